@@ -1,0 +1,64 @@
+#pragma once
+
+// The lexical level of the script language: the text's numbered lines, and each line's words.
+//
+// One instruction per line; words are separated by white space; a double quote groups text with spaces (or an
+// empty text) into one word, with \" as its only escape; a "#" outside quotes starts a note that runs to the end
+// of the line. A line that is empty, holds only spaces or begins with "#" carries nothing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/language/diagnostic.hpp"
+
+namespace fremo {
+
+// One line that carries an instruction.
+struct RawLine {
+    std::int64_t number = 0;         // counted from 1; blank and note lines count
+    std::string text;                // trimmed of horizontal space at both ends, otherwise as written
+    std::vector<std::string> words;  // never empty
+
+    bool operator==(const RawLine&) const = default;
+};
+
+// The words of one line (given without its line end).
+struct Tokenizer {
+    std::vector<std::string> words;  // quotes removed, escapes resolved; may be empty
+    bool unclosedQuote = false;      // the line ends inside a quoted part
+
+    explicit Tokenizer(std::string_view line);
+};
+
+struct RawLines {
+    std::vector<RawLine> lines;            // in file order
+    std::vector<Diagnostic> diagnostics;   // "quote is never closed", in file order
+};
+
+// The lines of a script text that carry an instruction. Lines end at a line feed; a carriage return directly
+// before a line feed belongs to the line end.
+RawLines rawLines(std::string_view text);
+
+// Calls `visit(number, line)` for every line of the text, the line without its line end (a line feed, or a
+// carriage return and a line feed). A text of n line ends has n + 1 lines.
+template <class Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
+    std::int64_t number = 1;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            visit(number, text.substr(start));
+            return;
+        }
+        std::size_t end = feed;
+        if (end > start && text[end - 1] == '\r') --end;
+        visit(number, text.substr(start, end - start));
+        start = feed + 1;
+        ++number;
+    }
+}
+
+}  // namespace fremo

@@ -1,0 +1,113 @@
+#include "core/language/tokenizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fremo {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(Tokenizer, SplitsLinesIntoWords) {
+    struct Case {
+        std::string line;
+        Words words;
+        bool unclosed;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, false},
+        {"   ", {}, false},
+        {"  app   Foo.app  # main", {"app", "Foo.app"}, false},
+        {"click \"Save As\"", {"click", "Save As"}, false},
+        {"type \"\"", {"type", ""}, false},
+        {"type \"a \\\"b\\\" c\"", {"type", "a \"b\" c"}, false},
+        {"press cmd+\\", {"press", "cmd+\\"}, false},
+        {"app \"C:\\dir\"", {"app", "C:\\dir"}, false},
+        {"type \"#1\"", {"type", "#1"}, false},
+        {"type #1", {"type"}, false},
+        {"abc#def", {"abc"}, false},
+        {"ab\"c d\"e", {"abc de"}, false},
+        {"x\"y\"z", {"xyz"}, false},
+        {"x \"y\" z", {"x", "y", "z"}, false},
+        {"click \"Save", {"click", "Save"}, true},
+        {"click \"a\" \"b", {"click", "a", "b"}, true},
+        {"type \"C:\\dir\\\"", {"type", "C:\\dir\""}, true},
+        {"a\tb\x0B" "c\x0C" "d\re", {"a", "b", "c", "d", "e"}, false},
+        {"a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\xA8" "d\xC2\x85" "e", {"a", "b", "c", "d", "e"}, false},
+        {"a \xCC\x81" "b", {"a", "b"}, false},                       // a space with a mark is one space
+        {"#\xEF\xB8\x8F\xE2\x83\xA3 x", {"#\xEF\xB8\x8F\xE2\x83\xA3", "x"}, false},  // keycap is no note
+        {"a \"\xCC\x81x", {"a", "\"\xCC\x81x"}, false},              // a quote with a mark is no quote
+        {"\xE2\x80\x9Cx y\xE2\x80\x9D", {"\xE2\x80\x9Cx", "y\xE2\x80\x9D"}, false},  // typographic quotes
+        {"press \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", {"press", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, false},
+        {"\"a#b c\"", {"a#b c"}, false},
+        {"\"\"\"\"", {""}, false},
+    };
+    for (const auto& c : cases) {
+        const Tokenizer tokenizer(c.line);
+        EXPECT_EQ(tokenizer.words, c.words) << c.line;
+        EXPECT_EQ(tokenizer.unclosedQuote, c.unclosed) << c.line;
+    }
+}
+
+TEST(RawLines, NumbersEveryLineAndKeepsInstructionLines) {
+    const auto [lines, diagnostics] = rawLines("\n\napp Foo.app\n# note\n   \n  shot  a # n\n\t#x\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (RawLine{3, "app Foo.app", {"app", "Foo.app"}}));
+    EXPECT_EQ(lines[1], (RawLine{6, "shot  a # n", {"shot", "a"}}));
+    EXPECT_TRUE(diagnostics.empty());
+}
+
+TEST(RawLines, EmptyTextAndSingleLine) {
+    EXPECT_TRUE(rawLines("").lines.empty());
+    EXPECT_TRUE(rawLines("").diagnostics.empty());
+    const auto single = rawLines("wait 1 second");
+    ASSERT_EQ(single.lines.size(), 1u);
+    EXPECT_EQ(single.lines[0].number, 1);
+}
+
+TEST(RawLines, UnclosedQuotesAreReportedAndDropped) {
+    const auto [lines, diagnostics] = rawLines("click \"Save\n  click \"a\" \"b  \nclick \"ok\"");
+    ASSERT_EQ(diagnostics.size(), 2u);
+    EXPECT_EQ(diagnostics[0], (Diagnostic{1, "quote is never closed", "click \"Save"}));
+    EXPECT_EQ(diagnostics[1], (Diagnostic{2, "quote is never closed", "click \"a\" \"b"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].number, 3);
+}
+
+TEST(RawLines, CarriageReturnBeforeLineFeedIsPartOfTheLineEnd) {
+    const auto [lines, diagnostics] = rawLines("app A.app\r\n\r\nshot \"a\"  \r\nwait 1 second\r");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (RawLine{1, "app A.app", {"app", "A.app"}}));
+    EXPECT_EQ(lines[1], (RawLine{3, "shot \"a\"", {"shot", "a"}}));
+    // A carriage return that ends the text without a line feed stays: it is white space, not trimmed.
+    EXPECT_EQ(lines[2], (RawLine{4, "wait 1 second\r", {"wait", "1", "second"}}));
+    EXPECT_TRUE(diagnostics.empty());
+}
+
+TEST(RawLines, LinesWithoutWordsAreSkippedSilently) {
+    const auto [lines, diagnostics] = rawLines("\x0C\n\x0C # note\n\xE2\x80\xA8");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(diagnostics.empty());
+}
+
+TEST(RawLines, NoteLinesAreDecidedByTheFirstCharacter) {
+    const auto [lines, diagnostics] = rawLines("#\xEF\xB8\x8F\xE2\x83\xA3 x\n\xC2\xA0# y");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].number, 1);
+    EXPECT_EQ(lines[0].words, (Words{"#\xEF\xB8\x8F\xE2\x83\xA3", "x"}));
+}
+
+TEST(ForEachLine, SplitsAtLineFeedsAndCarriageReturnLineFeeds) {
+    std::vector<std::pair<std::int64_t, std::string>> seen;
+    forEachLine("a\r\nb\n\nc\r", [&](std::int64_t n, std::string_view l) { seen.emplace_back(n, std::string(l)); });
+    const std::vector<std::pair<std::int64_t, std::string>> expected = {{1, "a"}, {2, "b"}, {3, ""}, {4, "c\r"}};
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    forEachLine("x\n", [&](std::int64_t n, std::string_view l) { seen.emplace_back(n, std::string(l)); });
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fremo
