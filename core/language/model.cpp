@@ -1,87 +1,14 @@
 #include "core/language/model.hpp"
 
-#include <charconv>
-#include <cmath>
+#include "core/language/text.hpp"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 namespace fremo {
 
 namespace {
-
-// Full lower-casing of one UTF-8 text, code point by code point, without context.
-std::string lowercased(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t pos = 0, size = static_cast<utf8proc_ssize_t>(text.size());
-    while (pos < size) {
-        if (bytes[pos] < 0x80) {
-            char c = static_cast<char>(bytes[pos]);
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            ++pos;
-            continue;
-        }
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-        if (n <= 0) {  // not UTF-8: keep the byte as it is
-            out.push_back(static_cast<char>(bytes[pos]));
-            ++pos;
-            continue;
-        }
-        pos += n;
-        utf8proc_uint8_t buffer[8];
-        if (cp == 0x130) {  // the one code point whose full lower case is two code points
-            out += "i\xCC\x87";
-            continue;
-        }
-        utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(len));
-    }
-    return out;
-}
-
-// Swift's description of a double: shortest round-trip digits, exponential below 1e-4 and above 2^53.
-std::string doubleDescription(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    std::string sci(buffer, result.ptr);
-    std::string sign;
-    if (!sci.empty() && sci[0] == '-') {
-        sign = "-";
-        sci.erase(0, 1);
-    }
-    auto e = sci.find('e');
-    std::string mantissa = sci.substr(0, e);
-    int exponent = std::atoi(sci.c_str() + e + 1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits.push_back(c);
-    if (x == 0) return sign + "0.0";
-    if (exponent < -4 || std::fabs(x) > 9007199254740992.0) {
-        std::string out = sign + digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "e";
-        out += exponent < 0 ? "-" : "+";
-        std::string exp = std::to_string(std::abs(exponent));
-        if (exp.size() < 2) exp = "0" + exp;
-        return out + exp;
-    }
-    std::string out;
-    if (exponent < 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
-        out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0') + ".0";
-    } else {
-        out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
-              digits.substr(static_cast<std::size_t>(exponent) + 1);
-    }
-    return sign + out;
-}
 
 template <class C>
 const C* lastStepOf(const std::vector<Step>& steps) {
@@ -126,14 +53,7 @@ std::string standardized(std::string_view path) {
 
 }  // namespace
 
-std::string WindowSize::fremoNumber(double number) {
-    // Whole numbers within the signed 64-bit range print as integers; the range is tested before converting.
-    if (std::isfinite(number) && number == std::trunc(number) && number >= -9223372036854775808.0 &&
-        number < 9223372036854775808.0) {
-        return std::to_string(static_cast<long long>(number));
-    }
-    return doubleDescription(number);
-}
+std::string WindowSize::fremoNumber(double number) { return text::fremoNumber(number); }
 
 std::string WindowSize::fremoWords() const {
     if (auto p = std::get_if<Points>(&value))
@@ -248,7 +168,7 @@ std::optional<Stage> Stages::block(const std::vector<std::string>& headerWords) 
     std::string joined;
     for (std::size_t i = 0; i < headerWords.size(); ++i) {
         if (i) joined += ' ';
-        joined += lowercased(headerWords[i]);
+        joined += text::lowercased(headerWords[i]);
     }
     for (auto stage : blocks())
         if (blockHeader(stage) == joined) return stage;
