@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace fremo {
+
+// Reads a script file from disk into text, for both programs. The file is opened once; it must be a regular file
+// (after following links) of at most `maxSize` bytes, in UTF-8. A byte-order mark at its start is dropped.
+// Nothing is cached: every call reads the file again.
+struct FremoFileReader {
+    FremoFileReader() = delete;
+
+    // The largest accepted file, in bytes (decimal: one million, not 2^20).
+    static constexpr std::int64_t maxSize = 1'000'000;
+
+    // The file is larger than `maxSize`. Its message names the file and both sizes:
+    // “screenshots.fremo” is 1.2 MB, too large for a fremo file. Fremo files are a few KB; Fremo opens files up to 1 MB.
+    struct TooLarge : std::runtime_error {
+        TooLarge(std::string url, std::int64_t size);
+        std::string url;        // the file's path, as given to the reader
+        std::int64_t size = 0;  // the file's size in bytes
+    };
+
+    // The file cannot be read: it does not exist, is a folder or not a regular file, may not be read, or is not
+    // UTF-8. The message is one short sentence that names the file and the cause.
+    struct ReadError : std::runtime_error {
+        ReadError(std::string url, const std::string& message);
+        std::string url;
+    };
+
+    // The whole text of the file at `path` (absolute, or relative to the current folder). Throws `TooLarge` before
+    // reading a byte when the file is known to be too large, or as soon as more than `maxSize` bytes arrive;
+    // throws `ReadError` for every other failure. Never blocks on a FIFO or a device.
+    static std::string text(const std::string& path);
+
+    // The text of a file's bytes, as `text` makes it once the bytes are read: refuses more than `maxSize` bytes
+    // (`TooLarge`) and bytes that are not UTF-8 (`ReadError`), and drops a leading byte-order mark.
+    // `path` only names the file in the messages.
+    static std::string decode(std::string bytes, const std::string& path);
+
+    // The file name that the messages show: the last component of the path, without its folders
+    // ("a/b/shots.fremo" and "a/b/shots.fremo/" give "shots.fremo").
+    static std::string fileName(std::string_view path);
+};
+
+// The text of a byte count as the too-large message shows it: decimal units, "bytes" up to 999, then KB without a
+// fraction, MB with one digit, GB and above with two, trailing zeros dropped ("1.2 MB", "1 MB", "12.35 GB").
+std::string byteCountText(std::int64_t bytes);
+
+}  // namespace fremo
