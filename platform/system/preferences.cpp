@@ -1,0 +1,140 @@
+#include "platform/system/preferences.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/system/files.hpp"
+
+namespace fremo::plat {
+
+namespace {
+constexpr std::size_t preferencesFileLimit = 8u << 20;
+}
+
+bool isValidBundleIdentifier(const std::string& id) {
+    if (id.empty() || id.find("..") != std::string::npos) return false;
+    for (char c : id) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+FilePreferences::FilePreferences(std::string folder) : folder_(std::move(folder)) {}
+
+std::optional<std::string> FilePreferences::fileOf(const std::string& appID) const {
+    if (!appID.empty() && appID[0] == '/') {
+        // A container's preferences path: absolute, without "." or ".." components.
+        std::filesystem::path p(appID);
+        for (const auto& part : p.relative_path()) {
+            if (part == "." || part == "..") return std::nullopt;
+        }
+        if (appID.back() == '/') return std::nullopt;
+        return appID + ".plist";
+    }
+    if (appID != globalDomain && !isValidBundleIdentifier(appID)) return std::nullopt;
+    std::string folder = folder_.empty() ? configHomeFolder() + "/fremo/preferences" : folder_;
+    return folder + "/" + appID + ".plist";
+}
+
+PlistDict FilePreferences::load(const std::string& file) const {
+    auto bytes = readFileBounded(file, preferencesFileLimit);
+    if (!bytes) return {};
+    auto root = parsePlist(*bytes);
+    if (!root || !root->asDict()) return {};
+    return *root->asDict();
+}
+
+std::optional<PlistValue> FilePreferences::copy(const std::string& key, const std::string& appID) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (auto it = pending_.find(appID); it != pending_.end()) {
+        if (auto change = it->second.find(key); change != it->second.end()) return change->second;
+    }
+    auto file = fileOf(appID);
+    if (!file) return std::nullopt;
+    PlistDict dict = load(*file);
+    if (auto it = dict.find(key); it != dict.end()) return it->second;
+    return std::nullopt;
+}
+
+void FilePreferences::set(const std::string& key, const std::optional<PlistValue>& value,
+                          const std::string& appID) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!fileOf(appID)) return;
+    pending_[appID][key] = value;
+}
+
+bool FilePreferences::synchronize(const std::string& appID) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = pending_.find(appID);
+    if (it == pending_.end()) return true;
+    auto changes = std::move(it->second);
+    pending_.erase(it);
+    auto file = fileOf(appID);
+    if (!file) return false;
+    PlistDict dict = load(*file);
+    for (auto& [key, value] : changes) {
+        if (value) dict[key] = std::move(*value);
+        else dict.erase(key);
+    }
+    if (dict.empty()) return removeFile(*file);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(*file).parent_path(), ignored);
+    try {
+        writeFileAtomically(*file, serializePlist(PlistValue(std::move(dict))));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<PlistValue> FilePreferences::copyAppValue(const std::string& key, const std::string& appID) {
+    return copy(key, appID);
+}
+void FilePreferences::setAppValue(const std::string& key, const std::optional<PlistValue>& value,
+                                  const std::string& appID) {
+    set(key, value, appID);
+}
+bool FilePreferences::appSynchronize(const std::string& appID) { return synchronize(appID); }
+std::optional<PlistValue> FilePreferences::copyGlobalValue(const std::string& key) { return copy(key, globalDomain); }
+void FilePreferences::setGlobalValue(const std::string& key, const std::optional<PlistValue>& value) {
+    set(key, value, globalDomain);
+}
+bool FilePreferences::globalSynchronize() { return synchronize(globalDomain); }
+
+// Fake
+
+std::optional<PlistValue> FakePreferences::copyAppValue(const std::string& key, const std::string& appID) {
+    auto d = domains.find(appID);
+    if (d == domains.end()) return std::nullopt;
+    auto it = d->second.find(key);
+    if (it == d->second.end()) return std::nullopt;
+    return it->second;
+}
+
+void FakePreferences::setAppValue(const std::string& key, const std::optional<PlistValue>& value,
+                                  const std::string& appID) {
+    if (value) {
+        domains[appID][key] = *value;
+        log.push_back("set " + appID + " " + key);
+    } else {
+        domains[appID].erase(key);
+        log.push_back("remove " + appID + " " + key);
+    }
+}
+
+bool FakePreferences::appSynchronize(const std::string& appID) {
+    log.push_back("sync " + appID);
+    return true;
+}
+
+std::optional<PlistValue> FakePreferences::copyGlobalValue(const std::string& key) {
+    return copyAppValue(key, FilePreferences::globalDomain);
+}
+void FakePreferences::setGlobalValue(const std::string& key, const std::optional<PlistValue>& value) {
+    setAppValue(key, value, FilePreferences::globalDomain);
+}
+bool FakePreferences::globalSynchronize() { return appSynchronize(FilePreferences::globalDomain); }
+
+}  // namespace fremo::plat

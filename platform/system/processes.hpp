@@ -1,0 +1,100 @@
+// Child processes: starting programs, running a tool with its standard error captured, and signalling only the
+// processes this process started (which are reaped here, so an exited child never lingers as a zombie and a
+// reused process id is never signalled).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fremo::plat {
+
+// Process-wide table of the children started through the platform layer.
+class ChildProcesses {
+public:
+    static void add(int pid);
+    // True while the child runs (reaps it when it has ended). False for pids not started here or reaped already.
+    static bool alive(int pid);
+    // Sends `signal` to a live child; false (and nothing sent) otherwise. Never signals pids <= 1.
+    static bool signal(int pid, int signal);
+};
+
+// kill(pid, 0) and kill(pid, SIGTERM) as the launcher needs them.
+class ProcessSignals {
+public:
+    virtual ~ProcessSignals() = default;
+    virtual bool exists(int pid) = 0;
+    virtual void terminate(int pid) = 0;
+};
+
+// Live: only children started through the platform layer are ever looked at or signalled.
+class LiveProcessSignals final : public ProcessSignals {
+public:
+    bool exists(int pid) override { return ChildProcesses::alive(pid); }
+    void terminate(int pid) override;
+};
+
+// Fake for tests: processes are entries in `running`; a SIGTERM ends them unless they ignore it.
+class FakeProcessSignals final : public ProcessSignals {
+public:
+    bool exists(int pid) override { return running.count(pid) != 0; }
+    void terminate(int pid) override {
+        terminated.push_back(pid);
+        if (!ignoresTerm.count(pid)) running.erase(pid);
+    }
+    std::set<int> running;
+    std::set<int> ignoresTerm;
+    std::vector<int> terminated;
+};
+
+// Waiting: monotonic time and sleeping, injectable so waits can be tested without sleeping.
+class Sleeper {
+public:
+    virtual ~Sleeper() = default;
+    virtual std::chrono::nanoseconds now() = 0;
+    virtual void sleep(std::chrono::nanoseconds duration) = 0;
+};
+
+class LiveSleeper final : public Sleeper {
+public:
+    std::chrono::nanoseconds now() override;
+    void sleep(std::chrono::nanoseconds duration) override;
+};
+
+// Virtual time: sleeping advances the clock at once; every sleep is recorded.
+class FakeSleeper final : public Sleeper {
+public:
+    std::chrono::nanoseconds now() override { return time; }
+    void sleep(std::chrono::nanoseconds duration) override {
+        sleeps.push_back(duration);
+        time += duration;
+        if (onSleep) onSleep();
+    }
+    std::chrono::nanoseconds time{0};
+    std::vector<std::chrono::nanoseconds> sleeps;
+    std::function<void()> onSleep;
+};
+
+// The outcome of a tool run to its end.
+struct ProcessOutcome {
+    int exitStatus = 0;  // the exit code, or 128 + the signal that ended it
+    std::string standardError;
+};
+
+// Runs a program with standard error piped, standard input and output inherited, and waits without time-out.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Throws std::system_error when the program cannot be started.
+    virtual ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) = 0;
+};
+
+class LiveProcessRunner final : public ProcessRunner {
+public:
+    ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace fremo::plat

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/system/bundle.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/processes.hpp"
+#include "platform/system/workspace.hpp"
+#include "tests/platform/system/temp_home.hpp"
+#include "tests/platform/system/test_bundle.hpp"
+
+namespace fremo::plat {
+namespace {
+
+TEST(Bundle, ReadsExecutableAndIdentifier) {
+    testing::TempHome home;
+    std::string app = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
+    auto r = readBundle(app + "/");
+    ASSERT_TRUE(r.bundle) << r.problem;
+    EXPECT_EQ(r.bundle->path, app);
+    EXPECT_EQ(r.bundle->identifier, "com.example.Demo");
+    EXPECT_EQ(r.bundle->executablePath(), app + "/Contents/MacOS/run");
+
+    EXPECT_FALSE(readBundle(testing::makeBundle(home.root + "/NoId.app", std::nullopt, "")).bundle->identifier);
+    EXPECT_FALSE(readBundle(testing::makeBundle(home.root + "/BadId.app", "../x", "")).bundle->identifier);
+}
+
+TEST(Bundle, RefusesFoldersThatAreNoBundles) {
+    testing::TempHome home;
+    EXPECT_FALSE(readBundle(home.root + "/Missing.app").bundle);
+    std::string escape = home.root + "/Escape.app";
+    testing::makeBundle(escape, "com.example.E", "", "run");
+    std::ofstream(escape + "/Contents/Info.plist")
+        << "<plist><dict><key>CFBundleExecutable</key><string>../../../bin/sh</string></dict></plist>";
+    auto r = readBundle(escape);
+    EXPECT_FALSE(r.bundle);
+    EXPECT_NE(r.problem.find("CFBundleExecutable"), std::string::npos);
+}
+
+TEST(LaunchCommand, MovesArgumentDomainPairsToTheEnvironment) {
+    auto c = linuxLaunchCommand("/A.app/Contents/MacOS/a",
+                                {"-ApplePersistenceIgnoreState", "YES", "--file", "x y", "-NSDocumentRevisionsDebugMode",
+                                 "YES", "-AppleInterfaceStyle", "Dark", "-NSRequiresAquaSystemAppearance", "NO", "-NS"},
+                                {{"MY", "1"}}, {"PATH=/bin", "DISPLAY=:5", "MY=0", "FREMO_ARGUMENT_DOMAIN=old"});
+    EXPECT_EQ(c.argv, (std::vector<std::string>{"/A.app/Contents/MacOS/a", "--file", "x y", "-NS"}));
+    EXPECT_EQ(c.environment,
+              (std::vector<std::string>{"PATH=/bin", "DISPLAY=:5",
+                                        "FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n"
+                                        "NSDocumentRevisionsDebugMode=YES\nAppleInterfaceStyle=Dark\n"
+                                        "NSRequiresAquaSystemAppearance=NO\n",
+                                        "GTK_THEME=Adwaita:dark", "MY=1"}));
+}
+
+TEST(LaunchCommand, ThemeFollowsTheLaunchUnlessTheScriptSetsIt) {
+    auto light = linuxLaunchCommand("/p", {"-ApplePersistenceIgnoreState", "YES"}, {}, {"GTK_THEME=Other"});
+    EXPECT_EQ(light.environment, (std::vector<std::string>{"FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n",
+                                                           "GTK_THEME=Adwaita"}));
+    auto own = linuxLaunchCommand("/p", {"-AppleInterfaceStyle", "Dark"}, {{"GTK_THEME", "Mine"}}, {});
+    EXPECT_EQ(own.environment.back(), "GTK_THEME=Mine");
+    auto plain = linuxLaunchCommand("/p", {"a"}, {}, {"FREMO_ARGUMENT_DOMAIN=x"});
+    EXPECT_EQ(plain.environment, (std::vector<std::string>{"GTK_THEME=Adwaita"}));
+}
+
+std::optional<std::string> waitForFile(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+        if (auto s = readFileBounded(path, 1 << 16); s && s->find("END") != std::string::npos) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+TEST(LiveWorkspace, StartsTheBundlesProgramWithArgumentsAndEnvironment) {
+    testing::TempHome home;
+    std::string out = home.root + "/out.txt";
+    std::string app = testing::makeBundle(
+        home.root + "/Rec.app", "com.example.Rec",
+        "{ for a in \"$@\"; do echo \"arg=$a\"; done; echo \"cwd=$(pwd)\"; echo \"own=$OWN\"; echo \"home=$HOME\";"
+        " echo \"domain=$FREMO_ARGUMENT_DOMAIN\"; echo END; } > " + out);
+    OpenConfiguration config;
+    config.arguments = {"-ApplePersistenceIgnoreState", "YES", "two words", ""};
+    config.environment = {{"OWN", "value"}};
+    OpenResult result;
+    int calls = 0;
+    LiveWorkspace().openApplication(app, config, [&](const OpenResult& r) {
+        result = r;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(result.pid) << result.error;
+    auto text = waitForFile(out);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "arg=two words\narg=\ncwd=/\nown=value\nhome=" + home.home() +
+                         "\ndomain=ApplePersistenceIgnoreState=YES\n\nEND\n");
+    // The child is reaped once it has ended, and then never signalled.
+    for (int i = 0; i < 500 && ChildProcesses::alive(*result.pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ChildProcesses::alive(*result.pid));
+    EXPECT_FALSE(ChildProcesses::signal(*result.pid, 0));
+    EXPECT_NE(::kill(*result.pid, 0), 0);  // no zombie left
+}
+
+TEST(LiveWorkspace, ReportsWhyABundleCannotBeOpened) {
+    testing::TempHome home;
+    auto open = [](const std::string& path) {
+        OpenResult result;
+        LiveWorkspace().openApplication(path, {}, [&](const OpenResult& r) { result = r; });
+        EXPECT_FALSE(result.pid);
+        return result.error;
+    };
+    EXPECT_NE(open(home.root + "/None.app").find("Info.plist"), std::string::npos);
+    std::string app = testing::makeBundle(home.root + "/NoExec.app", "com.example.N", "");
+    ::chmod((app + "/Contents/MacOS/run").c_str(), 0644);
+    EXPECT_EQ(open(app), "Permission denied");
+    std::filesystem::remove(app + "/Contents/MacOS/run");
+    EXPECT_NE(open(app).find("missing"), std::string::npos);
+}
+
+TEST(ChildProcesses, NeverSignalsProcessesItDidNotStart) {
+    EXPECT_FALSE(ChildProcesses::alive(::getpid()));
+    EXPECT_FALSE(ChildProcesses::signal(::getpid(), 0));
+    EXPECT_FALSE(ChildProcesses::signal(1, 0));
+    EXPECT_FALSE(ChildProcesses::signal(0, 0));
+    EXPECT_FALSE(ChildProcesses::signal(-1, 0));
+    LiveProcessSignals live;
+    EXPECT_FALSE(live.exists(::getppid()));
+}
+
+TEST(LiveProcessRunner, CapturesStandardErrorAndTheStatus) {
+    LiveProcessRunner runner;
+    auto ok = runner.run("/bin/sh", {"-c", "echo out; exit 0"});
+    EXPECT_EQ(ok.exitStatus, 0);
+    EXPECT_EQ(ok.standardError, "");
+    auto bad = runner.run("/bin/sh", {"-c", "echo 'went wrong' >&2; exit 3"});
+    EXPECT_EQ(bad.exitStatus, 3);
+    EXPECT_EQ(bad.standardError, "went wrong\n");
+    auto killed = runner.run("/bin/sh", {"-c", "kill -9 $$"});
+    EXPECT_EQ(killed.exitStatus, 128 + 9);
+    try {
+        runner.run("/nonexistent/tool", {});
+        FAIL();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+}
+
+}  // namespace
+}  // namespace fremo::plat

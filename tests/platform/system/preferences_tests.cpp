@@ -1,0 +1,96 @@
+#include "platform/system/preferences.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system/files.hpp"
+#include "tests/platform/system/temp_home.hpp"
+
+namespace fremo::plat {
+namespace {
+
+std::string readAll(const std::string& path) { return readFileBounded(path, 1 << 20).value_or("<missing>"); }
+
+TEST(FilePreferences, TypedValuesRoundTripThroughTheDomainFile) {
+    testing::TempHome home;
+    FilePreferences writer;
+    writer.setAppValue("NSRequiresAquaSystemAppearance", PlistValue(true), "com.example.App");
+    writer.setAppValue("fingerprints:/a/b c/screenshots.fremo", PlistValue("x"), "com.example.App");
+    writer.setAppValue("count", PlistValue(3), "com.example.App");
+    std::string file = home.config() + "/fremo/preferences/com.example.App.plist";
+    EXPECT_FALSE(std::filesystem::exists(file));  // nothing written before synchronizing
+    // Pending values are visible to the same store at once.
+    EXPECT_EQ(writer.copyAppValue("count", "com.example.App"), PlistValue(3));
+    ASSERT_TRUE(writer.appSynchronize("com.example.App"));
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    FilePreferences reader;  // another process, as it were
+    EXPECT_EQ(reader.copyAppValue("NSRequiresAquaSystemAppearance", "com.example.App"), PlistValue(true));
+    EXPECT_EQ(reader.copyAppValue("fingerprints:/a/b c/screenshots.fremo", "com.example.App"), PlistValue("x"));
+    EXPECT_EQ(reader.copyAppValue("count", "com.example.App"), PlistValue(3));
+    EXPECT_FALSE(reader.copyAppValue("missing", "com.example.App"));
+    EXPECT_FALSE(reader.copyAppValue("count", "com.example.Other"));
+}
+
+TEST(FilePreferences, SynchronizeKeepsKeysOthersChangedAndDeletesAnEmptyDomain) {
+    testing::TempHome home;
+    FilePreferences a, b;
+    a.setAppValue("one", PlistValue(1), "com.example.App");
+    a.appSynchronize("com.example.App");
+    b.setAppValue("two", PlistValue(2), "com.example.App");
+    a.setAppValue("one", std::nullopt, "com.example.App");
+    b.appSynchronize("com.example.App");
+    a.appSynchronize("com.example.App");
+    FilePreferences c;
+    EXPECT_FALSE(c.copyAppValue("one", "com.example.App"));
+    EXPECT_EQ(c.copyAppValue("two", "com.example.App"), PlistValue(2));
+    c.setAppValue("two", std::nullopt, "com.example.App");
+    c.appSynchronize("com.example.App");
+    EXPECT_FALSE(std::filesystem::exists(home.config() + "/fremo/preferences/com.example.App.plist"));
+}
+
+TEST(FilePreferences, GlobalDomainAndContainerPaths) {
+    testing::TempHome home;
+    FilePreferences p;
+    p.setGlobalValue("AppleInterfaceStyle", PlistValue("Dark"));
+    p.globalSynchronize();
+    EXPECT_NE(readAll(home.config() + "/fremo/preferences/.GlobalPreferences.plist").find("<string>Dark</string>"),
+              std::string::npos);
+    EXPECT_EQ(FilePreferences().copyGlobalValue("AppleInterfaceStyle"), PlistValue("Dark"));
+
+    std::string container = home.home() + "/Library/Containers/com.example.App/Data/Library/Preferences/com.example.App";
+    p.setAppValue("k", PlistValue(false), container);
+    p.appSynchronize(container);
+    EXPECT_TRUE(std::filesystem::exists(container + ".plist"));
+}
+
+TEST(FilePreferences, UnsafeDomainsNameNoFile) {
+    testing::TempHome home;
+    FilePreferences p;
+    for (const char* id : {"../evil", "a/b", "a..b", "", "x y", "/a/../b", "/a/./b", "/a/"}) {
+        EXPECT_FALSE(p.fileOf(id)) << id;
+        p.setAppValue("k", PlistValue(1), id);
+        EXPECT_FALSE(p.appSynchronize(id) && p.copyAppValue("k", id)) << id;
+    }
+    EXPECT_TRUE(isValidBundleIdentifier("com.example.My-App2"));
+    EXPECT_FALSE(isValidBundleIdentifier("com.example.My_App"));
+}
+
+TEST(FilePreferences, CorruptOrForeignFilesReadAsEmptyAndAreReplaced) {
+    testing::TempHome home;
+    std::string folder = home.config() + "/fremo/preferences";
+    std::filesystem::create_directories(folder);
+    for (const char* content : {"garbage", "bplist00....", "<plist><array/></plist>"}) {
+        std::ofstream(folder + "/com.example.App.plist") << content;
+        FilePreferences p;
+        EXPECT_FALSE(p.copyAppValue("k", "com.example.App")) << content;
+        p.setAppValue("k", PlistValue(true), "com.example.App");
+        EXPECT_TRUE(p.appSynchronize("com.example.App"));
+        EXPECT_EQ(FilePreferences().copyAppValue("k", "com.example.App"), PlistValue(true));
+    }
+}
+
+}  // namespace
+}  // namespace fremo::plat
