@@ -1,0 +1,662 @@
+#include "core/language/parser.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "core/language/grammar.hpp"
+#include "core/language/suggestion.hpp"
+#include "core/language/text.hpp"
+
+namespace fremo {
+
+namespace {
+
+using Outcome = FremoParser::Outcome;
+
+// A run of consecutive words of a line.
+struct Words {
+    const std::string* first = nullptr;
+    std::size_t count = 0;
+
+    Words() = default;
+    Words(const std::vector<std::string>& words) : first(words.data()), count(words.size()) {}
+    Words(const std::string* first, std::size_t count) : first(first), count(count) {}
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const std::string& operator[](std::size_t i) const { return first[i]; }
+    const std::string& back() const { return first[count - 1]; }
+    // The words from `from` on (none when `from` is past the end).
+    Words from(std::size_t from) const { return from >= count ? Words(first + count, 0) : Words(first + from, count - from); }
+    // `n` words from `from` on (fewer at the end).
+    Words slice(std::size_t from, std::size_t n) const {
+        const Words rest = this->from(from);
+        return Words(rest.first, std::min(n, rest.count));
+    }
+    std::string joined() const {
+        std::string result;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) result.push_back(' ');
+            result += first[i];
+        }
+        return result;
+    }
+};
+
+bool isAsciiText(std::string_view word) { return text::isAscii(word); }
+
+// True when the word, lower-cased, is the keyword (a lower-case ASCII text).
+bool isKeyword(std::string_view word, std::string_view keyword) {
+    if (isAsciiText(word)) {
+        if (word.size() != keyword.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+            if (c != keyword[i]) return false;
+        }
+        return true;
+    }
+    return text::lowercased(word) == keyword;
+}
+
+// True when the words, lower-cased, are exactly the keywords.
+bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) {
+    if (words.size() != keywords.size()) return false;
+    std::size_t i = 0;
+    for (const std::string_view keyword : keywords) {
+        if (!isKeyword(words[i++], keyword)) return false;
+    }
+    return true;
+}
+
+Outcome diagnosticOutcome(const RawLine& raw, std::string message) {
+    return Outcome{Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), raw.text)}};
+}
+Outcome stepOutcome(Step step) { return Outcome{Outcome::Step{std::move(step)}}; }
+Outcome settingOrStepOutcome(Step step) { return Outcome{Outcome::SettingOrStep{std::move(step)}}; }
+Outcome settingOnlyOutcome(std::string key) { return Outcome{Outcome::SettingOnly{std::move(key)}}; }
+
+std::optional<double> numberOf(const std::string& word) { return text::readNumber(word); }
+
+std::optional<Point2> pointOf(Words words) {
+    if (words.size() != 2) return std::nullopt;
+    const auto x = numberOf(words[0]);
+    if (!x) return std::nullopt;
+    const auto y = numberOf(words[1]);
+    if (!y) return std::nullopt;
+    return Point2{*x, *y};
+}
+
+std::optional<Size2> sizeOf(Words words) {
+    if (words.size() != 3 || !isKeyword(words[1], "x")) return std::nullopt;
+    const auto width = numberOf(words[0]);
+    if (!width) return std::nullopt;
+    const auto height = numberOf(words[2]);
+    if (!height) return std::nullopt;
+    return Size2{*width, *height};
+}
+
+std::optional<double> durationOf(Words words) {
+    if (words.size() != 2) return std::nullopt;
+    if (!isKeyword(words[1], "second") && !isKeyword(words[1], "seconds")) return std::nullopt;
+    return numberOf(words[0]);
+}
+
+std::optional<Placement> placementOf(Words words) {
+    if (areKeywords(words, {"center"})) return Placement::center();
+    if (words.size() == 3 && isKeyword(words[0], "at")) {
+        if (const auto p = pointOf(words.from(1))) return Placement::at(*p);
+    }
+    return std::nullopt;
+}
+
+// A size at a point, "W x H at X Y": the six words from `from` on; none when they are not one.
+std::optional<std::pair<Size2, Point2>> rectangleAt(Words words, std::size_t from) {
+    if (words.size() < from + 6) return std::nullopt;
+    const auto size = sizeOf(words.slice(from, 3));
+    if (!size || !isKeyword(words[from + 3], "at")) return std::nullopt;
+    const auto point = pointOf(words.slice(from + 4, 2));
+    if (!point) return std::nullopt;
+    return std::make_pair(*size, *point);
+}
+
+std::optional<ClickTarget> clickTarget(Words rest) {
+    if (!rest.empty() && isKeyword(rest[0], "at")) {
+        if (const auto p = pointOf(rest.from(1))) return ClickTarget::point(*p);
+        return std::nullopt;
+    }
+    if (rest.size() == 1) return ClickTarget::label(rest[0]);
+    return std::nullopt;
+}
+
+std::optional<Outcome> clickOutcome(Words rest, const RawLine& raw) {
+    if (areKeywords(rest, {"menu", "bar", "item"})) return stepOutcome(Step::ClickMenuBarItem{raw.number});
+    if (const auto target = clickTarget(rest)) return stepOutcome(Step::Click{*target, raw.number});
+    return std::nullopt;
+}
+
+// "up to N seconds" after a wait for something, or nothing: the limit; none when the words are anything else.
+std::optional<double> waitLimit(Words words) {
+    if (words.empty()) return 10.0;
+    if (words.size() != 4 || !isKeyword(words[0], "up") || !isKeyword(words[1], "to")) return std::nullopt;
+    return durationOf(words.from(2));
+}
+
+Outcome waitOutcome(Words rest, const RawLine& raw) {
+    if (rest.empty() || !isKeyword(rest[0], "for")) {
+        if (const auto seconds = durationOf(rest)) return stepOutcome(Step::Wait{*seconds, raw.number});
+        return diagnosticOutcome(raw, "expected \"wait N seconds\"");
+    }
+    if (rest.size() == 1) return diagnosticOutcome(raw, "expected \"wait for \"Label\"\"");
+    if (isKeyword(rest[1], "window")) {
+        if (const auto limit = waitLimit(rest.from(2))) return Outcome{Outcome::WaitForWindow{*limit}};
+        return diagnosticOutcome(raw, "expected \"wait for window up to N seconds\"");
+    }
+    if (const auto limit = waitLimit(rest.from(2))) return stepOutcome(Step::WaitFor{rest[1], *limit, raw.number});
+    return diagnosticOutcome(raw, "expected \"wait for \"Label\" up to N seconds\"");
+}
+
+// The parts of a key combination: split at every "+" character, empty parts dropped.
+std::vector<std::string_view> comboParts(std::string_view word) {
+    std::vector<std::string_view> parts;
+    const bool ascii = isAsciiText(word);
+    std::size_t start = 0;
+    std::size_t search = 0;
+    while (true) {
+        const std::size_t plus = word.find('+', search);
+        if (plus == std::string_view::npos) break;
+        search = plus + 1;
+        // A "+" counts only as a character of its own, not as the base of a longer character.
+        if (!ascii && (!text::isCharacterBoundary(word, plus) || !text::isCharacterBoundary(word, plus + 1))) continue;
+        if (plus > start) parts.push_back(word.substr(start, plus - start));
+        start = plus + 1;
+    }
+    if (start < word.size()) parts.push_back(word.substr(start));
+    return parts;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+Outcome pressOutcome(Words rest, const RawLine& raw) {
+    Words combination = rest;
+    bool withoutFocus = false;
+    if (rest.size() == 3 && isKeyword(rest[1], "without") && isKeyword(rest[2], "focus")) {
+        combination = rest.slice(0, 1);
+        withoutFocus = true;
+    }
+    if (combination.size() != 1) return diagnosticOutcome(raw, "expected \"press cmd+shift+k [without focus]\"");
+    const std::vector<std::string_view> parts = comboParts(combination[0]);
+    if (parts.empty()) return diagnosticOutcome(raw, "expected \"press cmd+shift+k\"");
+    KeyCombo combo;
+    combo.withoutFocus = withoutFocus;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string lower = text::lowercased(parts[i]);
+        if (contains(FremoParser::heldKeys(), lower)) {
+            combo.held.push_back(lower);
+        } else if (const auto modifier = modifierFromRawValue(lower)) {
+            combo.modifiers.insert(*modifier);
+        } else {
+            return diagnosticOutcome(raw, "unknown modifier \"" + std::string(parts[i]) + "\"");
+        }
+    }
+    const std::string_view last = parts.back();
+    std::string key = text::lowercased(last);
+    if (text::characterCount(last) != 1 && !contains(FremoParser::namedKeys(), key)) {
+        return diagnosticOutcome(raw, "unknown key name \"" + std::string(last) + "\"");
+    }
+    combo.key = std::move(key);
+    return stepOutcome(Step::Press{std::move(combo), raw.number});
+}
+
+Outcome captureOutcome(Words rest, const RawLine& raw) {
+    static const char* const subjectMessage = "expected \"capture window | capture screen | capture full screen\"";
+    static const char* const extraText = "unexpected extra text at the end of the line";
+    if (rest.empty()) return diagnosticOutcome(raw, subjectMessage);
+    if (rest.size() >= 3 && isKeyword(rest[rest.size() - 2], "as")) {
+        return diagnosticOutcome(
+            raw, "\"as <name>\" is gone: a shot takes one picture, named after the shot. Start a new shot instead.");
+    }
+    const std::string& kind = rest[0];
+    auto captured = [&](Capture::Subject subject) {
+        return stepOutcome(Step::Capture{Capture{std::move(subject), raw.number}});
+    };
+    if (isKeyword(kind, "window")) {
+        Capture::Window window;
+        std::size_t cursor = 1;
+        if (rest.size() > 1 && !isKeyword(rest[1], "area") && !isKeyword(rest[1], "with")) {
+            window.title = rest[1];
+            cursor = 2;
+        }
+        if (cursor < rest.size() && isKeyword(rest[cursor], "area")) {
+            const auto rectangle = rectangleAt(rest, cursor + 1);
+            if (!rectangle) return diagnosticOutcome(raw, "expected \"capture window area W x H at X Y\"");
+            window.area = Capture::Rectangle{rectangle->first, rectangle->second};
+            cursor += 7;
+        }
+        if (cursor < rest.size() && isKeyword(rest[cursor], "with")) {
+            if (cursor + 1 >= rest.size() || !isKeyword(rest[cursor + 1], "overlay")) {
+                return diagnosticOutcome(raw, "expected \"capture window with overlay\"");
+            }
+            window.withOverlay = true;
+            cursor += 2;
+        }
+        if (cursor < rest.size()) return diagnosticOutcome(raw, extraText);
+        return captured(std::move(window));
+    } else if (isKeyword(kind, "screen")) {
+        const auto rectangle = rectangleAt(rest, 1);
+        if (!rectangle) return diagnosticOutcome(raw, "expected \"capture screen W x H at X Y\"");
+        if (rest.size() > 7) return diagnosticOutcome(raw, extraText);
+        return captured(Capture::Screen{rectangle->first, rectangle->second});
+    } else if (isKeyword(kind, "full")) {
+        if (rest.size() < 2 || !isKeyword(rest[1], "screen")) {
+            return diagnosticOutcome(raw, "expected \"capture full screen\"");
+        }
+        if (rest.size() > 2) return diagnosticOutcome(raw, extraText);
+        return captured(Capture::FullScreen{});
+    }
+    return diagnosticOutcome(raw, subjectMessage);
+}
+
+Outcome copyOutcome(Words rest, const RawLine& raw) {
+    std::size_t separator = rest.size();
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (isKeyword(rest[i], "to")) {
+            separator = i;
+            break;
+        }
+    }
+    if (separator == rest.size() || separator == 0 || separator + 1 == rest.size()) {
+        return diagnosticOutcome(raw, "expected \"copy <path> to <path>\"");
+    }
+    std::string source = rest.slice(0, separator).joined();
+    std::string destination = rest.from(separator + 1).joined();
+    const bool sourceHasTmp = source.find("{tmp}") != std::string::npos;
+    const bool destinationHasTmp = destination.find("{tmp}") != std::string::npos;
+    if (sourceHasTmp || (destinationHasTmp && !FremoParser::isTempSubpath(destination))) {
+        return diagnosticOutcome(
+            raw, "\"{tmp}\" may only start the destination, as in \"{tmp}/data\", with no \"..\" after it");
+    }
+    return settingOrStepOutcome(Step::Copy{std::move(source), std::move(destination), raw.number});
+}
+
+Outcome appearanceOutcome(Words rest, const RawLine& raw) {
+    if (areKeywords(rest, {"light"})) return settingOrStepOutcome(Step::Appearance{{Appearance::light}, raw.number});
+    if (areKeywords(rest, {"dark"})) return settingOrStepOutcome(Step::Appearance{{Appearance::dark}, raw.number});
+    if (areKeywords(rest, {"light", "and", "dark"}) || areKeywords(rest, {"dark", "and", "light"})) {
+        return settingOrStepOutcome(Step::Appearance{{Appearance::light, Appearance::dark}, raw.number});
+    }
+    return diagnosticOutcome(raw, "expected \"light\", \"dark\" or \"light and dark\"");
+}
+
+Outcome argumentOutcome(Words rest, const RawLine& raw) {
+    if (rest.empty()) return diagnosticOutcome(raw, "expected \"argument -Name value\"");
+    Argument argument;
+    argument.key = rest[0];
+    for (std::size_t i = 1; i < rest.size(); ++i) argument.values.push_back(rest[i]);
+    return settingOrStepOutcome(Step::Argument{std::move(argument), raw.number});
+}
+
+Outcome environmentOutcome(Words rest, const RawLine& raw) {
+    if (rest.size() < 2) return diagnosticOutcome(raw, "expected \"environment NAME value\"");
+    return settingOrStepOutcome(Step::Environment{KeyValue{rest[0], rest.from(1).joined()}, raw.number});
+}
+
+std::optional<Outcome> resizeOutcome(Words rest, const RawLine& raw) {
+    if (rest.empty() || !isKeyword(rest[0], "window")) return std::nullopt;
+    const Words size = rest.from(1);
+    if (areKeywords(size, {"maximized"})) return stepOutcome(Step::ResizeWindow{WindowSize::maximized(), raw.number});
+    if (areKeywords(size, {"full", "screen"})) {
+        return stepOutcome(Step::ResizeWindow{WindowSize::fullScreen(), raw.number});
+    }
+    if (const auto points = sizeOf(size)) return stepOutcome(Step::ResizeWindow{WindowSize::points(*points), raw.number});
+    return diagnosticOutcome(
+        raw, "expected \"resize window W x H\", \"resize window maximized\" or \"resize window full screen\"");
+}
+
+bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std::string& word) {
+    // The list is sorted by character codes; a list that is not still works, more slowly.
+    if (std::binary_search(knownFirstWords.begin(), knownFirstWords.end(), word)) return true;
+    return !std::is_sorted(knownFirstWords.begin(), knownFirstWords.end()) && contains(knownFirstWords, word);
+}
+
+}  // namespace
+
+const std::vector<std::string>& FremoParser::heldKeys() {
+    static const std::vector<std::string> keys = {"f13", "f14", "f15", "f16", "f17",
+                                                  "f18", "f19", "f20", "capslock"};
+    return keys;
+}
+
+const std::vector<std::string>& FremoParser::namedKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names = {"return", "escape", "tab", "space", "delete", "up", "down", "left", "right"};
+        for (int i = 1; i <= 20; ++i) names.push_back("f" + std::to_string(i));
+        return names;
+    }();
+    return keys;
+}
+
+std::optional<Placement> FremoParser::placement(const std::vector<std::string>& words) { return placementOf(words); }
+std::optional<double> FremoParser::duration(const std::vector<std::string>& words) { return durationOf(words); }
+std::optional<Point2> FremoParser::point(const std::vector<std::string>& words) { return pointOf(words); }
+std::optional<Size2> FremoParser::size(const std::vector<std::string>& words) { return sizeOf(words); }
+
+bool FremoParser::isTempSubpath(std::string_view destination) {
+    static constexpr std::string_view tmp = "{tmp}";
+    if (destination != tmp && destination.substr(0, tmp.size() + 1) != "{tmp}/") return false;
+    const std::string_view rest = destination.substr(tmp.size());
+    if (rest.find(tmp) != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('/', start);
+        if (end == std::string_view::npos) end = rest.size();
+        if (rest.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool FremoParser::isShotNameCharacter(char32_t scalar) {
+    return scalar == ' ' || scalar == '-' || scalar == '_' || text::isLetterMarkOrNumber(scalar);
+}
+
+std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
+                                                           const std::vector<std::string>& knownFirstWords) {
+    if (raw.words.empty()) return std::nullopt;
+    const std::string first = text::lowercased(raw.words[0]);
+    if (!isKnownFirstWord(knownFirstWords, first)) return std::nullopt;
+    const Words rest = Words(raw.words).from(1);
+
+    if (first == "app") return settingOnlyOutcome("app");
+    if (first == "save") {
+        if (!rest.empty() && isKeyword(rest[0], "to")) return settingOnlyOutcome("save to");
+        return std::nullopt;
+    }
+    if (first == "switch") {
+        if (areKeywords(rest, {"mac", "appearance"})) return settingOnlyOutcome("switch mac appearance");
+        return diagnosticOutcome(raw, "expected \"switch mac appearance\"");
+    }
+    if (first == "output") {
+        if (rest.size() == 2 && isKeyword(rest[0], "format") &&
+            (isKeyword(rest[1], "png") || isKeyword(rest[1], "jpeg") || isKeyword(rest[1], "webp"))) {
+            return settingOnlyOutcome("output format");
+        }
+        return diagnosticOutcome(raw, "expected \"output format png | jpeg | webp\"");
+    }
+    if (first == "background") {
+        if (rest.empty()) return diagnosticOutcome(raw, "expected \"background <path to image> | background none\"");
+        std::string path = rest.joined();
+        std::optional<std::string> value;
+        if (!isKeyword(path, "none")) value = std::move(path);
+        return settingOrStepOutcome(Step::Background{std::move(value), raw.number});
+    }
+    if (first == "place") {
+        if (const auto p = placementOf(rest)) return settingOrStepOutcome(Step::Place{*p, raw.number});
+        return diagnosticOutcome(raw, "expected \"place center | place at X Y\"");
+    }
+    if (first == "shadow") {
+        if (areKeywords(rest, {"on"})) return settingOrStepOutcome(Step::Shadow{true, raw.number});
+        if (areKeywords(rest, {"off"})) return settingOrStepOutcome(Step::Shadow{false, raw.number});
+        return diagnosticOutcome(raw, "expected \"shadow on | shadow off\"");
+    }
+    if (first == "restart") {
+        if (areKeywords(rest, {"yes"})) return settingOrStepOutcome(Step::Restart{true, raw.number});
+        if (areKeywords(rest, {"no"})) return settingOrStepOutcome(Step::Restart{false, raw.number});
+        return diagnosticOutcome(raw, "expected \"restart yes | restart no\"");
+    }
+    if (first == "appearance") return appearanceOutcome(rest, raw);
+    if (first == "desktop") {
+        if (areKeywords(rest, {"clean"})) return settingOrStepOutcome(Step::Desktop{Desktop::clean, raw.number});
+        if (areKeywords(rest, {"as", "is"})) return settingOrStepOutcome(Step::Desktop{Desktop::asIs, raw.number});
+        return diagnosticOutcome(raw, "expected \"desktop clean | desktop as is\"");
+    }
+    if (first == "argument") return argumentOutcome(rest, raw);
+    if (first == "environment") return environmentOutcome(rest, raw);
+    if (first == "copy") return copyOutcome(rest, raw);
+    if (first == "wait") return waitOutcome(rest, raw);
+    if (first == "click") return clickOutcome(rest, raw);
+    if (first == "double") {
+        if (rest.empty() || !isKeyword(rest[0], "click")) return std::nullopt;
+        if (const auto target = clickTarget(rest.from(1))) return stepOutcome(Step::DoubleClick{*target, raw.number});
+        return std::nullopt;
+    }
+    if (first == "press") return pressOutcome(rest, raw);
+    if (first == "type") {
+        if (rest.size() == 1) return stepOutcome(Step::Type{rest[0], raw.number});
+        return diagnosticOutcome(raw, "expected \"type \"text\"\"");
+    }
+    if (first == "resize") return resizeOutcome(rest, raw);
+    if (first == "capture") return captureOutcome(rest, raw);
+    return std::nullopt;  // "shot" and the block headers' words are no instructions of their own
+}
+
+void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
+    if (raw.words.empty()) return;
+    const std::string first = text::lowercased(raw.words[0]);
+    const Words words(raw.words);
+    if (first == "app") {
+        std::string value = words.from(1).joined();
+        if (value.empty()) {
+            diagnostics.emplace_back(raw.number, "expected \"app <path to .app>\"", raw.text);
+            return;
+        }
+        settings.app = std::move(value);
+        settings.appLine = raw.number;
+    } else if (first == "save") {
+        std::string value = words.from(2).joined();
+        if (value.empty()) {
+            diagnostics.emplace_back(raw.number, "expected \"save to <folder>\"", raw.text);
+            return;
+        }
+        settings.saveTo = std::move(value);
+    } else if (first == "switch") {
+        settings.switchMacAppearance = true;
+    } else if (first == "output") {
+        if (words.size() < 3) return;
+        if (const auto format = outputFormatFromRawValue(text::lowercased(words[2]))) settings.outputFormat = *format;
+    }
+}
+
+void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, FremoSettings& settings) {
+    if (const auto* s = step.as<fremo::Step::Appearance>()) {
+        settings.appearances = s->appearances;
+    } else if (const auto* s = step.as<fremo::Step::Desktop>()) {
+        settings.desktop = s->desktop;
+    } else if (const auto* s = step.as<fremo::Step::Background>()) {
+        settings.background = s->path;
+        settings.backgroundLine = s->path ? std::optional<LineNumber>(s->line) : std::nullopt;
+    } else if (const auto* s = step.as<fremo::Step::Place>()) {
+        settings.placement = s->placement;
+    } else if (const auto* s = step.as<fremo::Step::Shadow>()) {
+        settings.shadow = s->enabled;
+    } else if (const auto* s = step.as<fremo::Step::Restart>()) {
+        settings.restart = s->enabled;
+    } else if (const auto* s = step.as<fremo::Step::Argument>()) {
+        settings.arguments.push_back(s->argument);
+    } else if (const auto* s = step.as<fremo::Step::Environment>()) {
+        settings.environment.push_back(s->variable);
+    } else if (const auto* s = step.as<fremo::Step::Copy>()) {
+        settings.copies.push_back(CopyEntry{s->from, s->to, s->line});
+    }
+}
+
+std::optional<Stage> FremoParser::blockHeader(const std::vector<std::string>& words) {
+    if (words.empty()) return std::nullopt;
+    if (const auto stage = Stages::block(words)) return stage;
+    if (isKeyword(words[0], "startup")) return Stage::afterLaunch;
+    const Words firstThree = Words(words).slice(0, 3);
+    if (areKeywords(firstThree, {"before", "each", "shot"})) return Stage::beforeEachShot;
+    if (areKeywords(firstThree, {"after", "each", "shot"})) return Stage::afterEachShot;
+    return std::nullopt;
+}
+
+fremo::Diagnostic FremoParser::unknownInstruction(const RawLine& raw) {
+    const std::string word = raw.words.empty() ? std::string() : raw.words[0];
+    std::string message = "\"" + word + "\" is not an instruction.";
+    if (const auto suggested = suggestion(word, Grammar::knownFirstWords())) {
+        message += " Did you mean \"" + *suggested + "\"?";
+    }
+    return fremo::Diagnostic(raw.number, std::move(message), raw.text);
+}
+
+namespace {
+
+// The reading of one script: the regions it has passed through and what it has collected.
+class Reading {
+public:
+    explicit Reading(std::vector<Diagnostic>& diagnostics) : diagnostics(diagnostics) {}
+
+    void line(const RawLine& raw) {
+        if (const auto stage = FremoParser::blockHeader(raw.words)) {
+            blockHeaderLine(raw, *stage);
+        } else if (isKeyword(raw.words[0], "shot")) {
+            shotHeader(raw);
+        } else if (auto outcome = FremoParser::parseLine(raw, Grammar::knownFirstWords())) {
+            place(raw, std::move(*outcome));
+        } else {
+            diagnostics.push_back(FremoParser::unknownInstruction(raw));
+        }
+    }
+
+    FremoFile finish(const std::string& baseDirectory) {
+        finishCurrentShot();
+        FremoFile file;
+        file.settings = std::move(settings);
+        file.shots = std::move(shots);
+        file.baseDirectory = baseDirectory;
+        file.blocks = std::move(blocks);
+        return file;
+    }
+
+private:
+    void add(const RawLine& raw, std::string message) { diagnostics.emplace_back(raw.number, std::move(message), raw.text); }
+
+    static std::string header(Stage stage) { return std::string(blockHeader(stage).value_or("")); }
+
+    void blockHeaderLine(const RawLine& raw, Stage stage) {
+        const std::string h = header(stage);
+        if (!Stages::block(raw.words)) return add(raw, "write just \"" + h + "\" on its own line");
+        if (shotSeen) return add(raw, "\"" + h + "\" goes above the first shot, after the project settings");
+        if (const auto found = blocks.find(stage); found != blocks.end()) {
+            return add(raw, "the file already has \"" + h + "\" on line " + std::to_string(found->second.line) +
+                                ". Keep one.");
+        }
+        blocks[stage] = StepBlock{{}, raw.number};
+        currentBlock = stage;
+    }
+
+    void finishCurrentShot() {
+        if (pendingName) shots.push_back(Shot{std::move(*pendingName), pendingLine, std::move(pendingSteps)});
+        pendingName.reset();
+        pendingSteps.clear();
+    }
+
+    void shotHeader(const RawLine& raw) {
+        finishCurrentShot();
+        if (raw.words.size() == 1) {
+            add(raw, "\"shot\" needs a name");
+        } else {
+            std::string name = Words(raw.words).from(1).joined();
+            if (!isValidShotName(name)) {
+                add(raw, "a shot name may only use letters, digits, spaces, \"-\" and \"_\"");
+            }
+            pendingName = std::move(name);
+        }
+        currentBlock.reset();
+        shotSeen = true;
+        pendingLine = raw.number;
+    }
+
+    static bool isValidShotName(std::string_view name) {
+        std::size_t pos = 0;
+        while (pos < name.size()) {
+            if (!FremoParser::isShotNameCharacter(text::decodeScalar(name, pos))) return false;
+        }
+        return true;
+    }
+
+    // The repeat check of a project setting: true when the key is new (and is now recorded).
+    bool firstTime(const RawLine& raw, const std::string& key) {
+        const auto [found, inserted] = firstLines.try_emplace(key, raw.number);
+        if (!inserted) {
+            add(raw, "the project settings already have \"" + key + "\" on line " + std::to_string(found->second) +
+                         ". Keep one.");
+        }
+        return inserted;
+    }
+
+    void place(const RawLine& raw, FremoParser::Outcome outcome) {
+        const std::string& word = raw.words[0];
+        if (auto* problem = std::get_if<Outcome::Diagnostic>(&outcome.value)) {
+            diagnostics.push_back(std::move(problem->diagnostic));
+        } else if (const auto* setting = outcome.as<Outcome::SettingOnly>()) {
+            if (currentBlock) {
+                add(raw, "\"" + word + "\" belongs to the project settings, above the first shot and \"" +
+                             header(*currentBlock) + "\"");
+            } else if (shotSeen) {
+                add(raw, "\"" + word + "\" belongs to the project settings, above the first shot");
+            } else if (firstTime(raw, setting->key)) {
+                FremoParser::apply(raw, settings, diagnostics);
+            }
+        } else if (const auto* wait = outcome.as<Outcome::WaitForWindow>()) {
+            if (currentBlock || shotSeen) {
+                add(raw, "\"wait for window\" belongs to the project settings, above the first shot");
+            } else if (firstTime(raw, "wait for window")) {
+                settings.waitsForWindow = true;
+                settings.waitForWindowUpTo = wait->seconds;
+            }
+        } else if (auto* step = std::get_if<Outcome::Step>(&outcome.value)) {
+            if (shotSeen) {
+                pendingSteps.push_back(std::move(step->step));
+            } else if (currentBlock) {
+                if (step->step.is<Step::Capture>()) {
+                    add(raw, "\"" + header(*currentBlock) + "\" takes no picture: \"capture\" belongs in a shot");
+                } else {
+                    blocks[*currentBlock].steps.push_back(std::move(step->step));
+                }
+            } else {
+                add(raw, "\"" + word + "\" belongs to a shot: start one with \"shot <name>\" first");
+            }
+        } else if (auto* settingStep = std::get_if<Outcome::SettingOrStep>(&outcome.value)) {
+            if (shotSeen) {
+                pendingSteps.push_back(std::move(settingStep->step));
+            } else if (currentBlock) {
+                add(raw, "\"" + word + "\" is a setting for the project or a shot, not for \"" + header(*currentBlock) +
+                             "\"");
+            } else {
+                const fremo::Step& s = settingStep->step;
+                const bool addsUp = s.is<Step::Argument>() || s.is<Step::Environment>() || s.is<Step::Copy>();
+                if (addsUp || firstTime(raw, text::lowercased(word))) {
+                    FremoParser::applySettingOrStep(raw, s, settings);
+                }
+            }
+        }
+    }
+
+    std::vector<Diagnostic>& diagnostics;
+    FremoSettings settings;
+    std::vector<Shot> shots;
+    std::map<Stage, StepBlock> blocks;
+    std::map<std::string, LineNumber> firstLines;
+    std::optional<Stage> currentBlock;
+    bool shotSeen = false;
+    std::optional<std::string> pendingName;
+    LineNumber pendingLine = 0;
+    std::vector<fremo::Step> pendingSteps;
+};
+
+}  // namespace
+
+FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
+    RawLines lexed = rawLines(text);
+    Result result;
+    result.diagnostics = std::move(lexed.diagnostics);
+    Reading reading(result.diagnostics);
+    for (const RawLine& raw : lexed.lines) reading.line(raw);
+    result.file = reading.finish(baseDirectory);
+    return result;
+}
+
+}  // namespace fremo

@@ -1,0 +1,111 @@
+#pragma once
+
+// The parser: a script text becomes a `FremoFile` and the list of its problems. It never fails and never stops
+// early: every line that cannot be used gives one diagnostic and is otherwise left out.
+//
+// A script has three regions, in this order: the project settings, up to three blocks ("startup",
+// "before each shot", "after each shot"), and the shots, each opened by a "shot" line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/language/diagnostic.hpp"
+#include "core/language/model.hpp"
+#include "core/language/tokenizer.hpp"
+
+namespace fremo {
+
+struct FremoParser {
+    FremoParser() = delete;
+
+    // What one instruction line is.
+    struct Outcome {
+        // The line is malformed; report it.
+        struct Diagnostic {
+            fremo::Diagnostic diagnostic;
+            bool operator==(const Diagnostic&) const = default;
+        };
+        // A setting only the project may have: "app", "save to", "switch mac appearance" or "output format";
+        // its value is read from the line by `apply`.
+        struct SettingOnly {
+            std::string key;
+            bool operator==(const SettingOnly&) const = default;
+        };
+        // "wait for window", a project-only setting.
+        struct WaitForWindow {
+            double seconds = 10;
+            bool operator==(const WaitForWindow&) const = default;
+        };
+        // A step that is not a setting.
+        struct Step {
+            fremo::Step step;
+            bool operator==(const Step&) const = default;
+        };
+        // One of the nine settings that may stand in the project or in a shot.
+        struct SettingOrStep {
+            fremo::Step step;
+            bool operator==(const SettingOrStep&) const = default;
+        };
+
+        std::variant<Diagnostic, SettingOnly, WaitForWindow, Step, SettingOrStep> value;
+
+        template <class C>
+        const C* as() const { return std::get_if<C>(&value); }
+
+        bool operator==(const Outcome&) const = default;
+    };
+
+    struct Result {
+        FremoFile file;
+        std::vector<fremo::Diagnostic> diagnostics;  // the unclosed quotes first, then the parser's in line order
+    };
+
+    // Parses a whole script. `baseDirectory` (the script's folder) is stored in the file; no path is resolved.
+    static Result parse(std::string_view text, const std::string& baseDirectory);
+
+    // ---- One line -------------------------------------------------------------------------------------------
+
+    // Reads one instruction line whose first word is not "shot" and that is not a block header. None when the
+    // line is not an instruction at all (its first word is unknown, or its form is not readable: "save" without
+    // "to", "resize" without "window", "double" without "click", a click target that cannot be read).
+    static std::optional<Outcome> parseLine(const RawLine& raw, const std::vector<std::string>& knownFirstWords);
+
+    // Reads the value of a project-only setting (the line of a `SettingOnly` outcome) into the settings, or
+    // appends the diagnostic of a missing value.
+    static void apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics);
+
+    // Applies a setting step to the project settings.
+    static void applySettingOrStep(const RawLine& raw, const fremo::Step& step, FremoSettings& settings);
+
+    // The stage whose header the line begins with; none when the line is not a block header.
+    static std::optional<Stage> blockHeader(const std::vector<std::string>& words);
+
+    // The diagnostic of an unrecognised line, with a suggestion for its first word when there is one.
+    static fremo::Diagnostic unknownInstruction(const RawLine& raw);
+
+    // True for a character a shot name may use: letters, marks and digits of any script, space, "-" and "_".
+    static bool isShotNameCharacter(char32_t scalar);
+
+    // ---- Values ---------------------------------------------------------------------------------------------
+
+    // The keys that can be held down before the pressed key.
+    static const std::vector<std::string>& heldKeys();
+    // The keys that can be pressed by name.
+    static const std::vector<std::string>& namedKeys();
+
+    // "center", or "at" and a point.
+    static std::optional<Placement> placement(const std::vector<std::string>& words);
+    // A number and "second" or "seconds".
+    static std::optional<double> duration(const std::vector<std::string>& words);
+    // Two numbers: x, then y.
+    static std::optional<Point2> point(const std::vector<std::string>& words);
+    // A number, "x", a number.
+    static std::optional<Size2> size(const std::vector<std::string>& words);
+    // "{tmp}", or "{tmp}/" and a path with no further "{tmp}" and no ".." part.
+    static bool isTempSubpath(std::string_view destination);
+};
+
+}  // namespace fremo
