@@ -1,0 +1,75 @@
+#pragma once
+// Helpers shared by the structured edits: the text as a list of lines that remembers each line's own line end,
+// and the note at the end of a line.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fremo::editing {
+
+// A script text as lines. Lines end at a line feed; a carriage return right before it belongs to the line end, so
+// the line numbering agrees with the tokenizer's and the section splitter's. Every line keeps its own line end:
+// lines that are not touched come back byte for byte, and lines that an edit adds get the file's line end.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text);
+
+    std::size_t size() const { return lines_.size(); }
+    const std::string& operator[](std::size_t index) const { return lines_[index].content; }
+    // "\r\n" when the text's first line end is a carriage return and a line feed, else "\n".
+    const std::string& lineEnd() const;
+
+    // Replaces the lines from..<to (bounds checked by the caller) by new lines that take the file's line end.
+    void replace(std::size_t from, std::size_t to, const std::vector<std::string>& lines);
+    void insert(std::size_t at, const std::vector<std::string>& lines) { replace(at, at, lines); }
+    void erase(std::size_t from, std::size_t to) { replace(from, to, {}); }
+
+    // The lines from..<to, without their line ends.
+    std::vector<std::string> slice(std::size_t from, std::size_t to) const;
+
+    std::string joined() const;
+
+private:
+    struct Line {
+        std::string content;
+        std::string end;  // as read: "\n", "\r\n", or empty for the last line and for new lines
+    };
+    std::vector<Line> lines_;
+    bool crlf_ = false;
+};
+
+// True when the line is empty after trimming spaces and tabs (and the other space separators).
+bool isBlank(std::string_view line);
+// True when the trimmed line begins with "#".
+bool isComment(std::string_view line);
+
+// The byte offset of the "#" that starts the line's note ("#" outside double quotes, as the tokenizer reads the
+// line), or none when the line has no note.
+std::optional<std::size_t> noteHash(std::string_view line);
+
+// The line's note with the white space run before it ("  # for dark"), or empty. Applies to a trimmed line.
+std::string_view trailingNote(std::string_view line);
+
+// The line without its note and without the white space before it.
+std::string_view withoutNote(std::string_view line);
+
+}  // namespace fremo::editing
+
+namespace fremo::editing {
+
+// A text in double quotes that the tokenizer reads back as the text: every double quote inside is written as a
+// backslash and a double quote, and backslashes at the end stand after the closing quote (a quoted part cannot
+// end in a backslash).
+std::string quoted(std::string_view text);
+
+// The text as one word: unchanged when it is not empty and holds no white space, double quote or "#"; quoted
+// otherwise.
+std::string word(std::string_view text);
+
+// True when the line holds a line feed or a carriage return: such a line would not stay one line.
+bool breaksLine(std::string_view line);
+
+}  // namespace fremo::editing
