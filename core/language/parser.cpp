@@ -315,6 +315,40 @@ std::optional<Outcome> resizeOutcome(Words rest, const RawLine& raw) {
         raw, "expected \"resize window W x H\", \"resize window maximized\" or \"resize window full screen\"");
 }
 
+enum class Instruction {
+    app, save, switchMac, output, background, place, shadow, restart, appearance, desktop, argument, environment,
+    copy, wait, click, doubleClick, press, type, resize, capture
+};
+
+std::optional<Instruction> instructionOf(std::string_view first) {
+    static const std::pair<std::string_view, Instruction> table[] = {
+        {"app", Instruction::app},
+        {"appearance", Instruction::appearance},
+        {"argument", Instruction::argument},
+        {"background", Instruction::background},
+        {"capture", Instruction::capture},
+        {"click", Instruction::click},
+        {"copy", Instruction::copy},
+        {"desktop", Instruction::desktop},
+        {"double", Instruction::doubleClick},
+        {"environment", Instruction::environment},
+        {"output", Instruction::output},
+        {"place", Instruction::place},
+        {"press", Instruction::press},
+        {"resize", Instruction::resize},
+        {"restart", Instruction::restart},
+        {"save", Instruction::save},
+        {"shadow", Instruction::shadow},
+        {"switch", Instruction::switchMac},
+        {"type", Instruction::type},
+        {"wait", Instruction::wait},
+    };
+    const auto found = std::lower_bound(std::begin(table), std::end(table), first,
+                                        [](const auto& entry, std::string_view word) { return entry.first < word; });
+    if (found == std::end(table) || found->first != first) return std::nullopt;
+    return found->second;
+}
+
 bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std::string& word) {
     // The list is sorted by character codes; a list that is not still works, more slowly.
     if (std::binary_search(knownFirstWords.begin(), knownFirstWords.end(), word)) return true;
@@ -369,67 +403,81 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
     if (!isKnownFirstWord(knownFirstWords, first)) return std::nullopt;
     const Words rest = Words(raw.words).from(1);
 
-    if (first == "app") return settingOnlyOutcome("app");
-    if (first == "save") {
-        if (!rest.empty() && isKeyword(rest[0], "to")) return settingOnlyOutcome("save to");
-        return std::nullopt;
-    }
-    if (first == "switch") {
-        if (areKeywords(rest, {"mac", "appearance"})) return settingOnlyOutcome("switch mac appearance");
-        return diagnosticOutcome(raw, "expected \"switch mac appearance\"");
-    }
-    if (first == "output") {
-        if (rest.size() == 2 && isKeyword(rest[0], "format") &&
-            (isKeyword(rest[1], "png") || isKeyword(rest[1], "jpeg") || isKeyword(rest[1], "webp"))) {
-            return settingOnlyOutcome("output format");
+    const auto instruction = instructionOf(first);
+    if (!instruction) return std::nullopt;  // "shot" and the block headers' words are no instructions of their own
+    switch (*instruction) {
+        case Instruction::app:
+            return settingOnlyOutcome("app");
+        case Instruction::save: {
+            if (!rest.empty() && isKeyword(rest[0], "to")) return settingOnlyOutcome("save to");
+            return std::nullopt;
         }
-        return diagnosticOutcome(raw, "expected \"output format png | jpeg | webp\"");
+        case Instruction::switchMac: {
+            if (areKeywords(rest, {"mac", "appearance"})) return settingOnlyOutcome("switch mac appearance");
+            return diagnosticOutcome(raw, "expected \"switch mac appearance\"");
+        }
+        case Instruction::output: {
+            if (rest.size() == 2 && isKeyword(rest[0], "format") &&
+                (isKeyword(rest[1], "png") || isKeyword(rest[1], "jpeg") || isKeyword(rest[1], "webp"))) {
+                return settingOnlyOutcome("output format");
+            }
+            return diagnosticOutcome(raw, "expected \"output format png | jpeg | webp\"");
+        }
+        case Instruction::background: {
+            if (rest.empty()) return diagnosticOutcome(raw, "expected \"background <path to image> | background none\"");
+            std::string path = rest.joined();
+            std::optional<std::string> value;
+            if (!isKeyword(path, "none")) value = std::move(path);
+            return settingOrStepOutcome(Step::Background{std::move(value), raw.number});
+        }
+        case Instruction::place: {
+            if (const auto p = placementOf(rest)) return settingOrStepOutcome(Step::Place{*p, raw.number});
+            return diagnosticOutcome(raw, "expected \"place center | place at X Y\"");
+        }
+        case Instruction::shadow: {
+            if (areKeywords(rest, {"on"})) return settingOrStepOutcome(Step::Shadow{true, raw.number});
+            if (areKeywords(rest, {"off"})) return settingOrStepOutcome(Step::Shadow{false, raw.number});
+            return diagnosticOutcome(raw, "expected \"shadow on | shadow off\"");
+        }
+        case Instruction::restart: {
+            if (areKeywords(rest, {"yes"})) return settingOrStepOutcome(Step::Restart{true, raw.number});
+            if (areKeywords(rest, {"no"})) return settingOrStepOutcome(Step::Restart{false, raw.number});
+            return diagnosticOutcome(raw, "expected \"restart yes | restart no\"");
+        }
+        case Instruction::appearance:
+            return appearanceOutcome(rest, raw);
+        case Instruction::desktop: {
+            if (areKeywords(rest, {"clean"})) return settingOrStepOutcome(Step::Desktop{Desktop::clean, raw.number});
+            if (areKeywords(rest, {"as", "is"})) return settingOrStepOutcome(Step::Desktop{Desktop::asIs, raw.number});
+            return diagnosticOutcome(raw, "expected \"desktop clean | desktop as is\"");
+        }
+        case Instruction::argument:
+            return argumentOutcome(rest, raw);
+        case Instruction::environment:
+            return environmentOutcome(rest, raw);
+        case Instruction::copy:
+            return copyOutcome(rest, raw);
+        case Instruction::wait:
+            return waitOutcome(rest, raw);
+        case Instruction::click:
+            return clickOutcome(rest, raw);
+        case Instruction::doubleClick: {
+            if (rest.empty() || !isKeyword(rest[0], "click")) return std::nullopt;
+            if (const auto target = clickTarget(rest.from(1))) return stepOutcome(Step::DoubleClick{*target, raw.number});
+            return std::nullopt;
+        }
+        case Instruction::press:
+            return pressOutcome(rest, raw);
+        case Instruction::type: {
+            if (rest.size() == 1) return stepOutcome(Step::Type{rest[0], raw.number});
+            return diagnosticOutcome(raw, "expected \"type \"text\"\"");
+        }
+        case Instruction::resize:
+            return resizeOutcome(rest, raw);
+        case Instruction::capture:
+            return captureOutcome(rest, raw);
     }
-    if (first == "background") {
-        if (rest.empty()) return diagnosticOutcome(raw, "expected \"background <path to image> | background none\"");
-        std::string path = rest.joined();
-        std::optional<std::string> value;
-        if (!isKeyword(path, "none")) value = std::move(path);
-        return settingOrStepOutcome(Step::Background{std::move(value), raw.number});
-    }
-    if (first == "place") {
-        if (const auto p = placementOf(rest)) return settingOrStepOutcome(Step::Place{*p, raw.number});
-        return diagnosticOutcome(raw, "expected \"place center | place at X Y\"");
-    }
-    if (first == "shadow") {
-        if (areKeywords(rest, {"on"})) return settingOrStepOutcome(Step::Shadow{true, raw.number});
-        if (areKeywords(rest, {"off"})) return settingOrStepOutcome(Step::Shadow{false, raw.number});
-        return diagnosticOutcome(raw, "expected \"shadow on | shadow off\"");
-    }
-    if (first == "restart") {
-        if (areKeywords(rest, {"yes"})) return settingOrStepOutcome(Step::Restart{true, raw.number});
-        if (areKeywords(rest, {"no"})) return settingOrStepOutcome(Step::Restart{false, raw.number});
-        return diagnosticOutcome(raw, "expected \"restart yes | restart no\"");
-    }
-    if (first == "appearance") return appearanceOutcome(rest, raw);
-    if (first == "desktop") {
-        if (areKeywords(rest, {"clean"})) return settingOrStepOutcome(Step::Desktop{Desktop::clean, raw.number});
-        if (areKeywords(rest, {"as", "is"})) return settingOrStepOutcome(Step::Desktop{Desktop::asIs, raw.number});
-        return diagnosticOutcome(raw, "expected \"desktop clean | desktop as is\"");
-    }
-    if (first == "argument") return argumentOutcome(rest, raw);
-    if (first == "environment") return environmentOutcome(rest, raw);
-    if (first == "copy") return copyOutcome(rest, raw);
-    if (first == "wait") return waitOutcome(rest, raw);
-    if (first == "click") return clickOutcome(rest, raw);
-    if (first == "double") {
-        if (rest.empty() || !isKeyword(rest[0], "click")) return std::nullopt;
-        if (const auto target = clickTarget(rest.from(1))) return stepOutcome(Step::DoubleClick{*target, raw.number});
-        return std::nullopt;
-    }
-    if (first == "press") return pressOutcome(rest, raw);
-    if (first == "type") {
-        if (rest.size() == 1) return stepOutcome(Step::Type{rest[0], raw.number});
-        return diagnosticOutcome(raw, "expected \"type \"text\"\"");
-    }
-    if (first == "resize") return resizeOutcome(rest, raw);
-    if (first == "capture") return captureOutcome(rest, raw);
-    return std::nullopt;  // "shot" and the block headers' words are no instructions of their own
+    return std::nullopt;
 }
 
 void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
@@ -484,6 +532,12 @@ void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, Fr
 
 std::optional<Stage> FremoParser::blockHeader(const std::vector<std::string>& words) {
     if (words.empty()) return std::nullopt;
+    // Every header form begins with a first word that is the beginning of a header; most lines are not.
+    const std::string first = text::lowercased(words[0]);
+    const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
+    if (first.empty() || !(begins("startup") || begins("before each shot") || begins("after each shot"))) {
+        return std::nullopt;
+    }
     if (const auto stage = Stages::block(words)) return stage;
     if (isKeyword(words[0], "startup")) return Stage::afterLaunch;
     const Words firstThree = Words(words).slice(0, 3);

@@ -2,19 +2,13 @@
 
 #include "core/language/text.hpp"
 
+#include <algorithm>
+
 namespace fremo {
 
 namespace {
 
 bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
-// The end of the character that starts at `pos`; one byte for an ASCII character followed by ASCII.
-std::size_t nextCharacterEnd(std::string_view line, std::size_t pos) {
-    if (isAsciiByte(line[pos]) && line[pos] != '\r' && (pos + 1 == line.size() || isAsciiByte(line[pos + 1]))) {
-        return pos + 1;
-    }
-    return text::characterEnd(line, pos);
-}
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -25,36 +19,68 @@ Tokenizer::Tokenizer(std::string_view line) {
     bool inWord = false;
     bool inQuotes = false;
     const std::size_t n = line.size();
+    const char* const data = line.data();
+    // True when the byte at `i` is a character of its own: ASCII, and not the start of a longer character.
+    auto single = [&](std::size_t i) {
+        return isAsciiByte(data[i]) && (i + 1 == n || (isAsciiByte(data[i + 1]) && !(data[i] == '\r' && data[i + 1] == '\n')));
+    };
+    // True when the byte at `i` is a character of its own, however long the character after it is.
+    auto alone = [&](std::size_t i) { return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1); };
     std::size_t pos = 0;
     while (pos < n) {
-        const std::size_t end = nextCharacterEnd(line, pos);
-        const bool single = end == pos + 1;
-        const char c = line[pos];
-        if (inQuotes) {
-            if (single && c == '\\' && end < n && line[end] == '"' && nextCharacterEnd(line, end) == end + 1) {
-                current.push_back('"');
-                pos = end + 1;
+        if (alone(pos)) {
+            const char c = data[pos];
+            if (inQuotes) {
+                if (c == '"') {
+                    inQuotes = false;
+                    ++pos;
+                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
+                    current.push_back('"');
+                    pos += 2;
+                } else {
+                    // A run of ordinary characters goes in at once.
+                    std::size_t end = pos + 1;
+                    while (end < n && single(end) && data[end] != '"' && data[end] != '\\') ++end;
+                    current.append(data + pos, end - pos);
+                    pos = end;
+                }
                 continue;
             }
-            if (single && c == '"') {
-                inQuotes = false;
+            if (c == '#') break;
+            if (c == '"') {
+                inWord = true;
+                inQuotes = true;
+                ++pos;
+            } else if (isAsciiWhiteSpace(c)) {
+                if (inWord) {
+                    words.push_back(std::move(current));
+                    current.clear();
+                    inWord = false;
+                }
+                ++pos;
             } else {
-                current.append(line.data() + pos, end - pos);
+                std::size_t end = pos + 1;
+                while (end < n && single(end) && data[end] != '"' && data[end] != '#' && !isAsciiWhiteSpace(data[end])) {
+                    ++end;
+                }
+                current.append(data + pos, end - pos);
+                inWord = true;
+                pos = end;
             }
-        } else if (single && c == '#') {
-            break;
-        } else if (single && c == '"') {
-            inWord = true;
-            inQuotes = true;
-        } else if (single ? isAsciiWhiteSpace(c) : text::isWhiteSpaceCharacter(line.substr(pos, end - pos))) {
+            continue;
+        }
+        // A character of more than one byte: never a quote, a note sign or a backslash.
+        const std::size_t end = text::characterEnd(line, pos);
+        const std::string_view character = line.substr(pos, end - pos);
+        if (!inQuotes && text::isWhiteSpaceCharacter(character)) {
             if (inWord) {
                 words.push_back(std::move(current));
                 current.clear();
                 inWord = false;
             }
         } else {
-            current.append(line.data() + pos, end - pos);
-            inWord = true;
+            current.append(character);
+            if (!inQuotes) inWord = true;
         }
         pos = end;
     }
@@ -64,6 +90,7 @@ Tokenizer::Tokenizer(std::string_view line) {
 
 RawLines rawLines(std::string_view text) {
     RawLines result;
+    result.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     forEachLine(text, [&](std::int64_t number, std::string_view line) {
         const std::string_view trimmed = text::trimHorizontal(line);
         if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;

@@ -42,6 +42,10 @@ TEST(Tokenizer, SplitsLinesIntoWords) {
         {"\xE2\x80\x9Cx y\xE2\x80\x9D", {"\xE2\x80\x9Cx", "y\xE2\x80\x9D"}, false},  // typographic quotes
         {"press \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", {"press", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, false},
         {"\"a#b c\"", {"a#b c"}, false},
+        {"shot \"a  b\"\xC2\xA0#x", {"shot", "a  b"}, false},           // a quote before a longer character
+        {"\"\xC3\xA9\"\xC3\xA9 #\xC3\xA9", {"\xC3\xA9\xC3\xA9"}, false},
+        {"\"a\\\"\xC3\xA9\"", {"a\"\xC3\xA9"}, false},            // an escape before a longer character
+        {"\"a\\\"\xCC\x81\"", {"a\\\"\xCC\x81"}, false},  // a quote with a mark neither ends nor is escaped
         {"\"\"\"\"", {""}, false},
     };
     for (const auto& c : cases) {
