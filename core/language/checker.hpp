@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/language/diagnostic.hpp"
+#include "core/language/model.hpp"
+
+namespace fremo {
+
+// The one full verification of a script text: the parser's problems, the layout problems of its sections, and the
+// checks that need the file system or the whole parsed file. Never fails: every problem is a diagnostic.
+struct Checker {
+    Checker() = delete;
+
+    struct Result {
+        FremoFile file;                       // exactly the parser's file
+        std::vector<Diagnostic> diagnostics;  // in the checker's order, not sorted by line
+    };
+
+    // Parses and verifies a script. The diagnostics come in this order: the parser's (unclosed quotes first), the
+    // sections', then the app, the background images, the copy sources, duplicate shot names, a second capture in
+    // a shot, and a shot setting set twice in one shot. Paths are resolved against `baseDirectory` (the script's
+    // folder) only to ask `fileExisting`; messages quote them as written.
+    static Result check(std::string_view text, const std::string& baseDirectory, const FileExisting& fileExisting);
+
+    // The paths of a parsed script that lead outside the script's folder, as written: the save folder, then each
+    // copy's source and destination in order. The same path may appear more than once.
+    static std::vector<std::string> escapingPaths(const FremoFile& file, const std::string& baseDirectory);
+
+private:
+    static void checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
+                         std::vector<Diagnostic>& diagnostics);
+    static void checkBackground(const FremoFile& file, const std::string& baseDirectory,
+                                const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
+    static void checkCopies(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
+                            std::vector<Diagnostic>& diagnostics);
+    static void checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
+    static void checkOneCapturePerShot(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
+    static void checkRepeatedSettings(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
+};
+
+}  // namespace fremo

@@ -1,0 +1,190 @@
+#include "core/language/checker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "core/language/parser.hpp"
+
+namespace fremo {
+namespace {
+
+// A file system that holds exactly the given absolute paths, and remembers what it was asked.
+class FakeFiles final : public FileExisting {
+public:
+    explicit FakeFiles(std::set<std::string> paths = {}) : paths_(std::move(paths)) {}
+    bool exists(const std::string& path) const override {
+        asked.push_back(path);
+        return paths_.count(path) > 0;
+    }
+    mutable std::vector<std::string> asked;
+
+private:
+    std::set<std::string> paths_;
+};
+
+const std::string base = "/work/site";
+
+std::vector<Diagnostic> check(const std::string& text, const FakeFiles& files) {
+    return Checker::check(text, base, files).diagnostics;
+}
+
+TEST(Checker, ReturnsTheParsersFile) {
+    const std::string text = "app A.app\nsave to out\n\nshot a\ncapture window\n";
+    const FakeFiles files({"/work/site/A.app"});
+    const auto result = Checker::check(text, base, files);
+    EXPECT_EQ(result.file, FremoParser::parse(text, base).file);
+    EXPECT_TRUE(result.diagnostics.empty());
+}
+
+TEST(Checker, MissingAppLineComesAfterParserAndSections) {
+    const auto diagnostics = check("sleep 1\nshot a\n", FakeFiles());
+    ASSERT_EQ(diagnostics.size(), 3u);
+    EXPECT_EQ(diagnostics[0].message, "\"sleep\" is not an instruction.");
+    EXPECT_EQ(diagnostics[1].message, "leave an empty line before \"shot a\"");
+    EXPECT_EQ(diagnostics[2], Diagnostic::fileLevel("a fremo file needs an \"app\" line"));
+}
+
+TEST(Checker, AppIsLookedForRelativeToTheScriptsFolder) {
+    FakeFiles files;
+    const auto diagnostics = check("\n  app   \"build/My App.app\"  # the app\n", files);
+    EXPECT_EQ(diagnostics, std::vector<Diagnostic>{Diagnostic(2, "no app bundle at \"build/My App.app\"",
+                                                              "app build/My App.app")});
+    EXPECT_EQ(files.asked, std::vector<std::string>{"/work/site/build/My App.app"});
+
+    // Only existence counts: anything at that path passes, and "~" means the home folder.
+    EXPECT_TRUE(check("app ../apps/X.app", FakeFiles({"/work/apps/X.app"})).empty());
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(check("app ~/X.app", FakeFiles({std::string(home) + "/X.app"})).empty());
+}
+
+TEST(Checker, BackgroundImages) {
+    FakeFiles files({"/work/site/A.app", "/work/site/ok.png"});
+    const auto diagnostics = check(
+        "app A.app\nbackground design/wallpaper.png\n\nshot a\nbackground none\ncapture window\n\n"
+        "shot b\nbackground ok.png\nbackground gone.png\ncapture window\n",
+        files);
+    EXPECT_EQ(diagnostics,
+              (std::vector<Diagnostic>{
+                  Diagnostic(2, "no image at \"design/wallpaper.png\"", "background design/wallpaper.png"),
+                  Diagnostic(10, "no image at \"gone.png\"", "background gone.png"),
+                  Diagnostic(10, "shot \"b\" already has \"background\" on line 9. Keep one.", "background"),
+              }));
+    // "background none" asks nothing.
+    EXPECT_EQ(files.asked, (std::vector<std::string>{"/work/site/A.app", "/work/site/design/wallpaper.png",
+                                                     "/work/site/ok.png", "/work/site/gone.png"}));
+}
+
+TEST(Checker, CopySourcesButNotDestinations) {
+    FakeFiles files({"/work/site/A.app", "/work/site/data"});
+    const auto diagnostics = check(
+        "app A.app\ncopy data to {tmp}/data\ncopy demo data to   nowhere/x\n\nshot a\ncopy gone to {tmp}\n"
+        "capture window\n",
+        files);
+    EXPECT_EQ(diagnostics, (std::vector<Diagnostic>{
+                               Diagnostic(3, "nothing at \"demo data\" to copy", "copy demo data to nowhere/x"),
+                               Diagnostic(6, "nothing at \"gone\" to copy", "copy gone to {tmp}"),
+                           }));
+}
+
+TEST(Checker, DuplicateShotNamesPointToTheFirst) {
+    const FakeFiles files({"/work/site/A.app"});
+    const auto diagnostics = check(
+        "app A.app\n\n\n\nshot intro\ncapture window\n\nshot Intro\nshot intro\n\n\n\n\nshot intro\n", files);
+    EXPECT_EQ(diagnostics, (std::vector<Diagnostic>{
+                               Diagnostic(9, "leave an empty line before \"shot intro\"", "shot intro"),
+                               Diagnostic(9, "shot \"intro\" is already used on line 5", "shot intro"),
+                               Diagnostic(14, "shot \"intro\" is already used on line 5", "shot intro"),
+                           }));
+}
+
+TEST(Checker, ShotNamesCompareByCanonicalEquivalence) {
+    const FakeFiles files({"/work/site/A.app"});
+    // "Café" precomposed, then with a combining accent: the same name, each printed as written.
+    const auto diagnostics = check("app A.app\n\nshot Caf\xC3\xA9\n\nshot Cafe\xCC\x81\n", files);
+    EXPECT_EQ(diagnostics, std::vector<Diagnostic>{Diagnostic(5, "shot \"Cafe\xCC\x81\" is already used on line 3",
+                                                              "shot Cafe\xCC\x81")});
+}
+
+TEST(Checker, OneCapturePerShot) {
+    const FakeFiles files({"/work/site/A.app"});
+    const std::string second = "shot \"menu\" already captures on line 7. A shot takes one picture: start a new "
+                               "shot for this one.";
+    const auto diagnostics = check("app A.app\n\n\n\n\nshot menu\ncapture window\nwait 1 second\n"
+                                   "capture full screen\nwait 1 second\ncapture screen 10 x 10 at 0 0\n\n"
+                                   "shot other\ncapture window\n",
+                                   files);
+    EXPECT_EQ(diagnostics, (std::vector<Diagnostic>{Diagnostic(9, second, "capture"),
+                                                    Diagnostic(11, second, "capture")}));
+}
+
+TEST(Checker, RepeatedShotSettings) {
+    const FakeFiles files({"/work/site/A.app"});
+    const auto diagnostics = check("app A.app\nshadow off\n\nshot menu\nplace center\nshadow on\nplace at 10 10\n"
+                                   "argument -A 1\nargument -A 2\nenvironment X 1\nenvironment X 2\nappearance dark\n"
+                                   "appearance light\nappearance dark\nrestart no\ndesktop clean\nshadow off\n\n"
+                                   "shot other\nplace center\nshadow on\n",
+                                   files);
+    EXPECT_EQ(diagnostics,
+              (std::vector<Diagnostic>{
+                  Diagnostic(7, "shot \"menu\" already has \"place\" on line 5. Keep one.", "place"),
+                  Diagnostic(13, "shot \"menu\" already has \"appearance\" on line 12. Keep one.", "appearance"),
+                  Diagnostic(14, "shot \"menu\" already has \"appearance\" on line 12. Keep one.", "appearance"),
+                  Diagnostic(17, "shot \"menu\" already has \"shadow\" on line 6. Keep one.", "shadow"),
+              }));
+}
+
+TEST(Checker, EveryRuleInItsOrder) {
+    const FakeFiles files;
+    const auto diagnostics = check("app build/My App.app\nbackground design/wallpaper.png\ncopy demo-data to {tmp}\n\n"
+                                   "shot intro\ncapture window\n\nshot intro\nshadow on\ncapture window\nshadow off\n"
+                                   "capture window\n\"quote",
+                                   files);
+    std::vector<std::string> messages;
+    for (const auto& diagnostic : diagnostics) messages.push_back(diagnostic.message);
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "quote is never closed",
+                  "no app bundle at \"build/My App.app\"",
+                  "no image at \"design/wallpaper.png\"",
+                  "nothing at \"demo-data\" to copy",
+                  "shot \"intro\" is already used on line 5",
+                  "shot \"intro\" already captures on line 10. A shot takes one picture: start a new shot for this one.",
+                  "shot \"intro\" already has \"shadow\" on line 9. Keep one.",
+              }));
+}
+
+TEST(Checker, EscapingPaths) {
+    const auto parse = [](const std::string& text, const std::string& folder) {
+        return FremoParser::parse(text, folder).file;
+    };
+    EXPECT_EQ(Checker::escapingPaths(parse("save to ../site/img\ncopy ~/Library/Preferences/x.plist to "
+                                           "{tmp}/x.plist\n",
+                                           "/work/project"),
+                                     "/work/project"),
+              (std::vector<std::string>{"../site/img", "~/Library/Preferences/x.plist"}));
+    EXPECT_TRUE(Checker::escapingPaths(parse("copy data to {tmp}\ncopy a/../b to c\n", "/work/site"), "/work/site")
+                    .empty());
+    EXPECT_TRUE(Checker::escapingPaths(parse("save to .\n", "/work/site"), "/work/site").empty());
+    EXPECT_EQ(Checker::escapingPaths(parse("save to /work/site2\ncopy /etc/x to /etc/x\n\nshot a\ncopy ../a to ../a\n",
+                                           "/work/site"),
+                                     "/work/site"),
+              (std::vector<std::string>{"/work/site2", "/etc/x", "/etc/x", "../a", "../a"}));
+    // A script in the root folder: nothing lies outside it.
+    EXPECT_TRUE(Checker::escapingPaths(parse("save to /tmp/x\ncopy /etc/x to ../y\n", "/"), "/").empty());
+}
+
+TEST(Checker, AnyTextGivesAResult) {
+    const FakeFiles files;
+    const std::string texts[] = {"", "\n\n\n", std::string("\0\0\0", 3), "\"", "shot", "\r\r\r", "#"};
+    for (const std::string& text : texts) {
+        const auto diagnostics = check(text, files);
+        ASSERT_FALSE(diagnostics.empty());
+        EXPECT_EQ(diagnostics.back(), Diagnostic::fileLevel("a fremo file needs an \"app\" line"));
+    }
+}
+
+}  // namespace
+}  // namespace fremo
