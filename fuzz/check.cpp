@@ -1,0 +1,58 @@
+// Any bytes at all through the reader's decoding and the whole checker: no crash, no hang, no unbounded memory,
+// and the results keep their shape (line numbers within the text, sections in order and inside the text).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/language/checker.hpp"
+#include "core/language/diagnostic.hpp"
+#include "core/language/reader.hpp"
+#include "core/language/section.hpp"
+
+namespace {
+
+// Answers from the path alone, so that a run is repeatable and touches no disk.
+class PretendFileExisting final : public fremo::FileExisting {
+public:
+    bool exists(const std::string& path) const override { return path.size() % 2 == 0; }
+};
+
+void require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text;
+    try {
+        text = fremo::FremoFileReader::decode(std::string(reinterpret_cast<const char*>(data), size), "fuzz.fremo");
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+
+    std::int64_t lineCount = 1;
+    for (char c : text) lineCount += c == '\n';
+
+    const std::string base = "/work/project";
+    const fremo::Checker::Result result = fremo::Checker::check(text, base, PretendFileExisting());
+    for (const fremo::Diagnostic& diagnostic : result.diagnostics) {
+        require(diagnostic.line >= 0 && diagnostic.line <= lineCount);
+        require(!diagnostic.message.empty());
+        (void)diagnostic.described("fuzz.fremo");
+    }
+    for (const fremo::Shot& shot : result.file.shots) require(shot.line >= 1 && shot.line <= lineCount);
+    (void)fremo::Checker::escapingPaths(result.file, base);
+
+    const fremo::Section::Sections sections = fremo::Section::of(text);
+    std::size_t previousEnd = 0;
+    for (const fremo::Section& section : sections.sections) {
+        require(!section.lines.isEmpty());
+        require(section.lines.lowerBound >= previousEnd);
+        require(section.lines.upperBound <= static_cast<std::size_t>(lineCount));
+        if (section.shotLine) require(section.lines.contains(*section.shotLine));
+        previousEnd = section.lines.upperBound;
+    }
+    return 0;
+}
