@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/editing/test_text.hpp"
+
 namespace fremo {
 namespace {
 
-// Joins lines with line feeds, so that the cases read line by line.
-std::string lines(std::initializer_list<const char*> list) {
-    std::string out;
-    bool first = true;
-    for (const char* line : list) {
-        if (!first) out += '\n';
-        out += line;
-        first = false;
-    }
-    return out;
-}
+using testing::lines;
 
 struct NameCase {
     std::string name;
