@@ -1,0 +1,70 @@
+// The live UI driver: finds elements by label through accessibility, posts synthetic mouse and keyboard
+// events, sizes the application's first window and presses its menu bar icon.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/runner/ports/ports.hpp"
+#include "platform/desktop/desktop.hpp"
+
+namespace fremo {
+
+class LiveUIDriver final : public UIDriver {
+public:
+    // Blocks the calling thread for that many milliseconds.
+    using Sleeper = std::function<void(int milliseconds)>;
+
+    LiveUIDriver();
+    LiveUIDriver(plat::DesktopServices services, Sleeper sleeper);
+
+    // Key names to macOS virtual key codes (76 entries); "capslock" is known only as a held key.
+    static const std::map<std::string, std::uint16_t>& keyCodes();
+    static constexpr std::uint64_t commandMask = 0x100000;
+    static constexpr std::uint64_t shiftMask = 0x20000;
+    static constexpr std::uint64_t optionMask = 0x80000;
+    static constexpr std::uint64_t controlMask = 0x40000;
+    static constexpr std::uint64_t capsLockMask = 0x10000;
+    static constexpr std::uint16_t capsLockKeyCode = 57;
+
+    // The label attributes, in the order they are read.
+    static const std::vector<std::string>& labelAttributes();
+
+    void resizeWindow(std::int32_t pid, const WindowSize& size) override;
+    std::optional<ElementFrame> locateElement(std::int32_t pid, const std::string& label) override;
+    std::vector<std::string> allLabels(std::int32_t pid) override;
+    void click(const Point2& at) override;
+    void movePointer(const Frame& awayFrom) override;
+    Point2 pointerPosition() override;
+    void movePointer(const Point2& to) override;
+    void doubleClick(const Point2& at) override;
+    void typeText(const std::string& text) override;
+    bool focusedElementAcceptsText(std::int32_t pid) override;
+    void press(const KeyCombo& combo) override;
+    bool ownsPoint(const Point2& point, std::int32_t pid) override;
+    bool receivesKeys(std::int32_t pid) override;
+    std::optional<Point2> clickMenuBarItem(std::int32_t pid) override;
+
+    // The frame a maximized window gets: the usable area of the screen that holds the window's top-left corner.
+    Frame usableArea(const plat::AXElement& window);
+
+private:
+    void bringToFront(std::int32_t pid);
+    std::optional<std::string> text(const plat::AXElement& element, const std::string& attribute);
+    std::vector<plat::AXElement> elements(const plat::AXElement& element, const std::string& attribute);
+    std::vector<std::string> labels(const plat::AXElement& element);
+    bool hasLabel(const plat::AXElement& element, const std::string& label);
+    // Breadth-first over the application's windows and their descendants; `visit` returns true to stop.
+    void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&)>& visit);
+    void place(const plat::AXElement& window, const Frame& frame);
+    void setFullScreen(const plat::AXElement& window, bool on);
+    void postMouse(plat::MouseEventType type, const Point2& at);
+
+    plat::DesktopServices services_;
+    Sleeper sleep_;
+};
+
+}  // namespace fremo
