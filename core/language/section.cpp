@@ -3,6 +3,8 @@
 
 #include "core/language/section.hpp"
 
+#include <cstring>
+
 #include "core/language/text.hpp"
 #include "core/language/tokenizer.hpp"
 
@@ -17,31 +19,57 @@ struct Line {
 
 struct Start {
     Section::Kind kind;
-    std::string name;  // the shot's name, or the block's header text
-    bool isShot = false;
     std::size_t header = 0;  // h
     std::size_t start = 0;   // s: the header moved up over the comment lines directly above it
+
+    // The shot's name, or the block's header text.
+    std::string_view name() const {
+        if (const std::string* shot = kind.shotName()) return *shot;
+        return *blockHeader(*kind.blockStage());
+    }
 };
 
-// Whether the line might be a section header, judged by its first byte: every header's first word, lower-cased,
-// is "shot", "startup", "before" or "after", so it begins with one of "sSbBaA" or with a quote. A line that begins
-// with another ASCII character that is not white space is not a header; anything else goes to the tokenizer.
+// Whether the line might be a section header. Every header's first word, lower-cased, is "shot", "startup", "before"
+// or "after". When the trimmed line begins with a run of ASCII letters that ends at a space, a tab or the line's end,
+// that run is exactly the tokenizer's first word, and it decides at once; any other line goes to the tokenizer.
 bool mayBeHeader(std::string_view trimmed) {
-    const auto first = static_cast<unsigned char>(trimmed[0]);
-    if (first >= 0x80) return true;
-    switch (first) {
-    case 's': case 'S': case 'b': case 'B': case 'a': case 'A': case '"':
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return true;
-    default:
-        return false;
+    std::size_t end = 0;
+    while (end < trimmed.size()) {
+        const char c = trimmed[end];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            ++end;
+        } else if (c == ' ' || c == '\t') {
+            break;
+        } else {
+            return true;  // quotes, notes, other characters: the tokenizer decides
+        }
     }
+    if (end < 4 || end > 7) return false;
+    char word[8] = {};
+    for (std::size_t i = 0; i < end; ++i) word[i] = static_cast<char>(trimmed[i] | 0x20);  // ASCII lower case
+    const std::string_view first(word, end);
+    return first == "shot" || first == "startup" || first == "before" || first == "after";
+}
+
+// The number of lines of the text: one more than its line feeds.
+std::size_t lineCount(std::string_view text) {
+    std::size_t count = 1;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (feed == nullptr) break;
+        ++count;
+        at = static_cast<const char*>(feed) + 1;
+    }
+    return count;
 }
 
 }  // namespace
 
 Section::Sections Section::of(std::string_view text) {
     std::vector<Line> lines;
+    lines.reserve(lineCount(text));
     forEachLine(text, [&](std::int64_t, std::string_view line) {
         const std::string_view trimmed = text::trimHorizontal(line);
         lines.push_back(Line{trimmed, trimmed.empty(), !trimmed.empty() && text::beginsWithCharacter(trimmed, '#')});
@@ -61,14 +89,11 @@ Section::Sections Section::of(std::string_view text) {
 
         Start start;
         if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
-            start.isShot = true;
-            start.name = text::joined(words, 1);
-            start.kind = Kind::shot(start.name);
+            start.kind = Kind::shot(text::joined(words, 1));
         } else if (const auto stage = Stages::block(words)) {
             const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
             if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
             stageSeen[slot] = true;
-            start.name = std::string(*blockHeader(*stage));
             start.kind = Kind::block(*stage);
         } else {
             continue;
@@ -77,7 +102,7 @@ Section::Sections Section::of(std::string_view text) {
         start.start = h;
         while (start.start > 0 && lines[start.start - 1].comment) --start.start;
         if (start.start > 0 && !lines[start.start - 1].blank) {
-            const std::string label = start.isShot ? "shot " + start.name : start.name;
+            const std::string label = (start.kind.shotName() ? "shot " : "") + std::string(start.name());
             result.diagnostics.emplace_back(static_cast<std::int64_t>(h) + 1,
                                             "leave an empty line before \"" + label + "\"", std::string(line.trimmed));
         }
@@ -102,8 +127,9 @@ Section::Sections Section::of(std::string_view text) {
             for (std::size_t k = b + 1; k < next; ++k) {
                 if (lines[k].blank || lines[k].comment) continue;
                 result.diagnostics.emplace_back(static_cast<std::int64_t>(k) + 1,
-                                                std::string("an empty line ends ") + (start.isShot ? "shot" : "block") +
-                                                    " \"" + start.name +
+                                                std::string("an empty line ends ") +
+                                                    (start.kind.shotName() ? "shot" : "block") + " \"" +
+                                                    std::string(start.name()) +
                                                     "\" above this line. Remove the empty line, or start a new shot.",
                                                 std::string(lines[k].trimmed));
                 break;
