@@ -108,7 +108,10 @@ TEST_F(CheckCommand, CommandLineOfTheWrongShape) {
 
 TEST_F(CheckCommand, CleanFilePrintsNothing) {
     makeBundle("build/My App.app");
-    write("screenshots.fremo", "app build/My App.app\n\nshot a\ncapture window\n");
+    // The first script of the README.
+    write("screenshots.fremo",
+          "# Pictures of My App for the website.\napp build/My App.app\nsave to website/assets\n\n"
+          "shot main-window\nresize window 1280 x 800\nwait 1 second\ncapture window\n");
     const Outcome result = run({"check"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
