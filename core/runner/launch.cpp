@@ -38,14 +38,14 @@ std::optional<std::string> destinationProblem(const std::string& to, const std::
     const std::string standardised = resolvePath(destination, file.baseDirectory);
     if (to.find(tmpToken) != std::string::npos) {
         const std::string temp = resolvePath(tempDir, "/");
-        if (standardised == temp || !isSameOrInside(standardised, temp))
-            return std::string("the destination must lie inside the launch's temporary folder");
+        if (!isSameOrInside(standardised, temp))
+            return std::string("the destination must stay inside the launch's temporary folder");
     }
     const std::pair<std::string, const char*> folders[] = {
+        {"/", "the root folder"},
+        {resolvePath("~", file.baseDirectory), "the home folder"},
         {resolvePath(file.baseDirectory, "/"), "the script's folder"},
         {saveFolder(file), "the save folder"},
-        {resolvePath("~", file.baseDirectory), "the home folder"},
-        {"/", "the root folder"},
     };
     for (const auto& [folder, name] : folders)
         if (isSameOrInside(folder, standardised)) return "the destination would replace " + std::string(name);
