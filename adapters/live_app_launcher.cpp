@@ -1,0 +1,231 @@
+#include "adapters/live_app_launcher.hpp"
+
+#include <condition_variable>
+#include <filesystem>
+
+#include "platform/system/bundle.hpp"
+#include "platform/system/files.hpp"
+
+namespace fremo {
+
+namespace {
+
+constexpr std::size_t journalFileLimit = 4u << 20;
+
+// A journal domain that may be touched on replay: a bundle identifier, or the preferences path inside that
+// identifier's container in the home folder.
+bool isReplayableDomain(const std::string& domain) {
+    if (plat::isValidBundleIdentifier(domain)) return true;
+    const std::string prefix = plat::homeFolder() + "/Library/Containers/";
+    if (domain.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string rest = domain.substr(prefix.size());
+    auto slash = rest.find('/');
+    if (slash == std::string::npos) return false;
+    std::string id = rest.substr(0, slash);
+    return plat::isValidBundleIdentifier(id) && rest == id + "/Data/Library/Preferences/" + id;
+}
+
+}  // namespace
+
+AppLauncherError AppLauncherError::failed(const std::string& bundlePath, const std::string& error) {
+    return AppLauncherError(Kind::failed, bundlePath, "could not open " + bundlePath + ": " + error);
+}
+
+AppLauncherError AppLauncherError::timedOut(const std::string& bundlePath) {
+    return AppLauncherError(Kind::timedOut, bundlePath, bundlePath + " did not start within 30 seconds");
+}
+
+// Journal
+
+std::mutex& PendingAppearanceRestores::lock() {
+    static std::mutex journalLock;
+    return journalLock;
+}
+
+std::string PendingAppearanceRestores::file() {
+    return plat::dataHomeFolder() + "/Fremo/pending-appearance-restores.plist";
+}
+
+void PendingAppearanceRestores::add(const std::string& domain, const std::optional<plat::PlistValue>& previous) {
+    Journal journal = read();
+    if (journal.count(domain)) return;
+    journal[domain] = previous;
+    write(journal);
+}
+
+PendingAppearanceRestores::Journal PendingAppearanceRestores::read() {
+    Journal journal;
+    auto bytes = plat::readFileBounded(file(), journalFileLimit);
+    if (!bytes) return journal;
+    auto root = plat::parsePlist(*bytes);
+    const plat::PlistDict* dict = root ? root->asDict() : nullptr;
+    if (!dict) return journal;
+    for (const auto& [domain, value] : *dict) {
+        const std::string* text = value.asString();
+        journal[domain] = text && text->empty() ? std::nullopt : std::optional<plat::PlistValue>(value);
+    }
+    return journal;
+}
+
+void PendingAppearanceRestores::write(const Journal& journal) {
+    const std::string path = file();
+    if (journal.empty()) {
+        plat::removeFile(path);
+        return;
+    }
+    plat::PlistDict dict;
+    for (const auto& [domain, value] : journal) dict[domain] = value ? *value : plat::PlistValue("");
+    std::string bytes = plat::serializePlist(plat::PlistValue(std::move(dict)));
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    try {
+        plat::writeFileAtomically(path, bytes);
+    } catch (const std::exception&) {
+        // The journal never reports an error.
+    }
+}
+
+std::vector<std::pair<std::string, std::optional<plat::PlistValue>>> PendingAppearanceRestores::takeAll() {
+    std::lock_guard<std::mutex> guard(lock());
+    Journal journal = read();
+    write({});
+    return {journal.begin(), journal.end()};
+}
+
+std::string preferencesDomain(const std::string& bundleID) {
+    std::string container = plat::homeFolder() + "/Library/Containers/" + bundleID;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(container, ec)))
+        return container + "/Data/Library/Preferences/" + bundleID;
+    return bundleID;
+}
+
+// Launcher
+
+LiveAppLauncher::Platform LiveAppLauncher::Platform::live() {
+    Platform p;
+    p.preferences = std::make_shared<plat::FilePreferences>();
+    p.workspace = std::make_shared<plat::LiveWorkspace>();
+    p.signals = std::make_shared<plat::LiveProcessSignals>();
+    p.sleeper = std::make_shared<plat::LiveSleeper>();
+    return p;
+}
+
+LiveAppLauncher::LiveAppLauncher() : LiveAppLauncher(Platform::live()) {}
+
+LiveAppLauncher::LiveAppLauncher(Platform platform) : platform_(std::move(platform)) { replay(); }
+
+void LiveAppLauncher::replay() {
+    for (const auto& [domain, previous] : PendingAppearanceRestores::takeAll()) {
+        if (!isReplayableDomain(domain)) continue;
+        platform_.preferences->setAppValue(lightKey, previous, domain);
+        platform_.preferences->appSynchronize(domain);
+    }
+}
+
+std::vector<std::string> LiveAppLauncher::launchArguments(const std::vector<std::string>& arguments,
+                                                          Appearance appearance) {
+    std::vector<std::string> args{"-ApplePersistenceIgnoreState", "YES"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    if (appearance == Appearance::dark) {
+        for (const char* a : {"-AppleInterfaceStyle", "Dark", "-NSRequiresAquaSystemAppearance", "NO"})
+            args.emplace_back(a);
+    }
+    return args;
+}
+
+void LiveAppLauncher::putBack(const Restore& restore) {
+    platform_.preferences->setAppValue(lightKey, restore.previous, restore.domain);
+    platform_.preferences->appSynchronize(restore.domain);
+    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+    auto journal = PendingAppearanceRestores::read();
+    journal.erase(restore.domain);
+    PendingAppearanceRestores::write(journal);
+}
+
+LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
+                                        const std::map<std::string, std::string>& environment,
+                                        Appearance appearance) {
+    std::vector<std::string> args = launchArguments(arguments, appearance);
+
+    std::optional<Restore> changed;
+    plat::BundleReading bundle = plat::readBundle(bundlePath);
+    if (bundle.bundle && bundle.bundle->identifier) {
+        Restore restore;
+        restore.domain = preferencesDomain(*bundle.bundle->identifier);
+        restore.previous = platform_.preferences->copyAppValue(lightKey, restore.domain);
+        {
+            std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+            PendingAppearanceRestores::add(restore.domain, restore.previous);
+        }
+        platform_.preferences->setAppValue(lightKey, plat::PlistValue(appearance == Appearance::light),
+                                           restore.domain);
+        platform_.preferences->appSynchronize(restore.domain);
+        changed = std::move(restore);
+    }
+
+    plat::OpenConfiguration configuration;
+    configuration.createsNewApplicationInstance = true;
+    configuration.arguments = args;
+    configuration.environment = environment;
+    configuration.addsToRecentItems = false;
+
+    // The completion may come on another thread, and after this call has given up waiting.
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool done = false;
+        plat::OpenResult result;
+    };
+    auto slot = std::make_shared<Slot>();
+    auto deadline = std::chrono::steady_clock::now() + platform_.launchTimeout;
+    platform_.workspace->openApplication(bundlePath, configuration, [slot](const plat::OpenResult& result) {
+        std::lock_guard<std::mutex> guard(slot->mutex);
+        slot->result = result;
+        slot->done = true;
+        slot->signal.notify_all();
+    });
+    bool inTime;
+    plat::OpenResult result;
+    {
+        std::unique_lock<std::mutex> guard(slot->mutex);
+        inTime = slot->signal.wait_until(guard, deadline, [&] { return slot->done; });
+        result = slot->result;
+    }
+
+    if (inTime && result.pid) {
+        if (changed) {
+            std::lock_guard<std::mutex> guard(lock_);
+            restores_[*result.pid] = std::move(*changed);
+        }
+        return LaunchedProcess{*result.pid};
+    }
+    if (changed) putBack(*changed);
+    if (!inTime) throw AppLauncherError::timedOut(bundlePath);
+    throw AppLauncherError::failed(bundlePath,
+                                   result.error.empty() ? "The file couldn\u2019t be opened." : result.error);
+}
+
+bool LiveAppLauncher::isRunning(const LaunchedProcess& process) {
+    return process.pid > 1 && platform_.signals->exists(process.pid);
+}
+
+void LiveAppLauncher::terminate(const LaunchedProcess& process) {
+    if (process.pid > 1) platform_.signals->terminate(process.pid);
+    std::optional<Restore> entry;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = restores_.find(process.pid);
+        if (it != restores_.end()) {
+            entry = std::move(it->second);
+            restores_.erase(it);
+        }
+    }
+    if (!entry) return;
+    const auto deadline = platform_.sleeper->now() + std::chrono::seconds(5);
+    while (platform_.signals->exists(process.pid) && platform_.sleeper->now() < deadline)
+        platform_.sleeper->sleep(std::chrono::milliseconds(50));
+    putBack(*entry);
+}
+
+}  // namespace fremo

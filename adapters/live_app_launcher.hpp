@@ -1,0 +1,105 @@
+// The live application launcher: starts the target as a new instance with its arguments, environment and
+// appearance, forcing the appearance also through the target's own "NSRequiresAquaSystemAppearance" preference,
+// which a crash-safe journal on disk puts back even when this process ends before the target does.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/runner/ports/ports.hpp"
+#include "platform/system/plist.hpp"
+#include "platform/system/preferences.hpp"
+#include "platform/system/processes.hpp"
+#include "platform/system/workspace.hpp"
+
+namespace fremo {
+
+class AppLauncherError : public std::runtime_error {
+public:
+    enum class Kind { failed, timedOut };
+
+    // "could not open " + path + ": " + the underlying error's description.
+    static AppLauncherError failed(const std::string& bundlePath, const std::string& error);
+    // path + " did not start within 30 seconds".
+    static AppLauncherError timedOut(const std::string& bundlePath);
+
+    Kind kind() const { return kind_; }
+    const std::string& bundlePath() const { return bundlePath_; }
+
+private:
+    AppLauncherError(Kind kind, std::string bundlePath, const std::string& message)
+        : std::runtime_error(message), kind_(kind), bundlePath_(std::move(bundlePath)) {}
+    Kind kind_;
+    std::string bundlePath_;
+};
+
+// The journal of appearance preferences changed for launches and not yet put back:
+// $XDG_DATA_HOME/Fremo/pending-appearance-restores.plist, an XML property list mapping each preference domain to
+// the value the key had before the first change ("" for: it was not set). The file exists only while it holds an
+// entry. It never reports an error: an unreadable or foreign file reads as empty, failed writes are ignored.
+class PendingAppearanceRestores {
+public:
+    // Domain -> previous value; none = the key was not set.
+    using Journal = std::map<std::string, std::optional<plat::PlistValue>>;
+
+    // The process-wide lock that guards every read-modify-write of the journal.
+    static std::mutex& lock();
+    static std::string file();
+    // Enters the domain unless it is in the journal already (the first value wins). Call with lock() held.
+    static void add(const std::string& domain, const std::optional<plat::PlistValue>& previous);
+    static Journal read();
+    static void write(const Journal& journal);
+    // Every entry, leaving the journal empty (the file deleted). Takes lock() itself.
+    static std::vector<std::pair<std::string, std::optional<plat::PlistValue>>> takeAll();
+};
+
+// The preference domain of a target: its sandbox container's preferences path when the container
+// ~/Library/Containers/<id> exists, else the bundle identifier.
+std::string preferencesDomain(const std::string& bundleID);
+
+class LiveAppLauncher final : public AppLauncher {
+public:
+    struct Platform {
+        std::shared_ptr<plat::Preferences> preferences;
+        std::shared_ptr<plat::Workspace> workspace;
+        std::shared_ptr<plat::ProcessSignals> signals;
+        std::shared_ptr<plat::Sleeper> sleeper;
+        std::chrono::nanoseconds launchTimeout = std::chrono::seconds(30);
+        static Platform live();
+    };
+
+    // Replays the journal: every preference an earlier launcher changed and did not put back is put back.
+    LiveAppLauncher();
+    explicit LiveAppLauncher(Platform platform);
+
+    LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment, Appearance appearance) override;
+    bool isRunning(const LaunchedProcess& process) override;
+    void terminate(const LaunchedProcess& process) override;
+
+    static constexpr const char* lightKey = "NSRequiresAquaSystemAppearance";
+
+    // The argument list a launch passes to the workspace.
+    static std::vector<std::string> launchArguments(const std::vector<std::string>& arguments, Appearance appearance);
+
+private:
+    struct Restore {
+        std::string domain;
+        std::optional<plat::PlistValue> previous;
+    };
+    void putBack(const Restore& restore);
+    void replay();
+
+    Platform platform_;
+    std::map<std::int32_t, Restore> restores_;
+    std::mutex lock_;
+};
+
+}  // namespace fremo

@@ -1,0 +1,34 @@
+// The live file copying, temporary folders and clock.
+#pragma once
+
+#include <string>
+
+#include "core/runner/ports/ports.hpp"
+
+namespace fremo {
+
+class LiveFileCopying final : public FileCopying {
+public:
+    // Creates the destination's folder, removes whatever is at the destination, then copies (folders with their
+    // contents, links as links). Fails with std::system_error; a destination removed stays removed.
+    void copyItem(const std::string& atPath, const std::string& toPath) override;
+    bool fileExists(const std::string& path) override;
+    void createDirectory(const std::string& path) override;
+};
+
+class LiveTempDirectoryProviding final : public TempDirectoryProviding {
+public:
+    // "fremo-" + a new UUID in the user's temporary folder.
+    std::string makeTemporaryDirectory() override;
+    // Removes the file or folder with its contents (links are not followed); errors are ignored.
+    void removeItem(const std::string& path) override;
+};
+
+class LiveClock final : public Clock {
+public:
+    void sleep(double seconds) override;
+    // Monotonic time: it never jumps with the wall clock.
+    Instant now() override;
+};
+
+}  // namespace fremo

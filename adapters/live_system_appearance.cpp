@@ -1,0 +1,96 @@
+#include "adapters/live_system_appearance.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <vector>
+
+#include "core/language/text.hpp"
+
+#ifndef FREMO_BUILT_OSASCRIPT
+#define FREMO_BUILT_OSASCRIPT "fremo-osascript"
+#endif
+
+namespace fremo {
+
+namespace {
+
+constexpr const char* styleKey = "AppleInterfaceStyle";
+constexpr const char* automaticKey = "AppleInterfaceStyleSwitchesAutomatically";
+
+// The tool's error output as text: invalid UTF-8 replaced, white space and line breaks trimmed at both ends.
+std::string errorText(const std::string& bytes) {
+    std::vector<char32_t> scalars;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) scalars.push_back(text::decodeScalar(bytes, pos));
+    std::size_t first = 0, last = scalars.size();
+    while (first < last && text::isWhiteSpaceScalar(scalars[first])) ++first;
+    while (last > first && text::isWhiteSpaceScalar(scalars[last - 1])) --last;
+    std::string out;
+    for (std::size_t i = first; i < last; ++i) text::appendScalar(out, scalars[i]);
+    return out;
+}
+
+}  // namespace
+
+LiveSystemAppearance::LiveSystemAppearance()
+    : LiveSystemAppearance(std::make_shared<plat::FilePreferences>(), std::make_shared<plat::LiveProcessRunner>(),
+                           defaultTool()) {}
+
+LiveSystemAppearance::LiveSystemAppearance(std::shared_ptr<plat::Preferences> preferences,
+                                           std::shared_ptr<plat::ProcessRunner> runner, std::string tool)
+    : preferences_(std::move(preferences)), runner_(std::move(runner)), tool_(std::move(tool)) {}
+
+std::string LiveSystemAppearance::defaultTool() {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) {
+        std::filesystem::path beside = std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n)))
+                                           .parent_path() / "fremo-osascript";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    }
+    return FREMO_BUILT_OSASCRIPT;
+}
+
+std::string LiveSystemAppearance::script(bool dark) {
+    return std::string("tell application \"System Events\" to tell appearance preferences to set dark mode to ") +
+           (dark ? "true" : "false");
+}
+
+Appearance LiveSystemAppearance::current() {
+    auto value = preferences_->copyGlobalValue(styleKey);
+    const std::string* text = value ? value->asString() : nullptr;
+    return text && *text == "Dark" ? Appearance::dark : Appearance::light;
+}
+
+SystemAppearanceSetting LiveSystemAppearance::setting() {
+    auto value = preferences_->copyGlobalValue(automaticKey);
+    const bool* automatic = value ? value->asBool() : nullptr;
+    if (automatic && *automatic) return SystemAppearanceSetting::automatic(current());
+    return SystemAppearanceSetting::fixed(current());
+}
+
+void LiveSystemAppearance::set(Appearance appearance) {
+    preferences_->setGlobalValue(automaticKey, std::nullopt);
+    preferences_->globalSynchronize();
+    setDarkMode(appearance == Appearance::dark);
+}
+
+void LiveSystemAppearance::restore(const SystemAppearanceSetting& setting) {
+    if (!setting.isAutomatic()) {
+        set(setting.appearance());
+        return;
+    }
+    setDarkMode(setting.appearance() == Appearance::dark);
+    preferences_->setGlobalValue(automaticKey, plat::PlistValue(true));
+    preferences_->globalSynchronize();
+}
+
+void LiveSystemAppearance::setDarkMode(bool dark) {
+    plat::ProcessOutcome outcome = runner_->run(tool_, {"-e", script(dark)});
+    if (outcome.exitStatus != 0) throw FremoRunError(errorText(outcome.standardError));
+}
+
+}  // namespace fremo

@@ -1,0 +1,355 @@
+#include "adapters/live_app_launcher.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/system/files.hpp"
+#include "tests/platform/system/temp_home.hpp"
+#include "tests/platform/system/test_bundle.hpp"
+
+namespace fremo {
+namespace {
+
+namespace fs = std::filesystem;
+using plat::PlistValue;
+
+constexpr const char* key = "NSRequiresAquaSystemAppearance";
+
+std::string journalText() { return plat::readFileBounded(PendingAppearanceRestores::file(), 1 << 20).value_or(""); }
+
+void writeJournal(const std::string& text) {
+    fs::create_directories(fs::path(PendingAppearanceRestores::file()).parent_path());
+    std::ofstream(PendingAppearanceRestores::file()) << text;
+}
+
+struct Fakes {
+    std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
+    std::shared_ptr<plat::FakeWorkspace> workspace = std::make_shared<plat::FakeWorkspace>();
+    std::shared_ptr<plat::FakeProcessSignals> signals = std::make_shared<plat::FakeProcessSignals>();
+    std::shared_ptr<plat::FakeSleeper> sleeper = std::make_shared<plat::FakeSleeper>();
+
+    LiveAppLauncher::Platform platform() const {
+        return {preferences, workspace, signals, sleeper, std::chrono::milliseconds(10)};
+    }
+    std::optional<PlistValue> value(const std::string& domain) { return preferences->copyAppValue(key, domain); }
+};
+
+class LauncherTest : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    Fakes fakes;
+    std::string app = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
+    std::string plain = testing::makeBundle(home.root + "/Plain.app", std::nullopt, "exit 0");
+};
+
+TEST_F(LauncherTest, PassesTheArgumentListOfEachAppearance) {
+    struct Case {
+        Appearance appearance;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {Appearance::light, {}, {"-ApplePersistenceIgnoreState", "YES"}},
+        {Appearance::light, {"-x", "1"}, {"-ApplePersistenceIgnoreState", "YES", "-x", "1"}},
+        {Appearance::dark,
+         {"a"},
+         {"-ApplePersistenceIgnoreState", "YES", "a", "-AppleInterfaceStyle", "Dark", "-NSRequiresAquaSystemAppearance",
+          "NO"}},
+    };
+    LiveAppLauncher launcher(fakes.platform());
+    for (const auto& c : cases) {
+        fakes.workspace->calls.clear();
+        launcher.launch(app, c.arguments, {{"K", "V"}}, c.appearance);
+        ASSERT_EQ(fakes.workspace->calls.size(), 1u);
+        const auto& call = fakes.workspace->calls[0];
+        EXPECT_EQ(call.bundlePath, app);
+        EXPECT_EQ(call.configuration.arguments, c.expected);
+        EXPECT_EQ(call.configuration.environment, (std::map<std::string, std::string>{{"K", "V"}}));
+        EXPECT_TRUE(call.configuration.createsNewApplicationInstance);
+        EXPECT_FALSE(call.configuration.addsToRecentItems);
+    }
+}
+
+TEST_F(LauncherTest, SetsThePreferencePerAppearanceAndPutsItBackOnTerminate) {
+    struct Case {
+        Appearance appearance;
+        std::optional<PlistValue> before;
+        bool during;
+    } cases[] = {
+        {Appearance::light, std::nullopt, true},
+        {Appearance::dark, std::nullopt, false},
+        {Appearance::dark, PlistValue(true), false},
+        {Appearance::light, PlistValue("custom"), true},
+    };
+    for (const auto& c : cases) {
+        fakes.preferences->setAppValue(key, c.before, "com.example.Demo");
+        LiveAppLauncher launcher(fakes.platform());
+        fakes.signals->running.insert(1234);
+        auto process = launcher.launch(app, {}, {}, c.appearance);
+        EXPECT_EQ(process.pid, 1234);
+        EXPECT_EQ(fakes.value("com.example.Demo"), PlistValue(c.during));
+        // The journal holds the value from before ("" for not set) while the target runs.
+        auto journal = PendingAppearanceRestores::read();
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal["com.example.Demo"], c.before);
+        EXPECT_NE(journalText().find("<key>com.example.Demo</key>"), std::string::npos);
+
+        launcher.terminate(process);
+        EXPECT_EQ(fakes.value("com.example.Demo"), c.before);
+        EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+        EXPECT_EQ(fakes.signals->terminated.back(), 1234);
+        EXPECT_EQ(fakes.preferences->log.back(), "sync com.example.Demo");
+    }
+}
+
+TEST_F(LauncherTest, UsesTheContainerWhenTheTargetIsSandboxed) {
+    fs::create_directories(home.home() + "/Library/Containers/com.example.Demo");
+    std::string domain = home.home() + "/Library/Containers/com.example.Demo/Data/Library/Preferences/com.example.Demo";
+    EXPECT_EQ(preferencesDomain("com.example.Demo"), domain);
+    EXPECT_EQ(preferencesDomain("com.example.Other"), "com.example.Other");
+    LiveAppLauncher launcher(fakes.platform());
+    launcher.launch(app, {}, {}, Appearance::dark);
+    EXPECT_EQ(fakes.value(domain), PlistValue(false));
+    EXPECT_FALSE(fakes.value("com.example.Demo"));
+}
+
+TEST_F(LauncherTest, JournalKeepsTheFirstValueAndTheFileUnchanged) {
+    {
+        std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+        PendingAppearanceRestores::add("com.example.Demo", PlistValue(true));
+    }
+    std::string before = journalText();
+    {
+        std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+        PendingAppearanceRestores::add("com.example.Demo", PlistValue(false));
+    }
+    EXPECT_EQ(journalText(), before);
+    EXPECT_EQ(PendingAppearanceRestores::read()["com.example.Demo"], PlistValue(true));
+    // Removing the last entry deletes the file instead of writing an empty dictionary.
+    PendingAppearanceRestores::write({});
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+}
+
+TEST_F(LauncherTest, UnreadableJournalsReadAsEmpty) {
+    for (const char* text : {"garbage", "bplist00", "<plist><array><string>x</string></array></plist>",
+                             "<plist><dict><key>a</key></dict></plist>"}) {
+        writeJournal(text);
+        EXPECT_TRUE(PendingAppearanceRestores::read().empty()) << text;
+    }
+    fs::remove(PendingAppearanceRestores::file());
+    fs::create_directories(PendingAppearanceRestores::file());  // a folder where the file should be
+    EXPECT_TRUE(PendingAppearanceRestores::read().empty());
+    LiveAppLauncher launcher(fakes.platform());  // replay copes too
+    fs::remove(PendingAppearanceRestores::file());
+}
+
+TEST_F(LauncherTest, ConstructionReplaysTheJournalAndDeletesIt) {
+    std::string container = home.home() + "/Library/Containers/com.b/Data/Library/Preferences/com.b";
+    PendingAppearanceRestores::write({
+        {"com.a", PlistValue(true)},
+        {"com.gone", std::nullopt},
+        {container, PlistValue(std::int64_t{0})},
+        {"../../etc/evil", PlistValue(true)},                 // not a bundle identifier
+        {"/etc/evil", PlistValue(true)},                      // not a container path
+        {home.home() + "/Library/Containers/com.b/../x", PlistValue(true)},
+    });
+    fakes.preferences->setAppValue(key, PlistValue(false), "com.a");
+    fakes.preferences->setAppValue(key, PlistValue(false), "com.gone");
+    fakes.preferences->log.clear();
+    LiveAppLauncher launcher(fakes.platform());
+    EXPECT_EQ(fakes.value("com.a"), PlistValue(true));
+    EXPECT_FALSE(fakes.value("com.gone"));
+    EXPECT_EQ(fakes.value(container), PlistValue(std::int64_t{0}));
+    EXPECT_EQ(fakes.preferences->log.size(), 6u);  // three domains, each set and synchronized; nothing else
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+}
+
+TEST_F(LauncherTest, FailedLaunchPutsThePreferenceBack) {
+    fakes.preferences->setAppValue(key, PlistValue(true), "com.example.Demo");
+    fakes.workspace->answer = {std::nullopt, "No such file or directory"};
+    LiveAppLauncher launcher(fakes.platform());
+    try {
+        launcher.launch(app, {}, {}, Appearance::dark);
+        FAIL();
+    } catch (const AppLauncherError& e) {
+        EXPECT_EQ(e.kind(), AppLauncherError::Kind::failed);
+        EXPECT_EQ(std::string(e.what()), "could not open " + app + ": No such file or directory");
+    }
+    EXPECT_EQ(fakes.value("com.example.Demo"), PlistValue(true));
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+}
+
+TEST_F(LauncherTest, LaunchWithoutAnswerTimesOutAndPutsThePreferenceBack) {
+    fakes.workspace->answers = false;
+    bool sawChange = false;
+    fakes.workspace->onOpen = [&] { sawChange = fakes.value("com.example.Demo") == PlistValue(true); };
+    LiveAppLauncher launcher(fakes.platform());
+    try {
+        launcher.launch(app + "/", {}, {}, Appearance::light);
+        FAIL();
+    } catch (const AppLauncherError& e) {
+        EXPECT_EQ(e.kind(), AppLauncherError::Kind::timedOut);
+        EXPECT_EQ(std::string(e.what()), app + "/ did not start within 30 seconds");
+    }
+    EXPECT_TRUE(sawChange);
+    EXPECT_FALSE(fakes.value("com.example.Demo"));
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+}
+
+TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceAndTerminateDoesNotWait) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->running.insert(1234);
+    fakes.signals->ignoresTerm.insert(1234);
+    auto process = launcher.launch(plain, {"x"}, {}, Appearance::dark);
+    EXPECT_TRUE(fakes.preferences->log.empty());
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+    EXPECT_EQ(fakes.workspace->calls.size(), 1u);
+    launcher.terminate(process);
+    EXPECT_EQ(fakes.signals->terminated, std::vector<int>{1234});
+    EXPECT_TRUE(fakes.sleeper->sleeps.empty());
+    // A folder that is no bundle at all launches with the arguments alone too.
+    launcher.launch(home.root + "/Nothing.app", {}, {}, Appearance::light);
+    EXPECT_TRUE(fakes.preferences->log.empty());
+}
+
+TEST_F(LauncherTest, TerminateWaitsAtMostFiveSecondsInFiftyMillisecondSteps) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->running.insert(1234);
+    fakes.signals->ignoresTerm.insert(1234);
+    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    launcher.terminate(process);
+    EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u);
+    for (auto d : fakes.sleeper->sleeps) EXPECT_EQ(d, std::chrono::milliseconds(50));
+    EXPECT_TRUE(fakes.signals->running.count(1234));  // nothing stronger than SIGTERM
+    EXPECT_FALSE(fakes.value("com.example.Demo"));    // put back all the same
+    // A second terminate of the same process finds no entry and returns at once.
+    launcher.terminate(process);
+    EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u);
+}
+
+TEST_F(LauncherTest, TerminateStopsWaitingWhenTheProcessEnds) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->running.insert(1234);
+    fakes.signals->ignoresTerm.insert(1234);
+    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    fakes.sleeper->onSleep = [&] {
+        if (fakes.sleeper->sleeps.size() == 3) fakes.signals->running.erase(1234);
+    };
+    launcher.terminate(process);
+    EXPECT_EQ(fakes.sleeper->sleeps.size(), 3u);
+}
+
+TEST_F(LauncherTest, IsRunningAsksOnlyAboutRealPids) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->running = {1, 0, -1, 77};
+    EXPECT_TRUE(launcher.isRunning({77}));
+    EXPECT_FALSE(launcher.isRunning({78}));
+    EXPECT_FALSE(launcher.isRunning({1}));
+    EXPECT_FALSE(launcher.isRunning({0}));
+    EXPECT_FALSE(launcher.isRunning({-1}));
+    launcher.terminate({-1});
+    launcher.terminate({1});
+    EXPECT_TRUE(fakes.signals->terminated.empty());
+}
+
+// With the live platform: a bundle whose program records its arguments and environment, then waits.
+
+std::string recordingScript(const std::string& out) {
+    return "{ for a in \"$@\"; do echo \"arg=$a\"; done; echo \"own=$OWN\"; echo \"theme=$GTK_THEME\";"
+           " echo \"domain=$FREMO_ARGUMENT_DOMAIN\"; echo END; } > '" + out + "'\nexec sleep 60";
+}
+
+std::optional<std::string> waitForRecord(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (auto s = plat::readFileBounded(path, 1 << 16); s && s->find("END\n") != std::string::npos) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+TEST(LiveAppLauncherIntegration, LaunchesSetsThePreferenceWhileRunningAndPutsItBack) {
+    testing::TempHome home;
+    std::string out = home.root + "/record.txt";
+    std::string app = testing::makeBundle(home.root + "/Rec.app", "com.example.Rec", recordingScript(out));
+    plat::FilePreferences preferences;
+    LiveAppLauncher launcher;
+    auto process = launcher.launch(app, {"--flag", "two words"}, {{"OWN", "mine"}}, Appearance::dark);
+    auto record = waitForRecord(out);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record,
+              "arg=--flag\narg=two words\nown=mine\ntheme=Adwaita:dark\n"
+              "domain=ApplePersistenceIgnoreState=YES\nAppleInterfaceStyle=Dark\nNSRequiresAquaSystemAppearance=NO\n"
+              "\nEND\n");
+    EXPECT_TRUE(launcher.isRunning(process));
+    EXPECT_EQ(preferences.copyAppValue(key, "com.example.Rec"), PlistValue(false));
+    EXPECT_TRUE(fs::exists(PendingAppearanceRestores::file()));
+
+    launcher.terminate(process);
+    EXPECT_FALSE(launcher.isRunning(process));
+    EXPECT_FALSE(preferences.copyAppValue(key, "com.example.Rec"));
+    EXPECT_FALSE(fs::exists(home.config() + "/fremo/preferences/com.example.Rec.plist"));
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+    EXPECT_NE(::kill(process.pid, 0), 0);  // ended and reaped: no zombie
+}
+
+TEST(LiveAppLauncherIntegration, TargetThatQuitsIsSeenAsEnded) {
+    testing::TempHome home;
+    std::string app = testing::makeBundle(home.root + "/Quick.app", "com.example.Quick", "exit 0");
+    LiveAppLauncher launcher;
+    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = !launcher.isRunning(process);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ended);  // a zombie would keep answering signal 0
+    launcher.terminate(process);
+    EXPECT_FALSE(plat::FilePreferences().copyAppValue(key, "com.example.Quick"));
+}
+
+TEST(LiveAppLauncherIntegration, NextLauncherPutsBackWhatAKilledLauncherLeft) {
+    testing::TempHome home;
+    std::string out = home.root + "/record.txt";
+    std::string app = testing::makeBundle(home.root + "/Rec.app", "com.example.Rec", recordingScript(out));
+    {
+        plat::FilePreferences preferences;
+        preferences.setAppValue(key, PlistValue("before"), "com.example.Rec");
+        preferences.appSynchronize("com.example.Rec");
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        LiveAppLauncher launcher;
+        auto process = launcher.launch(app, {}, {}, Appearance::light);
+        (void)!::write(fds[1], &process.pid, sizeof process.pid);
+        for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    int target = 0;
+    ASSERT_EQ(::read(fds[0], &target, sizeof target), static_cast<ssize_t>(sizeof target));
+    ::close(fds[0]);
+    ASSERT_TRUE(waitForRecord(out));
+    EXPECT_EQ(plat::FilePreferences().copyAppValue(key, "com.example.Rec"), PlistValue(true));
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(::kill(target, 0), 0);  // the target outlives its launcher
+    EXPECT_EQ(PendingAppearanceRestores::read().count("com.example.Rec"), 1u);
+
+    LiveAppLauncher next;
+    EXPECT_EQ(plat::FilePreferences().copyAppValue(key, "com.example.Rec"), PlistValue("before"));
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+    EXPECT_FALSE(next.isRunning({target}));  // not its child: never signalled
+    ::kill(target, SIGTERM);
+}
+
+}  // namespace
+}  // namespace fremo
