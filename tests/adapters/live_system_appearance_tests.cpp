@@ -1,0 +1,147 @@
+#include "adapters/live_system_appearance.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/system/temp_home.hpp"
+
+namespace fremo {
+namespace {
+
+using plat::PlistValue;
+
+class FakeRunner final : public plat::ProcessRunner {
+public:
+    plat::ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) override {
+        calls.push_back(program);
+        for (const auto& a : arguments) calls.push_back(a);
+        if (onRun) onRun();
+        if (cannotStart) throw std::system_error(ENOENT, std::generic_category(), program);
+        return outcome;
+    }
+    std::vector<std::string> calls;
+    plat::ProcessOutcome outcome;
+    bool cannotStart = false;
+    std::function<void()> onRun;
+};
+
+struct AppearanceTest : ::testing::Test {
+    std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+    LiveSystemAppearance appearance{preferences, runner, "/tools/osascript"};
+    const std::string dark = "tell application \"System Events\" to tell appearance preferences to set dark mode to true";
+    const std::string light = "tell application \"System Events\" to tell appearance preferences to set dark mode to false";
+};
+
+TEST_F(AppearanceTest, ReadsTheGlobalStyleExactly) {
+    struct Case {
+        std::optional<PlistValue> style;
+        std::optional<PlistValue> automatic;
+        SystemAppearanceSetting setting;
+    } cases[] = {
+        {std::nullopt, std::nullopt, SystemAppearanceSetting::fixed(Appearance::light)},
+        {PlistValue("Dark"), std::nullopt, SystemAppearanceSetting::fixed(Appearance::dark)},
+        {PlistValue("dark"), std::nullopt, SystemAppearanceSetting::fixed(Appearance::light)},
+        {PlistValue(true), std::nullopt, SystemAppearanceSetting::fixed(Appearance::light)},
+        {PlistValue("Dark"), PlistValue(true), SystemAppearanceSetting::automatic(Appearance::dark)},
+        {std::nullopt, PlistValue(true), SystemAppearanceSetting::automatic(Appearance::light)},
+        {PlistValue("Dark"), PlistValue(1), SystemAppearanceSetting::fixed(Appearance::dark)},
+        {PlistValue("Dark"), PlistValue(false), SystemAppearanceSetting::fixed(Appearance::dark)},
+    };
+    for (const auto& c : cases) {
+        preferences->setGlobalValue("AppleInterfaceStyle", c.style);
+        preferences->setGlobalValue("AppleInterfaceStyleSwitchesAutomatically", c.automatic);
+        EXPECT_EQ(appearance.current(), c.setting.appearance());
+        EXPECT_EQ(appearance.setting(), c.setting);
+    }
+}
+
+TEST_F(AppearanceTest, SetTurnsAutomaticSwitchingOffBeforeRunningTheScript) {
+    preferences->setGlobalValue("AppleInterfaceStyleSwitchesAutomatically", PlistValue(true));
+    preferences->log.clear();
+    runner->onRun = [&] { preferences->log.push_back("run"); };
+    appearance.set(Appearance::light);
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", light}));
+    EXPECT_EQ(preferences->log,
+              (std::vector<std::string>{"remove .GlobalPreferences AppleInterfaceStyleSwitchesAutomatically",
+                                        "sync .GlobalPreferences", "run"}));
+    runner->calls.clear();
+    appearance.set(Appearance::dark);
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", dark}));
+}
+
+TEST_F(AppearanceTest, RestoringAnAutomaticSettingSwitchesFirstThenTurnsItOn) {
+    runner->onRun = [&] { preferences->log.push_back("run"); };
+    appearance.restore(SystemAppearanceSetting::automatic(Appearance::dark));
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", dark}));
+    EXPECT_EQ(preferences->log,
+              (std::vector<std::string>{"run", "set .GlobalPreferences AppleInterfaceStyleSwitchesAutomatically",
+                                        "sync .GlobalPreferences"}));
+    EXPECT_EQ(preferences->copyGlobalValue("AppleInterfaceStyleSwitchesAutomatically"), PlistValue(true));
+
+    preferences->log.clear();
+    runner->calls.clear();
+    appearance.restore(SystemAppearanceSetting::fixed(Appearance::light));
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", light}));
+    EXPECT_FALSE(preferences->copyGlobalValue("AppleInterfaceStyleSwitchesAutomatically"));
+}
+
+TEST_F(AppearanceTest, ScriptFailuresCarryTheTrimmedErrorOutput) {
+    struct Case {
+        std::string standardError;
+        std::string message;
+    } cases[] = {
+        {"execution error: Not authorized to send Apple events to System Events. (-1743)\n",
+         "execution error: Not authorized to send Apple events to System Events. (-1743)"},
+        {"", ""},
+        {" \t\xC2\xA0oops\r\n\n", "oops"},
+        {"bad \xFF byte\n", "bad \xEF\xBF\xBD byte"},
+    };
+    runner->outcome.exitStatus = 1;
+    for (const auto& c : cases) {
+        runner->outcome.standardError = c.standardError;
+        try {
+            appearance.restore(SystemAppearanceSetting::automatic(Appearance::light));
+            FAIL();
+        } catch (const FremoRunError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        // The automatic key is written only after the script succeeded.
+        EXPECT_FALSE(preferences->copyGlobalValue("AppleInterfaceStyleSwitchesAutomatically"));
+    }
+    // set() has already turned automatic switching off when the script fails.
+    preferences->setGlobalValue("AppleInterfaceStyleSwitchesAutomatically", PlistValue(true));
+    EXPECT_THROW(appearance.set(Appearance::dark), FremoRunError);
+    EXPECT_FALSE(preferences->copyGlobalValue("AppleInterfaceStyleSwitchesAutomatically"));
+}
+
+TEST_F(AppearanceTest, AToolThatCannotStartFailsWithTheSystemsError) {
+    runner->cannotStart = true;
+    try {
+        appearance.set(Appearance::dark);
+        FAIL();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+}
+
+TEST(LiveSystemAppearanceIntegration, TheDarkModeToolSwitchesTheGlobalStyle) {
+    testing::TempHome home;
+    LiveSystemAppearance live;
+    EXPECT_EQ(live.setting(), SystemAppearanceSetting::fixed(Appearance::light));
+    live.set(Appearance::dark);
+    EXPECT_EQ(live.current(), Appearance::dark);
+    live.restore(SystemAppearanceSetting::automatic(Appearance::light));
+    EXPECT_EQ(live.setting(), SystemAppearanceSetting::automatic(Appearance::light));
+    ::setenv("FREMO_OSASCRIPT_FAIL", "System Events got an error: denied.", 1);
+    try {
+        live.set(Appearance::dark);
+        ADD_FAILURE();
+    } catch (const FremoRunError& e) {
+        EXPECT_EQ(e.message(), "System Events got an error: denied.");
+    }
+    ::unsetenv("FREMO_OSASCRIPT_FAIL");
+    EXPECT_EQ(live.setting(), SystemAppearanceSetting::fixed(Appearance::light));
+}
+
+}  // namespace
+}  // namespace fremo
