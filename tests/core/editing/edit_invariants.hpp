@@ -82,6 +82,9 @@ inline std::multiset<std::string> nonBlankLines(const std::string& text) {
 }
 
 struct Edit {
+    Edit(std::string what, std::optional<std::string> result, std::size_t from = 0, std::size_t to = 0)
+        : what(std::move(what)), result(std::move(result)), from(from), to(to) {}
+
     std::string what;
     std::optional<std::string> result;
     // What must come back unchanged: the lines before `from` and from `to` on (line indices of the input), or,
@@ -264,7 +267,9 @@ inline std::vector<Edit> allEdits(const std::string& text, std::size_t perBlock 
     for (const std::string& name : names) blocks.push_back({"shot " + name, ShotBlock::find(name, text)});
     for (Stage stage : Stages::blocks()) blocks.push_back({std::string(*blockHeader(stage)), ShotBlock::find(stage, text)});
     std::set<std::pair<std::size_t, std::size_t>> done;
-    for (const auto& [label, found] : blocks) {
+    for (const auto& entry : blocks) {
+        const std::string& label = entry.first;
+        const std::optional<ShotBlock>& found = entry.second;
         if (!found || !done.insert({found->range.lowerBound, found->range.upperBound}).second) continue;
         const ShotBlock& block = *found;
         const bool isShot = label.rfind("shot ", 0) == 0;
