@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fremo {
@@ -124,11 +125,31 @@ TEST_F(ReaderTest, FileThatReportsNoSizeIsReadWhole) {
 }
 
 TEST_F(ReaderTest, UnreadableFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string path = write("secret.fremo", "app X.app");
     fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(failure<FremoFileReader::ReadError>(path),
-              "You don't have permission to read \xE2\x80\x9Csecret.fremo\xE2\x80\x9D.");
+    const std::string expected = "You don't have permission to read \xE2\x80\x9Csecret.fremo\xE2\x80\x9D.";
+    if (::geteuid() != 0) {
+        EXPECT_EQ(failure<FremoFileReader::ReadError>(path), expected);
+        return;
+    }
+    // Root reads every file: read it as an ordinary user in a child process.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        try {
+            FremoFileReader::text(path);
+        } catch (const FremoFileReader::ReadError& error) {
+            ::_exit(error.what() == expected ? 0 : 3);
+        } catch (...) {
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ReaderTest, RefusesWhatIsNotUtf8) {
