@@ -72,16 +72,19 @@ void Checker::checkCopies(const FremoFile& file, const std::string& baseDirector
 }
 
 void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
-    // Names are compared as texts are everywhere in the language: by canonical equivalence, case kept.
-    std::unordered_map<std::string, LineNumber> firstLines;
+    // Names are compared as texts are everywhere in the language: by canonical equivalence, case kept. The keys
+    // are the names themselves, or their composed forms for the few names that are not plain ASCII.
+    std::vector<std::string> composed;
+    composed.reserve(file.shots.size());  // never grows past this, so the keys that point into it stay valid
+    std::unordered_map<std::string_view, LineNumber> firstLines;
     firstLines.reserve(file.shots.size());
     for (const Shot& shot : file.shots) {
-        std::string key = text::isAscii(shot.name) ? shot.name : text::nfc(shot.name);
-        const auto [seen, isNew] = firstLines.try_emplace(std::move(key), shot.line);
+        std::string_view key = shot.name;
+        if (!text::isAscii(key)) key = composed.emplace_back(text::nfc(key));
+        const auto [seen, isNew] = firstLines.try_emplace(key, shot.line);
         if (isNew) continue;
         diagnostics.emplace_back(shot.line,
-                                 "shot \"" + shot.name + "\" is already used on line " +
-                                     lineNumberText(seen->second),
+                                 "shot \"" + shot.name + "\" is already used on line " + lineNumberText(seen->second),
                                  "shot " + shot.name);
     }
 }

@@ -12,10 +12,25 @@ namespace fremo {
 namespace {
 
 struct Line {
-    std::string_view trimmed;
+    std::string_view text;  // begins where the trimmed line begins; its end may still hold spaces or tabs
     bool blank = false;
     bool comment = false;
+
+    std::string_view trimmed() const { return text::trimHorizontal(text); }
 };
+
+// Classifies one line of the list. A line that begins with an ASCII character other than a space or a tab is
+// neither blank nor indented, and only its first character can make it a comment line.
+Line classified(std::string_view line) {
+    if (!line.empty()) {
+        const auto first = static_cast<unsigned char>(line[0]);
+        if (first < 0x80 && first != ' ' && first != '\t') {
+            return Line{line, false, first == '#' && text::beginsWithCharacter(line, '#')};
+        }
+    }
+    const std::string_view trimmed = text::trimHorizontal(line);
+    return Line{trimmed, trimmed.empty(), !trimmed.empty() && text::beginsWithCharacter(trimmed, '#')};
+}
 
 struct Start {
     Section::Kind kind;
@@ -33,6 +48,13 @@ struct Start {
 // or "after". When the trimmed line begins with a run of ASCII letters that ends at a space, a tab or the line's end,
 // that run is exactly the tokenizer's first word, and it decides at once; any other line goes to the tokenizer.
 bool mayBeHeader(std::string_view trimmed) {
+    switch (trimmed[0]) {
+    case 'c': case 'C': case 'd': case 'D': case 'p': case 'P': case 'r': case 'R': case 't': case 'T':
+    case 'w': case 'W':
+        return false;  // the first letters of the other instructions
+    default:
+        break;
+    }
     std::size_t end = 0;
     while (end < trimmed.size()) {
         const char c = trimmed[end];
@@ -70,10 +92,7 @@ std::size_t lineCount(std::string_view text) {
 Section::Sections Section::of(std::string_view text) {
     std::vector<Line> lines;
     lines.reserve(lineCount(text));
-    forEachLine(text, [&](std::int64_t, std::string_view line) {
-        const std::string_view trimmed = text::trimHorizontal(line);
-        lines.push_back(Line{trimmed, trimmed.empty(), !trimmed.empty() && text::beginsWithCharacter(trimmed, '#')});
-    });
+    forEachLine(text, [&](std::int64_t, std::string_view line) { lines.push_back(classified(line)); });
 
     Sections result;
 
@@ -82,8 +101,8 @@ Section::Sections Section::of(std::string_view text) {
     bool stageSeen[3] = {false, false, false};  // afterLaunch, beforeEachShot, afterEachShot
     for (std::size_t h = 0; h < lines.size(); ++h) {
         const Line& line = lines[h];
-        if (line.blank || line.comment || !mayBeHeader(line.trimmed)) continue;
-        const Tokenizer tokenizer(line.trimmed);
+        if (line.blank || line.comment || !mayBeHeader(line.text)) continue;
+        const Tokenizer tokenizer(line.text);
         const std::vector<std::string>& words = tokenizer.words;
         if (words.empty()) continue;
 
@@ -104,7 +123,7 @@ Section::Sections Section::of(std::string_view text) {
         if (start.start > 0 && !lines[start.start - 1].blank) {
             const std::string label = (start.kind.shotName() ? "shot " : "") + std::string(start.name());
             result.diagnostics.emplace_back(static_cast<std::int64_t>(h) + 1,
-                                            "leave an empty line before \"" + label + "\"", std::string(line.trimmed));
+                                            "leave an empty line before \"" + label + "\"", std::string(line.trimmed()));
         }
         starts.push_back(std::move(start));
     }
@@ -131,7 +150,7 @@ Section::Sections Section::of(std::string_view text) {
                                                     (start.kind.shotName() ? "shot" : "block") + " \"" +
                                                     std::string(start.name()) +
                                                     "\" above this line. Remove the empty line, or start a new shot.",
-                                                std::string(lines[k].trimmed));
+                                                std::string(lines[k].trimmed()));
                 break;
             }
             break;
