@@ -400,7 +400,10 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
                                                            const std::vector<std::string>& knownFirstWords) {
     if (raw.words.empty()) return std::nullopt;
     const std::string first = text::lowercased(raw.words[0]);
-    if (!isKnownFirstWord(knownFirstWords, first)) return std::nullopt;
+    // Every instruction's word is among the grammar's known first words; another list is looked through.
+    if (&knownFirstWords != &Grammar::knownFirstWords() && !isKnownFirstWord(knownFirstWords, first)) {
+        return std::nullopt;
+    }
     const Words rest = Words(raw.words).from(1);
 
     const auto instruction = instructionOf(first);
@@ -532,8 +535,13 @@ void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, Fr
 
 std::optional<Stage> FremoParser::blockHeader(const std::vector<std::string>& words) {
     if (words.empty()) return std::nullopt;
-    // Every header form begins with a first word that is the beginning of a header; most lines are not.
-    const std::string first = text::lowercased(words[0]);
+    // Every header form begins with a first word that is the beginning of a header; most lines are not. An ASCII
+    // first word must then begin with the initial of one.
+    const std::string& written = words[0];
+    if (written.empty()) return std::nullopt;
+    const char initial = static_cast<char>(written[0] | 0x20);
+    if (text::isAscii(written) && initial != 's' && initial != 'b' && initial != 'a') return std::nullopt;
+    const std::string first = text::lowercased(written);
     const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
     if (first.empty() || !(begins("startup") || begins("before each shot") || begins("after each shot"))) {
         return std::nullopt;
@@ -704,12 +712,18 @@ private:
 }  // namespace
 
 FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
-    RawLines lexed = rawLines(text);
     Result result;
-    result.diagnostics = std::move(lexed.diagnostics);
-    Reading reading(result.diagnostics);
-    for (const RawLine& raw : lexed.lines) reading.line(raw);
+    std::vector<Diagnostic> unclosedQuotes;
+    std::vector<Diagnostic> own;
+    Reading reading(own);
+    forEachRawLine(
+        text, [&](const RawLine& raw) { reading.line(raw); },
+        [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); });
     result.file = reading.finish(baseDirectory);
+    // The unclosed quotes come first, whatever their lines.
+    result.diagnostics = std::move(unclosedQuotes);
+    result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(own.begin()),
+                              std::make_move_iterator(own.end()));
     return result;
 }
 

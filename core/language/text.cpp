@@ -247,6 +247,13 @@ bool isAscii(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    if (isAscii(text)) {
+        std::string result(text);
+        for (char& c : result) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        }
+        return result;
+    }
     std::string result;
     result.reserve(text.size());
     std::size_t pos = 0;

@@ -2,7 +2,6 @@
 
 #include "core/language/text.hpp"
 
-#include <algorithm>
 
 namespace fremo {
 
@@ -12,18 +11,26 @@ bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
-
-Tokenizer::Tokenizer(std::string_view line) {
-    std::string current;
+// Splits a line into words, writing them over the strings already in `words` so that their storage is reused;
+// returns whether the line ends inside a quoted part.
+bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
+    std::size_t count = 0;
+    // The word being read is always words[count - 1] while in-word is set.
+    auto startWord = [&]() -> std::string& {
+        if (count == words.size()) words.emplace_back();
+        std::string& word = words[count++];
+        word.clear();
+        return word;
+    };
+    std::string* current = nullptr;
     bool inWord = false;
     bool inQuotes = false;
     const std::size_t n = line.size();
     const char* const data = line.data();
-    // True when the byte at `i` is a character of its own: ASCII, and not the start of a longer character.
-    auto single = [&](std::size_t i) {
-        return isAsciiByte(data[i]) && (i + 1 == n || (isAsciiByte(data[i + 1]) && !(data[i] == '\r' && data[i + 1] == '\n')));
-    };
+    // True when the byte at `i` is ASCII and so is the byte after it, so that it is a character of its own. (A
+    // carriage return and a line feed form one character, but one that reads like the two: white space outside
+    // quotes, text inside them.)
+    auto single = [&](std::size_t i) { return isAsciiByte(data[i]) && (i + 1 == n || isAsciiByte(data[i + 1])); };
     // True when the byte at `i` is a character of its own, however long the character after it is.
     auto alone = [&](std::size_t i) { return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1); };
     std::size_t pos = 0;
@@ -35,35 +42,33 @@ Tokenizer::Tokenizer(std::string_view line) {
                     inQuotes = false;
                     ++pos;
                 } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
-                    current.push_back('"');
+                    current->push_back('"');
                     pos += 2;
                 } else {
                     // A run of ordinary characters goes in at once.
                     std::size_t end = pos + 1;
                     while (end < n && single(end) && data[end] != '"' && data[end] != '\\') ++end;
-                    current.append(data + pos, end - pos);
+                    current->append(data + pos, end - pos);
                     pos = end;
                 }
                 continue;
             }
             if (c == '#') break;
             if (c == '"') {
+                if (!inWord) current = &startWord();
                 inWord = true;
                 inQuotes = true;
                 ++pos;
             } else if (isAsciiWhiteSpace(c)) {
-                if (inWord) {
-                    words.push_back(std::move(current));
-                    current.clear();
-                    inWord = false;
-                }
+                inWord = false;
                 ++pos;
             } else {
                 std::size_t end = pos + 1;
                 while (end < n && single(end) && data[end] != '"' && data[end] != '#' && !isAsciiWhiteSpace(data[end])) {
                     ++end;
                 }
-                current.append(data + pos, end - pos);
+                if (!inWord) current = &startWord();
+                current->append(data + pos, end - pos);
                 inWord = true;
                 pos = end;
             }
@@ -73,35 +78,45 @@ Tokenizer::Tokenizer(std::string_view line) {
         const std::size_t end = text::characterEnd(line, pos);
         const std::string_view character = line.substr(pos, end - pos);
         if (!inQuotes && text::isWhiteSpaceCharacter(character)) {
-            if (inWord) {
-                words.push_back(std::move(current));
-                current.clear();
-                inWord = false;
-            }
+            inWord = false;
         } else {
-            current.append(character);
-            if (!inQuotes) inWord = true;
+            if (!inWord) current = &startWord();
+            current->append(character);
+            inWord = true;
         }
         pos = end;
     }
-    unclosedQuote = inQuotes;
-    if (inWord) words.push_back(std::move(current));
+    words.resize(count);
+    return inQuotes;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(std::string_view line) { unclosedQuote = tokenizeInto(line, words); }
+
+void forEachRawLine(std::string_view text, const std::function<void(const RawLine&)>& visitLine,
+                    const std::function<void(Diagnostic)>& visitUnclosedQuote) {
+    RawLine raw;
+    forEachLine(text, [&](std::int64_t number, std::string_view line) {
+        const std::string_view trimmed = text::trimHorizontal(line);
+        if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;
+        const bool unclosedQuote = tokenizeInto(line, raw.words);
+        if (unclosedQuote) {
+            visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
+            return;
+        }
+        if (raw.words.empty()) return;
+        raw.number = number;
+        raw.text.assign(trimmed);
+        visitLine(raw);
+    });
 }
 
 RawLines rawLines(std::string_view text) {
     RawLines result;
-    result.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    forEachLine(text, [&](std::int64_t number, std::string_view line) {
-        const std::string_view trimmed = text::trimHorizontal(line);
-        if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;
-        Tokenizer tokenizer(line);
-        if (tokenizer.unclosedQuote) {
-            result.diagnostics.emplace_back(number, "quote is never closed", std::string(trimmed));
-            return;
-        }
-        if (tokenizer.words.empty()) return;
-        result.lines.push_back(RawLine{number, std::string(trimmed), std::move(tokenizer.words)});
-    });
+    forEachRawLine(
+        text, [&](const RawLine& raw) { result.lines.push_back(raw); },
+        [&](Diagnostic diagnostic) { result.diagnostics.push_back(std::move(diagnostic)); });
     return result;
 }
 

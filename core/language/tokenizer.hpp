@@ -7,6 +7,7 @@
 // of the line. A line that is empty, holds only spaces or begins with "#" carries nothing.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ struct RawLines {
 // The lines of a script text that carry an instruction. Lines end at a line feed; a carriage return directly
 // before a line feed belongs to the line end.
 RawLines rawLines(std::string_view text);
+
+// Calls `visitLine` with each line that carries an instruction, in file order (the value given is reused from
+// call to call), and `visitUnclosedQuote` with the diagnostic of each line whose quote is never closed.
+void forEachRawLine(std::string_view text, const std::function<void(const RawLine&)>& visitLine,
+                    const std::function<void(Diagnostic)>& visitUnclosedQuote);
 
 // Calls `visit(number, line)` for every line of the text, the line without its line end (a line feed, or a
 // carriage return and a line feed). A text of n line ends has n + 1 lines.
