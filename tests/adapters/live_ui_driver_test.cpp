@@ -1,0 +1,334 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "adapters/live_ui_driver.hpp"
+#include "desktop_fakes.hpp"
+
+namespace fremo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
+
+class LiveUIDriverTest : public ::testing::Test {
+protected:
+    LiveUIDriverTest()
+        : screens(std::make_shared<fakes::FakeScreens>()),
+          apps(std::make_shared<fakes::FakeApplications>(recorder)),
+          events(std::make_shared<fakes::FakeEvents>(recorder)),
+          ax(std::make_shared<fakes::FakeAccessibility>(recorder)),
+          driver(plat::DesktopServices{nullptr, screens, apps, events, ax, nullptr},
+                 [this](int ms) { recorder.add("sleep " + std::to_string(ms)); }) {
+        screens->bounds = plat::Rect{0, 0, 1440, 900};
+    }
+
+    std::map<std::string, plat::AXValue>& node(int id) { return ax->attributes[id]; }
+    std::map<std::string, plat::AXValue>& app() { return ax->attributes[fakes::FakeAccessibility::appId(pid)]; }
+    void place(int id, double x, double y, double w, double h) {
+        node(id)["AXPosition"] = plat::Point{x, y};
+        node(id)["AXSize"] = plat::Size{w, h};
+    }
+    const std::vector<std::string>& lines() const { return recorder.lines; }
+
+    const std::int32_t pid = 42;
+    fakes::Recorder recorder;
+    std::shared_ptr<fakes::FakeScreens> screens;
+    std::shared_ptr<fakes::FakeApplications> apps;
+    std::shared_ptr<fakes::FakeEvents> events;
+    std::shared_ptr<fakes::FakeAccessibility> ax;
+    LiveUIDriver driver;
+};
+
+// ---- Finding elements --------------------------------------------------------------------------------------
+
+TEST_F(LiveUIDriverTest, FindsTheShallowestThenEarlierWindowThenEarlierChild) {
+    // window 1: child 10 -> grandchild 100 "Same";  window 2: child 20 "Same", child 21 "Twin";  window 1 child 11 "Twin"
+    app()["AXWindows"] = ax->list({1, 2});
+    node(1)["AXChildren"] = ax->list({10, 11});
+    node(10)["AXChildren"] = ax->list({100});
+    node(100)["AXTitle"] = std::string("Same");
+    node(11)["AXDescription"] = std::string("Twin");
+    node(2)["AXChildren"] = ax->list({20, 21});
+    node(20)["AXTitle"] = std::string("Same");
+    node(21)["AXTitle"] = std::string("Twin");
+    for (int id : {100, 11, 20, 21}) place(id, id, id * 2, 30, 10);
+
+    EXPECT_EQ(driver.locateElement(pid, "Same"), (ElementFrame{{20, 40}, {30, 10}}));
+    EXPECT_EQ(driver.locateElement(pid, "Twin"), (ElementFrame{{11, 22}, {30, 10}}));
+    EXPECT_FALSE(driver.locateElement(pid, "same"));
+    EXPECT_FALSE(driver.locateElement(pid, "Sam"));
+}
+
+TEST_F(LiveUIDriverTest, WalksBreadthFirstAndNeverExaminesTheApplication) {
+    app()["AXWindows"] = ax->list({1, 2});
+    app()["AXTitle"] = std::string("App");
+    node(1)["AXChildren"] = ax->list({10});
+    node(10)["AXChildren"] = ax->list({100});
+    node(2)["AXChildren"] = ax->list({20});
+    EXPECT_FALSE(driver.locateElement(pid, "App"));
+    std::vector<int> examined;
+    for (const std::string& read : ax->reads) {
+        if (read.size() > 8 && read.substr(read.find(':')) == ":AXTitle") examined.push_back(std::stoi(read));
+    }
+    EXPECT_THAT(examined, ElementsAre(1, 2, 10, 20, 100));
+}
+
+TEST_F(LiveUIDriverTest, LabelsComeFromTheSixAttributesAsNonEmptyText) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXChildren"] = ax->list({2, 3});
+    node(1)["AXTitle"] = std::string("Window");
+    node(2)["AXTitle"] = std::string("");
+    node(2)["AXValue"] = 0.5;  // a number gives no label
+    node(2)["AXDescription"] = std::string("Slider");
+    node(2)["AXHelp"] = std::string("Drag it");
+    node(3)["AXValue"] = std::string("typed");
+    node(3)["AXPlaceholderValue"] = std::string("Your name");
+    node(3)["AXIdentifier"] = std::string("name-field");
+    node(3)["AXRole"] = std::string("text");  // not a label
+    EXPECT_THAT(driver.allLabels(pid),
+                UnorderedElementsAre("Window", "Slider", "Drag it", "typed", "Your name", "name-field"));
+    place(3, 5, 6, 7, 8);
+    EXPECT_EQ(driver.locateElement(pid, "name-field"), (ElementFrame{{5, 6}, {7, 8}}));
+    EXPECT_FALSE(driver.locateElement(pid, "0.5"));
+}
+
+TEST_F(LiveUIDriverTest, AMatchWithoutPositionOrSizeIsNotFound) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXTitle"] = std::string("Main");
+    node(1)["AXPosition"] = plat::Point{1, 2};
+    EXPECT_FALSE(driver.locateElement(pid, "Main"));
+}
+
+TEST_F(LiveUIDriverTest, BringsTheApplicationToFrontBeforeReadingIt) {
+    apps->running = {pid};
+    driver.allLabels(pid);
+    EXPECT_THAT(lines(), ElementsAre("activate 42", "sleep 300"));
+    recorder.lines.clear();
+    apps->running.clear();
+    EXPECT_TRUE(driver.allLabels(pid).empty());
+    EXPECT_THAT(lines(), ElementsAre("sleep 300"));  // the pause happens without an application too
+}
+
+// ---- Pointer -----------------------------------------------------------------------------------------------
+
+TEST_F(LiveUIDriverTest, ClickAndDoubleClickPostTheirSequences) {
+    driver.click({10.5, 20});
+    EXPECT_THAT(lines(), ElementsAre("down 10.5,20", "sleep 50", "up 10.5,20"));
+    recorder.lines.clear();
+    driver.doubleClick({3, 4});
+    EXPECT_THAT(lines(), ElementsAre("down 3,4", "sleep 50", "up 3,4", "sleep 80", "down 3,4", "sleep 50", "up 3,4"));
+}
+
+struct CornerCase {
+    const char* what;
+    Frame frame;
+    const char* expected;
+};
+
+class PointerCornerTest : public LiveUIDriverTest, public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(PointerCornerTest, ParksThePointerAtTheFirstFreeCorner) {
+    driver.movePointer(GetParam().frame);
+    EXPECT_THAT(lines(), ElementsAre(GetParam().expected)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, PointerCornerTest,
+    ::testing::Values(CornerCase{"a window in the middle", Frame{{400, 300}, {600, 300}}, "move 1400,860"},
+                      CornerCase{"covering the bottom right", Frame{{1000, 500}, {440, 400}}, "move 40,860"},
+                      CornerCase{"covering the bottom", Frame{{0, 500}, {1440, 400}}, "move 1400,40"},
+                      CornerCase{"grown edge just short of the corner", Frame{{0, 0}, {1380, 840}}, "move 1400,860"},
+                      CornerCase{"covering everything", Frame{{-10, -10}, {1500, 1000}}, "move 40,40"}));
+
+TEST_F(LiveUIDriverTest, PointerPositionIsOriginWithoutAnEvent) {
+    EXPECT_EQ(driver.pointerPosition(), (Point2{0, 0}));
+    events->location = plat::Point{12, 34};
+    EXPECT_EQ(driver.pointerPosition(), (Point2{12, 34}));
+    driver.movePointer(Point2{5, 6});
+    EXPECT_THAT(lines(), ElementsAre("move 5,6"));
+}
+
+// ---- Keyboard ----------------------------------------------------------------------------------------------
+
+TEST_F(LiveUIDriverTest, KeyTableHasTheSeventySixNames) {
+    const auto& codes = LiveUIDriver::keyCodes();
+    EXPECT_EQ(codes.size(), 76u);
+    EXPECT_EQ(codes.at("a"), 0);
+    EXPECT_EQ(codes.at("k"), 40);
+    EXPECT_EQ(codes.at("5"), 23);
+    EXPECT_EQ(codes.at("'"), 39);
+    EXPECT_EQ(codes.at("delete"), 51);
+    EXPECT_EQ(codes.at("f20"), 90);
+    EXPECT_EQ(codes.count("capslock"), 0u);
+}
+
+struct PressCase {
+    const char* what;
+    KeyCombo combo;
+    std::vector<std::string> expected;
+};
+
+class PressTest : public LiveUIDriverTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressTest, PostsTheSequence) {
+    driver.press(GetParam().combo);
+    EXPECT_THAT(lines(), ElementsAreArray(GetParam().expected)) << GetParam().what;
+}
+
+KeyCombo combo(std::set<KeyCombo::Modifier> modifiers, std::string key, std::vector<std::string> held = {}) {
+    return KeyCombo{std::move(modifiers), std::move(key), std::move(held), false};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Combos, PressTest,
+    ::testing::Values(
+        PressCase{"cmd+shift+k ends with an empty flags-changed event",
+                  combo({KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "k"),
+                  {"sleep 50", "key 40 down flags 0x120000", "sleep 50", "key 40 up flags 0x120000", "sleep 50",
+                   "sleep 50", "flags-changed 0 0x0"}},
+        PressCase{"option+control", combo({KeyCombo::Modifier::option, KeyCombo::Modifier::control}, "f5"),
+                  {"sleep 50", "key 96 down flags 0xc0000", "sleep 50", "key 96 up flags 0xc0000", "sleep 50",
+                   "sleep 50", "flags-changed 0 0x0"}},
+        PressCase{"the key is lowercased; no modifiers, no trailing event", combo({}, "Return"),
+                  {"sleep 50", "key 36 down flags 0x0", "sleep 50", "key 36 up flags 0x0", "sleep 50", "sleep 50"}},
+        PressCase{"an unknown key posts nothing at all", combo({KeyCombo::Modifier::command}, "enter", {"capslock"}),
+                  {}},
+        PressCase{"held caps lock frames the key", combo({}, "a", {"capslock"}),
+                  {"flags-changed 57 0x10000", "sleep 50", "key 0 down flags 0x0", "sleep 50", "key 0 up flags 0x0",
+                   "sleep 50", "flags-changed 57 0x0", "sleep 50"}},
+        PressCase{"held keys are looked up as written and released in reverse",
+                  combo({KeyCombo::Modifier::shift}, "x", {"F13", "f13", "space"}),
+                  {"key 105 down as created", "key 49 down as created", "sleep 50", "key 7 down flags 0x20000",
+                   "sleep 50", "key 7 up flags 0x20000", "sleep 50", "key 49 up as created", "key 105 up as created",
+                   "sleep 50", "flags-changed 0 0x0"}}));
+
+TEST_F(LiveUIDriverTest, TypesEachScalarAsOneKeyPairWithItsUtf16Units) {
+    driver.typeText("a\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_THAT(lines(), ElementsAre("source", "unicode down 0x61", "unicode up 0x61", "sleep 15", "unicode down 0xe9",
+                                     "unicode up 0xe9", "sleep 15", "unicode down 0xd83d 0xde00",
+                                     "unicode up 0xd83d 0xde00", "sleep 15", "source end"));
+    recorder.lines.clear();
+    driver.typeText("");
+    EXPECT_TRUE(lines().empty());
+}
+
+// ---- Questions ---------------------------------------------------------------------------------------------
+
+TEST_F(LiveUIDriverTest, OwnsPointAsksTheElementAtThePoint) {
+    EXPECT_FALSE(driver.ownsPoint({1, 2}, pid));
+    ax->atPosition = 7;
+    ax->pids[7] = pid;
+    EXPECT_TRUE(driver.ownsPoint({1, 2}, pid));
+    EXPECT_FALSE(driver.ownsPoint({1, 2}, 43));
+    ax->pids.erase(7);
+    EXPECT_FALSE(driver.ownsPoint({1, 2}, pid));  // the pid cannot be read
+}
+
+TEST_F(LiveUIDriverTest, ReceivesKeysReadsTheFocusedApplicationWithoutBringingToFront) {
+    apps->running = {pid};
+    EXPECT_FALSE(driver.receivesKeys(pid));
+    ax->attributes[fakes::FakeAccessibility::systemId]["AXFocusedApplication"] =
+        ax->application(pid);
+    EXPECT_TRUE(driver.receivesKeys(pid));
+    EXPECT_FALSE(driver.receivesKeys(7));
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(LiveUIDriverTest, FocusedElementAcceptsTextWhenItsValueIsSettable) {
+    EXPECT_FALSE(driver.focusedElementAcceptsText(pid));
+    app()["AXFocusedUIElement"] = ax->element(9);
+    EXPECT_FALSE(driver.focusedElementAcceptsText(pid));  // the question fails
+    ax->settableValue[9] = false;
+    EXPECT_FALSE(driver.focusedElementAcceptsText(pid));
+    ax->settableValue[9] = true;
+    EXPECT_TRUE(driver.focusedElementAcceptsText(pid));
+}
+
+TEST_F(LiveUIDriverTest, ClicksTheFirstMenuBarItemAndReturnsItsTopLeftCorner) {
+    EXPECT_FALSE(driver.clickMenuBarItem(pid));
+    app()["AXExtrasMenuBar"] = ax->element(50);
+    EXPECT_FALSE(driver.clickMenuBarItem(pid));  // no children
+    node(50)["AXChildren"] = ax->list({51, 52});
+    EXPECT_FALSE(driver.clickMenuBarItem(pid));  // no position
+    place(51, 1380, 0, 24, 24);
+    recorder.lines.clear();
+    EXPECT_EQ(driver.clickMenuBarItem(pid), (Point2{1380, 0}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "action 51 AXPress"));
+}
+
+// ---- Windows -----------------------------------------------------------------------------------------------
+
+TEST_F(LiveUIDriverTest, ResizesTheFirstWindowAt80By80) {
+    driver.resizeWindow(pid, WindowSize::points({800, 600}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300"));  // no windows: nothing more
+    recorder.lines.clear();
+    app()["AXWindows"] = ax->list({1, 2});
+    driver.resizeWindow(pid, WindowSize::points({800, 600}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 800x600"));
+}
+
+TEST_F(LiveUIDriverTest, MaximizesToTheUsableAreaOfTheWindowsScreen) {
+    // Primary 1440x900 with a 24-point menu bar; a second screen to its right, 1920x1080, top edge level with the
+    // primary's, with a 40-point dock at its bottom (frames are bottom-left based).
+    screens->all = {
+        plat::ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 876}, 1},
+        plat::ScreenInfo{{1440, -180, 1920, 1080}, {1440, -140, 1920, 1040}, 2},
+    };
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXPosition"] = plat::Point{1500, 100};
+    driver.resizeWindow(pid, WindowSize::maximized());
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 1440,0", "set 1 AXSize 1920x1040"));
+
+    recorder.lines.clear();
+    node(1)["AXPosition"] = plat::Point{100, 100};
+    driver.resizeWindow(pid, WindowSize::maximized());
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 0,24", "set 1 AXSize 1440x876"));
+}
+
+TEST_F(LiveUIDriverTest, UsableAreaFallsBackToTheMainScreenThenADefault) {
+    app()["AXWindows"] = ax->list({1});
+    EXPECT_EQ(driver.usableArea(ax->element(1)), (Frame{{0, 0}, {1280, 800}}));
+    screens->all = {plat::ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 876}, 1}};
+    node(1)["AXPosition"] = plat::Point{5000, 5000};  // on no screen
+    screens->main = plat::ScreenInfo{{0, 0, 1440, 900}, {0, 100, 1400, 700}, 1};
+    EXPECT_EQ(driver.usableArea(ax->element(1)), (Frame{{0, 100}, {1400, 700}}));
+}
+
+TEST_F(LiveUIDriverTest, EntersFullScreenPollingUntilItShows) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXFullScreen"] = false;
+    std::vector<std::optional<bool>> reads = {false, false, std::nullopt, true};
+    for (int i = 0; i < 47; ++i) reads.push_back(true);
+    ax->fullScreenReads = reads;
+    driver.resizeWindow(pid, WindowSize::fullScreen());
+    std::vector<std::string> expected = {"sleep 300", "read full screen false", "set 1 AXFullScreen true"};
+    expected.insert(expected.end(), {"read full screen false", "sleep 100", "read full screen failed", "sleep 100"});
+    for (int i = 0; i < 48; ++i) expected.push_back("read full screen true");
+    expected.push_back("sleep 1000");
+    EXPECT_THAT(lines(), ElementsAreArray(expected));
+    EXPECT_TRUE(ax->fullScreenReads.empty());
+}
+
+TEST_F(LiveUIDriverTest, LeavesFullScreenBeforeSizingAndDoesNotWaitOnFailedReads) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXFullScreen"] = true;
+    std::vector<std::optional<bool>> reads = {true, std::nullopt, true};
+    for (int i = 0; i < 48; ++i) reads.push_back(false);
+    ax->fullScreenReads = reads;
+    driver.resizeWindow(pid, WindowSize::points({640, 480}));
+    std::vector<std::string> expected = {"sleep 300", "read full screen true", "set 1 AXFullScreen false",
+                                         "read full screen failed", "read full screen true", "sleep 100"};
+    for (int i = 0; i < 48; ++i) expected.push_back("read full screen false");
+    expected.insert(expected.end(), {"sleep 1000", "set 1 AXPosition 80,80", "set 1 AXSize 640x480"});
+    EXPECT_THAT(lines(), ElementsAreArray(expected));
+}
+
+TEST_F(LiveUIDriverTest, AWindowAlreadyInTheStateIsLeftAlone) {
+    app()["AXWindows"] = ax->list({1});
+    driver.resizeWindow(pid, WindowSize::points({640, 480}));  // no full-screen attribute: not full screen
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 640x480"));
+}
+
+}  // namespace
+}  // namespace fremo
