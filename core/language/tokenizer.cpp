@@ -11,6 +11,30 @@ bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Byte classes for the runs of plain ASCII characters: outside quotes anything but white space, quotes and the
+// note sign; inside quotes anything but quotes and backslashes.
+struct PlainBytes {
+    bool outside[256] = {};
+    bool inside[256] = {};
+    constexpr PlainBytes() {
+        for (int b = 0; b < 0x80; ++b) {
+            const char c = static_cast<char>(b);
+            outside[b] = !(c == ' ' || (c >= '\t' && c <= '\r') || c == '"' || c == '#');
+            inside[b] = c != '"' && c != '\\';
+        }
+    }
+};
+constexpr PlainBytes plainBytes;
+
+// The end of the run of plain bytes that starts at `pos` (whose byte is a character of its own). The last byte of
+// the run is left out when a longer character follows it, since it may begin that character.
+std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const bool (&plain)[256]) {
+    std::size_t end = pos + 1;
+    while (end < n && plain[static_cast<unsigned char>(data[end])]) ++end;
+    if (end < n && !isAsciiByte(data[end]) && end - 1 > pos) --end;
+    return end;
+}
+
 // Splits a line into words, writing them over the strings already in `words` so that their storage is reused;
 // returns whether the line ends inside a quoted part.
 bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
@@ -46,8 +70,7 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
                     pos += 2;
                 } else {
                     // A run of ordinary characters goes in at once.
-                    std::size_t end = pos + 1;
-                    while (end < n && single(end) && data[end] != '"' && data[end] != '\\') ++end;
+                    const std::size_t end = plainRunEnd(data, pos, n, plainBytes.inside);
                     current->append(data + pos, end - pos);
                     pos = end;
                 }
@@ -63,10 +86,7 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
                 inWord = false;
                 ++pos;
             } else {
-                std::size_t end = pos + 1;
-                while (end < n && single(end) && data[end] != '"' && data[end] != '#' && !isAsciiWhiteSpace(data[end])) {
-                    ++end;
-                }
+                const std::size_t end = plainRunEnd(data, pos, n, plainBytes.outside);
                 if (!inWord) current = &startWord();
                 current->append(data + pos, end - pos);
                 inWord = true;

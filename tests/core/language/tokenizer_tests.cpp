@@ -1,5 +1,7 @@
 #include "core/language/tokenizer.hpp"
 
+#include "core/language/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +113,91 @@ TEST(ForEachLine, SplitsAtLineFeedsAndCarriageReturnLineFeeds) {
     seen.clear();
     forEachLine("x\n", [&](std::int64_t n, std::string_view l) { seen.emplace_back(n, std::string(l)); });
     EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// The tokenizer's rules read character by character, without any fast path: the reference for the one above.
+Tokenizer reference(std::string_view line) {
+    Tokenizer result("");
+    const std::vector<std::string_view> characters = text::characters(line);
+    std::string current;
+    bool inWord = false;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const std::string_view c = characters[i];
+        if (inQuotes) {
+            if (c == "\\" && i + 1 < characters.size() && characters[i + 1] == "\"") {
+                current += '"';
+                ++i;
+            } else if (c == "\"") {
+                inQuotes = false;
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == "#") break;
+        if (c == "\"") {
+            inWord = true;
+            inQuotes = true;
+        } else if (text::isWhiteSpaceCharacter(c)) {
+            if (inWord) result.words.push_back(current);
+            current.clear();
+            inWord = false;
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    result.unclosedQuote = inQuotes;
+    if (inWord) result.words.push_back(current);
+    return result;
+}
+
+TEST(Tokenizer, AgreesWithTheCharacterByCharacterRules) {
+    const std::vector<std::string> pieces = {
+        "a", "B", "7", " ", "\t", "\"", "#", "\\", "+", "\r", "\n", "\r\n", "\xC2\xA0", "\xCC\x81", "\xC3\xA9",
+        "\xE2\x80\xA8", "\xF0\x9F\x87\xA9", "\xF0\x9F\x91\x8D", "\xE2\x80\x8D", "\xEF\xB8\x8F", "\xE2\x83\xA3",
+        "\xD8\x80", "\xFF", "x y",
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        const std::uint32_t length = next() % 12;
+        for (std::uint32_t i = 0; i < length; ++i) line += pieces[next() % pieces.size()];
+        const Tokenizer fast(line);
+        const Tokenizer slow = reference(line);
+        ASSERT_EQ(fast.words, slow.words) << line;
+        ASSERT_EQ(fast.unclosedQuote, slow.unclosedQuote) << line;
+    }
+}
+
+TEST(RawLines, EachLineReadsLikeItsOwnTokenizer) {
+    // The lines are read one after another with the same storage: nothing of a line may reach the next.
+    const std::vector<std::string> lines = {
+        "click \"Save As\" now", "", "  # note", "a", "type \"x", "press cmd+shift+k without focus", "\"\"", "b c",
+        "capture window \"Main\" area 400 x 500 at 0 0", "x"};
+    std::string text;
+    std::vector<RawLine> expected;
+    for (std::size_t i = 0; i < 200; ++i) {
+        const std::string& line = lines[(i * 7) % lines.size()];
+        if (i > 0) text += '\n';
+        text += line;
+        const Tokenizer tokenizer(line);
+        if (!tokenizer.unclosedQuote && !tokenizer.words.empty()) {
+            expected.push_back(RawLine{static_cast<std::int64_t>(i + 1), std::string(text::trimHorizontal(line)), tokenizer.words});
+        }
+    }
+    EXPECT_EQ(rawLines(text).lines, expected);
 }
 
 }  // namespace
