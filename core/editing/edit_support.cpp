@@ -54,6 +54,15 @@ std::string TextLines::joined() const {
     return out;
 }
 
+bool TextLines::wellFormed() const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string& content = lines_[i].content;
+        if (content.find('\n') != std::string::npos) return false;
+        if (i + 1 < lines_.size() && !content.empty() && content.back() == '\r') return false;
+    }
+    return true;
+}
+
 bool isBlank(std::string_view line) { return text::trimHorizontal(line).empty(); }
 
 bool isComment(std::string_view line) { return text::beginsWithCharacter(text::trimHorizontal(line), '#'); }
@@ -121,6 +130,6 @@ std::string word(std::string_view value) {
     return plain ? std::string(value) : quoted(value);
 }
 
-bool breaksLine(std::string_view line) { return line.find_first_of("\r\n") != std::string_view::npos; }
+bool breaksLine(std::string_view line) { return line.find('\n') != std::string_view::npos; }
 
 }  // namespace fremo::editing

@@ -32,6 +32,10 @@ public:
 
     std::string joined() const;
 
+    // False when joining would not give back these lines: a line holds a line feed, or a line that is not the
+    // last ends in a carriage return (it would join the line end).
+    bool wellFormed() const;
+
 private:
     struct Line {
         std::string content;
@@ -69,7 +73,7 @@ std::string quoted(std::string_view text);
 // otherwise.
 std::string word(std::string_view text);
 
-// True when the line holds a line feed or a carriage return: such a line would not stay one line.
+// True when the line holds a line feed: such a line would not stay one line.
 bool breaksLine(std::string_view line);
 
 }  // namespace fremo::editing

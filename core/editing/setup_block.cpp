@@ -227,7 +227,6 @@ std::optional<std::string> SetupBlock::replacing(std::string_view text) const {
     std::vector<std::string> rendered;
     for (const SetupLine& line : lines) {
         rendered.push_back(line.fremoLine());
-        if (editing::breaksLine(rendered.back())) return std::nullopt;
     }
     if (range.isEmpty() && !rendered.empty()) {
         bool hasText = false;
@@ -235,6 +234,7 @@ std::optional<std::string> SetupBlock::replacing(std::string_view text) const {
         if (hasText) rendered.push_back("");
     }
     textLines.replace(from, to, rendered);
+    if (!textLines.wellFormed()) return std::nullopt;
     return textLines.joined();
 }
 

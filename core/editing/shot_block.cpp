@@ -314,9 +314,9 @@ std::optional<std::string> ShotBlock::replacing(std::string_view text) const {
     std::vector<std::string> rendered{header};
     for (const ShotLine& line : lines) {
         rendered.push_back(line.fremoLine());
-        if (editing::breaksLine(rendered.back())) return std::nullopt;
     }
     textLines.replace(range.lowerBound, range.upperBound, rendered);
+    if (!textLines.wellFormed()) return std::nullopt;
     return textLines.joined();
 }
 

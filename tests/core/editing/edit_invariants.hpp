@@ -98,7 +98,7 @@ struct Edit {
     std::function<std::optional<std::string>(const std::string&)> again;  // a second, unchanged write-back
 };
 
-// Why the edit breaks an invariant, or empty.
+// Why the edit breaks an invariant, or empty. `textChecksClean`: the text has no problem at all.
 inline std::string violation(const std::string& text, const Edit& edit, bool textChecksClean) {
     if (edit.mustBeNone && edit.result) return edit.what + ": should have refused";
     if (!edit.result) return edit.mustFind ? edit.what + ": found nothing" : std::string();
@@ -139,10 +139,7 @@ inline std::string violation(const std::string& text, const Edit& edit, bool tex
         if (*again != result) return edit.what + ": writing back again changes the text";
     }
     if (textChecksClean && !edit.mayAddProblems) {
-        const auto before = problems(text);
-        for (const auto& problem : problems(result)) {
-            if (!before.count(problem)) return edit.what + ": adds the problem \"" + problem.first + "\"";
-        }
+        for (const auto& problem : problems(result)) return edit.what + ": adds the problem \"" + problem.first + "\"";
     }
     return {};
 }

@@ -245,3 +245,23 @@ TEST(SetupBlock, ChangedLineThatCannotBeWrittenFaithfullyKeepsItsText) {
 
 }  // namespace
 }  // namespace fremo
+
+namespace fremo {
+namespace {
+
+TEST(SetupBlock, WritesBackALineHoldingALoneCarriageReturn) {
+    // A carriage return that is not followed by a line feed is a character of its line, not a line end.
+    const std::string text = "app A.app\r\nbackground none\re x\r\n\r\nshot a\r\ncapture window";
+    EXPECT_EQ(SetupBlock::find(text).replacing(text), text);
+}
+
+TEST(SetupBlock, RefusesToMoveALoneCarriageReturnOntoALineEnd) {
+    // The last line ends in a carriage return; a line added after it would turn that into a line end.
+    const std::string text = "app A.app\r";
+    SetupBlock block = SetupBlock::find(text);
+    block.add(SetupSetting::Shadow{false});
+    EXPECT_EQ(block.replacing(text), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fremo
