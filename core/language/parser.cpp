@@ -45,18 +45,21 @@ struct Words {
 
 bool isAsciiText(std::string_view word) { return text::isAscii(word); }
 
-// True when the word, lower-cased, is the keyword (a lower-case ASCII text).
+bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// True when the word, lower-cased, is the keyword (a lower-case ASCII text). While the word's bytes are ASCII they
+// stand where their lower case stands, so a difference there decides; a word with other characters is
+// lower-cased in full (the Kelvin sign, for one, lower-cases to "k").
 bool isKeyword(std::string_view word, std::string_view keyword) {
-    if (isAsciiText(word)) {
-        if (word.size() != keyword.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            char c = word[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-            if (c != keyword[i]) return false;
-        }
-        return true;
+    const std::size_t n = word.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = word[i];
+        if (!isAsciiByte(c)) return text::lowercased(word) == keyword;
+        if (i >= keyword.size()) return false;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        if (c != keyword[i]) return false;
     }
-    return text::lowercased(word) == keyword;
+    return n == keyword.size();
 }
 
 // True when the words, lower-cased, are exactly the keywords.
@@ -156,9 +159,11 @@ Outcome waitOutcome(Words rest, const RawLine& raw) {
     return diagnosticOutcome(raw, "expected \"wait for \"Label\" up to N seconds\"");
 }
 
-// The parts of a key combination: split at every "+" character, empty parts dropped.
-std::vector<std::string_view> comboParts(std::string_view word) {
-    std::vector<std::string_view> parts;
+// The parts of a key combination: split at every "+" character, empty parts dropped. The list is reused from call
+// to call.
+const std::vector<std::string_view>& comboParts(std::string_view word) {
+    thread_local std::vector<std::string_view> parts;
+    parts.clear();
     const bool ascii = isAsciiText(word);
     std::size_t start = 0;
     std::size_t search = 0;
@@ -175,6 +180,12 @@ std::vector<std::string_view> comboParts(std::string_view word) {
     return parts;
 }
 
+bool isOneCharacter(std::string_view word) {
+    if (word.size() == 1) return true;
+    if (isAsciiText(word)) return false;
+    return text::characterCount(word) == 1;
+}
+
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -187,7 +198,7 @@ Outcome pressOutcome(Words rest, const RawLine& raw) {
         withoutFocus = true;
     }
     if (combination.size() != 1) return diagnosticOutcome(raw, "expected \"press cmd+shift+k [without focus]\"");
-    const std::vector<std::string_view> parts = comboParts(combination[0]);
+    const std::vector<std::string_view>& parts = comboParts(combination[0]);
     if (parts.empty()) return diagnosticOutcome(raw, "expected \"press cmd+shift+k\"");
     KeyCombo combo;
     combo.withoutFocus = withoutFocus;
@@ -203,7 +214,7 @@ Outcome pressOutcome(Words rest, const RawLine& raw) {
     }
     const std::string_view last = parts.back();
     std::string key = text::lowercased(last);
-    if (text::characterCount(last) != 1 && !contains(FremoParser::namedKeys(), key)) {
+    if (!isOneCharacter(last) && !contains(FremoParser::namedKeys(), key)) {
         return diagnosticOutcome(raw, "unknown key name \"" + std::string(last) + "\"");
     }
     combo.key = std::move(key);
@@ -613,6 +624,7 @@ private:
         if (pendingName) shots.push_back(Shot{std::move(*pendingName), pendingLine, std::move(pendingSteps)});
         pendingName.reset();
         pendingSteps.clear();
+        pendingSteps.reserve(8);
     }
 
     void shotHeader(const RawLine& raw) {

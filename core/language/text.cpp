@@ -303,8 +303,49 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return nfc(a) == nfc(b);
 }
 
+namespace {
+
+// Plain decimals ("12", "-0.5", "+.25") with at most 15 significant digits and 22 fraction digits: the digits make
+// an integer that a double holds exactly, and one division by an exact power of ten rounds correctly, so the result
+// is the C reader's. None for every other word, which the C reader then reads.
+std::optional<double> readPlainDecimal(std::string_view word) {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    bool negative = false;
+    if (word[0] == '-' || word[0] == '+') {
+        negative = word[0] == '-';
+        i = 1;
+    }
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c >= '0' && c <= '9') {
+            if (mantissa != 0 || c != '0') ++digits;  // leading zeros are not significant
+            if (digits > 15) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++fractionDigits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const std::size_t written = word.size() - (word[0] == '-' || word[0] == '+' ? 1 : 0) - (point ? 1 : 0);
+    if (written == 0 || fractionDigits > 22) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    if (fractionDigits > 0) value /= powersOfTen[fractionDigits];
+    return negative ? -value : value;
+}
+
+}  // namespace
+
 std::optional<double> readNumber(std::string_view word) {
     if (word.empty()) return std::nullopt;
+    if (const auto plain = readPlainDecimal(word)) return plain;
     if (word.find('\0') != std::string_view::npos) return std::nullopt;
     std::size_t pos = 0;
     if (isWhiteSpaceScalar(decodeScalar(word, pos))) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -139,6 +140,38 @@ TEST(TextNumbers, ReadingAcceptsWhatTheCReaderTakesWhole) {
     EXPECT_TRUE(std::isnan(*readNumber("nan(123)")));
     const std::string longWord = "1" + std::string(100, '0');
     EXPECT_EQ(readNumber(longWord), 1e100);
+}
+
+TEST(TextNumbers, PlainDecimalsReadExactlyLikeTheCReader) {
+    // The program runs in the C locale, so strtod is the reference here.
+    std::uint32_t seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::string alphabet = "0123456789";
+    for (int round = 0; round < 50000; ++round) {
+        std::string word;
+        const std::uint32_t sign = next() % 4;
+        if (sign == 1) word += '-';
+        if (sign == 2) word += '+';
+        const std::uint32_t whole = next() % 18;
+        for (std::uint32_t i = 0; i < whole; ++i) word += alphabet[next() % 10];
+        if (next() % 2) {
+            word += '.';
+            const std::uint32_t fraction = next() % 26;
+            for (std::uint32_t i = 0; i < fraction; ++i) word += alphabet[next() % 10];
+        }
+        char* end = nullptr;
+        const double expected = std::strtod(word.c_str(), &end);
+        const bool whole_word = !word.empty() && end == word.c_str() + word.size();
+        const auto value = readNumber(word);
+        ASSERT_EQ(value.has_value(), whole_word) << word;
+        if (value) {
+            ASSERT_EQ(*value, expected) << word;
+            ASSERT_EQ(std::signbit(*value), std::signbit(expected)) << word;
+        }
+    }
 }
 
 TEST(TextNumbers, FremoNumberWritesWholeValuesAsIntegers) {
