@@ -7,6 +7,7 @@
 
 #include "core/language/checker.hpp"
 #include "core/language/diagnostic.hpp"
+#include "core/language/parser.hpp"
 #include "core/language/reader.hpp"
 #include "core/language/section.hpp"
 
@@ -45,7 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const fremo::Shot& shot : result.file.shots) require(shot.line >= 1 && shot.line <= lineCount);
     (void)fremo::Checker::escapingPaths(result.file, base);
 
+    // The checker's layout problems come from a quicker cut; they are exactly those of the sections, right after the
+    // parser's diagnostics.
     const fremo::Section::Sections sections = fremo::Section::of(text);
+    const std::size_t parsed = fremo::FremoParser::parse(text, base).diagnostics.size();
+    require(result.diagnostics.size() >= parsed + sections.diagnostics.size());
+    for (std::size_t i = 0; i < sections.diagnostics.size(); ++i) {
+        require(result.diagnostics[parsed + i] == sections.diagnostics[i]);
+    }
     std::size_t previousEnd = 0;
     for (const fremo::Section& section : sections.sections) {
         require(!section.lines.isEmpty());

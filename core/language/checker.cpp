@@ -22,9 +22,8 @@ Checker::Result Checker::check(std::string_view text, const std::string& baseDir
     Result result{std::move(parsed.file), std::move(parsed.diagnostics)};
     std::vector<Diagnostic>& diagnostics = result.diagnostics;
 
-    Section::Sections sections = Section::of(text);
-    diagnostics.insert(diagnostics.end(), std::make_move_iterator(sections.diagnostics.begin()),
-                       std::make_move_iterator(sections.diagnostics.end()));
+    std::vector<Diagnostic> layout = Section::layoutDiagnostics(text);
+    diagnostics.insert(diagnostics.end(), std::make_move_iterator(layout.begin()), std::make_move_iterator(layout.end()));
 
     checkApp(result.file, baseDirectory, fileExisting, diagnostics);
     checkBackground(result.file, baseDirectory, fileExisting, diagnostics);

@@ -32,17 +32,24 @@ Line classified(std::string_view line) {
     return Line{trimmed, trimmed.empty(), !trimmed.empty() && text::beginsWithCharacter(trimmed, '#')};
 }
 
+// One section start found in the first pass.
 struct Start {
-    Section::Kind kind;
-    std::size_t header = 0;  // h
-    std::size_t start = 0;   // s: the header moved up over the comment lines directly above it
-
-    // The shot's name, or the block's header text.
-    std::string_view name() const {
-        if (const std::string* shot = kind.shotName()) return *shot;
-        return *blockHeader(*kind.blockStage());
-    }
+    bool isShot = false;
+    Stage stage = Stage::afterLaunch;  // a block's stage
+    std::string name;                  // a shot's name; left empty when only the diagnostics are wanted
+    bool named = false;                // `name` holds the shot's name
+    std::size_t header = 0;            // h
+    std::size_t start = 0;             // s: the header moved up over the comment lines directly above it
 };
+
+// The name of a shot from the words of its header line.
+std::string shotName(std::string_view line) { return text::joined(Tokenizer(line).words, 1); }
+
+// The shot's name, or the block's header text.
+std::string nameOf(const Start& start, const std::vector<Line>& lines) {
+    if (!start.isShot) return std::string(*blockHeader(start.stage));
+    return start.named ? start.name : shotName(lines[start.header].text);
+}
 
 // Whether the line might be a section header. Every header's first word, lower-cased, is "shot", "startup", "before"
 // or "after". When the trimmed line begins with a run of ASCII letters that ends at a space, a tab or the line's end,
@@ -73,6 +80,28 @@ bool mayBeHeader(std::string_view trimmed) {
     return first == "shot" || first == "startup" || first == "before" || first == "after";
 }
 
+// Whether a line whose first word is known to be "shot" (an ASCII run of letters of length 4 that ends at a space,
+// a tab or the line's end) has a second word. Some ASCII characters decide at once; anything else (a note, white
+// space other than spaces and tabs, characters beyond ASCII) goes to the tokenizer.
+bool hasSecondWord(std::string_view line) {
+    std::size_t at = 4;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size()) return false;
+    const auto c = static_cast<unsigned char>(line[at]);
+    if (c < 0x80 && c > ' ' && c != '#' && c != 0x7F) return true;
+    return Tokenizer(line).words.size() >= 2;
+}
+
+// True when the line's first word is "shot" by the quick test of `mayBeHeader`: four ASCII letters, then a space,
+// a tab or the end of the line.
+bool beginsWithShotWord(std::string_view line) {
+    if (line.size() < 4 || (line.size() > 4 && line[4] != ' ' && line[4] != '\t')) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if ((line[i] | 0x20) != "shot"[i]) return false;
+    }
+    return true;
+}
+
 // The number of lines of the text: one more than its line feeds.
 std::size_t lineCount(std::string_view text) {
     std::size_t count = 1;
@@ -87,14 +116,15 @@ std::size_t lineCount(std::string_view text) {
     return count;
 }
 
-}  // namespace
-
-Section::Sections Section::of(std::string_view text) {
+// Cuts the text. Without `withSections` only the diagnostics are made, and shot names are read only for them.
+template <bool withSections>
+Section::Sections cut(std::string_view text) {
     std::vector<Line> lines;
     lines.reserve(lineCount(text));
     forEachLine(text, [&](std::int64_t, std::string_view line) { lines.push_back(classified(line)); });
 
-    Sections result;
+    Section::Sections result;
+    std::vector<Diagnostic> endings;
 
     // Pass 1: the section starts.
     std::vector<Start> starts;
@@ -102,28 +132,35 @@ Section::Sections Section::of(std::string_view text) {
     for (std::size_t h = 0; h < lines.size(); ++h) {
         const Line& line = lines[h];
         if (line.blank || line.comment || !mayBeHeader(line.text)) continue;
-        const Tokenizer tokenizer(line.text);
-        const std::vector<std::string>& words = tokenizer.words;
-        if (words.empty()) continue;
-
         Start start;
-        if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
-            start.kind = Kind::shot(text::joined(words, 1));
-        } else if (const auto stage = Stages::block(words)) {
-            const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
-            if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
-            stageSeen[slot] = true;
-            start.kind = Kind::block(*stage);
+        if (!withSections && beginsWithShotWord(line.text)) {
+            if (!hasSecondWord(line.text)) continue;  // "shot" alone starts nothing
+            start.isShot = true;
         } else {
-            continue;
+            const Tokenizer tokenizer(line.text);
+            const std::vector<std::string>& words = tokenizer.words;
+            if (words.empty()) continue;
+            if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
+                start.isShot = true;
+                start.name = text::joined(words, 1);
+                start.named = true;
+            } else if (const auto stage = Stages::block(words)) {
+                const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
+                if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
+                stageSeen[slot] = true;
+                start.stage = *stage;
+            } else {
+                continue;
+            }
         }
         start.header = h;
         start.start = h;
         while (start.start > 0 && lines[start.start - 1].comment) --start.start;
         if (start.start > 0 && !lines[start.start - 1].blank) {
-            const std::string label = (start.kind.shotName() ? "shot " : "") + std::string(start.name());
             result.diagnostics.emplace_back(static_cast<std::int64_t>(h) + 1,
-                                            "leave an empty line before \"" + label + "\"", std::string(line.trimmed()));
+                                            "leave an empty line before \"" + std::string(start.isShot ? "shot " : "") +
+                                                nameOf(start, lines) + "\"",
+                                            std::string(line.trimmed()));
         }
         starts.push_back(std::move(start));
     }
@@ -133,9 +170,13 @@ Section::Sections Section::of(std::string_view text) {
     std::size_t setupBegin = 0;
     while (setupBegin < setupEnd && lines[setupBegin].blank) ++setupBegin;
     while (setupEnd > setupBegin && lines[setupEnd - 1].blank) --setupEnd;
-    if (setupBegin < setupEnd) result.sections.push_back(Section{Kind::setup(), {setupBegin, setupEnd}, std::nullopt});
+    if (withSections && setupBegin < setupEnd) {
+        result.sections.reserve(starts.size() + 1);
+        result.sections.push_back(Section{Section::Kind::setup(), {setupBegin, setupEnd}, std::nullopt});
+    }
 
     // Pass 2: where each section ends.
+    if (withSections) result.sections.reserve(result.sections.size() + starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         Start& start = starts[i];
         const std::size_t next = i + 1 < starts.size() ? starts[i + 1].start : lines.size();
@@ -145,19 +186,30 @@ Section::Sections Section::of(std::string_view text) {
             end = b;
             for (std::size_t k = b + 1; k < next; ++k) {
                 if (lines[k].blank || lines[k].comment) continue;
-                result.diagnostics.emplace_back(static_cast<std::int64_t>(k) + 1,
-                                                std::string("an empty line ends ") +
-                                                    (start.kind.shotName() ? "shot" : "block") + " \"" +
-                                                    std::string(start.name()) +
-                                                    "\" above this line. Remove the empty line, or start a new shot.",
-                                                std::string(lines[k].trimmed()));
+                endings.emplace_back(static_cast<std::int64_t>(k) + 1,
+                                     std::string("an empty line ends ") + (start.isShot ? "shot" : "block") + " \"" +
+                                         nameOf(start, lines) +
+                                         "\" above this line. Remove the empty line, or start a new shot.",
+                                     std::string(lines[k].trimmed()));
                 break;
             }
             break;
         }
-        result.sections.push_back(Section{std::move(start.kind), {start.start, end}, start.header});
+        if (withSections) {
+            Section::Kind kind = start.isShot ? Section::Kind::shot(std::move(start.name))
+                                              : Section::Kind::block(start.stage);
+            result.sections.push_back(Section{std::move(kind), {start.start, end}, start.header});
+        }
     }
+    result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(endings.begin()),
+                              std::make_move_iterator(endings.end()));
     return result;
 }
+
+}  // namespace
+
+Section::Sections Section::of(std::string_view text) { return cut<true>(text); }
+
+std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) { return cut<false>(text).diagnostics; }
 
 }  // namespace fremo

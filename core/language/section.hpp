@@ -81,6 +81,11 @@ struct Section {
 
     // Cuts the whole script text into sections and reports the two layout problems. Never fails.
     static Sections of(std::string_view text);
+
+private:
+    friend struct Checker;
+    // The diagnostics of `of` alone, made without building the sections.
+    static std::vector<Diagnostic> layoutDiagnostics(std::string_view text);
 };
 
 }  // namespace fremo

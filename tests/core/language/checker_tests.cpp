@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/language/parser.hpp"
+#include "core/language/section.hpp"
 
 namespace fremo {
 namespace {
@@ -183,6 +184,39 @@ TEST(Checker, AnyTextGivesAResult) {
         const auto diagnostics = check(text, files);
         ASSERT_FALSE(diagnostics.empty());
         EXPECT_EQ(diagnostics.back(), Diagnostic::fileLevel("a fremo file needs an \"app\" line"));
+    }
+}
+
+}  // namespace
+}  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// The checker takes the layout problems from a quicker cut that builds no sections; they must be exactly those of
+// `Section::of`, in the same place: after the parser's diagnostics.
+TEST(Checker, LayoutProblemsAreThoseOfTheSections) {
+    const FakeFiles files({"/work/site/A.app"});
+    const std::string texts[] = {
+        "app A.app\nshot a\ncapture window\n\nstray\n",
+        "app A.app\nshot\nshot #x\nshot \f y\nshot \"\"\nshot \"\nSHOT\tb c\n\nwait 1 second\n",
+        "app A.app\n# c\nshot\xC2\xA0x\nshot\xCC\x81 x\nshots x\n\"shot\" y\nstartup\n\nx\n",
+        "shot a\n\nstray\nstartup\nstartup\n\nafter each shot\nbefore each shot\nx\n\n\n  # c\nshot z\n\ny",
+        "app A.app\n\nshot \xC3\xA9t\xC3\xA9\ncapture window\n\nwait 1 second\n\nshot b\xE2\x80\xA8x\n\nz\r\n",
+    };
+    for (const std::string& text : texts) {
+        const auto parsed = FremoParser::parse(text, base).diagnostics;
+        const auto layout = Section::of(text).diagnostics;
+        const auto all = check(text, files);
+        ASSERT_GE(all.size(), parsed.size() + layout.size()) << text;
+        EXPECT_EQ(std::vector<Diagnostic>(all.begin() + static_cast<std::ptrdiff_t>(parsed.size()),
+                                          all.begin() + static_cast<std::ptrdiff_t>(parsed.size() + layout.size())),
+                  layout)
+            << text;
+        EXPECT_FALSE(layout.empty()) << text;
+        for (std::size_t i = parsed.size() + layout.size(); i < all.size(); ++i) {
+            EXPECT_EQ(all[i].message.find("empty line"), std::string::npos) << all[i].message;
+        }
     }
 }
 
