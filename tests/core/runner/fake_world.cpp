@@ -87,6 +87,7 @@ public:
         if (const auto* points = std::get_if<WindowSize::Points>(&size.value)) {
             Size2 s = points->size;
             if (w.minSize) s = {std::max(s.width, w.minSize->width), std::max(s.height, w.minSize->height)};
+            if (w.maxSize) s = {std::min(s.width, w.maxSize->width), std::min(s.height, w.maxSize->height)};
             w.frame = {{80, 80}, s};
         } else if (std::holds_alternative<WindowSize::Maximized>(size.value)) {
             w.frame = {{0, 25}, {1440, 875}};

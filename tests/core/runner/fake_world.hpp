@@ -28,6 +28,7 @@ struct FakeWindow {
     Frame frame{{100, 100}, {800, 600}};
     double appearsAt = 0;  // seconds after the launch
     std::optional<Size2> minSize;
+    std::optional<Size2> maxSize;
 };
 
 struct FakeElement {
