@@ -75,8 +75,15 @@ bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) 
 Outcome diagnosticOutcome(const RawLine& raw, std::string message) {
     return Outcome{Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), raw.text)}};
 }
-Outcome stepOutcome(Step step) { return Outcome{Outcome::Step{std::move(step)}}; }
-Outcome settingOrStepOutcome(Step step) { return Outcome{Outcome::SettingOrStep{std::move(step)}}; }
+// The step is made in place from its case, so that it is moved as little as possible.
+template <class Case>
+Outcome stepOutcome(Case&& c) {
+    return Outcome{Outcome::Step{Step(std::forward<Case>(c))}};
+}
+template <class Case>
+Outcome settingOrStepOutcome(Case&& c) {
+    return Outcome{Outcome::SettingOrStep{Step(std::forward<Case>(c))}};
+}
 Outcome settingOnlyOutcome(std::string key) { return Outcome{Outcome::SettingOnly{std::move(key)}}; }
 
 std::optional<double> numberOf(const std::string& word) { return text::readNumber(word); }
@@ -332,32 +339,54 @@ enum class Instruction {
 };
 
 std::optional<Instruction> instructionOf(std::string_view first) {
-    static const std::pair<std::string_view, Instruction> table[] = {
-        {"app", Instruction::app},
-        {"appearance", Instruction::appearance},
-        {"argument", Instruction::argument},
-        {"background", Instruction::background},
-        {"capture", Instruction::capture},
-        {"click", Instruction::click},
-        {"copy", Instruction::copy},
-        {"desktop", Instruction::desktop},
-        {"double", Instruction::doubleClick},
-        {"environment", Instruction::environment},
-        {"output", Instruction::output},
-        {"place", Instruction::place},
-        {"press", Instruction::press},
-        {"resize", Instruction::resize},
-        {"restart", Instruction::restart},
-        {"save", Instruction::save},
-        {"shadow", Instruction::shadow},
-        {"switch", Instruction::switchMac},
-        {"type", Instruction::type},
-        {"wait", Instruction::wait},
+    // Decided by the first letter, then one comparison (or two).
+    if (first.empty()) return std::nullopt;
+    auto is = [&](std::string_view word, Instruction instruction) -> std::optional<Instruction> {
+        if (first == word) return instruction;
+        return std::nullopt;
     };
-    const auto found = std::lower_bound(std::begin(table), std::end(table), first,
-                                        [](const auto& entry, std::string_view word) { return entry.first < word; });
-    if (found == std::end(table) || found->first != first) return std::nullopt;
-    return found->second;
+    switch (first[0]) {
+        case 'a':
+            if (first.size() == 3) return is("app", Instruction::app);
+            if (first.size() == 10) return is("appearance", Instruction::appearance);
+            return is("argument", Instruction::argument);
+        case 'b': return is("background", Instruction::background);
+        case 'c':
+            if (first.size() == 7) return is("capture", Instruction::capture);
+            if (first.size() == 5) return is("click", Instruction::click);
+            return is("copy", Instruction::copy);
+        case 'd':
+            if (first.size() == 6) return is("double", Instruction::doubleClick);
+            return is("desktop", Instruction::desktop);
+        case 'e': return is("environment", Instruction::environment);
+        case 'o': return is("output", Instruction::output);
+        case 'p':
+            if (first.size() == 5 && first[1] == 'l') return is("place", Instruction::place);
+            return is("press", Instruction::press);
+        case 'r':
+            if (first.size() == 6) return is("resize", Instruction::resize);
+            return is("restart", Instruction::restart);
+        case 's':
+            if (first.size() == 4) return is("save", Instruction::save);
+            if (first.size() == 6 && first[1] == 'w') return is("switch", Instruction::switchMac);
+            return is("shadow", Instruction::shadow);
+        case 't': return is("type", Instruction::type);
+        case 'w': return is("wait", Instruction::wait);
+        default: return std::nullopt;
+    }
+}
+
+// The instruction a first word names, compared lower-cased; an ASCII word is lower-cased in a small buffer.
+std::optional<Instruction> instructionOfWord(std::string_view word) {
+    constexpr std::size_t longest = 11;  // "environment"
+    if (!isAsciiText(word)) return instructionOf(text::lowercased(word));
+    if (word.size() > longest) return std::nullopt;
+    char lower[longest];
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return instructionOf(std::string_view(lower, word.size()));
 }
 
 bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std::string& word) {
@@ -410,14 +439,14 @@ bool FremoParser::isShotNameCharacter(char32_t scalar) {
 std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
                                                            const std::vector<std::string>& knownFirstWords) {
     if (raw.words.empty()) return std::nullopt;
-    const std::string first = text::lowercased(raw.words[0]);
     // Every instruction's word is among the grammar's known first words; another list is looked through.
-    if (&knownFirstWords != &Grammar::knownFirstWords() && !isKnownFirstWord(knownFirstWords, first)) {
+    if (&knownFirstWords != &Grammar::knownFirstWords() &&
+        !isKnownFirstWord(knownFirstWords, text::lowercased(raw.words[0]))) {
         return std::nullopt;
     }
     const Words rest = Words(raw.words).from(1);
 
-    const auto instruction = instructionOf(first);
+    const auto instruction = instructionOfWord(raw.words[0]);
     if (!instruction) return std::nullopt;  // "shot" and the block headers' words are no instructions of their own
     switch (*instruction) {
         case Instruction::app:
@@ -661,7 +690,7 @@ private:
         return inserted;
     }
 
-    void place(const RawLine& raw, FremoParser::Outcome outcome) {
+    void place(const RawLine& raw, FremoParser::Outcome&& outcome) {
         const std::string& word = raw.words[0];
         if (auto* problem = std::get_if<Outcome::Diagnostic>(&outcome.value)) {
             diagnostics.push_back(std::move(problem->diagnostic));

@@ -2,6 +2,8 @@
 
 #include "core/language/text.hpp"
 
+#include <cstring>
+
 
 namespace fremo {
 
@@ -35,9 +37,75 @@ std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const 
     return end;
 }
 
+// True when every byte of the text is ASCII (written so that the compiler can test many bytes at once).
+bool allAscii(const char* data, std::size_t n) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, data + i, 8);
+        bits |= block;
+    }
+    for (; i < n; ++i) bits |= static_cast<unsigned char>(data[i]);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// The words of a line that is all ASCII, where every byte is a character of its own. (A carriage return and a line
+// feed form one character, but one that reads like the two: white space outside quotes, text inside them.)
+bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& words) {
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    bool unclosed = false;
+    while (true) {
+        while (pos < n && isAsciiWhiteSpace(data[pos])) ++pos;
+        if (pos == n || data[pos] == '#') break;
+        if (count == words.size()) words.emplace_back();
+        std::string& word = words[count++];
+        word.clear();
+        // A word is a sequence of plain runs and quoted parts, up to white space or a note.
+        while (pos < n) {
+            if (data[pos] == '"') {
+                ++pos;
+                while (true) {
+                    const std::size_t start = pos;
+                    while (pos < n && plainBytes.inside[static_cast<unsigned char>(data[pos])]) ++pos;
+                    word.append(data + start, pos - start);
+                    if (pos == n) {
+                        unclosed = true;
+                        break;
+                    }
+                    if (data[pos] == '"') {
+                        ++pos;
+                        break;
+                    }
+                    // A backslash: it escapes a quote that follows, and is itself otherwise.
+                    if (pos + 1 < n && data[pos + 1] == '"') {
+                        word.push_back('"');
+                        pos += 2;
+                    } else {
+                        word.push_back('\\');
+                        ++pos;
+                    }
+                }
+                if (unclosed) break;
+            } else if (plainBytes.outside[static_cast<unsigned char>(data[pos])]) {
+                const std::size_t start = pos;
+                while (pos < n && plainBytes.outside[static_cast<unsigned char>(data[pos])]) ++pos;
+                word.append(data + start, pos - start);
+            } else {
+                break;  // white space or a note
+            }
+        }
+        if (unclosed) break;
+    }
+    words.resize(count);
+    return unclosed;
+}
+
 // Splits a line into words, writing them over the strings already in `words` so that their storage is reused;
 // returns whether the line ends inside a quoted part.
 bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
+    if (allAscii(line.data(), line.size())) return tokenizeAscii(line.data(), line.size(), words);
     std::size_t count = 0;
     // The word being read is always words[count - 1] while in-word is set.
     auto startWord = [&]() -> std::string& {
