@@ -18,11 +18,8 @@ std::vector<std::string> comparableCharacters(std::string_view value) {
     return result;
 }
 
-}  // namespace
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    const std::vector<std::string> x = comparableCharacters(a);
-    const std::vector<std::string> y = comparableCharacters(b);
+// The Levenshtein distance between two lists of comparable characters, keeping two rows.
+std::size_t distance(const std::vector<std::string>& x, const std::vector<std::string>& y) {
     const std::size_t m = x.size();
     const std::size_t n = y.size();
     if (m == 0) return n;
@@ -41,19 +38,33 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return previous[n];
 }
 
+}  // namespace
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    return distance(comparableCharacters(a), comparableCharacters(b));
+}
+
 std::optional<std::string> suggestion(std::string_view word, const std::vector<std::string>& candidates) {
     if (candidates.empty()) return std::nullopt;
     const std::string lower = text::lowercased(word);
+    const std::size_t length = text::characterCount(lower);
+    // Only a distance below 3 is ever suggested, and a distance is never smaller than the difference of the two
+    // lengths: a candidate 3 or more characters longer or shorter than the word can be passed over. The earliest
+    // of the closest candidates is the same either way, so a long word costs only the counting of its characters.
+    std::optional<std::vector<std::string>> characters;
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
     for (const std::string& candidate : candidates) {
-        const std::size_t distance = editDistance(lower, candidate);
-        if (best == nullptr || distance < bestDistance) {
+        const std::size_t candidateLength = text::characterCount(candidate);
+        if ((length > candidateLength ? length - candidateLength : candidateLength - length) >= 3) continue;
+        if (!characters) characters = comparableCharacters(lower);
+        const std::size_t d = distance(*characters, comparableCharacters(candidate));
+        if (best == nullptr || d < bestDistance) {
             best = &candidate;
-            bestDistance = distance;
+            bestDistance = d;
         }
     }
-    if (bestDistance < 3 && bestDistance < text::characterCount(lower)) return *best;
+    if (best != nullptr && bestDistance < 3 && bestDistance < length) return *best;
     return std::nullopt;
 }
 

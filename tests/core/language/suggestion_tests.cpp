@@ -63,3 +63,18 @@ TEST(Suggestion, SmallestDistanceWinsAndMustBeBelowTheWordLength) {
 
 }  // namespace
 }  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// Candidates far longer or shorter than the word are passed over; the answer stays the earliest closest one.
+TEST(Suggestion, LengthsFarApartNeverDecide) {
+    EXPECT_EQ(suggestion("abcdefgh", {"abcdefghijk", "abcdefgx"}), "abcdefgx");
+    EXPECT_EQ(suggestion("abcde", {"abcdefgh", "abcdefg"}), "abcdefg");
+    EXPECT_EQ(suggestion("ab", {"abcde", "xb"}), "xb");
+    EXPECT_EQ(suggestion(std::string(100'000, 'a'), {"after", "app", "wait"}), std::nullopt);
+    EXPECT_EQ(suggestion(std::string(50'000, '\xC3') , {"app"}), std::nullopt);  // not UTF-8, still no answer
+}
+
+}  // namespace
+}  // namespace fremo
