@@ -1,13 +1,23 @@
-// Accessibility through AT-SPI 2, completed by X11 where AT-SPI has no answer: window stacking, window frames
-// with their title bars, moving and sizing windows, full screen, the focused application, hit testing and the
-// menu bar's tray icons.
+// Accessibility through the AT-SPI 2 D-Bus interfaces, completed by X11 where AT-SPI has no answer: window
+// stacking, window frames with their title bars, moving and sizing windows, full screen, the focused
+// application, hit testing and the menu bar's tray icons.
+//
+// The accessibility bus is spoken to directly (GDBus) rather than through libatspi: one adapter operation
+// walks hundreds of elements, and each element needs several values. Asked one after the other, every value
+// costs a round trip to the application; here the values of all the children of an element are asked for at
+// once (pipelined) when its children are listed, and kept for the rest of that operation. Each operation
+// starts from `application(pid)`, which begins a fresh snapshot, so nothing stale is ever answered.
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,57 +31,157 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// AT-SPI is used from one thread at a time, like Xlib.
-std::recursive_mutex& atspiLock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
+constexpr int kCallTimeoutMs = 2000;
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-struct GErrorHolder {
-    GError* error = nullptr;
-    ~GErrorHolder() {
-        if (error) g_error_free(error);
+struct NodeKey {
+    std::string bus;
+    std::string path;
+    bool operator<(const NodeKey& other) const {
+        return bus != other.bus ? bus < other.bus : path < other.path;
     }
-    GError** operator&() { return &error; }
-    bool failed() const { return error != nullptr; }
+    bool operator==(const NodeKey& other) const { return bus == other.bus && path == other.path; }
 };
 
+// A value asked for: not yet asked, or asked with its answer (none when the call failed).
 template <typename T>
-struct GObjectRef {
-    T* object = nullptr;
-    GObjectRef() = default;
-    explicit GObjectRef(T* o) : object(o) {}
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-    ~GObjectRef() {
-        if (object) g_object_unref(object);
+struct Fetched {
+    bool done = false;
+    std::optional<T> value;
+    void set(std::optional<T> v) {
+        done = true;
+        value = std::move(v);
     }
-    T* get() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
 };
 
-std::string takeString(gchar* text) {
-    if (!text) return {};
-    std::string result(text);
-    g_free(text);
-    return result;
+struct NodeData {
+    Fetched<std::string> name, description, text, role, identifier;
+    Fetched<std::map<std::string, std::string>> attributes;
+    Fetched<std::vector<NodeKey>> children;
+    Fetched<std::vector<std::string>> interfaces;
+    Fetched<std::uint64_t> states;
+    Fetched<double> value;
+    bool hasInterface(const char* name) const {
+        if (!interfaces.value) return false;
+        return std::find(interfaces.value->begin(), interfaces.value->end(), name) != interfaces.value->end();
+    }
+};
+
+// Calls made together: all are sent, then all answers awaited.
+class Batch {
+public:
+    using Reply = std::function<void(GVariant* result)>;  // result null on error
+
+    explicit Batch(GDBusConnection* bus) : bus_(bus) {}
+
+    void add(const NodeKey& node, const char* interface, const char* method, GVariant* parameters, Reply reply,
+             std::function<void(const GError*)> onError = nullptr) {
+        calls_.push_back(Call{node, interface, method, parameters ? g_variant_ref_sink(parameters) : nullptr,
+                              std::move(reply), std::move(onError)});
+    }
+    void getProperty(const NodeKey& node, const char* interface, const char* property, Reply reply,
+                     std::function<void(const GError*)> onError = nullptr) {
+        add(node, kProperties, "Get", g_variant_new("(ss)", interface, property),
+            [reply](GVariant* result) {
+                if (!result) return reply(nullptr);
+                GVariant* inner = nullptr;
+                g_variant_get(result, "(v)", &inner);
+                reply(inner);
+                if (inner) g_variant_unref(inner);
+            },
+            std::move(onError));
+    }
+
+    void run() {
+        if (calls_.empty()) return;
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        int pending = static_cast<int>(calls_.size());
+        struct Slot {
+            Call* call;
+            int* pending;
+        };
+        std::vector<Slot> slots;
+        slots.reserve(calls_.size());
+        for (Call& call : calls_) slots.push_back(Slot{&call, &pending});
+        for (Slot& slot : slots) {
+            Call& call = *slot.call;
+            g_dbus_connection_call(
+                bus_, call.node.bus.c_str(), call.node.path.c_str(), call.interface, call.method, call.parameters,
+                nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto* s = static_cast<Slot*>(data);
+                    GError* error = nullptr;
+                    GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                    if (value) {
+                        s->call->reply(value);
+                        g_variant_unref(value);
+                    } else {
+                        if (s->call->onError) s->call->onError(error);
+                        s->call->reply(nullptr);
+                    }
+                    if (error) g_error_free(error);
+                    --*s->pending;
+                },
+                &slot);
+        }
+        while (pending > 0) g_main_context_iteration(context, TRUE);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+        for (Call& call : calls_) {
+            if (call.parameters) g_variant_unref(call.parameters);
+        }
+        calls_.clear();
+    }
+
+private:
+    struct Call {
+        NodeKey node;
+        const char* interface;
+        const char* method;
+        GVariant* parameters;
+        Reply reply;
+        std::function<void(const GError*)> onError;
+    };
+    GDBusConnection* bus_;
+    std::vector<Call> calls_;
+};
+
+std::vector<NodeKey> readReferences(GVariant* result) {
+    std::vector<NodeKey> keys;
+    GVariantIter* iter = nullptr;
+    g_variant_get(result, "(a(so))", &iter);
+    const gchar* bus = nullptr;
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(iter, "(&s&o)", &bus, &path)) {
+        if (std::string(path) != "/org/a11y/atspi/null") keys.push_back({bus, path});
+    }
+    g_variant_iter_free(iter);
+    return keys;
 }
 
 enum class Kind { application, systemWide, node, extras, trayItem, hit };
 
+// One adapter operation's view of an application: the values read so far.
+struct Snapshot {
+    GDBusConnection* bus = nullptr;  // owned reference
+    std::int32_t pid = 0;
+    std::optional<NodeKey> root;
+    std::map<NodeKey, NodeData> nodes;
+    ~Snapshot() {
+        if (bus) g_object_unref(bus);
+    }
+};
+
 struct Ref final : AXElementRef {
     Kind kind = Kind::node;
     std::int32_t pid = 0;
-    AtspiAccessible* node = nullptr;  // owned reference
-    Window window = 0;                // a top-level client (windows) or a tray icon
-    ~Ref() override {
-        if (node) {
-            std::lock_guard<std::recursive_mutex> guard(atspiLock());
-            g_object_unref(node);
-        }
-    }
+    std::shared_ptr<Snapshot> snapshot;  // applications and nodes
+    NodeKey node;
+    Window window = 0;  // a top-level client (windows) or a tray icon
 };
 
 std::shared_ptr<Ref> makeRef(Kind kind, std::int32_t pid = 0) {
@@ -83,28 +193,27 @@ std::shared_ptr<Ref> makeRef(Kind kind, std::int32_t pid = 0) {
 
 const Ref* asRef(const AXElement& element) { return dynamic_cast<const Ref*>(element.get()); }
 
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* set = atspi_accessible_get_state_set(node);
-    if (!set) return false;
-    bool result = atspi_state_set_contains(set, state);
-    g_object_unref(set);
-    return result;
-}
+bool hasState(std::uint64_t states, AtspiStateType state) { return (states >> static_cast<int>(state)) & 1U; }
 
 class AtspiAccessibility final : public Accessibility {
 public:
     bool isTrusted() override {
-        std::lock_guard<std::recursive_mutex> guard(atspiLock());
-        return initialised() && desktop() != nullptr;
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        return connection() != nullptr;
     }
 
-    AXElement application(std::int32_t pid) override { return makeRef(Kind::application, pid); }
+    AXElement application(std::int32_t pid) override {
+        auto ref = makeRef(Kind::application, pid);
+        ref->snapshot = std::make_shared<Snapshot>();
+        ref->snapshot->pid = pid;
+        return ref;
+    }
     AXElement systemWide() override { return makeRef(Kind::systemWide); }
 
     std::optional<AXValue> copyAttribute(const AXElement& element, const std::string& name) override {
         const Ref* ref = asRef(element);
         if (!ref) return std::nullopt;
-        std::lock_guard<std::recursive_mutex> guard(atspiLock());
+        std::lock_guard<std::recursive_mutex> guard(lock_);
         switch (ref->kind) {
         case Kind::systemWide:
             if (name == "AXFocusedApplication") return focusedApplication();
@@ -127,13 +236,12 @@ public:
     std::optional<bool> isAttributeSettable(const AXElement& element, const std::string& name) override {
         const Ref* ref = asRef(element);
         if (!ref || ref->kind != Kind::node) return std::nullopt;
-        std::lock_guard<std::recursive_mutex> guard(atspiLock());
+        std::lock_guard<std::recursive_mutex> guard(lock_);
         if (ref->window && (name == "AXPosition" || name == "AXSize" || name == "AXFullScreen")) return true;
-        if (name == "AXValue") {
-            GObjectRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(ref->node));
-            return editable && hasState(ref->node, ATSPI_STATE_EDITABLE);
-        }
-        return false;
+        if (name != "AXValue") return false;
+        NodeData& data = ensure(*ref->snapshot, ref->node, {Need::interfaces, Need::states});
+        if (!data.interfaces.value || !data.states.value) return std::nullopt;
+        return data.hasInterface("org.a11y.atspi.EditableText") && hasState(*data.states.value, ATSPI_STATE_EDITABLE);
     }
 
     bool setAttribute(const AXElement& element, const std::string& name, const AXValue& value) override {
@@ -162,19 +270,35 @@ public:
         if (!ref) return false;
         if (ref->kind == Kind::trayItem && action == "AXPress") return pressTrayItem(ref->window);
         if (ref->kind != Kind::node || action != "AXPress") return false;
-        std::lock_guard<std::recursive_mutex> guard(atspiLock());
-        GObjectRef<AtspiAction> actions(atspi_accessible_get_action_iface(ref->node));
-        if (!actions) return false;
-        GErrorHolder error;
-        gint count = atspi_action_get_n_actions(actions.get(), &error);
-        for (gint i = 0; i < count; ++i) {
-            std::string actionName = takeString(atspi_action_get_action_name(actions.get(), i, nullptr));
-            if (actionName == "Press" || actionName == "press" || actionName == "click") {
-                GErrorHolder doError;
-                return atspi_action_do_action(actions.get(), i, &doError) && !doError.failed();
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        Snapshot& snapshot = *ref->snapshot;
+        std::optional<int> index;
+        Batch list(snapshot.bus);
+        list.add(ref->node, "org.a11y.atspi.Action", "GetActions", nullptr, [&](GVariant* result) {
+            if (!result) return;
+            GVariantIter* iter = nullptr;
+            g_variant_get(result, "(a(sss))", &iter);
+            const gchar *actionName = nullptr, *description = nullptr, *keys = nullptr;
+            int i = 0;
+            while (g_variant_iter_next(iter, "(&s&s&s)", &actionName, &description, &keys)) {
+                std::string n = actionName;
+                if (!index && (n == "Press" || n == "press" || n == "click" || n == "Click")) index = i;
+                ++i;
             }
-        }
-        return false;
+            g_variant_iter_free(iter);
+        });
+        list.run();
+        if (!index) return false;
+        bool done = false;
+        Batch perform(snapshot.bus);
+        perform.add(ref->node, "org.a11y.atspi.Action", "DoAction", g_variant_new("(i)", *index),
+                    [&](GVariant* result) {
+                        gboolean ok = FALSE;
+                        if (result) g_variant_get(result, "(b)", &ok);
+                        done = ok;
+                    });
+        perform.run();
+        return done;
     }
 
     std::optional<AXElement> elementAtPosition(const AXElement& element, float x, float y) override {
@@ -198,54 +322,254 @@ public:
 
     std::optional<std::int32_t> pid(const AXElement& element) override {
         const Ref* ref = asRef(element);
-        if (!ref) return std::nullopt;
-        if (ref->kind == Kind::node) {
-            std::lock_guard<std::recursive_mutex> guard(atspiLock());
-            GErrorHolder error;
-            guint value = atspi_accessible_get_process_id(ref->node, &error);
-            if (error.failed()) return std::nullopt;
-            return static_cast<std::int32_t>(value);
-        }
-        if (ref->kind == Kind::systemWide) return std::nullopt;
+        if (!ref || ref->kind == Kind::systemWide) return std::nullopt;
         return ref->pid;
     }
 
 private:
-    bool initialised() {
-        if (!triedInit_) {
-            triedInit_ = true;
-            int status = atspi_init();
-            initialised_ = status == 0 || status == 1;
+    enum class Need { name, description, children, interfaces, states, role };
+
+    // The accessibility bus (reconnected when it was lost); null when there is none.
+    GDBusConnection* connection() {
+        if (bus_ && g_dbus_connection_is_closed(bus_)) {
+            g_object_unref(bus_);
+            bus_ = nullptr;
         }
-        return initialised_;
-    }
-
-    AtspiAccessible* desktop() {
-        if (!initialised()) return nullptr;
-        AtspiAccessible* desk = atspi_get_desktop(0);
-        if (desk) g_object_unref(desk);  // the library keeps the desktop alive
-        return desk;
-    }
-
-    // The application's accessible (a new reference), its cache cleared so that every query sees the
-    // application as it is now.
-    AtspiAccessible* findApplication(std::int32_t pid) {
-        AtspiAccessible* desk = desktop();
-        if (!desk) return nullptr;
-        GErrorHolder error;
-        gint count = atspi_accessible_get_child_count(desk, &error);
-        for (gint i = 0; i < count; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desk, i, nullptr);
-            if (!app) continue;
-            GErrorHolder pidError;
-            guint appPid = atspi_accessible_get_process_id(app, &pidError);
-            if (!pidError.failed() && static_cast<std::int32_t>(appPid) == pid) {
-                atspi_accessible_clear_cache(app);
-                return app;
+        if (bus_) return bus_;
+        auto now = std::chrono::steady_clock::now();
+        if (lastAttempt_ && now - *lastAttempt_ < std::chrono::seconds(1)) return nullptr;
+        lastAttempt_ = now;
+        std::string address;
+        if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) {
+            address = given;
+        } else {
+            GError* error = nullptr;
+            GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+            if (!session) {
+                if (error) g_error_free(error);
+                return nullptr;
             }
-            g_object_unref(app);
+            GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                          "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+            if (reply) {
+                const gchar* text = nullptr;
+                g_variant_get(reply, "(&s)", &text);
+                address = text ? text : "";
+                g_variant_unref(reply);
+            }
+            if (error) g_error_free(error);
+            g_object_unref(session);
         }
-        return nullptr;
+        if (address.empty()) return nullptr;
+        GError* error = nullptr;
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (error) g_error_free(error);
+        if (bus_) g_dbus_connection_set_exit_on_close(bus_, FALSE);
+        return bus_;
+    }
+
+    // The application's root for the snapshot (found once per snapshot).
+    bool resolve(Snapshot& snapshot) {
+        if (snapshot.root) return true;
+        GDBusConnection* bus = connection();
+        if (!bus) return false;
+        if (!snapshot.bus) snapshot.bus = G_DBUS_CONNECTION(g_object_ref(bus));
+        std::vector<NodeKey> apps;
+        Batch list(bus);
+        list.add({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"}, kAccessible, "GetChildren", nullptr,
+                 [&](GVariant* result) {
+                     if (result) apps = readReferences(result);
+                 });
+        list.run();
+        Batch pids(bus);
+        for (const NodeKey& app : apps) {
+            if (pidOfBus_.count(app.bus)) continue;
+            pids.add({"org.freedesktop.DBus", "/org/freedesktop/DBus"}, "org.freedesktop.DBus",
+                     "GetConnectionUnixProcessID", g_variant_new("(s)", app.bus.c_str()), [this, app](GVariant* result) {
+                         guint32 pid = 0;
+                         if (result) g_variant_get(result, "(u)", &pid);
+                         if (result) pidOfBus_[app.bus] = static_cast<std::int32_t>(pid);
+                     });
+        }
+        pids.run();
+        for (const NodeKey& app : apps) {
+            auto found = pidOfBus_.find(app.bus);
+            if (found != pidOfBus_.end() && found->second == snapshot.pid) {
+                snapshot.root = app;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void request(Batch& batch, Snapshot& snapshot, const NodeKey& key, Need need) {
+        NodeData& data = snapshot.nodes[key];
+        std::map<NodeKey, NodeData>* nodes = &snapshot.nodes;
+        auto stringReply = [nodes, key](Fetched<std::string> NodeData::*field) {
+            return [nodes, key, field](GVariant* result) {
+                std::optional<std::string> text;
+                if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_STRING)) {
+                    text = g_variant_get_string(result, nullptr);
+                } else if (result && g_variant_is_of_type(result, G_VARIANT_TYPE("(s)"))) {
+                    const gchar* s = nullptr;
+                    g_variant_get(result, "(&s)", &s);
+                    text = s ? s : "";
+                }
+                ((*nodes)[key].*field).set(text);
+            };
+        };
+        switch (need) {
+        case Need::name:
+            if (!data.name.done) batch.getProperty(key, kAccessible, "Name", stringReply(&NodeData::name));
+            break;
+        case Need::description:
+            if (!data.description.done) {
+                batch.getProperty(key, kAccessible, "Description", stringReply(&NodeData::description));
+            }
+            break;
+        case Need::role:
+            if (!data.role.done) batch.add(key, kAccessible, "GetRoleName", nullptr, stringReply(&NodeData::role));
+            break;
+        case Need::children:
+            if (!data.children.done) {
+                batch.add(key, kAccessible, "GetChildren", nullptr, [nodes, key](GVariant* result) {
+                    std::optional<std::vector<NodeKey>> children;
+                    if (result) children = readReferences(result);
+                    (*nodes)[key].children.set(children);
+                });
+            }
+            break;
+        case Need::interfaces:
+            if (!data.interfaces.done) {
+                batch.add(key, kAccessible, "GetInterfaces", nullptr, [nodes, key](GVariant* result) {
+                    std::optional<std::vector<std::string>> names;
+                    if (result) {
+                        names.emplace();
+                        GVariantIter* iter = nullptr;
+                        g_variant_get(result, "(as)", &iter);
+                        const gchar* name = nullptr;
+                        while (g_variant_iter_next(iter, "&s", &name)) names->push_back(name);
+                        g_variant_iter_free(iter);
+                    }
+                    (*nodes)[key].interfaces.set(names);
+                });
+            }
+            break;
+        case Need::states:
+            if (!data.states.done) {
+                batch.add(key, kAccessible, "GetState", nullptr, [nodes, key](GVariant* result) {
+                    std::optional<std::uint64_t> states;
+                    if (result) {
+                        GVariantIter* iter = nullptr;
+                        g_variant_get(result, "(au)", &iter);
+                        guint32 word = 0;
+                        std::uint64_t bits = 0;
+                        int index = 0;
+                        while (g_variant_iter_next(iter, "u", &word)) {
+                            if (index < 2) bits |= static_cast<std::uint64_t>(word) << (32 * index);
+                            ++index;
+                        }
+                        g_variant_iter_free(iter);
+                        states = bits;
+                    }
+                    (*nodes)[key].states.set(states);
+                });
+            }
+            break;
+        }
+    }
+
+    NodeData& ensure(Snapshot& snapshot, const NodeKey& key, std::initializer_list<Need> needs) {
+        Batch batch(snapshot.bus);
+        for (Need need : needs) request(batch, snapshot, key, need);
+        batch.run();
+        return snapshot.nodes[key];
+    }
+
+    // The values a walk reads of these elements, asked for all of them at once: their labels, their children
+    // and what tells the labels apart (interfaces), then the texts of the text elements.
+    void prefetch(Snapshot& snapshot, const std::vector<NodeKey>& keys) {
+        Batch first(snapshot.bus);
+        for (const NodeKey& key : keys) {
+            for (Need need : {Need::name, Need::description, Need::interfaces, Need::children}) {
+                request(first, snapshot, key, need);
+            }
+        }
+        first.run();
+        std::map<NodeKey, NodeData>* nodes = &snapshot.nodes;
+        Batch second(snapshot.bus);
+        for (const NodeKey& key : keys) {
+            NodeData& data = snapshot.nodes[key];
+            if (data.hasInterface("org.a11y.atspi.Text")) {
+                if (!data.text.done) {
+                    second.add(key, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1),
+                               [nodes, key](GVariant* result) {
+                                   std::optional<std::string> text;
+                                   if (result) {
+                                       const gchar* s = nullptr;
+                                       g_variant_get(result, "(&s)", &s);
+                                       text = s ? s : "";
+                                   }
+                                   (*nodes)[key].text.set(text);
+                               });
+                }
+                if (!data.attributes.done) requestAttributes(second, snapshot, key);
+            } else if (data.hasInterface("org.a11y.atspi.Value") && !data.value.done) {
+                second.getProperty(key, "org.a11y.atspi.Value", "CurrentValue", [nodes, key](GVariant* result) {
+                    std::optional<double> value;
+                    if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_DOUBLE)) value = g_variant_get_double(result);
+                    (*nodes)[key].value.set(value);
+                });
+            }
+        }
+        second.run();
+        if (!keys.empty() && !identifierUnsupported_.count(keys.front().bus)) {
+            Batch ids(snapshot.bus);
+            for (const NodeKey& key : keys) requestIdentifier(ids, snapshot, key);
+            ids.run();
+        }
+    }
+
+    void requestAttributes(Batch& batch, Snapshot& snapshot, const NodeKey& key) {
+        std::map<NodeKey, NodeData>* nodes = &snapshot.nodes;
+        batch.add(key, kAccessible, "GetAttributes", nullptr, [nodes, key](GVariant* result) {
+            std::optional<std::map<std::string, std::string>> attributes;
+            if (result) {
+                attributes.emplace();
+                GVariantIter* iter = nullptr;
+                g_variant_get(result, "(a{ss})", &iter);
+                const gchar *k = nullptr, *v = nullptr;
+                while (g_variant_iter_next(iter, "{&s&s}", &k, &v)) (*attributes)[k] = v;
+                g_variant_iter_free(iter);
+            }
+            (*nodes)[key].attributes.set(attributes);
+        });
+    }
+
+    void requestIdentifier(Batch& batch, Snapshot& snapshot, const NodeKey& key) {
+        if (snapshot.nodes[key].identifier.done) return;
+        std::map<NodeKey, NodeData>* nodes = &snapshot.nodes;
+        batch.getProperty(
+            key, kAccessible, "AccessibleId",
+            [nodes, key](GVariant* result) {
+                std::optional<std::string> id;
+                if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_STRING)) id = g_variant_get_string(result, nullptr);
+                (*nodes)[key].identifier.set(id);
+            },
+            [this, key](const GError* error) {
+                // An application without the property says so for every element: ask it no more.
+                if (error && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
+                    identifierUnsupported_.insert(key.bus);
+                } else if (error && (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY) ||
+                                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS))) {
+                    identifierUnsupported_.insert(key.bus);
+                }
+            });
     }
 
     std::optional<AXValue> focusedApplication() {
@@ -264,75 +588,82 @@ private:
             return AXValue(AXElement(makeRef(Kind::extras, ref.pid)));
         }
         if (name != "AXWindows" && name != "AXFocusedUIElement") return std::nullopt;
-        GObjectRef<AtspiAccessible> app(findApplication(ref.pid));
-        if (!app) return std::nullopt;
-        std::vector<AXElement> windows = applicationWindows(app.get(), ref.pid);
+        if (!ref.snapshot) return std::nullopt;
+        Snapshot& snapshot = *ref.snapshot;
+        if (!resolve(snapshot)) return std::nullopt;
+        std::vector<AXElement> windows = applicationWindows(ref.snapshot);
         if (name == "AXWindows") return AXValue(windows);
-        // The focused element: the element with the focused state in the front-most window.
-        for (const AXElement& window : windows) {
-            const Ref* w = asRef(window);
-            if (auto focused = findFocused(w->node, ref.pid)) return AXValue(*focused);
-            break;
-        }
+        if (windows.empty()) return std::nullopt;
+        if (auto focused = findFocused(ref.snapshot, asRef(windows.front())->node)) return AXValue(*focused);
         return std::nullopt;
     }
 
+    std::shared_ptr<Ref> nodeRef(const std::shared_ptr<Snapshot>& snapshot, const NodeKey& key) {
+        auto ref = makeRef(Kind::node, snapshot->pid);
+        ref->snapshot = snapshot;
+        ref->node = key;
+        return ref;
+    }
+
     // The application's windows, front-most first (AT-SPI knows nothing of stacking: X11 tells it).
-    std::vector<AXElement> applicationWindows(AtspiAccessible* app, std::int32_t pid) {
+    std::vector<AXElement> applicationWindows(const std::shared_ptr<Snapshot>& snapshot) {
         std::vector<TopLevel> levels;
         {
             Session& s = Session::shared();
             Lock guard(s.lock());
             for (const TopLevel& t : s.topLevels(false)) {
-                if (t.pid == pid && !t.overrideRedirect) levels.push_back(t);
+                if (t.pid == snapshot->pid && !t.overrideRedirect) levels.push_back(t);
             }
         }
+        NodeData& app = ensure(*snapshot, *snapshot->root, {Need::children});
+        std::vector<NodeKey> children = app.children.value.value_or(std::vector<NodeKey>{});
+        prefetch(*snapshot, children);
+        // Extents and states of the windows, to match them with the X windows.
+        std::map<NodeKey, std::array<int, 4>> extents;
+        Batch batch(snapshot->bus);
+        for (const NodeKey& key : children) {
+            request(batch, *snapshot, key, Need::states);
+            batch.add(key, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u),
+                      [&extents, key](GVariant* result) {
+                          if (!result) return;
+                          gint32 x = 0, y = 0, w = 0, h = 0;
+                          g_variant_get(result, "((iiii))", &x, &y, &w, &h);
+                          extents[key] = {x, y, w, h};
+                      });
+        }
+        batch.run();
         struct Candidate {
             std::shared_ptr<Ref> ref;
             int stacking;  // higher is further front; -1 when not on screen
         };
         std::vector<Candidate> candidates;
         std::set<Window> taken;
-        GErrorHolder error;
-        gint count = atspi_accessible_get_child_count(app, &error);
-        for (gint i = 0; i < count; ++i) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(app, i, nullptr);
-            if (!child) continue;
-            auto ref = makeRef(Kind::node, pid);
-            ref->node = child;
-            int stacking = -1;
-            // Match by the client area: AT-SPI reports a window's extents without the title bar.
-            GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(child));
-            AtspiRect* rect = component ? atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr)
-                                        : nullptr;
-            std::string name = takeString(atspi_accessible_get_name(child, nullptr));
+        for (const NodeKey& key : children) {
+            const NodeData& data = snapshot->nodes[key];
+            std::string name = data.name.value.value_or("");
+            auto rect = extents.find(key);
             int best = -1;
-            for (std::size_t k = 0; k < levels.size(); ++k) {
+            for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
                 const TopLevel& t = levels[k];
-                if (taken.count(t.client)) continue;
-                bool sameRect = rect && rect->x == t.clientX && rect->y == t.clientY && rect->width == t.clientWidth &&
-                                rect->height == t.clientHeight;
-                bool sameName = t.name && *t.name == name;
-                if (sameRect && (sameName || best < 0)) best = static_cast<int>(k);
-                if (!sameRect && sameName && best < 0 && rect == nullptr) best = static_cast<int>(k);
-            }
-            if (best < 0) {
-                // Fall back to the title alone (a window being moved has changing extents).
-                for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
-                    if (!taken.count(levels[k].client) && levels[k].name && *levels[k].name == name) {
-                        best = static_cast<int>(k);
-                    }
+                if (taken.count(t.client) || rect == extents.end()) continue;
+                const auto& r = rect->second;
+                if (r[0] == t.clientX && r[1] == t.clientY && r[2] == t.clientWidth && r[3] == t.clientHeight &&
+                    (!t.name || *t.name == name)) {
+                    best = static_cast<int>(k);
                 }
             }
-            if (rect) g_free(rect);
+            for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
+                // The title alone (a window being moved has changing extents).
+                if (!taken.count(levels[k].client) && levels[k].name && *levels[k].name == name) best = static_cast<int>(k);
+            }
+            auto ref = nodeRef(snapshot, key);
             if (best >= 0) {
                 ref->window = levels[static_cast<std::size_t>(best)].client;
                 taken.insert(ref->window);
-                stacking = best;
-            } else if (!hasState(child, ATSPI_STATE_SHOWING)) {
+            } else if (!data.states.value || !hasState(*data.states.value, ATSPI_STATE_SHOWING)) {
                 continue;  // neither on screen nor shown: not a window the user can see
             }
-            candidates.push_back({ref, stacking});
+            candidates.push_back({ref, best});
         }
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate& a, const Candidate& b) { return a.stacking > b.stacking; });
@@ -341,131 +672,107 @@ private:
         return result;
     }
 
-    std::optional<AXElement> findFocused(AtspiAccessible* root, std::int32_t pid) {
-        std::vector<AtspiAccessible*> queue;
-        g_object_ref(root);
-        queue.push_back(root);
-        std::optional<AXElement> found;
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            AtspiAccessible* node = queue[i];
-            if (!found && hasState(node, ATSPI_STATE_FOCUSED)) {
-                auto ref = makeRef(Kind::node, pid);
-                g_object_ref(node);
-                ref->node = node;
-                found = ref;
+    // The element with the focused state under the window, level by level.
+    std::optional<AXElement> findFocused(const std::shared_ptr<Snapshot>& snapshot, const NodeKey& window) {
+        std::vector<NodeKey> level = {window};
+        std::size_t seen = 0;
+        while (!level.empty() && seen < 20000) {
+            Batch batch(snapshot->bus);
+            for (const NodeKey& key : level) {
+                request(batch, *snapshot, key, Need::states);
+                request(batch, *snapshot, key, Need::children);
             }
-            if (found || queue.size() > 5000) continue;
-            gint count = atspi_accessible_get_child_count(node, nullptr);
-            for (gint c = 0; c < count; ++c) {
-                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, c, nullptr)) {
-                    queue.push_back(child);
+            batch.run();
+            std::vector<NodeKey> next;
+            for (const NodeKey& key : level) {
+                const NodeData& data = snapshot->nodes[key];
+                if (data.states.value && hasState(*data.states.value, ATSPI_STATE_FOCUSED)) {
+                    return AXElement(nodeRef(snapshot, key));
                 }
+                if (data.children.value) next.insert(next.end(), data.children.value->begin(), data.children.value->end());
             }
+            seen += level.size();
+            level = std::move(next);
         }
-        for (AtspiAccessible* node : queue) g_object_unref(node);
-        return found;
+        return std::nullopt;
     }
 
     std::optional<AXValue> nodeAttribute(const Ref& ref, const std::string& name) {
-        AtspiAccessible* node = ref.node;
+        Snapshot& snapshot = *ref.snapshot;
+        if (!snapshot.bus) return std::nullopt;
+        const NodeKey& key = ref.node;
         if (name == "AXChildren") {
-            GErrorHolder error;
-            gint count = atspi_accessible_get_child_count(node, &error);
-            if (error.failed()) return std::nullopt;
-            std::vector<AXElement> children;
-            children.reserve(static_cast<std::size_t>(std::max(0, count)));
-            for (gint i = 0; i < count; ++i) {
-                AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-                if (!child) continue;
-                auto childRef = makeRef(Kind::node, ref.pid);
-                childRef->node = child;
-                children.push_back(childRef);
-            }
-            return AXValue(children);
+            NodeData& data = ensure(snapshot, key, {Need::children});
+            if (!data.children.value) return std::nullopt;
+            std::vector<NodeKey> children = *data.children.value;
+            prefetch(snapshot, children);
+            std::vector<AXElement> result;
+            result.reserve(children.size());
+            for (const NodeKey& child : children) result.push_back(nodeRef(ref.snapshot, child));
+            return AXValue(result);
         }
         if (name == "AXTitle") {
-            GErrorHolder error;
-            std::string text = takeString(atspi_accessible_get_name(node, &error));
-            if (error.failed()) return std::nullopt;
-            return AXValue(text);
+            NodeData& data = ensure(snapshot, key, {Need::name});
+            if (!data.name.value) return std::nullopt;
+            return AXValue(*data.name.value);
         }
         if (name == "AXDescription") {
-            GErrorHolder error;
-            std::string text = takeString(atspi_accessible_get_description(node, &error));
-            if (error.failed()) return std::nullopt;
-            return AXValue(text);
+            NodeData& data = ensure(snapshot, key, {Need::description});
+            if (!data.description.value) return std::nullopt;
+            return AXValue(*data.description.value);
         }
-        if (name == "AXValue") {
-            if (GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(node)); textIface) {
-                GErrorHolder error;
-                std::string text = takeString(atspi_text_get_text(textIface.get(), 0, -1, &error));
-                if (error.failed()) return std::nullopt;
-                return AXValue(text);
+        if (name == "AXRole") {
+            NodeData& data = ensure(snapshot, key, {Need::role});
+            if (!data.role.value) return std::nullopt;
+            return AXValue(*data.role.value);
+        }
+        if (name == "AXValue" || name == "AXPlaceholderValue") {
+            NodeData& data = ensure(snapshot, key, {Need::interfaces});
+            if (!data.text.done && !data.value.done) prefetch(snapshot, {key});
+            if (name == "AXPlaceholderValue") {
+                // Toolkits put a placeholder on text entries only.
+                if (!data.attributes.value) return std::nullopt;
+                auto found = data.attributes.value->find("placeholder-text");
+                if (found == data.attributes.value->end()) return std::nullopt;
+                return AXValue(found->second);
             }
-            if (GObjectRef<AtspiValue> valueIface(atspi_accessible_get_value_iface(node)); valueIface) {
-                GErrorHolder error;
-                double value = atspi_value_get_current_value(valueIface.get(), &error);
-                if (error.failed()) return std::nullopt;
-                return AXValue(value);
-            }
+            if (data.text.value) return AXValue(*data.text.value);
+            if (data.value.value) return AXValue(*data.value.value);
             return std::nullopt;
         }
-        if (name == "AXPlaceholderValue") {
-            // Toolkits put a placeholder on text entries only; other elements are not asked (saves a call each).
-            GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(node));
-            if (!textIface) return std::nullopt;
-            GErrorHolder error;
-            GHashTable* attributes = atspi_accessible_get_attributes(node, &error);
-            if (!attributes) return std::nullopt;
-            std::optional<AXValue> result;
-            if (auto* text = static_cast<const char*>(g_hash_table_lookup(attributes, "placeholder-text"))) {
-                result = AXValue(std::string(text));
-            }
-            g_hash_table_unref(attributes);
-            return result;
-        }
         if (name == "AXIdentifier") {
-            if (identifierUnsupported_.count(ref.pid)) return std::nullopt;
-            GErrorHolder error;
-            std::string id = takeString(atspi_accessible_get_accessible_id(node, &error));
-            if (error.failed()) {
-                // An application without the property says so for every element: ask it no more.
-                std::string message = error.error && error.error->message ? error.error->message : "";
-                if (message.find("Unknown property") != std::string::npos ||
-                    message.find("UnknownProperty") != std::string::npos ||
-                    message.find("No such property") != std::string::npos) {
-                    identifierUnsupported_.insert(ref.pid);
-                }
-                return std::nullopt;
+            if (identifierUnsupported_.count(key.bus)) return std::nullopt;
+            NodeData& data = snapshot.nodes[key];
+            if (!data.identifier.done) {
+                Batch batch(snapshot.bus);
+                requestIdentifier(batch, snapshot, key);
+                batch.run();
             }
-            return AXValue(id);
+            if (!snapshot.nodes[key].identifier.value) return std::nullopt;
+            return AXValue(*snapshot.nodes[key].identifier.value);
         }
         if (name == "AXPosition" || name == "AXSize") {
+            Session& s = Session::shared();
             if (ref.window) {
-                Session& s = Session::shared();
                 Lock guard(s.lock());
                 auto t = s.topLevelForClient(ref.window);
                 if (!t) return std::nullopt;
                 if (name == "AXPosition") return AXValue(s.toPoints(t->frameX(), t->frameY()));
                 return AXValue(Size{s.toPoints(t->frameWidth()), s.toPoints(t->frameHeight())});
             }
-            GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(node));
-            if (!component) return std::nullopt;
-            GErrorHolder error;
-            AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
-            if (!rect || error.failed()) {
-                if (rect) g_free(rect);
-                return std::nullopt;
-            }
-            Session& s = Session::shared();
-            std::optional<AXValue> result;
-            if (name == "AXPosition") {
-                result = AXValue(s.toPoints(rect->x, rect->y));
-            } else {
-                result = AXValue(Size{s.toPoints(rect->width), s.toPoints(rect->height)});
-            }
-            g_free(rect);
-            return result;
+            std::optional<std::array<int, 4>> rect;
+            Batch batch(snapshot.bus);
+            batch.add(key, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u), [&rect](GVariant* result) {
+                if (!result) return;
+                gint32 x = 0, y = 0, w = 0, h = 0;
+                g_variant_get(result, "((iiii))", &x, &y, &w, &h);
+                rect = std::array<int, 4>{x, y, w, h};
+            });
+            batch.run();
+            if (!rect) return std::nullopt;
+            Lock guard(s.lock());
+            if (name == "AXPosition") return AXValue(s.toPoints((*rect)[0], (*rect)[1]));
+            return AXValue(Size{s.toPoints((*rect)[2]), s.toPoints((*rect)[3])});
         }
         if (name == "AXFullScreen") {
             if (!ref.window) return std::nullopt;
@@ -475,9 +782,6 @@ private:
             if (!states) return AXValue(false);
             Atom full = s.atom("_NET_WM_STATE_FULLSCREEN");
             return AXValue(std::find(states->begin(), states->end(), static_cast<long>(full)) != states->end());
-        }
-        if (name == "AXRole") {
-            return AXValue(takeString(atspi_accessible_get_role_name(node, nullptr)));
         }
         return std::nullopt;
     }
@@ -628,9 +932,11 @@ private:
         return s.synced();
     }
 
-    bool triedInit_ = false;
-    bool initialised_ = false;
-    std::set<std::int32_t> identifierUnsupported_;
+    std::recursive_mutex lock_;
+    GDBusConnection* bus_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
+    std::map<std::string, std::int32_t> pidOfBus_;
+    std::set<std::string> identifierUnsupported_;
 };
 
 }  // namespace
