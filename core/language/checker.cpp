@@ -3,7 +3,8 @@
 #include "core/language/checker.hpp"
 
 #include <optional>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 
 #include "core/language/parser.hpp"
 #include "core/language/section.hpp"
@@ -72,18 +73,45 @@ void Checker::checkCopies(const FremoFile& file, const std::string& baseDirector
 
 void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
     // Names are compared as texts are everywhere in the language: by canonical equivalence, case kept. The keys
-    // are the names themselves, or their composed forms for the few names that are not plain ASCII.
-    std::vector<std::string> composed;
-    composed.reserve(file.shots.size());  // never grows past this, so the keys that point into it stay valid
-    std::unordered_map<std::string_view, LineNumber> firstLines;
-    firstLines.reserve(file.shots.size());
-    for (const Shot& shot : file.shots) {
-        std::string_view key = shot.name;
-        if (!text::isAscii(key)) key = composed.emplace_back(text::nfc(key));
-        const auto [seen, isNew] = firstLines.try_emplace(key, shot.line);
-        if (isNew) continue;
+    // are the names themselves, or their composed forms for the few names that are not plain ASCII. 
+    const std::size_t count = file.shots.size();
+    std::vector<std::string> composed(count);
+    std::vector<std::string_view> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = file.shots[i].name;
+        if (text::isAscii(name)) {
+            keys[i] = name;
+        } else {
+            composed[i] = text::nfc(name);
+            keys[i] = composed[i];
+        }
+    }
+    // Shots ordered by the hash of their name, then by name, then by position: equal names form runs, and the first
+    // of each run is that name's first shot. Sorting keeps the time bounded whatever the names are.
+    struct Entry {
+        std::size_t hash;
+        std::size_t index;
+    };
+    std::vector<Entry> order(count);
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < count; ++i) order[i] = Entry{hash(keys[i]), i};
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        const int compared = keys[a.index].compare(keys[b.index]);
+        return compared < 0 || (compared == 0 && a.index < b.index);
+    });
+    std::vector<std::size_t> first(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = order[k].index;
+        const bool startsRun = k == 0 || order[k].hash != order[k - 1].hash || keys[i] != keys[order[k - 1].index];
+        first[i] = startsRun ? i : first[order[k - 1].index];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first[i] == i) continue;
+        const Shot& shot = file.shots[i];
         diagnostics.emplace_back(shot.line,
-                                 "shot \"" + shot.name + "\" is already used on line " + lineNumberText(seen->second),
+                                 "shot \"" + shot.name + "\" is already used on line " +
+                                     lineNumberText(file.shots[first[i]].line),
                                  "shot " + shot.name);
     }
 }
