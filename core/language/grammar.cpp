@@ -167,17 +167,25 @@ const std::vector<Grammar::Entry>& Grammar::steps() {
     return entries;
 }
 
-const std::vector<std::string>& Grammar::knownFirstWords() {
-    static const std::vector<std::string> words = [] {
-        std::set<std::string> distinct;  // ordered by byte value, which is code-point order for UTF-8
-        for (const auto* table : {&settings(), &steps()}) {
-            for (const Entry& entry : *table) {
-                std::string first = entry.word.substr(0, entry.word.find(' '));
-                if (!first.empty()) distinct.insert(first);
-            }
+namespace {
+
+// The first words of both tables, once each, ordered by byte value (code-point order for UTF-8).
+[[gnu::noinline]] std::vector<std::string> firstWords() {
+    std::set<std::string> distinct;
+    for (const auto* table : {&Grammar::settings(), &Grammar::steps()}) {
+        for (const Grammar::Entry& entry : *table) {
+            std::string first = entry.word.substr(0, entry.word.find(' '));
+            if (!first.empty()) distinct.insert(first);
         }
-        return std::vector<std::string>(distinct.begin(), distinct.end());
-    }();
+    }
+    return std::vector<std::string>(distinct.begin(), distinct.end());
+}
+
+}  // namespace
+
+// Called for every line the parser reads: the building stays out of this function.
+const std::vector<std::string>& Grammar::knownFirstWords() {
+    static const std::vector<std::string> words = firstWords();
     return words;
 }
 
