@@ -21,6 +21,7 @@ std::string Diagnostic::described(std::string_view fileName) const {
 }
 
 bool LiveFileExisting::exists(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) return false;  // no file's path holds a NUL; the system would cut it there
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }

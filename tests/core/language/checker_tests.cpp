@@ -222,3 +222,19 @@ TEST(Checker, LayoutProblemsAreThoseOfTheSections) {
 
 }  // namespace
 }  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// A path with a NUL in it names nothing, even when the part before the NUL exists.
+TEST(Checker, LiveFilesRefuseAPathWithANul) {
+    const LiveFileExisting files;
+    const auto diagnostics = Checker::check(std::string("app /\0x\n", 8), "/", files).diagnostics;
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].message, std::string("no app bundle at \"/\0x\"", 22));
+    EXPECT_TRUE(files.exists("/"));
+    EXPECT_FALSE(files.exists(std::string("/\0", 2)));
+}
+
+}  // namespace
+}  // namespace fremo
