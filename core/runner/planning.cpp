@@ -63,11 +63,6 @@ std::string truncatedText(double value) {
     return text::doubleDescription(std::trunc(value));
 }
 
-bool textLess(const std::string& a, const std::string& b) {
-    if (text::isAscii(a) && text::isAscii(b)) return a < b;
-    return text::nfc(a) < text::nfc(b);
-}
-
 std::vector<std::string> sortedLabels(std::vector<std::string> labels) {
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(labels.size());
@@ -152,10 +147,6 @@ std::string pictureFileName(const std::string& shotName, const std::vector<Appea
     name += '.';
     name += fileExtension(format);
     return name;
-}
-
-std::string pictureFileName(const Shot& shot, Appearance appearance, const FremoFile& file) {
-    return pictureFileName(shot.name, shot.appearances(file.settings), appearance, file.settings.outputFormat);
 }
 
 std::string failurePictureName(const std::string& shotName) { return shotName + ".failure.png"; }

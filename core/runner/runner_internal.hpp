@@ -32,10 +32,7 @@ std::string currentErrorText();
 // 64-bit integer is written as the platform writes the truncated double ("inf", "nan", "1e+20").
 std::string truncatedText(double value);
 
-// Swift's string order: by code points after canonical composition.
-bool textLess(const std::string& a, const std::string& b);
-
-// The labels sorted in text order, repeats kept.
+// The labels in ascending text order (code points after canonical composition), repeats kept.
 std::vector<std::string> sortedLabels(std::vector<std::string> labels);
 
 // ---- Planning and picture names --------------------------------------------------------------------------------
@@ -53,8 +50,8 @@ bool contains(const std::vector<Appearance>& list, Appearance appearance);
 // when it can.
 std::optional<std::string> fileNameProblem(const std::string& shotName);
 
-// The picture of a capture of the shot in that appearance: "<name>[-light|-dark].<extension>".
-std::string pictureFileName(const Shot& shot, Appearance appearance, const FremoFile& file);
+// The picture of a capture of the shot in that appearance: "<name>[-light|-dark].<extension>", the suffix only
+// when the shot's own appearance list has two or more entries.
 std::string pictureFileName(const std::string& shotName, const std::vector<Appearance>& shotAppearances,
                             Appearance appearance, OutputFormat format);
 // "<name>.failure.png".

@@ -222,6 +222,18 @@ TEST(Shot, FailurePicture) {
     for (const auto& c : cases) runCase(c);
 }
 
+// Ports that are not supposed to fail still cannot end a run: their error becomes the shot's failure.
+TEST(Shot, AThrowingWindowLocatorFailsTheShot) {
+    runCase({"window locator throws",
+             lines({"app App.app", "appearance light", "shot a", "capture window", "shot b", "capture window"}),
+             [](FakeWorld& world) { world.failures["window"] = "window server gone"; },
+             {},
+             {"a (light)", "launching the app", "line 4: failed: window server gone", "quitting the app", "b (light)",
+              "launching the app", "line 6: failed: window server gone", "quitting the app"},
+             {"a (light) failed \"window server gone\" line 4 saved []",
+              "b (light) failed \"window server gone\" line 6 saved []"}});
+}
+
 // Shot names that cannot name a picture file fail before anything runs, and name no expected picture.
 TEST(Shot, NamesThatCannotBeFileNames) {
     struct Row {
