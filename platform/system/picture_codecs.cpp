@@ -6,8 +6,12 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
+#include <thread>
 
 namespace fremo::plat {
 
@@ -146,8 +150,10 @@ bool jpegDecompress(jpeg_decompress_struct* cinfo, const std::string* bytes, std
 
 }  // namespace
 
-bool encodeJPEG(const std::uint8_t* rgbx, int width, int height, std::size_t stride, int quality, std::string& out) {
-    if (width <= 0 || height <= 0) return false;
+namespace {
+
+bool encodeJPEGWhole(const std::uint8_t* rgbx, int width, int height, std::size_t stride, int quality,
+                     std::string& out) {
     jpeg_compress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     JpegError error;
@@ -164,15 +170,118 @@ bool encodeJPEG(const std::uint8_t* rgbx, int width, int height, std::size_t str
     return ok && size > 0;
 }
 
+// The segments of a JPEG file up to its scan: where the frame header's height is and where the scan's
+// entropy-coded data begins.
+struct JpegLayout {
+    std::size_t frameHeight = 0;  // offset of the 16-bit height in SOF0
+    std::size_t scanHeader = 0;   // offset of the SOS marker
+    std::size_t scanData = 0;     // first byte after the SOS segment
+};
+
+std::optional<JpegLayout> jpegLayout(const std::string& s) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
+    if (byte(s.size() - 2) != 0xFF || byte(s.size() - 1) != 0xD9) return std::nullopt;
+    JpegLayout layout;
+    std::size_t pos = 2;
+    while (pos + 4 <= s.size()) {
+        if (byte(pos) != 0xFF) return std::nullopt;
+        unsigned char marker = byte(pos + 1);
+        std::size_t length = (static_cast<std::size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
+        if (length < 2 || pos + 2 + length > s.size()) return std::nullopt;
+        if (marker == 0xC0) layout.frameHeight = pos + 5;
+        if (marker == 0xDA) {
+            if (!layout.frameHeight) return std::nullopt;
+            layout.scanHeader = pos;
+            layout.scanData = pos + 2 + length;
+            return layout;
+        }
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Large pictures are encoded in horizontal strips on several threads, each strip an interval between restart
+// markers: the strips' entropy-coded data are joined with RSTn markers under one header with a DRI segment. The
+// pixels and tables are those of a single-threaded encoding; decoders reset their DC prediction at each marker as
+// each strip's encoder did.
+bool encodeJPEG(const std::uint8_t* rgbx, int width, int height, std::size_t stride, int quality, std::string& out) {
+    if (width <= 0 || height <= 0) return false;
+    const int mcusPerRow = (width + 7) / 8;
+    const int mcuRows = (height + 7) / 8;
+    const int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    if (threads < 2 || static_cast<long long>(width) * height < 1'000'000 || mcusPerRow > 65535)
+        return encodeJPEGWhole(rgbx, width, height, stride, quality, out);
+    int rowsPerStrip = std::min((mcuRows + threads - 1) / threads, 65535 / mcusPerRow);
+    const int strips = (mcuRows + rowsPerStrip - 1) / rowsPerStrip;
+
+    std::vector<std::string> parts(static_cast<std::size_t>(strips));
+    std::vector<char> done(static_cast<std::size_t>(strips), 0);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k = next++; k < strips; k = next++) {
+            int y0 = k * rowsPerStrip * 8;
+            int h = std::min(height - y0, rowsPerStrip * 8);
+            done[k] = encodeJPEGWhole(rgbx + static_cast<std::size_t>(y0) * stride, width, h, stride, quality,
+                                      parts[k]);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::min(threads, strips); ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (char ok : done)
+        if (!ok) return false;
+
+    auto first = jpegLayout(parts[0]);
+    if (!first) return false;
+    out.assign(parts[0], 0, first->scanHeader);
+    out[first->frameHeight] = static_cast<char>((height >> 8) & 0xFF);
+    out[first->frameHeight + 1] = static_cast<char>(height & 0xFF);
+    const int interval = rowsPerStrip * mcusPerRow;
+    const char dri[] = {'\xFF', '\xDD', 0, 4, static_cast<char>((interval >> 8) & 0xFF), static_cast<char>(interval & 0xFF)};
+    out.append(dri, sizeof dri);
+    out.append(parts[0], first->scanHeader, first->scanData - first->scanHeader);
+    for (int k = 0; k < strips; ++k) {
+        auto layout = k == 0 ? first : jpegLayout(parts[k]);
+        if (!layout) return false;
+        if (k > 0) {
+            out += '\xFF';
+            out += static_cast<char>(0xD0 + (k - 1) % 8);
+        }
+        out.append(parts[k], layout->scanData, parts[k].size() - 2 - layout->scanData);
+    }
+    out += "\xFF\xD9";
+    return true;
+}
+
 // WebP
 
 bool encodeWebPLossless(const std::uint8_t* rgba, int width, int height, std::size_t stride, std::string& out) {
-    if (width <= 0 || height <= 0) return false;
-    std::uint8_t* output = nullptr;
-    std::size_t size = WebPEncodeLosslessRGBA(rgba, width, height, static_cast<int>(stride), &output);
-    bool ok = size > 0 && output != nullptr;
-    if (ok) out.assign(reinterpret_cast<const char*>(output), size);
-    WebPFree(output);
+    if (width <= 0 || height <= 0 || stride > static_cast<std::size_t>(INT32_MAX)) return false;
+    // Lossless at a moderate effort: libwebp's one-call lossless encoder (method 4, quality 70) spends about a
+    // third more time on a screen picture for files only a few per cent smaller.
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) return false;
+    config.lossless = 1;
+    config.method = webpLosslessMethod;
+    config.quality = webpLosslessQuality;
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) return false;
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    bool ok = WebPPictureImportRGBA(&picture, rgba, static_cast<int>(stride)) && WebPEncode(&config, &picture) &&
+              writer.size > 0;
+    if (ok) out.assign(reinterpret_cast<const char*>(writer.mem), writer.size);
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);  // the encoder's output is released in every case
     return ok;
 }
 

@@ -26,7 +26,10 @@ bool encodePNG(const std::uint8_t* rgba, int width, int height, std::size_t stri
 // Baseline JPEG at `quality` (1-100) without chroma subsampling (4:4:4). The fourth byte of each pixel is ignored.
 bool encodeJPEG(const std::uint8_t* rgbx, int width, int height, std::size_t stride, int quality, std::string& out);
 
-// Lossless WebP of straight RGBA8 through WebPEncodeLosslessRGBA; the encoder's buffer is always released.
+// Lossless WebP of straight RGBA8 (libwebp's lossless encoder at the effort below); the encoder's buffer is always
+// released. RGB under fully transparent pixels may change, as with WebPEncodeLosslessRGBA.
+constexpr int webpLosslessMethod = 2;
+constexpr int webpLosslessQuality = 50;
 bool encodeWebPLossless(const std::uint8_t* rgba, int width, int height, std::size_t stride, std::string& out);
 
 enum class PictureKind { png, jpeg, webp, unknown };

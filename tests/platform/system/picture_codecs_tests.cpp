@@ -88,3 +88,24 @@ TEST(PictureCodecs, DecodingRefusesOtherDataAndHugePictures) {
 
 }  // namespace
 }  // namespace fremo::plat
+
+namespace fremo::plat {
+namespace {
+
+TEST(PictureCodecs, LargeJpegsAreEncodedInStripsThatDecodeAsOnePicture) {
+    const int w = 1203, h = 1001;  // neither a multiple of 8
+    auto px = pattern(w, h, true);
+    std::string file;
+    ASSERT_TRUE(encodeJPEG(px.data(), w, h, static_cast<std::size_t>(w) * 4, 100, file));
+    EXPECT_NE(file.find(std::string("\xFF\xDD\x00\x04", 4)), std::string::npos);  // restart interval
+    auto back = decodePicture(file);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width, w);
+    ASSERT_EQ(back->height, h);
+    int worst = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) worst = std::max(worst, std::abs(back->rgba[i] - px[i]));
+    EXPECT_LE(worst, 6);
+}
+
+}  // namespace
+}  // namespace fremo::plat
