@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/system/files.hpp"
 #include "platform/system/picture_codecs.hpp"
@@ -94,6 +96,22 @@ std::vector<std::uint8_t> scaled(const Bitmap& src, int w, int h) {
     return out;
 }
 
+// Runs work(begin, end) over bands of [0, count) on several threads when there are enough pixels to share.
+template <typename Work>
+void parallelRows(int count, std::size_t pixels, Work work) {
+    const int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    const int bands = pixels < (std::size_t{1} << 19) ? 1 : std::min(threads, count);
+    if (bands <= 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int b = 1; b < bands; ++b)
+        pool.emplace_back([&, b] { work(count * b / bands, count * (b + 1) / bands); });
+    work(0, count / bands);
+    for (auto& t : pool) t.join();
+}
+
 // Separable Gaussian blur of a w x h float field (zero outside).
 void gaussianBlur(std::vector<float>& field, int w, int h, double sigma) {
     int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
@@ -171,24 +189,27 @@ Shadow::Shadow(const Bitmap& picture, double blur, double opacity) : opacity_(st
     gridHeight_ = (height_ + f - 1) / f;
     grid_.assign(static_cast<std::size_t>(gridWidth_) * gridHeight_, 0.0f);
 
-    // Block averages of the alpha.
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(gridWidth_));
+    // Block averages of the alpha; bands of grid rows on several threads.
     const float norm = 1.0f / (255.0f * static_cast<float>(f * f));
-    for (int y = 0; y < picture.height; ++y) {
-        const int gy = (y + margin_) / f;
-        const std::uint8_t* row = &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4];
-        std::fill(sums.begin(), sums.end(), 0u);
-        int x = 0;
-        while (x < picture.width) {
-            const int gx = (x + margin_) / f;
-            const int end = std::min(picture.width, (gx + 1) * f - margin_);
-            std::uint32_t s = 0;
-            for (; x < end; ++x) s += row[x * 4 + 3];
-            sums[gx] += s;
+    parallelRows(gridHeight_, static_cast<std::size_t>(picture.width) * picture.height, [&](int g0, int g1) {
+        std::vector<std::uint32_t> sums(static_cast<std::size_t>(gridWidth_));
+        const int y0 = std::max(0, g0 * f - margin_), y1 = std::min(picture.height, g1 * f - margin_);
+        for (int y = y0; y < y1; ++y) {
+            const int gy = (y + margin_) / f;
+            const std::uint8_t* row = &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4];
+            std::fill(sums.begin(), sums.end(), 0u);
+            int x = 0;
+            while (x < picture.width) {
+                const int gx = (x + margin_) / f;
+                const int end = std::min(picture.width, (gx + 1) * f - margin_);
+                std::uint32_t s = 0;
+                for (; x < end; ++x) s += row[x * 4 + 3];
+                sums[gx] += s;
+            }
+            float* g = &grid_[static_cast<std::size_t>(gy) * gridWidth_];
+            for (int gx = 0; gx < gridWidth_; ++gx) g[gx] += static_cast<float>(sums[gx]) * norm;
         }
-        float* g = &grid_[static_cast<std::size_t>(gy) * gridWidth_];
-        for (int gx = 0; gx < gridWidth_; ++gx) g[gx] += static_cast<float>(sums[gx]) * norm;
-    }
+    });
     // The block average already blurs a little (variance (f^2 - 1) / 12); the grid's blur makes up the rest.
     if (sigma > 0) {
         double rest = (sigma * sigma - (f * f - 1) / 12.0) / (f * f);
@@ -372,69 +393,77 @@ CapturedImage LiveImageWriter::compose(const CapturedImage& capture, const Captu
     };
 
     const double s = capture.scale > 0 && std::isfinite(capture.scale) ? capture.scale : 1.0;
+    std::optional<pictures::Shadow> sh;
+    int left = 0, upper = 0, cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
     if (shadow) {
-        pictures::Shadow sh(pic, 40 * s, 0.35);
+        sh.emplace(pic, 40 * s, 0.35);
         const int offset = clampedInt(std::round(12 * s));  // downwards
-        const int left = x - sh.margin(), upper = top + offset - sh.margin();
-        const int cx0 = std::max(0, left), cx1 = std::min(W, left + sh.width());
-        const int cy0 = std::max(0, upper), cy1 = std::min(H, upper + sh.height());
-        std::vector<std::uint8_t> alphas(static_cast<std::size_t>(std::max(0, cx1 - cx0)));
-        for (int cy = cy0; cy < cy1; ++cy) {
-            const std::uint8_t* covered = coveredRow(cy);
-            auto shade = [&](int from, int to) {
-                if (from >= to) return;
-                sh.row(cy - upper, from - left, to - left, alphas.data());
-                std::uint8_t* out = &canvas.rgba[(static_cast<std::size_t>(cy) * W + from) * 4];
-                for (int cx = from; cx < to; ++cx, out += 4) {
-                    std::uint32_t sa = alphas[cx - from];
-                    if (sa == 0) continue;
-                    if (covered && cx >= x && cx < x + w && covered[(cx - x) * 4 + 3] == 255) continue;
-                    std::uint32_t keep = 255 - sa;
-                    out[0] = static_cast<std::uint8_t>(div255(out[0] * keep));
-                    out[1] = static_cast<std::uint8_t>(div255(out[1] * keep));
-                    out[2] = static_cast<std::uint8_t>(div255(out[2] * keep));
-                    out[3] = static_cast<std::uint8_t>(sa + div255(out[3] * keep));
-                }
-            };
-            const int in0 = std::max(cx0, x), in1 = std::min(cx1, x + w);
-            if (!covered || in0 >= in1) {
-                shade(cx0, cx1);
-                continue;
-            }
-            // The picture hides its shadow where it is opaque: skip its opaque ends on this row.
-            int a = in0;
-            while (a < in1 && covered[(a - x) * 4 + 3] == 255) ++a;
-            int b = in1;
-            while (b > a && covered[(b - 1 - x) * 4 + 3] == 255) --b;
-            shade(cx0, in0);
-            shade(a, b);
-            shade(in1, cx1);
-        }
+        left = x - sh->margin();
+        upper = top + offset - sh->margin();
+        cx0 = std::max(0, left);
+        cx1 = std::min(W, left + sh->width());
+        cy0 = std::max(0, upper);
+        cy1 = std::min(H, upper + sh->height());
     }
-
-    // The picture over the canvas, cut at the edges.
     const int px0 = std::max(0, x), px1 = std::min(W, x + w);
     const int py0 = std::max(0, top), py1 = std::min(H, top + h);
-    for (int cy = py0; cy < py1; ++cy) {
-        const std::uint8_t* src = &pic.rgba[(static_cast<std::size_t>(cy - top) * w + (px0 - x)) * 4];
-        std::uint8_t* dst = &canvas.rgba[(static_cast<std::size_t>(cy) * W + px0) * 4];
-        int n = px1 - px0;
-        int i = 0;
-        while (i < n) {
-            // Runs of opaque pixels are copied as they are.
-            int run = i;
-            while (run < n && src[run * 4 + 3] == 255) ++run;
-            if (run > i) {
-                std::memcpy(dst + i * 4, src + i * 4, static_cast<std::size_t>(run - i) * 4);
-                i = run;
-                continue;
+
+    // Row by row (bands of rows on several threads): the shadow, then the picture over it, cut at the edges.
+    parallelRows(H, static_cast<std::size_t>(W) * H, [&](int r0, int r1) {
+        std::vector<std::uint8_t> alphas(static_cast<std::size_t>(std::max(0, cx1 - cx0)));
+        for (int cy = r0; cy < r1; ++cy) {
+            const std::uint8_t* covered = coveredRow(cy);
+            if (sh && cy >= cy0 && cy < cy1) {
+                auto shade = [&](int from, int to) {
+                    if (from >= to) return;
+                    sh->row(cy - upper, from - left, to - left, alphas.data());
+                    std::uint8_t* out = &canvas.rgba[(static_cast<std::size_t>(cy) * W + from) * 4];
+                    for (int cx = from; cx < to; ++cx, out += 4) {
+                        std::uint32_t sa = alphas[cx - from];
+                        if (sa == 0) continue;
+                        if (covered && cx >= x && cx < x + w && covered[(cx - x) * 4 + 3] == 255) continue;
+                        std::uint32_t keep = 255 - sa;
+                        out[0] = static_cast<std::uint8_t>(div255(out[0] * keep));
+                        out[1] = static_cast<std::uint8_t>(div255(out[1] * keep));
+                        out[2] = static_cast<std::uint8_t>(div255(out[2] * keep));
+                        out[3] = static_cast<std::uint8_t>(sa + div255(out[3] * keep));
+                    }
+                };
+                const int in0 = std::max(cx0, x), in1 = std::min(cx1, x + w);
+                if (!covered || in0 >= in1) {
+                    shade(cx0, cx1);
+                } else {
+                    // The picture hides its shadow where it is opaque: skip its opaque ends on this row.
+                    int a = in0;
+                    while (a < in1 && covered[(a - x) * 4 + 3] == 255) ++a;
+                    int b = in1;
+                    while (b > a && covered[(b - 1 - x) * 4 + 3] == 255) --b;
+                    shade(cx0, in0);
+                    shade(a, b);
+                    shade(in1, cx1);
+                }
             }
-            std::uint32_t keep = 255 - src[i * 4 + 3];
-            for (int c = 0; c < 4; ++c)
-                dst[i * 4 + c] = static_cast<std::uint8_t>(src[i * 4 + c] + div255(dst[i * 4 + c] * keep));
-            ++i;
+            if (cy < py0 || cy >= py1 || px0 >= px1) continue;
+            const std::uint8_t* src = &pic.rgba[(static_cast<std::size_t>(cy - top) * w + (px0 - x)) * 4];
+            std::uint8_t* dst = &canvas.rgba[(static_cast<std::size_t>(cy) * W + px0) * 4];
+            const int n = px1 - px0;
+            int i = 0;
+            while (i < n) {
+                // Runs of opaque pixels are copied as they are.
+                int run = i;
+                while (run < n && src[run * 4 + 3] == 255) ++run;
+                if (run > i) {
+                    std::memcpy(dst + i * 4, src + i * 4, static_cast<std::size_t>(run - i) * 4);
+                    i = run;
+                    continue;
+                }
+                std::uint32_t keep = 255 - src[i * 4 + 3];
+                for (int c = 0; c < 4; ++c)
+                    dst[i * 4 + c] = static_cast<std::uint8_t>(src[i * 4 + c] + div255(dst[i * 4 + c] * keep));
+                ++i;
+            }
         }
-    }
+    });
     return make(std::move(canvas), capture.scale);
 }
 
