@@ -228,7 +228,7 @@ private:
             const char* last = ref.data() + ref.size();
             std::uint32_t cp = 0;
             auto [ptr, ec] = std::from_chars(first, last, cp, hex ? 16 : 10);
-            if (ec != std::errc() || ptr != last || first == last || cp == 0 || cp > 0x10FFFF ||
+            if (ec != std::errc() || ptr != last || first == last || cp > 0x10FFFF ||
                 (cp >= 0xD800 && cp <= 0xDFFF))
                 throw ParseError{};
             appendUtf8(out, cp);

@@ -77,7 +77,7 @@ TEST(Plist, RefusesWhatItMustNotRead) {
         "<plist><string>a</string><string>b</string></plist>",             // two roots
         "<plist><dict/></plist>trailing",
         "<plist><data>@@@@</data></plist>",
-        "<plist><string>&#0;</string></plist>",
+        "<plist><string>&#xD800;</string></plist>",
         "<plist><unknown/></plist>",
     };
     for (const char* text : bad) EXPECT_FALSE(parsePlist(text)) << text;
