@@ -160,6 +160,16 @@ private:
 
 class X11Events final : public Events {
 public:
+    ~X11Events() override {
+        // Keys bound for a press without modifiers stay bound until the end; give them back.
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        if (Display* dpy = s.display(); dpy && dpy == xtestChecked_) {
+            syncModifiers(dpy, 0);
+            restoreBorrowed(dpy);
+        }
+    }
+
     bool postMouse(MouseEventType type, Point at) override {
         Session& s = Session::shared();
         Lock guard(s.lock());

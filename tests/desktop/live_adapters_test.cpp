@@ -196,6 +196,23 @@ TEST_F(LiveAdaptersTest, KeyCombinationsAndUnicodeTextArriveExactly) {
     EXPECT_FALSE(ui_.focusedElementAcceptsText(demo_->pid()));
 }
 
+TEST_F(LiveAdaptersTest, TypesMoreDistinctCharactersThanTheKeymapHasSpareKeys) {
+    auto field = ui_.locateElement(demo_->pid(), "Name field");
+    ASSERT_TRUE(field);
+    ui_.click(field->center());
+    const std::string text = "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xCE\xB9\xCE\xBA"
+                             "\xCE\xBB\xCE\xBC\xCE\xBD\xCE\xBE\xCE\xBF\xCF\x80\xCF\x81\xCF\x83\xCF\x84\xCF\x85"
+                             "\xCF\x86\xCF\x87\xCF\x88\xCF\x89 \xD0\xB6\xE4\xB8\xAD A\xCE\xB1";
+    ui_.typeText(text);
+    EXPECT_TRUE(demo_->logged("text " + text)) << demo_->log();
+    KeyCombo selectAll;
+    selectAll.modifiers = {KeyCombo::Modifier::command};
+    selectAll.key = "a";
+    ui_.press(selectAll);
+    ui_.press(KeyCombo{{}, "delete", {}, false});
+    EXPECT_TRUE(demo_->logged("text ")) << demo_->log();
+}
+
 TEST_F(LiveAdaptersTest, PointsAndKeysFollowTheWindowStacking) {
     auto window = locator_.window(demo_->pid(), std::string("Demo"));
     ASSERT_TRUE(window);
