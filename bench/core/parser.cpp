@@ -26,7 +26,9 @@ std::string script(std::size_t size, bool unicode) {
         "press cmd+n\n"
         "resize window 1280 x 800\n"
         "\n";
-    const std::string name = unicode ? "\xC3\x9C" "bersicht caf\xC3\xA9" : "overview";
+    const std::string name = unicode ? "\xC3\x9C"
+                                       "bersicht caf\xC3\xA9"
+                                     : "overview";
     for (int i = 0; text.size() < size; ++i) {
         text += "\nshot " + name + " " + std::to_string(i) + "  # shot number " + std::to_string(i) + "\n";
         text += "  click \"Save As\u2026\"\n";

@@ -27,7 +27,9 @@ struct Words {
     const std::string& operator[](std::size_t i) const { return first[i]; }
     const std::string& back() const { return first[count - 1]; }
     // The words from `from` on (none when `from` is past the end).
-    Words from(std::size_t from) const { return from >= count ? Words(first + count, 0) : Words(first + from, count - from); }
+    Words from(std::size_t from) const {
+        return from >= count ? Words(first + count, 0) : Words(first + from, count - from);
+    }
     // `n` words from `from` on (fewer at the end).
     Words slice(std::size_t from, std::size_t n) const {
         const Words rest = this->from(from);
@@ -197,6 +199,34 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// The keys of the held-key list: "f13" to "f20" and "capslock".
+bool isHeldKey(std::string_view lower) {
+    if (lower.size() != 3) return lower == "capslock";
+    if (lower[0] != 'f') return false;
+    return (lower[1] == '1' && lower[2] >= '3' && lower[2] <= '9') || (lower[1] == '2' && lower[2] == '0');
+}
+
+// The modifier whose text value this is ("cmd", "shift", "option", "control").
+std::optional<KeyCombo::Modifier> modifierNamed(std::string_view lower) {
+    switch (lower.size()) {
+        case 3:
+            if (lower == "cmd") return KeyCombo::Modifier::command;
+            break;
+        case 5:
+            if (lower == "shift") return KeyCombo::Modifier::shift;
+            break;
+        case 6:
+            if (lower == "option") return KeyCombo::Modifier::option;
+            break;
+        case 7:
+            if (lower == "control") return KeyCombo::Modifier::control;
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
 Outcome pressOutcome(Words rest, const RawLine& raw) {
     Words combination = rest;
     bool withoutFocus = false;
@@ -210,10 +240,10 @@ Outcome pressOutcome(Words rest, const RawLine& raw) {
     KeyCombo combo;
     combo.withoutFocus = withoutFocus;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string lower = text::lowercased(parts[i]);
-        if (contains(FremoParser::heldKeys(), lower)) {
-            combo.held.push_back(lower);
-        } else if (const auto modifier = modifierFromRawValue(lower)) {
+        std::string lower = text::lowercased(parts[i]);
+        if (isHeldKey(lower)) {
+            combo.held.push_back(std::move(lower));
+        } else if (const auto modifier = modifierNamed(lower)) {
             combo.modifiers.insert(*modifier);
         } else {
             return diagnosticOutcome(raw, "unknown modifier \"" + std::string(parts[i]) + "\"");
@@ -328,14 +358,34 @@ std::optional<Outcome> resizeOutcome(Words rest, const RawLine& raw) {
     if (areKeywords(size, {"full", "screen"})) {
         return stepOutcome(Step::ResizeWindow{WindowSize::fullScreen(), raw.number});
     }
-    if (const auto points = sizeOf(size)) return stepOutcome(Step::ResizeWindow{WindowSize::points(*points), raw.number});
+    if (const auto points = sizeOf(size)) {
+        return stepOutcome(Step::ResizeWindow{WindowSize::points(*points), raw.number});
+    }
     return diagnosticOutcome(
         raw, "expected \"resize window W x H\", \"resize window maximized\" or \"resize window full screen\"");
 }
 
 enum class Instruction {
-    app, save, switchMac, output, background, place, shadow, restart, appearance, desktop, argument, environment,
-    copy, wait, click, doubleClick, press, type, resize, capture
+    app,
+    save,
+    switchMac,
+    output,
+    background,
+    place,
+    shadow,
+    restart,
+    appearance,
+    desktop,
+    argument,
+    environment,
+    copy,
+    wait,
+    click,
+    doubleClick,
+    press,
+    type,
+    resize,
+    capture
 };
 
 std::optional<Instruction> instructionOf(std::string_view first) {
@@ -350,7 +400,8 @@ std::optional<Instruction> instructionOf(std::string_view first) {
             if (first.size() == 3) return is("app", Instruction::app);
             if (first.size() == 10) return is("appearance", Instruction::appearance);
             return is("argument", Instruction::argument);
-        case 'b': return is("background", Instruction::background);
+        case 'b':
+            return is("background", Instruction::background);
         case 'c':
             if (first.size() == 7) return is("capture", Instruction::capture);
             if (first.size() == 5) return is("click", Instruction::click);
@@ -358,8 +409,10 @@ std::optional<Instruction> instructionOf(std::string_view first) {
         case 'd':
             if (first.size() == 6) return is("double", Instruction::doubleClick);
             return is("desktop", Instruction::desktop);
-        case 'e': return is("environment", Instruction::environment);
-        case 'o': return is("output", Instruction::output);
+        case 'e':
+            return is("environment", Instruction::environment);
+        case 'o':
+            return is("output", Instruction::output);
         case 'p':
             if (first.size() == 5 && first[1] == 'l') return is("place", Instruction::place);
             return is("press", Instruction::press);
@@ -370,9 +423,12 @@ std::optional<Instruction> instructionOf(std::string_view first) {
             if (first.size() == 4) return is("save", Instruction::save);
             if (first.size() == 6 && first[1] == 'w') return is("switch", Instruction::switchMac);
             return is("shadow", Instruction::shadow);
-        case 't': return is("type", Instruction::type);
-        case 'w': return is("wait", Instruction::wait);
-        default: return std::nullopt;
+        case 't':
+            return is("type", Instruction::type);
+        case 'w':
+            return is("wait", Instruction::wait);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -398,8 +454,7 @@ bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std
 }  // namespace
 
 const std::vector<std::string>& FremoParser::heldKeys() {
-    static const std::vector<std::string> keys = {"f13", "f14", "f15", "f16", "f17",
-                                                  "f18", "f19", "f20", "capslock"};
+    static const std::vector<std::string> keys = {"f13", "f14", "f15", "f16", "f17", "f18", "f19", "f20", "capslock"};
     return keys;
 }
 
@@ -467,7 +522,9 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
             return diagnosticOutcome(raw, "expected \"output format png | jpeg | webp\"");
         }
         case Instruction::background: {
-            if (rest.empty()) return diagnosticOutcome(raw, "expected \"background <path to image> | background none\"");
+            if (rest.empty()) {
+                return diagnosticOutcome(raw, "expected \"background <path to image> | background none\"");
+            }
             std::string path = rest.joined();
             std::optional<std::string> value;
             if (!isKeyword(path, "none")) value = std::move(path);
@@ -506,7 +563,9 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
             return clickOutcome(rest, raw);
         case Instruction::doubleClick: {
             if (rest.empty() || !isKeyword(rest[0], "click")) return std::nullopt;
-            if (const auto target = clickTarget(rest.from(1))) return stepOutcome(Step::DoubleClick{*target, raw.number});
+            if (const auto target = clickTarget(rest.from(1))) {
+                return stepOutcome(Step::DoubleClick{*target, raw.number});
+            }
             return std::nullopt;
         }
         case Instruction::press:
@@ -633,7 +692,9 @@ public:
     }
 
 private:
-    void add(const RawLine& raw, std::string message) { diagnostics.emplace_back(raw.number, std::move(message), raw.text); }
+    void add(const RawLine& raw, std::string message) {
+        diagnostics.emplace_back(raw.number, std::move(message), raw.text);
+    }
 
     static std::string header(Stage stage) { return std::string(blockHeader(stage).value_or("")); }
 

@@ -53,7 +53,9 @@ struct FremoParser {
         std::variant<Diagnostic, SettingOnly, WaitForWindow, Step, SettingOrStep> value;
 
         template <class C>
-        const C* as() const { return std::get_if<C>(&value); }
+        const C* as() const {
+            return std::get_if<C>(&value);
+        }
 
         bool operator==(const Outcome&) const = default;
     };

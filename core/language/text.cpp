@@ -2,12 +2,12 @@
 
 #include <utf8proc.h>
 
+#include <locale.h>
+#include <stdlib.h>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
-#include <stdlib.h>
 
 namespace fremo::text {
 
@@ -41,7 +41,7 @@ std::size_t decodeWellFormed(std::string_view text, std::size_t pos, char32_t& s
     if (b0 >= 0xF0 && b0 <= 0xF4) {
         if (!continuation(pos + 1) || !continuation(pos + 2) || !continuation(pos + 3)) return 0;
         const unsigned char b1 = s[pos + 1];
-        if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
+        if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
         if (b0 == 0xF4 && b1 >= 0x90) return 0;  // beyond U+10FFFF
         scalar = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(s[pos + 2] & 0x3F) << 6) |
                  (s[pos + 3] & 0x3F);

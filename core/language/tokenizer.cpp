@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace fremo {
 
 namespace {
@@ -124,7 +123,9 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
     // quotes, text inside them.)
     auto single = [&](std::size_t i) { return isAsciiByte(data[i]) && (i + 1 == n || isAsciiByte(data[i + 1])); };
     // True when the byte at `i` is a character of its own, however long the character after it is.
-    auto alone = [&](std::size_t i) { return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1); };
+    auto alone = [&](std::size_t i) {
+        return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
+    };
     std::size_t pos = 0;
     while (pos < n) {
         if (alone(pos)) {

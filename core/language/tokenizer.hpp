@@ -34,8 +34,8 @@ struct Tokenizer {
 };
 
 struct RawLines {
-    std::vector<RawLine> lines;            // in file order
-    std::vector<Diagnostic> diagnostics;   // "quote is never closed", in file order
+    std::vector<RawLine> lines;           // in file order
+    std::vector<Diagnostic> diagnostics;  // "quote is never closed", in file order
 };
 
 // The lines of a script text that carry an instruction. Lines end at a line feed; a carriage return directly

@@ -83,7 +83,8 @@ TEST(ParseLine, ProjectOnlySettings) {
         {"wait for window", waitForWindow(10)},
         {"wait for \"Window\" up to 30 seconds", waitForWindow(30)},
         {"wait for window up to 1 second", waitForWindow(1)},
-        {"wait for window up to 30", problem("wait for window up to 30", "expected \"wait for window up to N seconds\"")},
+        {"wait for window up to 30",
+         problem("wait for window up to 30", "expected \"wait for window up to N seconds\"")},
         {"wait for window 30 seconds",
          problem("wait for window 30 seconds", "expected \"wait for window up to N seconds\"")},
     });
@@ -115,7 +116,8 @@ TEST(ParseLine, SettingsOfTheProjectOrAShot) {
         {"appearance Dark", setting(Step::Appearance{{Appearance::dark}, L})},
         {"appearance light and dark", setting(Step::Appearance{{Appearance::light, Appearance::dark}, L})},
         {"appearance dark and light", setting(Step::Appearance{{Appearance::light, Appearance::dark}, L})},
-        {"appearance light dark", problem("appearance light dark", "expected \"light\", \"dark\" or \"light and dark\"")},
+        {"appearance light dark",
+         problem("appearance light dark", "expected \"light\", \"dark\" or \"light and dark\"")},
         {"appearance", problem("appearance", "expected \"light\", \"dark\" or \"light and dark\"")},
         {"desktop clean", setting(Step::Desktop{Desktop::clean, L})},
         {"desktop As Is", setting(Step::Desktop{Desktop::asIs, L})},
@@ -270,11 +272,13 @@ TEST(ParseLine, Captures) {
         {"capture window with overlay area 10 x 10 at 0 0",
          problem("capture window with overlay area 10 x 10 at 0 0", extra)},
         {"capture window Main Other", problem("capture window Main Other", extra)},
-        {"capture window area 10 x 10", problem("capture window area 10 x 10", "expected \"capture window area W x H at X Y\"")},
+        {"capture window area 10 x 10",
+         problem("capture window area 10 x 10", "expected \"capture window area W x H at X Y\"")},
         {"capture window area 10 x 10 on 0 0",
          problem("capture window area 10 x 10 on 0 0", "expected \"capture window area W x H at X Y\"")},
         {"capture window with", problem("capture window with", "expected \"capture window with overlay\"")},
-        {"capture window with shadow", problem("capture window with shadow", "expected \"capture window with overlay\"")},
+        {"capture window with shadow",
+         problem("capture window with shadow", "expected \"capture window with overlay\"")},
         {"capture screen 800 x 600 at 0 0", step(Step::Capture{Capture{Capture::Screen{{800, 600}, {0, 0}}, L}})},
         {"capture screen 560 x 380 at -180 0", step(Step::Capture{Capture{Capture::Screen{{560, 380}, {-180, 0}}, L}})},
         {"capture screen 800 x 600", problem("capture screen 800 x 600", "expected \"capture screen W x H at X Y\"")},
@@ -354,6 +358,22 @@ TEST(KeyTables, HeldAndNamedKeys) {
     EXPECT_EQ(FremoParser::heldKeys().size(), 9u);
     EXPECT_EQ(FremoParser::namedKeys().size(), 29u);
     EXPECT_EQ(FremoParser::namedKeys().back(), "f20");
+    // Every held key holds, every modifier modifies, and every named key presses, in any case.
+    for (const auto& held : FremoParser::heldKeys()) {
+        EXPECT_EQ(outcomeOf("press " + held + "+X"), step(Step::Press{combo({}, "x", {held}), L})) << held;
+    }
+    for (const auto modifier : KeyCombo::allModifiers()) {
+        std::string upper(rawValue(modifier));
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        EXPECT_EQ(outcomeOf("press " + upper + "+a"), step(Step::Press{combo({modifier}, "a"), L})) << upper;
+    }
+    for (const auto& named : FremoParser::namedKeys()) {
+        EXPECT_EQ(outcomeOf("press " + named), step(Step::Press{combo({}, named), L})) << named;
+    }
+    for (const std::string bad : {"f12+a", "f21+a", "f1+a", "caps+a", "command+a", "ctrl+a", "alt+a"}) {
+        const auto outcome = outcomeOf("press " + bad);
+        ASSERT_TRUE(outcome && outcome->as<Outcome::Diagnostic>()) << bad;
+    }
 }
 
 }  // namespace

@@ -108,17 +108,16 @@ TEST(ParseFile, BlockHeaders) {
         {"Before   EACH shot", {}},
         {"\"before each shot\"", {}},
         {"startup now", {{1, "write just \"startup\" on its own line", "startup now"}}},
-        {"Before Each Shot please", {{1, "write just \"before each shot\" on its own line", "Before Each Shot please"}}},
+        {"Before Each Shot please",
+         {{1, "write just \"before each shot\" on its own line", "Before Each Shot please"}}},
         {"after each shot now", {{1, "write just \"after each shot\" on its own line", "after each shot now"}}},
         {"before each", {{1, "\"before\" is not an instruction. Did you mean \"before\"?", "before each"}}},
         {"after", {{1, "\"after\" is not an instruction. Did you mean \"after\"?", "after"}}},
-        {"startup\nstartup",
-         {{2, "the file already has \"startup\" on line 1. Keep one.", "startup"}}},
+        {"startup\nstartup", {{2, "the file already has \"startup\" on line 1. Keep one.", "startup"}}},
         {"shot a\nafter each shot",
          {{2, "\"after each shot\" goes above the first shot, after the project settings", "after each shot"}}},
         // The number of words is checked before the place, and the place before the repeat.
-        {"startup\nshot a\nstartup again",
-         {{3, "write just \"startup\" on its own line", "startup again"}}},
+        {"startup\nshot a\nstartup again", {{3, "write just \"startup\" on its own line", "startup again"}}},
         {"startup\nshot a\nstartup",
          {{3, "\"startup\" goes above the first shot, after the project settings", "startup"}}},
     };
@@ -154,7 +153,11 @@ TEST(ParseFile, ShotHeaders) {
     const std::vector<Case> cases = {
         {"shot Main   Window", {"Main Window"}, {}},
         {"SHOT \"a  b\"", {"a  b"}, {}},
-        {"shot \xC3\x9C" "ber-Shot_2", {"\xC3\x9C" "ber-Shot_2"}, {}},
+        {"shot \xC3\x9C"
+         "ber-Shot_2",
+         {"\xC3\x9C"
+          "ber-Shot_2"},
+         {}},
         {"shot \"\"", {""}, {}},
         {"shot a/b", {"a/b"}, {{1, nameMessage, "shot a/b"}}},
         {"shot *Main Window*", {"*Main Window*"}, {{1, nameMessage, "shot *Main Window*"}}},
@@ -184,14 +187,13 @@ TEST(ParseFile, ProjectSettingsRepeated) {
         Diagnostics diagnostics;
     };
     const auto repeat = [](LineNumber line, const std::string& key, LineNumber first, const std::string& text) {
-        return Diagnostic(line, "the project settings already have \"" + key + "\" on line " + std::to_string(first) +
-                                    ". Keep one.",
-                          text);
+        return Diagnostic(
+            line, "the project settings already have \"" + key + "\" on line " + std::to_string(first) + ". Keep one.",
+            text);
     };
     const std::vector<Case> cases = {
         {"save to a\nsave to b", {repeat(2, "save to", 1, "save to b")}},
-        {"app\napp X.app",
-         {{1, "expected \"app <path to .app>\"", "app"}, repeat(2, "app", 1, "app X.app")}},
+        {"app\napp X.app", {{1, "expected \"app <path to .app>\"", "app"}, repeat(2, "app", 1, "app X.app")}},
         {"switch mac appearance\nSwitch Mac Appearance",
          {repeat(2, "switch mac appearance", 1, "Switch Mac Appearance")}},
         {"output format png\noutput format webp", {repeat(2, "output format", 1, "output format webp")}},
@@ -239,8 +241,7 @@ TEST(ParseFile, WhereEachKindOfLineMayStand) {
         {"startup\napp X.app",
          {{2, "\"app\" belongs to the project settings, above the first shot and \"startup\"", "app X.app"}}},
         {"before each shot\nSave to x",
-         {{2, "\"Save\" belongs to the project settings, above the first shot and \"before each shot\"",
-           "Save to x"}}},
+         {{2, "\"Save\" belongs to the project settings, above the first shot and \"before each shot\"", "Save to x"}}},
         {"shot a\noutput format png",
          {{2, "\"output\" belongs to the project settings, above the first shot", "output format png"}}},
         {"shot a\nwait for window",
@@ -309,13 +310,13 @@ TEST(ParseFile, CarriageReturnLineEndsReadLikeLineFeeds) {
 
 TEST(ParseFile, ManyProblemsInLineOrder) {
     const std::string text =
-        "app A.app\n"         // 1
-        "click OK\n"          // 2
-        "startup\n"           // 3
-        "capture window\n"    // 4
-        "shot a\n"            // 5
-        "app B.app\n"         // 6
-        "wait 2\n";           // 7
+        "app A.app\n"       // 1
+        "click OK\n"        // 2
+        "startup\n"         // 3
+        "capture window\n"  // 4
+        "shot a\n"          // 5
+        "app B.app\n"       // 6
+        "wait 2\n";         // 7
     const Diagnostics diagnostics = diagnosticsOf(text);
     std::vector<LineNumber> lines;
     for (const auto& d : diagnostics) lines.push_back(d.line);

@@ -43,7 +43,7 @@ TEST(Suggestion, AmongTheKnownFirstWords) {
         {"sleep", std::nullopt},
         {"x", std::nullopt},
         {"", std::nullopt},
-        {"a\xCC\x81p", std::nullopt},  // distance 2 is not below its two characters
+        {"a\xCC\x81p", std::nullopt},   // distance 2 is not below its two characters
         {"clic\xE2\x84\xAA", "click"},  // Kelvin sign lower-cases to k
         {"double", "double"},
     };
@@ -51,9 +51,7 @@ TEST(Suggestion, AmongTheKnownFirstWords) {
     for (const auto& c : cases) EXPECT_EQ(suggestion(c.word, words), c.suggested) << c.word;
 }
 
-TEST(Suggestion, EmptyCandidateListSuggestsNothing) {
-    EXPECT_EQ(suggestion("save", {}), std::nullopt);
-}
+TEST(Suggestion, EmptyCandidateListSuggestsNothing) { EXPECT_EQ(suggestion("save", {}), std::nullopt); }
 
 TEST(Suggestion, SmallestDistanceWinsAndMustBeBelowTheWordLength) {
     EXPECT_EQ(suggestion("b", {"a", "b"}), "b");

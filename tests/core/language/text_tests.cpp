@@ -21,14 +21,14 @@ TEST(TextCharacters, CountsGraphemeClusters) {
     const std::vector<Case> cases = {
         {"", 0},
         {"abc", 3},
-        {"e\xCC\x81", 1},                                  // e + combining acute
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},           // flag of Germany: two regional indicators
+        {"e\xCC\x81", 1},                                         // e + combining acute
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},                  // flag of Germany: two regional indicators
         {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", 2},  // three regional indicators
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},           // thumbs up with a skin tone
-        {"#\xEF\xB8\x8F\xE2\x83\xA3", 1},                  // keycap number sign
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},                  // thumbs up with a skin tone
+        {"#\xEF\xB8\x8F\xE2\x83\xA3", 1},                         // keycap number sign
         {"\r\n", 1},
         {"\n\r", 2},
-        {" \xCC\x81", 1},                                  // space with a combining mark
+        {" \xCC\x81", 1},                                     // space with a combining mark
         {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 1},  // man ZWJ woman
     };
     for (const auto& c : cases) {
@@ -84,11 +84,11 @@ TEST(TextTrim, RemovesTabsAndSpaceSeparatorsOnly) {
         {"\t app \t", "app"},
         {"\xC2\xA0x\xE3\x80\x80", "x"},          // no-break space, ideographic space
         {"\xE2\x80\x83x y\xE2\x80\x8A", "x y"},  // em space, hair space
-        {"\rx\r", "\rx\r"},                       // carriage returns stay
-        {"\x0C x", "\x0C x"},                     // form feed stays
-        {"\xE2\x80\xA8x", "\xE2\x80\xA8x"},       // line separator stays
+        {"\rx\r", "\rx\r"},                      // carriage returns stay
+        {"\x0C x", "\x0C x"},                    // form feed stays
+        {"\xE2\x80\xA8x", "\xE2\x80\xA8x"},      // line separator stays
         {"   ", ""},
-        {"x\xC2", "x\xC2"},                       // a broken sequence is not trimmed
+        {"x\xC2", "x\xC2"},  // a broken sequence is not trimmed
     };
     for (const auto& c : cases) EXPECT_EQ(trimHorizontal(c.in), c.out) << c.in;
 }
@@ -101,11 +101,17 @@ TEST(TextCase, FullLowerCasingWithoutContext) {
     const std::vector<Case> cases = {
         {"CLICK", "click"},
         {"Before Each Shot", "before each shot"},
-        {"clic\xE2\x84\xAA", "click"},                 // Kelvin sign
-        {"\xC4\xB0", "i\xCC\x87"},                     // capital I with dot above: full mapping
-        {"\xC3\x9C" "BER", "\xC3\xBC" "ber"},          // Ü
-        {"\xCE\xA3\xCE\xA3", "\xCF\x83\xCF\x83"},      // no final sigma rule
-        {"a\xFF" "B", "a\xFF" "b"},                    // bytes that are not UTF-8 stay
+        {"clic\xE2\x84\xAA", "click"},  // Kelvin sign
+        {"\xC4\xB0", "i\xCC\x87"},      // capital I with dot above: full mapping
+        {"\xC3\x9C"
+         "BER",
+         "\xC3\xBC"
+         "ber"},                                   // Ü
+        {"\xCE\xA3\xCE\xA3", "\xCF\x83\xCF\x83"},  // no final sigma rule
+        {"a\xFF"
+         "B",
+         "a\xFF"
+         "b"},  // bytes that are not UTF-8 stay
         {"123_-+", "123_-+"},
     };
     for (const auto& c : cases) EXPECT_EQ(lowercased(c.in), c.out) << c.in;
@@ -127,12 +133,31 @@ TEST(TextNumbers, ReadingAcceptsWhatTheCReaderTakesWhole) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {"2", 2.0},         {"0.5", 0.5},      {"-3", -3.0},      {"1e3", 1000.0},   {".5", 0.5},
-        {"+1", 1.0},        {"0x1p3", 8.0},    {"inf", inf},      {"Infinity", inf}, {"-inf", -inf},
-        {"1e400", inf},     {"1e-400", 0.0},   {"5.", 5.0},       {"", std::nullopt},
-        {" 2", std::nullopt}, {"2 ", std::nullopt}, {"two", std::nullopt}, {"1,5", std::nullopt},
-        {"1280x800", std::nullopt}, {"\xC2\xA0" "2", std::nullopt}, {std::string("2\0", 2), std::nullopt},
-        {"-", std::nullopt}, {"e3", std::nullopt},
+        {"2", 2.0},
+        {"0.5", 0.5},
+        {"-3", -3.0},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"+1", 1.0},
+        {"0x1p3", 8.0},
+        {"inf", inf},
+        {"Infinity", inf},
+        {"-inf", -inf},
+        {"1e400", inf},
+        {"1e-400", 0.0},
+        {"5.", 5.0},
+        {"", std::nullopt},
+        {" 2", std::nullopt},
+        {"2 ", std::nullopt},
+        {"two", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1280x800", std::nullopt},
+        {"\xC2\xA0"
+         "2",
+         std::nullopt},
+        {std::string("2\0", 2), std::nullopt},
+        {"-", std::nullopt},
+        {"e3", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(readNumber(c.word), c.value) << c.word;
     ASSERT_TRUE(readNumber("nan").has_value());

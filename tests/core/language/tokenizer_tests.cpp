@@ -36,17 +36,30 @@ TEST(Tokenizer, SplitsLinesIntoWords) {
         {"click \"Save", {"click", "Save"}, true},
         {"click \"a\" \"b", {"click", "a", "b"}, true},
         {"type \"C:\\dir\\\"", {"type", "C:\\dir\""}, true},
-        {"a\tb\x0B" "c\x0C" "d\re", {"a", "b", "c", "d", "e"}, false},
-        {"a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\xA8" "d\xC2\x85" "e", {"a", "b", "c", "d", "e"}, false},
-        {"a \xCC\x81" "b", {"a", "b"}, false},                       // a space with a mark is one space
+        {"a\tb\x0B"
+         "c\x0C"
+         "d\re",
+         {"a", "b", "c", "d", "e"},
+         false},
+        {"a\xC2\xA0"
+         "b\xE3\x80\x80"
+         "c\xE2\x80\xA8"
+         "d\xC2\x85"
+         "e",
+         {"a", "b", "c", "d", "e"},
+         false},
+        {"a \xCC\x81"
+         "b",
+         {"a", "b"},
+         false},                                                                     // a space with a mark is one space
         {"#\xEF\xB8\x8F\xE2\x83\xA3 x", {"#\xEF\xB8\x8F\xE2\x83\xA3", "x"}, false},  // keycap is no note
-        {"a \"\xCC\x81x", {"a", "\"\xCC\x81x"}, false},              // a quote with a mark is no quote
+        {"a \"\xCC\x81x", {"a", "\"\xCC\x81x"}, false},                              // a quote with a mark is no quote
         {"\xE2\x80\x9Cx y\xE2\x80\x9D", {"\xE2\x80\x9Cx", "y\xE2\x80\x9D"}, false},  // typographic quotes
         {"press \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", {"press", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, false},
         {"\"a#b c\"", {"a#b c"}, false},
-        {"shot \"a  b\"\xC2\xA0#x", {"shot", "a  b"}, false},           // a quote before a longer character
+        {"shot \"a  b\"\xC2\xA0#x", {"shot", "a  b"}, false},  // a quote before a longer character
         {"\"\xC3\xA9\"\xC3\xA9 #\xC3\xA9", {"\xC3\xA9\xC3\xA9"}, false},
-        {"\"a\\\"\xC3\xA9\"", {"a\"\xC3\xA9"}, false},            // an escape before a longer character
+        {"\"a\\\"\xC3\xA9\"", {"a\"\xC3\xA9"}, false},    // an escape before a longer character
         {"\"a\\\"\xCC\x81\"", {"a\\\"\xCC\x81"}, false},  // a quote with a mark neither ends nor is escaped
         {"\"\"\"\"", {""}, false},
     };
@@ -161,9 +174,30 @@ Tokenizer reference(std::string_view line) {
 
 TEST(Tokenizer, AgreesWithTheCharacterByCharacterRules) {
     const std::vector<std::string> pieces = {
-        "a", "B", "7", " ", "\t", "\"", "#", "\\", "+", "\r", "\n", "\r\n", "\xC2\xA0", "\xCC\x81", "\xC3\xA9",
-        "\xE2\x80\xA8", "\xF0\x9F\x87\xA9", "\xF0\x9F\x91\x8D", "\xE2\x80\x8D", "\xEF\xB8\x8F", "\xE2\x83\xA3",
-        "\xD8\x80", "\xFF", "x y",
+        "a",
+        "B",
+        "7",
+        " ",
+        "\t",
+        "\"",
+        "#",
+        "\\",
+        "+",
+        "\r",
+        "\n",
+        "\r\n",
+        "\xC2\xA0",
+        "\xCC\x81",
+        "\xC3\xA9",
+        "\xE2\x80\xA8",
+        "\xF0\x9F\x87\xA9",
+        "\xF0\x9F\x91\x8D",
+        "\xE2\x80\x8D",
+        "\xEF\xB8\x8F",
+        "\xE2\x83\xA3",
+        "\xD8\x80",
+        "\xFF",
+        "x y",
     };
     std::uint32_t seed = 12345;
     auto next = [&seed]() {
@@ -183,9 +217,16 @@ TEST(Tokenizer, AgreesWithTheCharacterByCharacterRules) {
 
 TEST(RawLines, EachLineReadsLikeItsOwnTokenizer) {
     // The lines are read one after another with the same storage: nothing of a line may reach the next.
-    const std::vector<std::string> lines = {
-        "click \"Save As\" now", "", "  # note", "a", "type \"x", "press cmd+shift+k without focus", "\"\"", "b c",
-        "capture window \"Main\" area 400 x 500 at 0 0", "x"};
+    const std::vector<std::string> lines = {"click \"Save As\" now",
+                                            "",
+                                            "  # note",
+                                            "a",
+                                            "type \"x",
+                                            "press cmd+shift+k without focus",
+                                            "\"\"",
+                                            "b c",
+                                            "capture window \"Main\" area 400 x 500 at 0 0",
+                                            "x"};
     std::string text;
     std::vector<RawLine> expected;
     for (std::size_t i = 0; i < 200; ++i) {
@@ -194,7 +235,8 @@ TEST(RawLines, EachLineReadsLikeItsOwnTokenizer) {
         text += line;
         const Tokenizer tokenizer(line);
         if (!tokenizer.unclosedQuote && !tokenizer.words.empty()) {
-            expected.push_back(RawLine{static_cast<std::int64_t>(i + 1), std::string(text::trimHorizontal(line)), tokenizer.words});
+            expected.push_back(
+                RawLine{static_cast<std::int64_t>(i + 1), std::string(text::trimHorizontal(line)), tokenizer.words});
         }
     }
     EXPECT_EQ(rawLines(text).lines, expected);
