@@ -734,6 +734,12 @@ private:
     }
 
     static bool isValidShotName(std::string_view name) {
+        if (text::isAscii(name)) {
+            for (const char c : name) {
+                if (!FremoParser::isShotNameCharacter(static_cast<unsigned char>(c))) return false;
+            }
+            return true;
+        }
         std::size_t pos = 0;
         while (pos < name.size()) {
             if (!FremoParser::isShotNameCharacter(text::decodeScalar(name, pos))) return false;

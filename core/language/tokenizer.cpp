@@ -2,7 +2,6 @@
 
 #include "core/language/text.hpp"
 
-#include <cstring>
 
 namespace fremo {
 
@@ -17,10 +16,12 @@ bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 struct PlainBytes {
     bool outside[256] = {};
     bool inside[256] = {};
+    bool space[256] = {};  // ASCII white space
     constexpr PlainBytes() {
         for (int b = 0; b < 0x80; ++b) {
             const char c = static_cast<char>(b);
-            outside[b] = !(c == ' ' || (c >= '\t' && c <= '\r') || c == '"' || c == '#');
+            space[b] = c == ' ' || (c >= '\t' && c <= '\r');
+            outside[b] = !(space[b] || c == '"' || c == '#');
             inside[b] = c != '"' && c != '\\';
         }
     }
@@ -36,19 +37,6 @@ std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const 
     return end;
 }
 
-// True when every byte of the text is ASCII (written so that the compiler can test many bytes at once).
-bool allAscii(const char* data, std::size_t n) {
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t block;
-        std::memcpy(&block, data + i, 8);
-        bits |= block;
-    }
-    for (; i < n; ++i) bits |= static_cast<unsigned char>(data[i]);
-    return (bits & 0x8080808080808080ull) == 0;
-}
-
 // The words of a line that is all ASCII, where every byte is a character of its own. (A carriage return and a line
 // feed form one character, but one that reads like the two: white space outside quotes, text inside them.)
 bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& words) {
@@ -56,7 +44,7 @@ bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& wo
     std::size_t pos = 0;
     bool unclosed = false;
     while (true) {
-        while (pos < n && isAsciiWhiteSpace(data[pos])) ++pos;
+        while (pos < n && plainBytes.space[static_cast<unsigned char>(data[pos])]) ++pos;
         if (pos == n || data[pos] == '#') break;
         if (count == words.size()) words.emplace_back();
         std::string& word = words[count++];
@@ -104,7 +92,7 @@ bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& wo
 // Splits a line into words, writing them over the strings already in `words` so that their storage is reused;
 // returns whether the line ends inside a quoted part.
 bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
-    if (allAscii(line.data(), line.size())) return tokenizeAscii(line.data(), line.size(), words);
+    if (text::isAscii(line)) return tokenizeAscii(line.data(), line.size(), words);
     std::size_t count = 0;
     // The word being read is always words[count - 1] while in-word is set.
     auto startWord = [&]() -> std::string& {
