@@ -518,7 +518,11 @@ private:
                                    (*nodes)[key].text.set(text);
                                });
                 }
-                if (!data.attributes.done) requestAttributes(second, snapshot, key);
+                // Placeholders belong to entries: only elements with editable text are asked (a call saved for
+                // every label).
+                if (!data.attributes.done && data.hasInterface("org.a11y.atspi.EditableText")) {
+                    requestAttributes(second, snapshot, key);
+                }
             } else if (data.hasInterface("org.a11y.atspi.Value") && !data.value.done) {
                 second.getProperty(key, "org.a11y.atspi.Value", "CurrentValue", [nodes, key](GVariant* result) {
                     std::optional<double> value;
@@ -731,6 +735,12 @@ private:
             if (!data.text.done && !data.value.done) prefetch(snapshot, {key});
             if (name == "AXPlaceholderValue") {
                 // Toolkits put a placeholder on text entries only.
+                if (!data.hasInterface("org.a11y.atspi.EditableText")) return std::nullopt;
+                if (!data.attributes.done) {
+                    Batch batch(snapshot.bus);
+                    requestAttributes(batch, snapshot, key);
+                    batch.run();
+                }
                 if (!data.attributes.value) return std::nullopt;
                 auto found = data.attributes.value->find("placeholder-text");
                 if (found == data.attributes.value->end()) return std::nullopt;
