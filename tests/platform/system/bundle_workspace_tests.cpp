@@ -150,3 +150,26 @@ TEST(LiveProcessRunner, CapturesStandardErrorAndTheStatus) {
 
 }  // namespace
 }  // namespace fremo::plat
+
+namespace fremo::plat {
+namespace {
+
+TEST(Bundle, IdentifiesTheBundleOfARunningProgram) {
+    testing::TempHome home;
+    std::string app = testing::makeBundle(home.root + "/Sleeper.app", "com.example.Sleeper", "", "sleeper");
+    std::filesystem::copy_file("/bin/sleep", app + "/Contents/MacOS/sleeper",
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenConfiguration config;
+    config.arguments = {"30"};
+    OpenResult result;
+    LiveWorkspace().openApplication(app, config, [&](const OpenResult& r) { result = r; });
+    ASSERT_TRUE(result.pid) << result.error;
+    EXPECT_EQ(bundleIdentifierOfProcess(*result.pid), "com.example.Sleeper");
+    EXPECT_FALSE(bundleIdentifierOfProcess(::getpid()));
+    EXPECT_FALSE(bundleIdentifierOfProcess(0));
+    EXPECT_TRUE(ChildProcesses::signal(*result.pid, SIGKILL));
+    while (ChildProcesses::alive(*result.pid)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+}  // namespace fremo::plat
