@@ -58,7 +58,11 @@ bool TextLines::wellFormed() const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string& content = lines_[i].content;
         if (content.find('\n') != std::string::npos) return false;
-        if (i + 1 < lines_.size() && !content.empty() && content.back() == '\r') return false;
+        if (i + 1 < lines_.size() && !content.empty() && content.back() == '\r') {
+            // A carriage return before a lone line feed would become part of the line end.
+            const std::string& end = lines_[i].end.empty() ? lineEnd() : lines_[i].end;
+            if (end == "\n") return false;
+        }
     }
     return true;
 }

@@ -32,8 +32,8 @@ public:
 
     std::string joined() const;
 
-    // False when joining would not give back these lines: a line holds a line feed, or a line that is not the
-    // last ends in a carriage return (it would join the line end).
+    // False when joining would not give back these lines: a line holds a line feed, or a line ending in a carriage
+    // return is followed by a lone line feed (the two would read as one line end).
     bool wellFormed() const;
 
 private:

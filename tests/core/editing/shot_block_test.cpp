@@ -246,3 +246,20 @@ TEST(ShotBlock, RefusesALineThatWouldBreakInTwo) {
 
 }  // namespace
 }  // namespace fremo
+
+namespace fremo {
+namespace {
+
+TEST(ShotBlock, KeepsACarriageReturnBeforeACarriageReturnLineEnd) {
+    const std::string text = "app A.app\r\n\r\nshot a\r\ncapture window\r\r\nwait 1 second\r\n\r\nshot b\r\r\n";
+    const std::optional<ShotBlock> a = ShotBlock::find("a", text);
+    ASSERT_TRUE(a.has_value());
+    // The step line is written in canonical form (the stray carriage return was white space); "shot b" keeps its.
+    EXPECT_EQ(a->replacing(text), "app A.app\r\n\r\nshot a\r\ncapture window\r\nwait 1 second\r\n\r\nshot b\r\r\n");
+    const std::optional<ShotBlock> b = ShotBlock::find("b", text);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->replacing(text), text);
+}
+
+}  // namespace
+}  // namespace fremo
