@@ -32,9 +32,13 @@ const std::string& TextLines::lineEnd() const {
 }
 
 void TextLines::replace(std::size_t from, std::size_t to, const std::vector<std::string>& lines) {
+    // A new line takes the line end of the line it stands in for, so that lines written back unchanged come back
+    // byte for byte; lines beyond the replaced ones take the file's line end.
     std::vector<Line> added;
     added.reserve(lines.size());
-    for (const std::string& line : lines) added.push_back({line, {}});
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        added.push_back({lines[j], from + j < to ? lines_[from + j].end : std::string()});
+    }
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.begin() + static_cast<std::ptrdiff_t>(to));
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(from), added.begin(), added.end());
 }
@@ -49,7 +53,11 @@ std::string TextLines::joined() const {
     std::string out;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         out += lines_[i].content;
-        if (i + 1 < lines_.size()) out += lines_[i].end.empty() ? lineEnd() : lines_[i].end;
+        if (i + 1 < lines_.size()) {
+            const std::string& end = lines_[i].end.empty() ? lineEnd() : lines_[i].end;
+            // A carriage return at the end of the line stays in the line only before a CR LF line end.
+            out += !lines_[i].content.empty() && lines_[i].content.back() == '\r' ? std::string("\r\n") : end;
+        }
     }
     return out;
 }
@@ -58,11 +66,6 @@ bool TextLines::wellFormed() const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string& content = lines_[i].content;
         if (content.find('\n') != std::string::npos) return false;
-        if (i + 1 < lines_.size() && !content.empty() && content.back() == '\r') {
-            // A carriage return before a lone line feed would become part of the line end.
-            const std::string& end = lines_[i].end.empty() ? lineEnd() : lines_[i].end;
-            if (end == "\n") return false;
-        }
     }
     return true;
 }

@@ -22,7 +22,8 @@ public:
     // "\r\n" when the text's first line end is a carriage return and a line feed, else "\n".
     const std::string& lineEnd() const;
 
-    // Replaces the lines from..<to (bounds checked by the caller) by new lines that take the file's line end.
+    // Replaces the lines from..<to (bounds checked by the caller). The new lines take the line ends of the lines
+    // they replace, one by one, and the file's line end beyond those.
     void replace(std::size_t from, std::size_t to, const std::vector<std::string>& lines);
     void insert(std::size_t at, const std::vector<std::string>& lines) { replace(at, at, lines); }
     void erase(std::size_t from, std::size_t to) { replace(from, to, {}); }
@@ -32,8 +33,8 @@ public:
 
     std::string joined() const;
 
-    // False when joining would not give back these lines: a line holds a line feed, or a line ending in a carriage
-    // return is followed by a lone line feed (the two would read as one line end).
+    // False when joining would not give back these lines: a line holds a line feed. (A line that ends in a carriage
+    // return is joined with a CR LF line end, so that the carriage return stays part of the line.)
     bool wellFormed() const;
 
 private:

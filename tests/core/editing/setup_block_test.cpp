@@ -255,12 +255,12 @@ TEST(SetupBlock, WritesBackALineHoldingALoneCarriageReturn) {
     EXPECT_EQ(SetupBlock::find(text).replacing(text), text);
 }
 
-TEST(SetupBlock, RefusesToMoveALoneCarriageReturnOntoALineEnd) {
-    // The last line ends in a carriage return; a line added after it would turn that into a line end.
+TEST(SetupBlock, KeepsALoneCarriageReturnInItsLineWhenALineFollows) {
+    // The last line ends in a carriage return; once a line follows, only a CR LF line end keeps it in the line.
     const std::string text = "app A.app\r";
     SetupBlock block = SetupBlock::find(text);
     block.add(SetupSetting::Shadow{false});
-    EXPECT_EQ(block.replacing(text), std::nullopt);
+    EXPECT_EQ(block.replacing(text), "app A.app\r\r\nshadow off");
 }
 
 }  // namespace
