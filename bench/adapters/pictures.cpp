@@ -2,6 +2,7 @@
 // the shadow, and encoding as PNG (against libpng's default settings), JPEG and lossless WebP.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,19 @@ void BM_WebPLosslessEncode(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_WebPLosslessEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// For comparison: libwebp's one-call lossless encoder (method 4, quality 70).
+void BM_WebPLosslessOneCall(benchmark::State& state) {
+    const Bitmap& b = *capture().bitmap;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::uint8_t* out = nullptr;
+        size = WebPEncodeLosslessRGBA(b.rgba.data(), b.width, b.height, b.width * 4, &out);
+        WebPFree(out);
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_WebPLosslessOneCall)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -3,11 +3,13 @@
 // reused process id is never signalled).
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fremo::plat {
@@ -95,6 +97,22 @@ public:
 class LiveProcessRunner final : public ProcessRunner {
 public:
     ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) override;
+};
+
+// Fake for tests: records each call as the program followed by its arguments and answers with `outcome`.
+class FakeProcessRunner final : public ProcessRunner {
+public:
+    ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) override {
+        calls.push_back(program);
+        calls.insert(calls.end(), arguments.begin(), arguments.end());
+        if (onRun) onRun();
+        if (cannotStart) throw std::system_error(ENOENT, std::generic_category(), program);
+        return outcome;
+    }
+    std::vector<std::string> calls;
+    ProcessOutcome outcome;
+    bool cannotStart = false;
+    std::function<void()> onRun;
 };
 
 }  // namespace fremo::plat

@@ -9,20 +9,7 @@ namespace {
 
 using plat::PlistValue;
 
-class FakeRunner final : public plat::ProcessRunner {
-public:
-    plat::ProcessOutcome run(const std::string& program, const std::vector<std::string>& arguments) override {
-        calls.push_back(program);
-        for (const auto& a : arguments) calls.push_back(a);
-        if (onRun) onRun();
-        if (cannotStart) throw std::system_error(ENOENT, std::generic_category(), program);
-        return outcome;
-    }
-    std::vector<std::string> calls;
-    plat::ProcessOutcome outcome;
-    bool cannotStart = false;
-    std::function<void()> onRun;
-};
+using FakeRunner = plat::FakeProcessRunner;
 
 struct AppearanceTest : ::testing::Test {
     std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
