@@ -3,7 +3,6 @@
 
 #include "core/language/section.hpp"
 
-#include <cstring>
 
 #include "core/language/text.hpp"
 #include "core/language/tokenizer.hpp"
@@ -102,25 +101,11 @@ bool beginsWithShotWord(std::string_view line) {
     return true;
 }
 
-// The number of lines of the text: one more than its line feeds.
-std::size_t lineCount(std::string_view text) {
-    std::size_t count = 1;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end) {
-        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (feed == nullptr) break;
-        ++count;
-        at = static_cast<const char*>(feed) + 1;
-    }
-    return count;
-}
-
 // Cuts the text. Without `withSections` only the diagnostics are made, and shot names are read only for them.
 template <bool withSections>
 Section::Sections cut(std::string_view text) {
     std::vector<Line> lines;
-    lines.reserve(lineCount(text));
+    lines.reserve(text.size() / 24 + 16);  // about one line per 24 bytes in real scripts; more just grows
     forEachLine(text, [&](std::int64_t, std::string_view line) { lines.push_back(classified(line)); });
 
     Section::Sections result;
