@@ -146,6 +146,27 @@ TEST_F(LiveAdaptersTest, LocatesTheWindowAndTheButtonInsideIt) {
     EXPECT_FALSE(ui_.locateElement(demo_->pid(), "hello"));
 }
 
+TEST_F(LiveAdaptersTest, TheLargestWindowIsTheMainOneAndTitlesPickOthers) {
+    auto open = ui_.locateElement(demo_->pid(), "Open Second Window");
+    ASSERT_TRUE(open);
+    ui_.click(open->center());
+    auto second = waitForWindow(locator_, demo_->pid(), std::string("Second"));
+    ASSERT_TRUE(second);
+    auto main = locator_.window(demo_->pid(), std::nullopt);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->id, window_->id);  // the small window in front is not the main one
+    EXPECT_NE(second->id, main->id);
+    // The second window is in front: its elements come first.
+    auto close = ui_.locateElement(demo_->pid(), "Close Second");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(inside(close->center(), second->frame));
+    ui_.click(close->center());
+    for (int i = 0; i < 50 && locator_.window(demo_->pid(), std::string("Second")); ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(locator_.window(demo_->pid(), std::string("Second")));
+}
+
 TEST_F(LiveAdaptersTest, AllLabelsHoldTitlesNamesAndPlaceholders) {
     std::vector<std::string> labels = ui_.allLabels(demo_->pid());
     for (const char* expected : {"Demo", "Hello", "Open Second Window", "Quit", "Name field", "Your name", "Ready"}) {
