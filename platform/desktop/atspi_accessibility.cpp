@@ -533,6 +533,14 @@ private:
         }
         second.run();
         if (!keys.empty() && !identifierUnsupported_.count(keys.front().bus)) {
+            // Whether the application knows identifiers at all is learnt from one element first.
+            if (!identifierSupported_.count(keys.front().bus)) {
+                Batch probe(snapshot.bus);
+                requestIdentifier(probe, snapshot, keys.front());
+                probe.run();
+                if (identifierUnsupported_.count(keys.front().bus)) return;
+                if (snapshot.nodes[keys.front()].identifier.value) identifierSupported_.insert(keys.front().bus);
+            }
             Batch ids(snapshot.bus);
             for (const NodeKey& key : keys) requestIdentifier(ids, snapshot, key);
             ids.run();
@@ -615,9 +623,7 @@ private:
         {
             Session& s = Session::shared();
             Lock guard(s.lock());
-            for (const TopLevel& t : s.topLevels(false)) {
-                if (t.pid == snapshot->pid && !t.overrideRedirect) levels.push_back(t);
-            }
+            levels = s.clientsOf(snapshot->pid);
         }
         NodeData& app = ensure(*snapshot, *snapshot->root, {Need::children});
         std::vector<NodeKey> children = app.children.value.value_or(std::vector<NodeKey>{});
@@ -871,10 +877,7 @@ private:
     static std::optional<Window> menuBarStrip() {
         Session& s = Session::shared();
         Lock guard(s.lock());
-        for (const TopLevel& t : s.topLevels(false)) {
-            if (t.layer == 24) return t.client;
-        }
-        return std::nullopt;
+        return s.clientWithProperty("_FREMO_MENU_BAR");
     }
 
     static std::optional<AXValue> trayItems(std::int32_t pid) {
@@ -947,6 +950,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
     std::map<std::string, std::int32_t> pidOfBus_;
     std::set<std::string> identifierUnsupported_;
+    std::set<std::string> identifierSupported_;
 };
 
 }  // namespace

@@ -143,9 +143,9 @@ private:
     std::optional<Window> frontWindow(std::int32_t pid) {
         Session& s = Session::shared();
         Lock guard(s.lock());
-        std::vector<TopLevel> levels = s.topLevels(false);
+        std::vector<TopLevel> levels = s.clientsOf(pid);
         for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-            if (it->pid == pid && !it->overrideRedirect && it->layer == 0 && !it->hidden) return it->client;
+            if (!it->overrideRedirect && it->layer == 0 && !it->hidden) return it->client;
         }
         return std::nullopt;
     }

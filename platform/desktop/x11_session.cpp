@@ -374,9 +374,67 @@ std::vector<TopLevel> Session::topLevels(bool includeUnmapped) {
     return result;
 }
 
+// The client's ancestor whose parent is the root.
+static std::optional<Window> frameOf(Display* dpy, Window root, Window client) {
+    Window current = client;
+    for (int i = 0; i < 64; ++i) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, current, &rootReturn, &parent, &children, &count)) return std::nullopt;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return current;
+        current = parent;
+    }
+    return std::nullopt;
+}
+
 std::optional<TopLevel> Session::topLevelForClient(Window client) {
-    for (const TopLevel& t : topLevels(true)) {
-        if (t.client == client) return t;
+    Display* dpy = display();
+    if (!dpy || client == 0) return std::nullopt;
+    clearErrors();
+    auto frame = frameOf(dpy, root_, client);
+    if (!frame) return std::nullopt;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, *frame, &attributes)) return std::nullopt;
+    if (attributes.override_redirect && *frame != client) return std::nullopt;
+    if (!attributes.override_redirect && !hasWmState(*this, client)) return std::nullopt;
+    return describe(*frame, client, attributes);
+}
+
+std::vector<TopLevel> Session::clientsOf(std::int32_t pid) {
+    std::vector<TopLevel> result;
+    Display* dpy = display();
+    if (!dpy) return result;
+    if (windowManagerRunning()) {
+        if (auto stacking = cardinals(root_, "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+            for (long id : *stacking) {
+                Window client = static_cast<Window>(id);
+                if (pidOf(client) != pid) continue;
+                auto t = topLevelForClient(client);
+                if (t && t->viewable) result.push_back(*t);
+            }
+            return result;
+        }
+    }
+    for (const TopLevel& t : topLevels(false)) {
+        if (t.pid == pid && !t.overrideRedirect) result.push_back(t);
+    }
+    return result;
+}
+
+std::optional<Window> Session::clientWithProperty(const char* name) {
+    if (!display()) return std::nullopt;
+    if (windowManagerRunning()) {
+        if (auto clients = cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
+            for (long id : *clients) {
+                if (cardinals(static_cast<Window>(id), name)) return static_cast<Window>(id);
+            }
+            return std::nullopt;
+        }
+    }
+    for (const TopLevel& t : topLevels(false)) {
+        if (cardinals(t.client, name)) return t.client;
     }
     return std::nullopt;
 }

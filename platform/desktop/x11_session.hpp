@@ -79,6 +79,10 @@ public:
     // The top-levels, bottom to top.
     std::vector<TopLevel> topLevels(bool includeUnmapped);
     std::optional<TopLevel> topLevelForClient(Window client);
+    // The process's managed, viewable windows, bottom to top (cheaper than all top-levels with a manager).
+    std::vector<TopLevel> clientsOf(std::int32_t pid);
+    // The managed window carrying the property, if any.
+    std::optional<Window> clientWithProperty(const char* name);
     std::optional<std::int32_t> pidOf(Window w);
     // The top-level client that contains (or is) the window.
     std::optional<Window> clientOf(Window w);
