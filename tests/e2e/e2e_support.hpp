@@ -1,0 +1,173 @@
+// What the end-to-end runs share: a sandbox per test (home, XDG folders and temporary folder redirected), the
+// script's project folder, a run log that other threads can wait on, recording wrappers around the live ports,
+// pictures read back from disk, and the checks that every run leaves nothing behind.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/language/model.hpp"
+#include "core/runner/ports/ports.hpp"
+#include "core/runner/run_values.hpp"
+#include "platform/system/picture_codecs.hpp"
+#include "platform/system/plist.hpp"
+
+namespace fremo {
+// Readable results in test failures.
+void PrintTo(const ShotResult& result, std::ostream* out);
+}  // namespace fremo
+
+namespace fremo::e2e {
+
+inline constexpr const char* demoBundleIdentifier = "org.example.DemoApp";
+
+// Why end-to-end runs cannot run here (no test desktop), or none.
+std::optional<std::string> desktopProblem();
+
+// A folder of its own for one test, with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR pointing
+// into it while it lives; the variables and the folder are put back and removed when it ends.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::string& root() const { return root_; }
+    // The folder the script lives in.
+    std::string project() const { return root_ + "/project"; }
+    std::string temporaryFolder() const { return root_ + "/tmp"; }
+    std::string configFolder() const { return root_ + "/config"; }
+    std::string dataFolder() const { return root_ + "/data"; }
+
+    // Writes a file (folders created), relative to the project folder unless absolute.
+    std::string write(const std::string& path, const std::string& contents) const;
+    // Writes the script to project/screenshots.fremo and parses it; fails the test on any diagnostic.
+    FremoFile script(const std::string& text) const;
+
+    // The demo's own preferences file and the desktop's global one, as dictionaries (empty when missing).
+    plat::PlistDict demoPreferences() const;
+    plat::PlistDict globalPreferences() const;
+    void setDemoPreferences(const plat::PlistDict& dict) const;
+    void setGlobalPreferences(const plat::PlistDict& dict) const;
+
+    std::string journalFile() const;
+    // The entries of the user's temporary folder whose names begin with "fremo-".
+    std::vector<std::string> fremoTemporaryFolders() const;
+
+private:
+    std::string root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The script line that begins with `prefix` (1-based); fails the test when there is none.
+LineNumber lineOf(const std::string& script, const std::string& prefix);
+
+// A run log that keeps every line with the time it came, and lets another thread wait for a line.
+class CollectingLog final : public RunnerLog {
+public:
+    struct Entry {
+        std::string message;
+        std::optional<LineNumber> line;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    void log(const std::string& message, std::optional<LineNumber> line) override;
+
+    std::vector<Entry> entries() const;
+    std::vector<std::string> messages() const;
+    // How many lines read exactly `message`.
+    int count(const std::string& message) const;
+    // The first line that reads exactly `message`, if any.
+    std::optional<Entry> find(const std::string& message) const;
+    // Blocks until a line reads exactly `message`, or the timeout passes; true when it came.
+    bool waitFor(const std::string& message, std::chrono::milliseconds timeout) const;
+    // The whole log, one line each, "line N: " before lines with a script line (for failure output).
+    std::string text() const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Entry> entries_;
+};
+
+// What the live ports did during a run, seen through thin wrappers that pass every call on unchanged.
+struct Observations {
+    struct Launch {
+        std::int32_t pid = 0;
+        Appearance appearance = Appearance::light;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+    };
+    std::mutex mutex;
+    std::vector<Launch> launches;
+    std::vector<std::int32_t> terminated;
+    // The frame the locator last reported for each window id.
+    std::map<std::int64_t, Frame> frames;
+    // The windows captured, in order.
+    std::vector<std::int64_t> capturedWindows;
+    // The frame of the target's main window at each screen or full-screen capture.
+    std::vector<std::optional<Frame>> framesAtScreenCaptures;
+    // The positions the menu bar icon was clicked at.
+    std::vector<std::optional<Point2>> menuBarClicks;
+    std::int32_t lastPid = 0;
+};
+
+// Wraps the launcher, the window locator, the capturer and the UI driver of `ports` so that `observations`
+// sees their calls; every call still reaches the live port.
+RunnerPorts observed(const RunnerPorts& ports, const std::shared_ptr<Observations>& observations);
+
+// A picture file read back: its kind by signature and its pixels.
+struct Picture {
+    plat::PictureKind kind = plat::PictureKind::unknown;
+    bool losslessWebP = false;
+    std::optional<plat::DecodedPicture> decoded;
+
+    int width() const { return decoded ? decoded->width : 0; }
+    int height() const { return decoded ? decoded->height : 0; }
+    std::array<int, 4> pixel(int x, int y) const;
+    // Mean luminance (0-255) of the pixels in [x0, x1) x [y0, y1).
+    double luminance(int x0, int y0, int x1, int y1) const;
+};
+Picture readPicture(const std::string& path);
+
+// The pids of running demo application processes (zombies do not count).
+std::vector<int> demoProcesses();
+
+// What a run must leave as it found it.
+struct Baseline {
+    plat::PlistDict demoPreferences;
+    plat::PlistDict globalPreferences;
+    static Baseline of(const Sandbox& sandbox);
+};
+
+// Expects that no demo process runs (other than `allowed`), no "fremo-" temporary folder and no journal file are
+// left, and the demo's and the desktop's preferences are back to the baseline.
+void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std::vector<int>& allowed = {});
+
+// A demo application started by a test beside the run (not through the runner), ended with the object.
+class ExtraDemo {
+public:
+    explicit ExtraDemo(const std::vector<std::string>& environment);
+    ~ExtraDemo();
+    ExtraDemo(const ExtraDemo&) = delete;
+    ExtraDemo& operator=(const ExtraDemo&) = delete;
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = 0;
+};
+
+std::string demoBundle();
+
+}  // namespace fremo::e2e
