@@ -85,6 +85,9 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, "/");
+    // A new application gets none of this process's other open files (pipes, sockets), as one started by the
+    // system would.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;

@@ -173,3 +173,27 @@ TEST(Bundle, IdentifiesTheBundleOfARunningProgram) {
 
 }  // namespace
 }  // namespace fremo::plat
+
+namespace fremo::plat {
+namespace {
+
+TEST(LiveWorkspace, TheApplicationInheritsNoOpenFilesButTheStandardOnes) {
+    testing::TempHome home;
+    std::string out = home.root + "/fds.txt";
+    std::string app = testing::makeBundle(home.root + "/Fds.app", "com.example.Fds",
+                                          "{ ls /proc/$$/fd; echo END; } > " + out);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);  // not close-on-exec
+    OpenResult result;
+    LiveWorkspace().openApplication(app, {}, [&](const OpenResult& r) { result = r; });
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(result.pid);
+    auto text = waitForFile(out);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find(std::to_string(fds[1]) + "\n"), std::string::npos) << *text;
+    while (ChildProcesses::alive(*result.pid)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+}  // namespace fremo::plat
