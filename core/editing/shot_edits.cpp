@@ -136,6 +136,7 @@ std::optional<std::string> renaming(const std::string& shot, const std::string& 
     if (!found || !fits(*found, lines)) return std::nullopt;
     const std::size_t at = *found->shotLine;
     lines.replace(at, at + 1, {header(lines[at], newName)});
+    if (!lines.wellFormed()) return std::nullopt;
     return lines.joined();
 }
 
@@ -148,6 +149,7 @@ std::optional<std::string> duplicating(const std::string& shot, const std::strin
     headerLine = header(headerLine, copyName);
     copy.insert(copy.begin(), "");
     lines.insert(found->lines.upperBound, copy);
+    if (!lines.wellFormed()) return std::nullopt;
     return lines.joined();
 }
 

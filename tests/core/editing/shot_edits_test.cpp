@@ -198,5 +198,10 @@ TEST(ShotEdits, FingerprintIgnoresQuotingWhiteSpaceNotesAndOtherShots) {
               lines({"app A.app", "shot a", "click OK"}));
 }
 
+TEST(ShotEdits, RenamingOrDuplicatingRefusesANameThatWouldBreakTheLine) {
+    EXPECT_EQ(ShotEdits::renaming("a", "b\nshot c", twoShots), std::nullopt);
+    EXPECT_EQ(ShotEdits::duplicating("a", "b\nshot c", twoShots), std::nullopt);
+}
+
 }  // namespace
 }  // namespace fremo
