@@ -47,7 +47,7 @@ TEST_F(FilesTest, CopyReplacesFilesAndFoldersAndMakesParents) {
     EXPECT_TRUE(fs::is_directory(at("deep/er/a.txt")));
 }
 
-TEST_F(FilesTest, CopyFailuresRaiseAndLeaveTheDestinationRemoved) {
+TEST_F(FilesTest, CopyFailuresRaiseBeforeTheDestinationIsRemoved) {
     std::ofstream(at("dest")) << "old";
     EXPECT_THROW(files.copyItem(at("missing"), at("dest")), std::system_error);
     EXPECT_EQ(contents(at("dest")), "old");  // the source is checked before anything is removed
