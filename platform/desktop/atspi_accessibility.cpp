@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -70,6 +71,39 @@ struct NodeData {
     }
 };
 
+// Takes the answers to a batch's calls off the connection on its own thread (a filter), by serial number.
+struct ReplyCollector {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::map<guint32, GDBusMessage**> pending;
+    int outstanding = 0;
+    std::set<GDBusConnection*> watched;
+
+    static ReplyCollector& shared() {
+        static ReplyCollector* collector = new ReplyCollector;  // filters may run until the process ends
+        return *collector;
+    }
+
+    // Installs the filter on a connection once (call with the mutex held).
+    void watch(GDBusConnection* bus) {
+        if (watched.insert(bus).second) g_dbus_connection_add_filter(bus, filter, this, nullptr);
+    }
+
+    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        if (!incoming) return message;
+        GDBusMessageType type = g_dbus_message_get_message_type(message);
+        if (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR) return message;
+        auto* self = static_cast<ReplyCollector*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = self->pending.find(g_dbus_message_get_reply_serial(message));
+        if (found == self->pending.end()) return message;
+        *found->second = message;  // kept: the filter owns the message it does not pass on
+        self->pending.erase(found);
+        if (--self->outstanding == 0) self->arrived.notify_all();
+        return nullptr;
+    }
+};
+
 // Calls made together: all are sent, then all answers awaited.
 class Batch {
 public:
@@ -95,43 +129,56 @@ public:
             std::move(onError));
     }
 
+    // Sends every call, then waits for all the answers (at most the call time-out). Answers are taken off the
+    // connection as they arrive, on its own thread, so waiting costs one wake-up rather than one per answer.
     void run() {
         if (calls_.empty()) return;
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        int pending = static_cast<int>(calls_.size());
-        struct Slot {
-            Call* call;
-            int* pending;
-        };
-        std::vector<Slot> slots;
-        slots.reserve(calls_.size());
-        for (Call& call : calls_) slots.push_back(Slot{&call, &pending});
-        for (Slot& slot : slots) {
-            Call& call = *slot.call;
-            g_dbus_connection_call(
-                bus_, call.node.bus.c_str(), call.node.path.c_str(), call.interface, call.method, call.parameters,
-                nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer data) {
-                    auto* s = static_cast<Slot*>(data);
-                    GError* error = nullptr;
-                    GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                    if (value) {
-                        s->call->reply(value);
-                        g_variant_unref(value);
-                    } else {
-                        if (s->call->onError) s->call->onError(error);
-                        s->call->reply(nullptr);
-                    }
-                    if (error) g_error_free(error);
-                    --*s->pending;
-                },
-                &slot);
+        ReplyCollector& collector = ReplyCollector::shared();
+        std::vector<GDBusMessage*> replies(calls_.size(), nullptr);
+        std::unique_lock<std::mutex> lock(collector.mutex);
+        collector.watch(bus_);
+        for (std::size_t i = 0; i < calls_.size(); ++i) {
+            Call& call = calls_[i];
+            GDBusMessage* message =
+                g_dbus_message_new_method_call(call.node.bus.c_str(), call.node.path.c_str(), call.interface, call.method);
+            if (call.parameters) g_dbus_message_set_body(message, call.parameters);
+            g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
+            guint32 serial = 0;
+            GError* error = nullptr;
+            if (g_dbus_connection_send_message(bus_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error)) {
+                collector.pending[serial] = &replies[i];
+                ++collector.outstanding;
+            }
+            if (error) g_error_free(error);
+            g_object_unref(message);
         }
-        while (pending > 0) g_main_context_iteration(context, TRUE);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-        for (Call& call : calls_) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+        collector.arrived.wait_until(lock, deadline, [&] { return collector.outstanding == 0; });
+        collector.pending.clear();  // answers still missing have timed out
+        collector.outstanding = 0;
+        lock.unlock();
+        for (std::size_t i = 0; i < calls_.size(); ++i) {
+            Call& call = calls_[i];
+            GDBusMessage* reply = replies[i];
+            if (reply && g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+                GVariant* body = g_dbus_message_get_body(reply);
+                if (body) {
+                    call.reply(body);
+                } else {
+                    GVariant* empty = g_variant_ref_sink(g_variant_new("()"));
+                    call.reply(empty);
+                    g_variant_unref(empty);
+                }
+            } else {
+                if (reply && call.onError) {
+                    GError* error = nullptr;
+                    g_dbus_message_to_gerror(reply, &error);
+                    call.onError(error);
+                    if (error) g_error_free(error);
+                }
+                call.reply(nullptr);
+            }
+            if (reply) g_object_unref(reply);
             if (call.parameters) g_variant_unref(call.parameters);
         }
         calls_.clear();
