@@ -35,8 +35,7 @@ Line classified(std::string_view line) {
 struct Start {
     bool isShot = false;
     Stage stage = Stage::afterLaunch;  // a block's stage
-    std::string name;                  // a shot's name; left empty when only the diagnostics are wanted
-    bool named = false;                // `name` holds the shot's name
+    std::string name;                  // a shot's name
     std::size_t header = 0;            // h
     std::size_t start = 0;             // s: the header moved up over the comment lines directly above it
 };
@@ -45,10 +44,7 @@ struct Start {
 std::string shotName(std::string_view line) { return text::joined(Tokenizer(line).words, 1); }
 
 // The shot's name, or the block's header text.
-std::string nameOf(const Start& start, const std::vector<Line>& lines) {
-    if (!start.isShot) return std::string(*blockHeader(start.stage));
-    return start.named ? start.name : shotName(lines[start.header].text);
-}
+std::string nameOf(const Start& start) { return start.isShot ? start.name : std::string(*blockHeader(start.stage)); }
 
 // Whether the line might be a section header. Every header's first word, lower-cased, is "shot", "startup", "before"
 // or "after". When the trimmed line begins with a run of ASCII letters that ends at a space, a tab or the line's end,
@@ -101,14 +97,14 @@ bool beginsWithShotWord(std::string_view line) {
     return true;
 }
 
-// Cuts the text. Without `withSections` only the diagnostics are made, and shot names are read only for them.
-template <bool withSections>
-Section::Sections cut(std::string_view text) {
+}  // namespace
+
+Section::Sections Section::of(std::string_view text) {
     std::vector<Line> lines;
     lines.reserve(text.size() / 24 + 16);  // about one line per 24 bytes in real scripts; more just grows
     forEachLine(text, [&](std::int64_t, std::string_view line) { lines.push_back(classified(line)); });
 
-    Section::Sections result;
+    Sections result;
     std::vector<Diagnostic> endings;
 
     // Pass 1: the section starts.
@@ -117,26 +113,19 @@ Section::Sections cut(std::string_view text) {
     for (std::size_t h = 0; h < lines.size(); ++h) {
         const Line& line = lines[h];
         if (line.blank || line.comment || !mayBeHeader(line.text)) continue;
+        const Tokenizer tokenizer(line.text);
+        const std::vector<std::string>& words = tokenizer.words;
         Start start;
-        if (!withSections && beginsWithShotWord(line.text)) {
-            if (!hasSecondWord(line.text)) continue;  // "shot" alone starts nothing
+        if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
             start.isShot = true;
+            start.name = text::joined(words, 1);
+        } else if (const auto stage = Stages::block(words)) {
+            const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
+            if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
+            stageSeen[slot] = true;
+            start.stage = *stage;
         } else {
-            const Tokenizer tokenizer(line.text);
-            const std::vector<std::string>& words = tokenizer.words;
-            if (words.empty()) continue;
-            if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
-                start.isShot = true;
-                start.name = text::joined(words, 1);
-                start.named = true;
-            } else if (const auto stage = Stages::block(words)) {
-                const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
-                if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
-                stageSeen[slot] = true;
-                start.stage = *stage;
-            } else {
-                continue;
-            }
+            continue;
         }
         start.header = h;
         start.start = h;
@@ -144,7 +133,7 @@ Section::Sections cut(std::string_view text) {
         if (start.start > 0 && !lines[start.start - 1].blank) {
             result.diagnostics.emplace_back(static_cast<std::int64_t>(h) + 1,
                                             "leave an empty line before \"" + std::string(start.isShot ? "shot " : "") +
-                                                nameOf(start, lines) + "\"",
+                                                nameOf(start) + "\"",
                                             std::string(line.trimmed()));
         }
         starts.push_back(std::move(start));
@@ -155,13 +144,10 @@ Section::Sections cut(std::string_view text) {
     std::size_t setupBegin = 0;
     while (setupBegin < setupEnd && lines[setupBegin].blank) ++setupBegin;
     while (setupEnd > setupBegin && lines[setupEnd - 1].blank) --setupEnd;
-    if (withSections && setupBegin < setupEnd) {
-        result.sections.reserve(starts.size() + 1);
-        result.sections.push_back(Section{Section::Kind::setup(), {setupBegin, setupEnd}, std::nullopt});
-    }
+    result.sections.reserve(starts.size() + 1);
+    if (setupBegin < setupEnd) result.sections.push_back(Section{Kind::setup(), {setupBegin, setupEnd}, std::nullopt});
 
     // Pass 2: where each section ends.
-    if (withSections) result.sections.reserve(result.sections.size() + starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         Start& start = starts[i];
         const std::size_t next = i + 1 < starts.size() ? starts[i + 1].start : lines.size();
@@ -173,28 +159,99 @@ Section::Sections cut(std::string_view text) {
                 if (lines[k].blank || lines[k].comment) continue;
                 endings.emplace_back(static_cast<std::int64_t>(k) + 1,
                                      std::string("an empty line ends ") + (start.isShot ? "shot" : "block") + " \"" +
-                                         nameOf(start, lines) +
+                                         nameOf(start) +
                                          "\" above this line. Remove the empty line, or start a new shot.",
                                      std::string(lines[k].trimmed()));
                 break;
             }
             break;
         }
-        if (withSections) {
-            Section::Kind kind = start.isShot ? Section::Kind::shot(std::move(start.name))
-                                              : Section::Kind::block(start.stage);
-            result.sections.push_back(Section{std::move(kind), {start.start, end}, start.header});
-        }
+        Kind kind = start.isShot ? Kind::shot(std::move(start.name)) : Kind::block(start.stage);
+        result.sections.push_back(Section{std::move(kind), {start.start, end}, start.header});
     }
     result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(endings.begin()),
                               std::make_move_iterator(endings.end()));
     return result;
 }
 
-}  // namespace
+// The layout problems of `Section::of` in one pass over the lines, keeping only what the rules look back at: whether
+// the line before the run of comment lines above a header is blank, and, for the section being read, whether its
+// empty line has come and whether a stray line after it was reported. Shot names are read only for a message.
+std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) {
+    enum class LineKind { none, blank, comment, other };
+    std::vector<Diagnostic> before;
+    std::vector<Diagnostic> endings;
 
-Section::Sections Section::of(std::string_view text) { return cut<true>(text); }
+    LineKind previous = LineKind::none;        // the line above the current one
+    LineKind aboveCommentRun = LineKind::none;  // the line above the run of comment lines that ends at the previous line
+    bool stageSeen[3] = {false, false, false};
 
-std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) { return cut<false>(text).diagnostics; }
+    bool open = false;  // a section is being read
+    bool openIsShot = false;
+    Stage openStage = Stage::afterLaunch;
+    std::string_view openHeader;  // the header line of the section being read
+    bool blankSeen = false;
+    bool strayReported = false;
+    const auto openName = [&]() -> std::string {
+        if (!openIsShot) return std::string(*blockHeader(openStage));
+        return shotName(openHeader);
+    };
+
+    forEachLine(text, [&](std::int64_t number, std::string_view raw) {
+        const Line line = classified(raw);
+        const LineKind kind = line.blank ? LineKind::blank : line.comment ? LineKind::comment : LineKind::other;
+        // The line above the start this line would have as a header.
+        const LineKind aboveStart = previous == LineKind::comment ? aboveCommentRun : previous;
+        if (kind == LineKind::comment && previous != LineKind::comment) aboveCommentRun = previous;
+
+        if (kind == LineKind::blank) {
+            if (open) blankSeen = true;
+        } else if (kind == LineKind::other) {
+            bool starts = false;
+            bool isShot = false;
+            Stage stage = Stage::afterLaunch;
+            if (mayBeHeader(line.text)) {
+                if (beginsWithShotWord(line.text)) {
+                    starts = isShot = hasSecondWord(line.text);
+                } else {
+                    const Tokenizer tokenizer(line.text);
+                    const std::vector<std::string>& words = tokenizer.words;
+                    if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
+                        starts = isShot = true;
+                    } else if (const auto header = Stages::block(words)) {
+                        const std::size_t slot =
+                            *header == Stage::afterLaunch ? 0 : *header == Stage::beforeEachShot ? 1 : 2;
+                        if (!stageSeen[slot]) {
+                            stageSeen[slot] = starts = true;
+                            stage = *header;
+                        }
+                    }
+                }
+            }
+            if (starts) {
+                open = true;
+                openIsShot = isShot;
+                openStage = stage;
+                openHeader = line.text;
+                blankSeen = strayReported = false;
+                if (aboveStart != LineKind::none && aboveStart != LineKind::blank) {
+                    before.emplace_back(number, "leave an empty line before \"" + std::string(isShot ? "shot " : "") +
+                                                    openName() + "\"",
+                                        std::string(line.trimmed()));
+                }
+            } else if (open && blankSeen && !strayReported) {
+                strayReported = true;
+                endings.emplace_back(number,
+                                     std::string("an empty line ends ") + (openIsShot ? "shot" : "block") + " \"" +
+                                         openName() + "\" above this line. Remove the empty line, or start a new shot.",
+                                     std::string(line.trimmed()));
+            }
+        }
+        previous = kind;
+    });
+
+    before.insert(before.end(), std::make_move_iterator(endings.begin()), std::make_move_iterator(endings.end()));
+    return before;
+}
 
 }  // namespace fremo

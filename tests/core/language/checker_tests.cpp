@@ -238,3 +238,48 @@ TEST(Checker, LiveFilesRefuseAPathWithANul) {
 
 }  // namespace
 }  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// Many texts made of lines that matter to the layout, in every order: the checker's layout problems always equal
+// those of `Section::of`.
+TEST(Checker, LayoutProblemsAgreeOnMixedTexts) {
+    const std::vector<std::string> pieces{
+        "",           "  ",          "# note",        "  # note",      "#\xCC\x81 not a note", "app A.app",
+        "shot a",     "SHOT b c",    "shot",          "shot #x",       "shot \"\"",             "\"shot\" d",
+        "shot\te",    "shot \f",     "startup",       "startup now",   "before each shot",      "After Each Shot",
+        "\"after each shot\"", "wait 1 second", "stray",  "shots x",   "\xC2\xA0shot f",         "\fshot g",
+        "s",          "shot\xC2\xA0h", "capture window", "\t",         "before each",           "shot  i  # n",
+    };
+    const FakeFiles files({"/work/site/A.app"});
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const std::size_t count = 1 + next() % 14;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += pieces[next() % pieces.size()];
+            text += next() % 5 == 0 ? "\r\n" : "\n";
+        }
+        const auto parsed = FremoParser::parse(text, base).diagnostics;
+        const auto layout = Section::of(text).diagnostics;
+        const auto all = check(text, files);
+        ASSERT_GE(all.size(), parsed.size() + layout.size()) << text;
+        ASSERT_EQ(std::vector<Diagnostic>(all.begin() + static_cast<std::ptrdiff_t>(parsed.size()),
+                                          all.begin() + static_cast<std::ptrdiff_t>(parsed.size() + layout.size())),
+                  layout)
+            << text;
+        for (std::size_t i = parsed.size() + layout.size(); i < all.size(); ++i) {
+            ASSERT_EQ(all[i].message.find("empty line"), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fremo
