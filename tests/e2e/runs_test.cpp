@@ -13,6 +13,7 @@
 #include "adapters/live_runner_ports.hpp"
 #include "adapters/live_window_locator.hpp"
 #include "core/runner/runner.hpp"
+#include "platform/system/preferences.hpp"
 #include "tests/e2e/e2e_support.hpp"
 
 namespace fremo::e2e {
@@ -80,8 +81,10 @@ protected:
     RunReport run(const FremoFile& file, const std::vector<int>& allowed = {}, RunOptions options = {}) {
         const Baseline baseline = Baseline::of(*sandbox_);
         const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
+        const Point2 pointer = ports.ui->pointerPosition();
         RunReport report = Runner::run(file, options, ports, log_);
         expectLeftClean(*sandbox_, baseline, allowed);
+        EXPECT_EQ(ports.ui->pointerPosition(), pointer) << "the pointer is not back where it was";
         EXPECT_EQ(seen_->terminated.size(), seen_->launches.size()) << "every launch is ended";
         return report;
     }
@@ -324,6 +327,58 @@ TEST_F(EndToEnd, AFailingShotListsTheLabelsKeepsAPictureAndTheNextShotStartsAfre
     EXPECT_EQ(log_.count("launching the app"), 2);
     EXPECT_EQ(log_.count("quitting the app"), 2);
 }
+
+// Failures at the launch: each ends its shot with the message, starts nothing or ends what it started, and leaves
+// no temporary folder behind.
+struct LaunchFailureCase {
+    const char* name;
+    const char* settings;  // after "app" and before the shot; "{quitter}" stands for a bundle that exits at once
+    const char* failure;   // the failure begins with it; "{project}" stands for the script's folder
+    bool launches;         // whether the run got as far as "launching the app"
+};
+
+class LaunchFailure : public EndToEnd, public ::testing::WithParamInterface<LaunchFailureCase> {};
+
+TEST_P(LaunchFailure, EndsTheShotWithItsMessageAndLeavesNothing) {
+    const LaunchFailureCase& row = GetParam();
+    // A bundle whose program ends before it shows a window.
+    sandbox_->write("Quitter.app/Contents/Info.plist",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                    "<key>CFBundleExecutable</key><string>Quitter</string>\n"
+                    "<key>CFBundleIdentifier</key><string>org.example.Quitter</string>\n</dict>\n</plist>\n");
+    const std::string program = sandbox_->write("Quitter.app/Contents/MacOS/Quitter", "#!/bin/sh\nexit 3\n");
+    fs::permissions(program, fs::perms::owner_all);
+
+    std::string settings = row.settings;
+    if (auto at = settings.find("{quitter}"); at != std::string::npos) settings.replace(at, 9, "Quitter.app");
+    const std::string text = "appearance light\nsave to shots\n" + settings + "\nshot one\ncapture window\n";
+    const std::string script = settings.rfind("app ", 0) == 0 ? text : app() + text;
+    const RunReport report = run(sandbox_->script(script));
+
+    std::string expected = row.failure;
+    if (auto at = expected.find("{project}"); at != std::string::npos) expected.replace(at, 9, sandbox_->project());
+    ASSERT_EQ(report.results.size(), 1u);
+    ASSERT_TRUE(report.results[0].failure);
+    EXPECT_EQ(report.results[0].failure->rfind(expected, 0), 0u) << *report.results[0].failure;
+    EXPECT_FALSE(report.results[0].failureLine);
+    EXPECT_FALSE(report.results[0].failureImagePath);
+    EXPECT_EQ(log_.count("launching the app"), row.launches ? 1 : 0);
+    EXPECT_TRUE(sandbox_->demoPreferences().empty());
+    plat::FilePreferences preferences;
+    EXPECT_FALSE(preferences.copyAppValue("NSRequiresAquaSystemAppearance", "org.example.Quitter"))
+        << "the quitter's preference is not put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchFailure,
+    ::testing::Values(
+        LaunchFailureCase{"MissingBundle", "app Missing.app", "could not launch: could not open {project}/Missing.app: ",
+                          true},
+        LaunchFailureCase{"MissingCopySource", "copy nothing-here to {tmp}/data",
+                          "could not copy \"nothing-here\" to \"{tmp}/data\": ", false},
+        LaunchFailureCase{"AppQuitsBeforeItsWindow", "app {quitter}\nwait for window up to 20 seconds",
+                          "the app quit before it showed a window", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Launches ------------------------------------------------------------------------------------------------
 
