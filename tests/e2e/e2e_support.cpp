@@ -388,6 +388,12 @@ std::vector<int> demoProcesses() {
         std::string stat = readText(entry.path().string() + "/stat");
         auto close = stat.rfind(") ");
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        // Only the processes of this test's own desktop: another desktop's tests may run the demo meanwhile.
+        if (const char* session = std::getenv("FREMO_DESKTOP_SESSION")) {
+            const std::string environment = '\0' + readText(entry.path().string() + "/environ");
+            if (environment.find(std::string(1, '\0') + "FREMO_DESKTOP_SESSION=" + session + '\0') == std::string::npos)
+                continue;
+        }
         found.push_back(std::stoi(name));
     }
     return found;
