@@ -77,7 +77,6 @@ struct ReplyCollector {
     std::condition_variable arrived;
     std::map<guint32, GDBusMessage**> pending;
     int outstanding = 0;
-    std::set<GDBusConnection*> watched;
 
     static ReplyCollector& shared() {
         static ReplyCollector* collector = new ReplyCollector;  // filters may run until the process ends
@@ -86,7 +85,10 @@ struct ReplyCollector {
 
     // Installs the filter on a connection once (call with the mutex held).
     void watch(GDBusConnection* bus) {
-        if (watched.insert(bus).second) g_dbus_connection_add_filter(bus, filter, this, nullptr);
+        // Marked on the connection itself: a later connection may be allocated where an old one was.
+        if (g_object_get_data(G_OBJECT(bus), "fremo-reply-filter")) return;
+        g_dbus_connection_add_filter(bus, filter, this, nullptr);
+        g_object_set_data(G_OBJECT(bus), "fremo-reply-filter", GINT_TO_POINTER(1));
     }
 
     static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
