@@ -3,7 +3,6 @@
 
 #include "core/language/section.hpp"
 
-
 #include "core/language/text.hpp"
 #include "core/language/tokenizer.hpp"
 
