@@ -220,6 +220,9 @@ struct Snapshot {
     std::int32_t pid = 0;
     std::optional<NodeKey> root;
     std::map<NodeKey, NodeData> nodes;
+    // Root pixels per unit of the application's own extents. A toolkit that scales its interface (Qt with a scale
+    // factor, GTK with GDK_SCALE) reports extents in its unscaled units; its windows tell the ratio.
+    double pixelsPerUnit = 1;
     ~Snapshot() {
         if (bus) g_object_unref(bus);
     }
@@ -666,6 +669,17 @@ private:
         return ref;
     }
 
+    // Root pixels per unit of the extents an application reports for its window `r` (x, y, width, height), from
+    // the window's client size: a whole or quarter ratio that the height confirms; none when there is none.
+    static std::optional<double> unitRatio(const std::array<int, 4>& r, const TopLevel& t) {
+        if (r[2] <= 0 || r[3] <= 0 || t.clientWidth <= 0 || t.clientHeight <= 0) return std::nullopt;
+        const double ratio = static_cast<double>(t.clientWidth) / r[2];
+        const double snapped = std::round(ratio * 4) / 4;
+        if (snapped < 0.25 || snapped > 8 || std::abs(ratio - snapped) > 0.02) return std::nullopt;
+        if (std::abs(r[3] * snapped - t.clientHeight) > std::max(2.0, snapped)) return std::nullopt;
+        return snapped;
+    }
+
     // The application's windows, front-most first (AT-SPI knows nothing of stacking: X11 tells it).
     std::vector<AXElement> applicationWindows(const std::shared_ptr<Snapshot>& snapshot) {
         std::vector<TopLevel> levels;
@@ -714,6 +728,10 @@ private:
             for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
                 // The title alone (a window being moved has changing extents).
                 if (!taken.count(levels[k].client) && levels[k].name && *levels[k].name == name) best = static_cast<int>(k);
+            }
+            if (best >= 0 && rect != extents.end()) {
+                if (auto ratio = unitRatio(rect->second, levels[static_cast<std::size_t>(best)]))
+                    snapshot->pixelsPerUnit = *ratio;
             }
             auto ref = nodeRef(snapshot, key);
             if (best >= 0) {
@@ -835,9 +853,10 @@ private:
             });
             batch.run();
             if (!rect) return std::nullopt;
+            const double k = snapshot.pixelsPerUnit;
             Lock guard(s.lock());
-            if (name == "AXPosition") return AXValue(s.toPoints((*rect)[0], (*rect)[1]));
-            return AXValue(Size{s.toPoints((*rect)[2]), s.toPoints((*rect)[3])});
+            if (name == "AXPosition") return AXValue(s.toPoints((*rect)[0] * k, (*rect)[1] * k));
+            return AXValue(Size{s.toPoints((*rect)[2] * k), s.toPoints((*rect)[3] * k)});
         }
         if (name == "AXFullScreen") {
             if (!ref.window) return std::nullopt;

@@ -38,6 +38,16 @@ std::string describe(const std::array<int, 4>& p) {
     return out.str();
 }
 
+// Pixels per point of the test desktop (FREMO_BACKING_SCALE; 2 on the doubled desktop).
+double scale() {
+    const char* text = std::getenv("FREMO_BACKING_SCALE");
+    const double value = text ? std::atof(text) : 1;
+    return value > 0 ? value : 1;
+}
+
+// The pixels a picture has for that many points.
+int pixels(double points) { return static_cast<int>(points * scale()); }
+
 bool inside(int x, int y, const Frame& f) {
     return x >= f.origin.x && y >= f.origin.y && x < f.origin.x + f.size.width && y < f.origin.y + f.size.height;
 }
@@ -172,8 +182,8 @@ TEST_P(MainScenario, ShootsTheDemoInLightAndDarkFromItsOwnData) {
     for (std::size_t i = 0; i < 2; ++i) {
         const Frame frame = capturedFrame(i);
         const Picture& picture = i == 0 ? lightPicture : darkPicture;
-        EXPECT_EQ(picture.width(), static_cast<int>(frame.size.width));
-        EXPECT_EQ(picture.height(), static_cast<int>(frame.size.height));
+        EXPECT_EQ(picture.width(), pixels(frame.size.width));
+        EXPECT_EQ(picture.height(), pixels(frame.size.height));
     }
     const int w = lightPicture.width(), h = lightPicture.height();
     const double lightContent = lightPicture.luminance(w / 10, h / 3, w * 9 / 10, h * 9 / 10);
@@ -215,8 +225,8 @@ TEST_F(EndToEnd, AWindowKeptAboveTheSizeAskedForGivesTheNoteWithTheRealNumbers) 
     ASSERT_TRUE(logged);
     EXPECT_EQ(logged->line, lineOf(text, "capture window"));
     const Picture picture = readPicture(saveFolder() + "/small.png");
-    EXPECT_EQ(picture.width(), static_cast<int>(frame.size.width));
-    EXPECT_EQ(picture.height(), static_cast<int>(frame.size.height));
+    EXPECT_EQ(picture.width(), pixels(frame.size.width));
+    EXPECT_EQ(picture.height(), pixels(frame.size.height));
 }
 
 TEST_F(EndToEnd, APictureOnABackgroundHasTheBackgroundsSizeWithTheWindowPlacedAndShadowed) {
@@ -252,7 +262,7 @@ TEST_F(EndToEnd, APictureOnABackgroundHasTheBackgroundsSizeWithTheWindowPlacedAn
     EXPECT_EQ(picture.height(), H);
 
     const Frame frame = capturedFrame(0);
-    const int w = static_cast<int>(frame.size.width), h = static_cast<int>(frame.size.height);
+    const int w = pixels(frame.size.width), h = pixels(frame.size.height);
     ASSERT_LT(40 + w, W);
     ASSERT_LT(30 + h + 60, H);
     // The background where neither the window nor its shadow reaches.
@@ -310,8 +320,8 @@ TEST_F(EndToEnd, AFailingShotListsTheLabelsKeepsAPictureAndTheNextShotStartsAfre
     EXPECT_EQ(picture.kind, plat::PictureKind::png);
     ASSERT_TRUE(picture.decoded);
     const Frame frame = capturedFrame(0);
-    EXPECT_EQ(picture.width(), static_cast<int>(frame.size.width));
-    EXPECT_EQ(picture.height(), static_cast<int>(frame.size.height));
+    EXPECT_EQ(picture.width(), pixels(frame.size.width));
+    EXPECT_EQ(picture.height(), pixels(frame.size.height));
     auto failedLine = log_.find("failed: " + *broken.failure + " (what the app showed: broken.failure.png)");
     ASSERT_TRUE(failedLine);
     EXPECT_EQ(failedLine->line, broken.failureLine);
