@@ -498,6 +498,64 @@ TEST_F(EndToEnd, CapturesAroundTheMenuBarIconAndACleanFullScreen) {
     EXPECT_GT(screen.luminance(cx - 50, cy - 20, cx + 50, cy + 20), 180) << "the demo's window is missing";
 }
 
+// ---- Pick sessions -------------------------------------------------------------------------------------------
+
+TEST_F(EndToEnd, PickSessionsLaunchTheDemoReadItAndEndIt) {
+    sandbox_->write("demo-data/greeting.txt", "Picked from the data\n");
+    const Baseline baseline = Baseline::of(*sandbox_);
+    const FremoFile file = sandbox_->script(app() +
+                                            "appearance dark\n"
+                                            "save to shots\n"
+                                            "wait for window up to 20 seconds\n"
+                                            "copy demo-data to {tmp}/data\n"
+                                            "environment DEMO_DATA_FILE {tmp}/data/greeting.txt\n"
+                                            "shot menu\n"
+                                            "click menu bar item\n"
+                                            "capture window\n");
+    const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
+
+    PickSession labels = Runner::pickLabels(file, ports);
+    ASSERT_FALSE(labels.result.failure) << *labels.result.failure;
+    const std::vector<std::string>& picked = labels.result.labels;
+    EXPECT_TRUE(std::is_sorted(picked.begin(), picked.end()));
+    EXPECT_EQ(std::adjacent_find(picked.begin(), picked.end()), picked.end()) << "a label listed twice";
+    for (const char* label : {"Demo", "Hello", "Picked from the data", "Ready"})
+        EXPECT_NE(std::find(picked.begin(), picked.end(), label), picked.end()) << label;
+    ASSERT_EQ(seen_->launches.size(), 1u);
+    EXPECT_EQ(seen_->launches[0].appearance, Appearance::dark);
+    // The application asks from its own background threads.
+    std::optional<PickedLabels> refreshed;
+    std::optional<Size2> size;
+    std::thread([&] {
+        refreshed = labels.refresh();
+        size = labels.windowSize();
+    }).join();
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->labels, picked);
+    ASSERT_TRUE(size);
+    ASSERT_EQ(seen_->frames.size(), 1u);
+    EXPECT_EQ(*size, seen_->frames.begin()->second.size);
+    labels.end();
+    EXPECT_TRUE(demoProcesses().empty());
+    const PickedLabels afterEnd = *labels.refresh();
+    EXPECT_EQ(afterEnd, (PickedLabels{{}, std::string("the app has quit")}));
+
+    // The area pick runs the shot up to its window capture: the menu bar icon is its reference.
+    const AreaPick area = Runner::pickArea(file, "menu", ports);
+    ASSERT_FALSE(area.failure) << *area.failure;
+    ASSERT_TRUE(area.screen);
+    EXPECT_EQ(area.screen->pixelWidth(), pixels(1440));
+    EXPECT_EQ(area.screen->pixelHeight(), pixels(900));
+    ASSERT_FALSE(seen_->menuBarClicks.empty());
+    ASSERT_TRUE(seen_->menuBarClicks.back());
+    EXPECT_EQ(area.referenceOrigin, *seen_->menuBarClicks.back());
+    EXPECT_TRUE(area.windowFrame);
+    EXPECT_EQ(Runner::pickArea(file, "men", ports).failure, std::string("no shot named \"men\""));
+
+    expectLeftClean(*sandbox_, baseline);
+    EXPECT_EQ(seen_->terminated.size(), seen_->launches.size());
+}
+
 // ---- Stopping ------------------------------------------------------------------------------------------------
 
 struct StopCase {
