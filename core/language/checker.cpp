@@ -2,20 +2,133 @@
 
 #include "core/language/checker.hpp"
 
-#include <optional>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/language/parser.hpp"
 #include "core/language/section.hpp"
 #include "core/language/text.hpp"
 
 namespace fremo {
+
+// What the rules need from the shots' steps, gathered in one walk over them (a large file holds tens of thousands
+// of steps; walking them once for every rule costs more than the rules themselves).
+struct Checker::ShotSteps {
+    std::vector<const Step::Background*> backgrounds;  // every shot's background steps, in file order
+    std::vector<const Step::Copy*> copies;             // every shot's copy steps, in file order
+    std::vector<Diagnostic> captures;                  // one capture per shot: the second and later ones
+    std::vector<Diagnostic> repeats;                   // a shot setting set twice in one shot
+
+    explicit ShotSteps(const FremoFile& file);
+};
+
 namespace {
 
 std::string lineNumberText(LineNumber line) { return std::to_string(line); }
 
+// The key of a shot setting that may be set only once per shot, or null for any other step.
+const char* repeatedSettingKey(const Step& step) {
+    switch (step.value.index()) {
+    case 9: return "appearance";
+    case 10: return "desktop";
+    case 11: return "background";  // also "background none"
+    case 12: return "place";
+    case 13: return "shadow";
+    case 14: return "restart";
+    default: return nullptr;  // steps, and the arguments, environment entries and copies that add up
+    }
+}
+static_assert(std::is_same_v<std::variant_alternative_t<9, Step::Case>, Step::Appearance> &&
+              std::is_same_v<std::variant_alternative_t<10, Step::Case>, Step::Desktop> &&
+              std::is_same_v<std::variant_alternative_t<11, Step::Case>, Step::Background> &&
+              std::is_same_v<std::variant_alternative_t<12, Step::Case>, Step::Place> &&
+              std::is_same_v<std::variant_alternative_t<13, Step::Case>, Step::Shadow> &&
+              std::is_same_v<std::variant_alternative_t<14, Step::Case>, Step::Restart>);
+
 }  // namespace
+
+namespace detail {
+
+std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& keys, std::size_t probeLimit) {
+    const std::size_t count = keys.size();
+    std::vector<std::size_t> first(count);
+    const std::hash<std::string_view> hash;
+    std::vector<std::size_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = hash(keys[i]);
+
+    std::size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    constexpr std::size_t empty = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> table(capacity, empty);
+    std::size_t probes = 0;
+    bool bounded = true;
+    for (std::size_t i = 0; i < count && bounded; ++i) {
+        std::size_t slot = hashes[i] & (capacity - 1);
+        while (table[slot] != empty && (hashes[table[slot]] != hashes[i] || keys[table[slot]] != keys[i])) {
+            slot = (slot + 1) & (capacity - 1);
+            if (++probes > probeLimit) {
+                bounded = false;
+                break;
+            }
+        }
+        if (!bounded) break;
+        if (table[slot] == empty) table[slot] = i;
+        first[i] = table[slot];
+    }
+    if (bounded) return first;
+
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
+        const int compared = keys[a].compare(keys[b]);
+        return compared < 0 || (compared == 0 && a < b);
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = order[k];
+        const std::size_t before = k == 0 ? i : order[k - 1];
+        const bool startsRun = k == 0 || hashes[i] != hashes[before] || keys[i] != keys[before];
+        first[i] = startsRun ? i : first[before];
+    }
+    return first;
+}
+
+}  // namespace detail
+
+Checker::ShotSteps::ShotSteps(const FremoFile& file) {
+    for (const Shot& shot : file.shots) {
+        std::optional<LineNumber> firstCapture;
+        std::optional<LineNumber> firstSettings[6];  // the first line of each key, in the order of the keys
+        for (const Step& step : shot.steps) {
+            if (const auto* capture = step.as<Step::Capture>()) {
+                if (!firstCapture) {
+                    firstCapture = capture->capture.line;
+                } else {
+                    captures.emplace_back(capture->capture.line,
+                                          "shot \"" + shot.name + "\" already captures on line " +
+                                              lineNumberText(*firstCapture) +
+                                              ". A shot takes one picture: start a new shot for this one.",
+                                          "capture");
+                }
+                continue;
+            }
+            if (const auto* background = step.as<Step::Background>()) backgrounds.push_back(background);
+            if (const auto* copy = step.as<Step::Copy>()) copies.push_back(copy);
+            const char* key = repeatedSettingKey(step);
+            if (!key) continue;
+            std::optional<LineNumber>& first = firstSettings[step.value.index() - 9];
+            if (!first) {
+                first = step.line();  // the first line stays recorded
+                continue;
+            }
+            repeats.emplace_back(step.line(),
+                                 "shot \"" + shot.name + "\" already has \"" + key + "\" on line " +
+                                     lineNumberText(*first) + ". Keep one.",
+                                 key);
+        }
+    }
+}
 
 Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
                                const FileExisting& fileExisting) {
@@ -26,12 +139,13 @@ Checker::Result Checker::check(std::string_view text, const std::string& baseDir
     std::vector<Diagnostic> layout = Section::layoutDiagnostics(text);
     diagnostics.insert(diagnostics.end(), std::make_move_iterator(layout.begin()), std::make_move_iterator(layout.end()));
 
+    ShotSteps steps(result.file);
     checkApp(result.file, baseDirectory, fileExisting, diagnostics);
-    checkBackground(result.file, baseDirectory, fileExisting, diagnostics);
-    checkCopies(result.file, baseDirectory, fileExisting, diagnostics);
+    checkBackground(result.file, steps, baseDirectory, fileExisting, diagnostics);
+    checkCopies(result.file, steps, baseDirectory, fileExisting, diagnostics);
     checkDuplicateShotNames(result.file, diagnostics);
-    checkOneCapturePerShot(result.file, diagnostics);
-    checkRepeatedSettings(result.file, diagnostics);
+    checkOneCapturePerShot(steps, diagnostics);
+    checkRepeatedSettings(steps, diagnostics);
     return result;
 }
 
@@ -47,7 +161,7 @@ void Checker::checkApp(const FremoFile& file, const std::string& baseDirectory, 
                              "app " + *settings.app);
 }
 
-void Checker::checkBackground(const FremoFile& file, const std::string& baseDirectory,
+void Checker::checkBackground(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
                               const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics) {
     const auto checkOne = [&](const std::optional<std::string>& path, LineNumber line) {
         if (!path) return;  // "background none"
@@ -55,25 +169,22 @@ void Checker::checkBackground(const FremoFile& file, const std::string& baseDire
         diagnostics.emplace_back(line, "no image at \"" + *path + "\"", "background " + *path);
     };
     checkOne(file.settings.background, file.settings.backgroundLine.value_or(0));
-    for (const Shot& shot : file.shots) {
-        for (const Step& step : shot.steps) {
-            if (const auto* background = step.as<Step::Background>()) checkOne(background->path, background->line);
-        }
-    }
+    for (const Step::Background* background : steps.backgrounds) checkOne(background->path, background->line);
 }
 
-void Checker::checkCopies(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
-                          std::vector<Diagnostic>& diagnostics) {
-    for (const CopyEntry& copy : file.allCopies()) {
-        if (fileExisting.exists(resolvePath(copy.from, baseDirectory))) continue;
-        diagnostics.emplace_back(copy.line, "nothing at \"" + copy.from + "\" to copy",
-                                 "copy " + copy.from + " to " + copy.to);
-    }
+void Checker::checkCopies(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
+                          const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics) {
+    // The same entries as `allCopies`: the project's copies, then the shots' copy steps.
+    const auto checkOne = [&](const std::string& from, const std::string& to, LineNumber line) {
+        if (fileExisting.exists(resolvePath(from, baseDirectory))) return;
+        diagnostics.emplace_back(line, "nothing at \"" + from + "\" to copy", "copy " + from + " to " + to);
+    };
+    for (const CopyEntry& copy : file.settings.copies) checkOne(copy.from, copy.to, copy.line);
+    for (const Step::Copy* copy : steps.copies) checkOne(copy->from, copy->to, copy->line);
 }
 
 void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
-    // Names are compared as texts are everywhere in the language: by canonical equivalence, case kept. The keys
-    // are the names themselves, or their composed forms for the few names that are not plain ASCII. 
+    // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII.
     const std::size_t count = file.shots.size();
     std::vector<std::string> composed(count);
     std::vector<std::string_view> keys(count);
@@ -86,26 +197,7 @@ void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnos
             keys[i] = composed[i];
         }
     }
-    // Shots ordered by the hash of their name, then by name, then by position: equal names form runs, and the first
-    // of each run is that name's first shot. Sorting keeps the time bounded whatever the names are.
-    struct Entry {
-        std::size_t hash;
-        std::size_t index;
-    };
-    std::vector<Entry> order(count);
-    const std::hash<std::string_view> hash;
-    for (std::size_t i = 0; i < count; ++i) order[i] = Entry{hash(keys[i]), i};
-    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        const int compared = keys[a.index].compare(keys[b.index]);
-        return compared < 0 || (compared == 0 && a.index < b.index);
-    });
-    std::vector<std::size_t> first(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t i = order[k].index;
-        const bool startsRun = k == 0 || order[k].hash != order[k - 1].hash || keys[i] != keys[order[k - 1].index];
-        first[i] = startsRun ? i : first[order[k - 1].index];
-    }
+    const std::vector<std::size_t> first = detail::firstOfEqualKeys(keys, 8 * count + 64);
     for (std::size_t i = 0; i < count; ++i) {
         if (first[i] == i) continue;
         const Shot& shot = file.shots[i];
@@ -116,57 +208,12 @@ void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnos
     }
 }
 
-void Checker::checkOneCapturePerShot(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
-    for (const Shot& shot : file.shots) {
-        std::optional<LineNumber> first;
-        for (const Step& step : shot.steps) {
-            const auto* capture = step.as<Step::Capture>();
-            if (!capture) continue;
-            if (!first) {
-                first = capture->capture.line;
-                continue;
-            }
-            diagnostics.emplace_back(capture->capture.line,
-                                     "shot \"" + shot.name + "\" already captures on line " + lineNumberText(*first) +
-                                         ". A shot takes one picture: start a new shot for this one.",
-                                     "capture");
-        }
-    }
+void Checker::checkOneCapturePerShot(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
+    diagnostics.insert(diagnostics.end(), steps.captures.begin(), steps.captures.end());
 }
 
-void Checker::checkRepeatedSettings(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
-    for (const Shot& shot : file.shots) {
-        // The first line of each of the six shot settings that can be set only once.
-        std::optional<LineNumber> firstLines[6];
-        for (const Step& step : shot.steps) {
-            int slot = -1;
-            const char* key = nullptr;
-            if (step.is<Step::Appearance>()) {
-                slot = 0, key = "appearance";
-            } else if (step.is<Step::Desktop>()) {
-                slot = 1, key = "desktop";
-            } else if (step.is<Step::Background>()) {
-                slot = 2, key = "background";
-            } else if (step.is<Step::Place>()) {
-                slot = 3, key = "place";
-            } else if (step.is<Step::Shadow>()) {
-                slot = 4, key = "shadow";
-            } else if (step.is<Step::Restart>()) {
-                slot = 5, key = "restart";
-            } else {
-                continue;  // arguments, environment entries and copies add up; steps are no settings
-            }
-            std::optional<LineNumber>& first = firstLines[slot];
-            if (!first) {
-                first = step.line();
-                continue;
-            }
-            diagnostics.emplace_back(step.line(),
-                                     "shot \"" + shot.name + "\" already has \"" + key + "\" on line " +
-                                         lineNumberText(*first) + ". Keep one.",
-                                     key);
-        }
-    }
+void Checker::checkRepeatedSettings(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
+    diagnostics.insert(diagnostics.end(), steps.repeats.begin(), steps.repeats.end());
 }
 
 std::vector<std::string> Checker::escapingPaths(const FremoFile& file, const std::string& baseDirectory) {

@@ -30,15 +30,26 @@ struct Checker {
     static std::vector<std::string> escapingPaths(const FremoFile& file, const std::string& baseDirectory);
 
 private:
+    struct ShotSteps;
+
     static void checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
                          std::vector<Diagnostic>& diagnostics);
-    static void checkBackground(const FremoFile& file, const std::string& baseDirectory,
+    static void checkBackground(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
                                 const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
-    static void checkCopies(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
-                            std::vector<Diagnostic>& diagnostics);
+    static void checkCopies(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
+                            const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
     static void checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
-    static void checkOneCapturePerShot(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
-    static void checkRepeatedSettings(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
+    static void checkOneCapturePerShot(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
+    static void checkRepeatedSettings(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
 };
+
+namespace detail {
+
+// For each key, the index of the first key equal to it (its own index when it is the first). Keys go into an
+// open-addressed table by hash; once the probing has taken more than `probeLimit` steps (keys made to collide) the
+// keys are sorted by hash and text instead, so the time stays bounded whatever the keys. Used for shot names.
+std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& keys, std::size_t probeLimit);
+
+}  // namespace detail
 
 }  // namespace fremo

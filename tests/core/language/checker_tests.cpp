@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -279,6 +280,34 @@ TEST(Checker, LayoutProblemsAgreeOnMixedTexts) {
             ASSERT_EQ(all[i].message.find("empty line"), std::string::npos) << text;
         }
     }
+}
+
+}  // namespace
+}  // namespace fremo
+
+namespace fremo {
+namespace {
+
+// Both ways of finding the first of equal names give the same answer: the table, and the sorting it falls back to
+// when the probing grows long.
+TEST(Checker, FirstOfEqualNamesEitherWay) {
+    std::vector<std::string> names;
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        names.push_back("shot-" + std::to_string((state >> 33) % 700));
+    }
+    names.push_back("");
+    names.push_back("");
+    const std::vector<std::string_view> keys(names.begin(), names.end());
+    const auto table = detail::firstOfEqualKeys(keys, 1'000'000'000);
+    const auto sorted = detail::firstOfEqualKeys(keys, 0);
+    EXPECT_EQ(table, sorted);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto first = std::find(keys.begin(), keys.end(), keys[i]) - keys.begin();
+        ASSERT_EQ(table[i], static_cast<std::size_t>(first)) << i;
+    }
+    EXPECT_TRUE(detail::firstOfEqualKeys({}, 0).empty());
 }
 
 }  // namespace
