@@ -171,13 +171,36 @@ int bitsOf(unsigned long mask) {
     return bits;
 }
 
-std::uint8_t channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    unsigned long value = (pixel & mask) >> shiftOf(mask);
-    int bits = bitsOf(mask);
-    if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
-    unsigned long max = (1UL << bits) - 1;
-    return static_cast<std::uint8_t>(value * 255 / max);
+// One colour channel of a pixel value: its mask, with the shift and width worked out once.
+struct Channel {
+    unsigned long mask = 0;
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(unsigned long m) : mask(m), shift(shiftOf(m)), bits(bitsOf(m)) {}
+    std::uint8_t operator()(unsigned long pixel) const {
+        if (!mask) return 0;
+        unsigned long value = (pixel & mask) >> shift;
+        if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
+        unsigned long max = (1UL << bits) - 1;
+        return static_cast<std::uint8_t>(value * 255 / max);
+    }
+};
+
+// Puts one premultiplied pixel over the target's pixel.
+inline void over(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    if (a == 255) {
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+        out[3] = 255;
+        return;
+    }
+    // Source over (both premultiplied).
+    const int inverse = 255 - a;
+    out[0] = static_cast<std::uint8_t>(std::min(255, r + out[0] * inverse / 255));
+    out[1] = static_cast<std::uint8_t>(std::min(255, g + out[1] * inverse / 255));
+    out[2] = static_cast<std::uint8_t>(std::min(255, b + out[2] * inverse / 255));
+    out[3] = static_cast<std::uint8_t>(std::min(255, a + out[3] * inverse / 255));
 }
 
 // Paints an XImage into an RGBA bitmap at (dx, dy), with the colour masks of the visual (an image of a pixmap
@@ -193,28 +216,24 @@ void paint(Bitmap& target, XImage* image, const Visual* visual, int depth, int d
     }
     unsigned long alphaMask = 0;
     if (depth == 32) alphaMask = ~(red | green | blue) & 0xffffffffUL;
+    const int x0 = std::max(0, -dx), x1 = std::min(image->width, target.width - dx);
+    if (x0 >= x1) return;
+    // The usual 24- and 32-bit layouts, read byte by byte (blue, green, red, alpha) without a call per pixel.
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && red == 0xff0000UL &&
+                        green == 0xff00UL && blue == 0xffUL && (!alphaMask || alphaMask == 0xff000000UL);
+    const Channel r(red), g(green), b(blue), a(alphaMask);
     for (int y = 0; y < image->height; ++y) {
         int ty = dy + y;
         if (ty < 0 || ty >= target.height) continue;
-        for (int x = 0; x < image->width; ++x) {
-            int tx = dx + x;
-            if (tx < 0 || tx >= target.width) continue;
-            unsigned long pixel = XGetPixel(image, x, y);
-            std::uint8_t* out = &target.rgba[(static_cast<std::size_t>(ty) * target.width + tx) * 4];
-            std::uint8_t a = alphaMask ? channel(pixel, alphaMask) : 255;
-            std::uint8_t r = channel(pixel, red), g = channel(pixel, green), b = channel(pixel, blue);
-            if (a == 255) {
-                out[0] = r;
-                out[1] = g;
-                out[2] = b;
-                out[3] = 255;
-            } else {
-                // Source over (both premultiplied).
-                const int inverse = 255 - a;
-                out[0] = static_cast<std::uint8_t>(std::min(255, r + out[0] * inverse / 255));
-                out[1] = static_cast<std::uint8_t>(std::min(255, g + out[1] * inverse / 255));
-                out[2] = static_cast<std::uint8_t>(std::min(255, b + out[2] * inverse / 255));
-                out[3] = static_cast<std::uint8_t>(std::min(255, a + out[3] * inverse / 255));
+        std::uint8_t* out = &target.rgba[(static_cast<std::size_t>(ty) * target.width + (dx + x0)) * 4];
+        if (direct) {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
+                             static_cast<std::size_t>(y) * image->bytes_per_line + static_cast<std::size_t>(x0) * 4;
+            for (int x = x0; x < x1; ++x, in += 4, out += 4) over(out, in[2], in[1], in[0], alphaMask ? in[3] : 255);
+        } else {
+            for (int x = x0; x < x1; ++x, out += 4) {
+                unsigned long pixel = XGetPixel(image, x, y);
+                over(out, r(pixel), g(pixel), b(pixel), alphaMask ? a(pixel) : 255);
             }
         }
     }
