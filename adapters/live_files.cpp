@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +37,36 @@ void refuseSpecialFiles(const fs::path& source) {
     if (ec) throw std::system_error(ec, source.string());
 }
 
+// A launch's temporary folder: "fremo-" and a UUID in its standard text form.
+bool isLaunchFolderName(const std::string& name) {
+    if (name.size() != 6 + 36 || name.compare(0, 6, "fremo-") != 0) return false;
+    for (std::size_t i = 6; i < name.size(); ++i) {
+        const char c = name[i];
+        const std::size_t at = i - 6;
+        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// Whether the destination is a launch's temporary folder in the user's temporary folder, or lies inside one. Its
+// parent folder, which exists by now, is resolved with its links, so a link copied into the temporary folder
+// cannot lead a replacement out of it.
+bool isInLaunchFolder(fs::path destination) {
+    destination = destination.lexically_normal();
+    if (!destination.has_filename()) destination = destination.parent_path();
+    const fs::path name = destination.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    const fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    std::error_code ec;
+    const fs::path parent = fs::canonical(folder, ec);
+    if (ec) return false;
+    const fs::path temp = fs::weakly_canonical(plat::userTemporaryFolder(), ec);
+    if (ec) return false;
+    const fs::path relative = (parent / name).lexically_relative(temp);
+    return !relative.empty() && isLaunchFolderName(relative.begin()->string());
+}
+
 }  // namespace
 
 void LiveFileCopying::copyItem(const std::string& atPath, const std::string& toPath) {
@@ -46,7 +77,11 @@ void LiveFileCopying::copyItem(const std::string& atPath, const std::string& toP
         if (ec) throw std::system_error(ec, parent.string());
     }
     refuseSpecialFiles(atPath);
-    if (fs::exists(fs::symlink_status(destination, ec))) {
+    const fs::file_status existing = fs::symlink_status(destination, ec);
+    if (fs::is_directory(existing) && !isInLaunchFolder(destination))
+        throw std::runtime_error("will not replace the folder " + toPath +
+                                 ": only folders inside the launch's temporary folder are replaced");
+    if (fs::exists(existing)) {
         fs::remove_all(destination, ec);
         if (ec) throw std::system_error(ec, toPath);
     }

@@ -10,7 +10,10 @@ namespace fremo {
 class LiveFileCopying final : public FileCopying {
 public:
     // Creates the destination's folder, removes whatever is at the destination, then copies (folders with their
-    // contents, links as links). Fails with std::system_error; a destination removed stays removed.
+    // contents, links as links). A folder at the destination is replaced only inside a launch's temporary folder
+    // ("fremo-<UUID>" in the user's temporary folder, links of the parent folders followed); anywhere else the copy
+    // fails before anything is removed. Fails with std::system_error or std::runtime_error; a destination removed
+    // stays removed.
     void copyItem(const std::string& atPath, const std::string& toPath) override;
     bool fileExists(const std::string& path) override;
     void createDirectory(const std::string& path) override;

@@ -33,18 +33,56 @@ TEST_F(FilesTest, CopyReplacesFilesAndFoldersAndMakesParents) {
     files.copyItem(at("a.txt"), at("deep/er/a.txt"));
     EXPECT_EQ(contents(at("deep/er/a.txt")), "A");
 
-    fs::create_directories(at("dst/old"));
-    std::ofstream(at("dst/old/y")) << "Y";
-    files.copyItem(at("src"), at("dst"));  // a folder replaces a folder
-    EXPECT_EQ(contents(at("dst/sub/x")), "X");
-    EXPECT_FALSE(fs::exists(at("dst/old")));
-    EXPECT_TRUE(fs::is_symlink(at("dst/link")));  // links are copied as links
-    EXPECT_EQ(fs::read_symlink(at("dst/link")), "sub/x");
+    const std::string tmp = LiveTempDirectoryProviding().makeTemporaryDirectory();
+    fs::create_directories(tmp + "/dst/old");
+    std::ofstream(tmp + "/dst/old/y") << "Y";
+    files.copyItem(at("src"), tmp + "/dst");  // a folder replaces a folder
+    EXPECT_EQ(contents(tmp + "/dst/sub/x"), "X");
+    EXPECT_FALSE(fs::exists(tmp + "/dst/old"));
+    EXPECT_TRUE(fs::is_symlink(tmp + "/dst/link"));  // links are copied as links
+    EXPECT_EQ(fs::read_symlink(tmp + "/dst/link"), "sub/x");
 
-    files.copyItem(at("a.txt"), at("dst"));  // a file replaces a folder
-    EXPECT_EQ(contents(at("dst")), "A");
+    files.copyItem(at("a.txt"), tmp + "/dst");  // a file replaces a folder
+    EXPECT_EQ(contents(tmp + "/dst"), "A");
     files.copyItem(at("src"), at("deep/er/a.txt"));  // and a folder a file
     EXPECT_TRUE(fs::is_directory(at("deep/er/a.txt")));
+    files.copyItem(at("src"), tmp);  // the launch's temporary folder itself may be replaced
+    EXPECT_EQ(contents(tmp + "/sub/x"), "X");
+}
+
+// Outside a launch's temporary folder a folder at the destination is never removed, whatever leads there.
+TEST_F(FilesTest, FoldersAreReplacedOnlyInsideALaunchsTemporaryFolder) {
+    std::ofstream(at("a.txt")) << "A";
+    const std::string tmp = LiveTempDirectoryProviding().makeTemporaryDirectory();
+    fs::create_directories(at("keep/inner"));
+    std::ofstream(at("keep/inner/k")) << "K";
+    fs::create_symlink(at("keep"), tmp + "/link");            // a link copied into the temporary folder
+    fs::create_directories(home.tmp() + "/fremo-not-a-launch/dir");
+    fs::create_directories(home.tmp() + "/dir");
+    const std::string refused[] = {
+        at("keep"),                                 // anywhere else
+        tmp + "/link/inner",                        // through a link out of the temporary folder
+        tmp + "/../dir",                            // beside it
+        home.tmp() + "/fremo-not-a-launch/dir",     // in a folder that only looks like one
+    };
+    for (const std::string& destination : refused) {
+        SCOPED_TRACE(destination);
+        try {
+            files.copyItem(at("a.txt"), destination);
+            ADD_FAILURE() << "the folder was replaced";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "will not replace the folder " + destination +
+                          ": only folders inside the launch's temporary folder are replaced");
+        }
+        EXPECT_TRUE(fs::is_directory(destination));
+    }
+    EXPECT_EQ(contents(at("keep/inner/k")), "K");
+    files.copyItem(at("a.txt"), tmp + "/link");  // a link is replaced, its target left alone
+    EXPECT_EQ(contents(tmp + "/link"), "A");
+    EXPECT_EQ(contents(at("keep/inner/k")), "K");
+    files.copyItem(at("a.txt"), at("keep/inner/k"));  // files are replaced anywhere
+    EXPECT_EQ(contents(at("keep/inner/k")), "A");
 }
 
 TEST_F(FilesTest, CopyFailuresRaiseBeforeTheDestinationIsRemoved) {
