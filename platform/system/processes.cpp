@@ -68,12 +68,31 @@ void LiveSleeper::sleep(std::chrono::nanoseconds duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
-ProcessOutcome LiveProcessRunner::run(const std::string& program, const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), program);
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+    return entries;
+}
+
+int spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const SpawnOptions& options, int& pid) {
+    std::vector<std::string> args;
+    args.reserve(arguments.size() + 1);
+    args.push_back(program);
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    if (options.inputFromNull) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.standardError >= 0) posix_spawn_file_actions_adddup2(&actions, options.standardError, STDERR_FILENO);
+    if (!options.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -81,21 +100,29 @@ ProcessOutcome LiveProcessRunner::run(const std::string& program, const std::vec
     sigemptyset(&none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    for (int signal : options.defaultSignals) sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.newSession) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
 
-    std::vector<std::string> args;
-    args.push_back(program);
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    pid_t child = 0;
+    // glibc reports a failed exec as posix_spawn's result.
+    int error = ::posix_spawn(&child, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (error == 0) pid = child;
+    return error;
+}
+
+ProcessOutcome LiveProcessRunner::run(const std::string& program, const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), program);
+    SpawnOptions options;
+    options.standardError = fds[1];
+    int pid = 0;
+    int error = spawnProgram(program, arguments, currentEnvironment(), options, pid);
     ::close(fds[1]);
     if (error != 0) {
         ::close(fds[0]);

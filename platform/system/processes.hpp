@@ -24,6 +24,24 @@ public:
     static bool signal(int pid, int signal);
 };
 
+// How spawnProgram starts a child. Always: no signal blocked, SIGPIPE back at its default action, and no open
+// descriptor of this process beyond standard input, output and error.
+struct SpawnOptions {
+    std::vector<int> defaultSignals;  // further signals set back to their default action
+    bool newSession = false;          // the child leads a session of its own
+    bool inputFromNull = false;       // standard input reads /dev/null
+    int standardError = -1;           // a descriptor that becomes the child's standard error (-1: inherited)
+    std::string workingFolder;        // empty: inherited
+};
+
+// posix_spawn of `program` with argv = program followed by `arguments`, and the given environment ("NAME=value").
+// Returns 0 and sets `pid`, or returns the error number (a failed exec included).
+int spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const SpawnOptions& options, int& pid);
+
+// The environment of this process as "NAME=value" entries.
+std::vector<std::string> currentEnvironment();
+
 // kill(pid, 0) and kill(pid, SIGTERM) as the launcher needs them.
 class ProcessSignals {
 public:

@@ -1,16 +1,12 @@
 #include "platform/system/workspace.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/processes.hpp"
-
-extern char** environ;
 
 namespace fremo::plat {
 
@@ -72,41 +68,18 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
         return;
     }
 
-    std::vector<std::string> inherited;
-    for (char** e = environ; e && *e; ++e) inherited.emplace_back(*e);
-    LaunchCommand command = linuxLaunchCommand(program, configuration.arguments, configuration.environment, inherited);
-    std::vector<char*> argv, envp;
-    for (auto& a : command.argv) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : command.environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    // A new application gets none of this process's other open files (pipes, sockets), as one started by the
-    // system would.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-    pid_t pid = 0;
-    // glibc reports a failed exec as posix_spawn's result.
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    LaunchCommand command =
+        linuxLaunchCommand(program, configuration.arguments, configuration.environment, currentEnvironment());
+    SpawnOptions options;
+    options.defaultSignals = {SIGINT, SIGQUIT, SIGTERM, SIGCHLD};
+    options.newSession = true;
+    // A new application gets none of this process's other open files (pipes, sockets) and starts in "/", as one
+    // started by the system would.
+    options.inputFromNull = true;
+    options.workingFolder = "/";
+    int pid = 0;
+    const std::vector<std::string> arguments(command.argv.begin() + 1, command.argv.end());
+    int error = spawnProgram(program, arguments, command.environment, options, pid);
     if (error != 0) {
         result.error = errnoText(error);
     } else {
