@@ -100,6 +100,15 @@ void jpegErrorExit(j_common_ptr info) {
 void jpegSilence(j_common_ptr, int) {}
 void jpegNoMessage(j_common_ptr) {}
 
+// libjpeg's error manager set to jump back on errors and print nothing.
+jpeg_error_mgr* silentJumpingErrors(JpegError& error) {
+    jpeg_error_mgr* manager = jpeg_std_error(&error.manager);
+    manager->error_exit = jpegErrorExit;
+    manager->emit_message = jpegSilence;
+    manager->output_message = jpegNoMessage;
+    return manager;
+}
+
 bool jpegCompress(jpeg_compress_struct* cinfo, const std::uint8_t* rgbx, int width, int height, std::size_t stride,
                   int quality, unsigned char** buffer, unsigned long* size, JpegError* error) {
     if (setjmp(error->jump)) return false;
@@ -157,10 +166,7 @@ bool encodeJPEGWhole(const std::uint8_t* rgbx, int width, int height, std::size_
     jpeg_compress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     JpegError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegErrorExit;
-    error.manager.emit_message = jpegSilence;
-    error.manager.output_message = jpegNoMessage;
+    cinfo.err = silentJumpingErrors(error);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     bool ok = jpegCompress(&cinfo, rgbx, width, height, stride, quality, &buffer, &size, &error);
@@ -323,10 +329,7 @@ std::optional<DecodedPicture> decodePicture(const std::string& bytes, std::uint6
         jpeg_decompress_struct cinfo;
         std::memset(&cinfo, 0, sizeof cinfo);
         JpegError error;
-        cinfo.err = jpeg_std_error(&error.manager);
-        error.manager.error_exit = jpegErrorExit;
-        error.manager.emit_message = jpegSilence;
-        error.manager.output_message = jpegNoMessage;
+        cinfo.err = silentJumpingErrors(error);
         bool ok = jpegDecompress(&cinfo, &bytes, maxPixels, &picture, &error);
         jpeg_destroy_decompress(&cinfo);
         if (!ok) return std::nullopt;

@@ -269,45 +269,46 @@ private:
         if (n == "array") {
             PlistArray items;
             if (tag.empty) return PlistValue(std::move(items));
-            for (;;) {
-                skipMisc(false);
-                Tag next = readTag();
-                if (next.closing) {
-                    if (next.name != "array") throw ParseError{};
-                    return PlistValue(std::move(items));
-                }
-                items.push_back(value(next, depth + 1));
-            }
+            for (Tag next; !nextOrClosing(n, next);) items.push_back(value(next, depth + 1));
+            return PlistValue(std::move(items));
         }
         if (n == "dict") {
             PlistDict dict;
             if (tag.empty) return PlistValue(std::move(dict));
-            for (;;) {
-                skipMisc(false);
-                Tag next = readTag();
-                if (next.closing) {
-                    if (next.name != "dict") throw ParseError{};
-                    return PlistValue(std::move(dict));
-                }
+            for (Tag next; !nextOrClosing(n, next);) {
                 if (next.name != "key") throw ParseError{};
                 std::string key = content(next);
                 skipMisc(false);
                 Tag valueTag = readTag();
                 dict[key] = value(valueTag, depth + 1);
             }
+            return PlistValue(std::move(dict));
         }
         throw ParseError{};
     }
 
-    static PlistValue integer(const std::string& t) {
+    // Reads the next tag of a container's contents into `next`; true when it is the container's closing tag.
+    bool nextOrClosing(const std::string& container, Tag& next) {
+        skipMisc(false);
+        next = readTag();
+        if (!next.closing) return false;
+        if (next.name != container) throw ParseError{};
+        return true;
+    }
+
+    // The whole text as a number, with an optional leading "+".
+    template <typename Number>
+    static Number number(const std::string& t) {
         const char* first = t.data();
         const char* last = t.data() + t.size();
         if (first != last && *first == '+') ++first;
-        std::int64_t v = 0;
+        Number v{};
         auto [ptr, ec] = std::from_chars(first, last, v);
         if (ec != std::errc() || ptr != last || first == last) throw ParseError{};
-        return PlistValue(v);
+        return v;
     }
+
+    static PlistValue integer(const std::string& t) { return PlistValue(number<std::int64_t>(t)); }
 
     static PlistValue real(const std::string& t) {
         std::string lower;
@@ -316,13 +317,7 @@ private:
         if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity")
             return PlistValue(HUGE_VAL);
         if (lower == "-inf" || lower == "-infinity") return PlistValue(-HUGE_VAL);
-        const char* first = t.data();
-        const char* last = t.data() + t.size();
-        if (first != last && *first == '+') ++first;
-        double v = 0;
-        auto [ptr, ec] = std::from_chars(first, last, v);
-        if (ec != std::errc() || ptr != last || first == last) throw ParseError{};
-        return PlistValue(v);
+        return PlistValue(number<double>(t));
     }
 
     static PlistValue data(const std::string& t) {
