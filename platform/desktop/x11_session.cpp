@@ -374,17 +374,24 @@ std::vector<TopLevel> Session::topLevels(bool includeUnmapped) {
     return result;
 }
 
+// The window's parent (0 for the root); none when the window cannot be queried.
+static std::optional<Window> parentOf(Display* dpy, Window window) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, window, &rootReturn, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    return parent;
+}
+
 // The client's ancestor whose parent is the root.
 static std::optional<Window> frameOf(Display* dpy, Window root, Window client) {
     Window current = client;
     for (int i = 0; i < 64; ++i) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy, current, &rootReturn, &parent, &children, &count)) return std::nullopt;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) return current;
-        current = parent;
+        auto parent = parentOf(dpy, current);
+        if (!parent) return std::nullopt;
+        if (*parent == root || *parent == 0) return current;
+        current = *parent;
     }
     return std::nullopt;
 }
@@ -445,14 +452,11 @@ std::optional<Window> Session::clientOf(Window w) {
     // Climb to the child of the root, then look for the client inside it.
     Window current = w;
     for (int i = 0; i < 64; ++i) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy, current, &rootReturn, &parent, &children, &count)) return std::nullopt;
-        if (children) XFree(children);
+        auto parent = parentOf(dpy, current);
+        if (!parent) return std::nullopt;
         if (hasWmState(*this, current)) return current;
-        if (parent == root_ || parent == 0) break;
-        current = parent;
+        if (*parent == root_ || *parent == 0) break;
+        current = *parent;
     }
     if (auto client = findClient(*this, current, 2)) return client;
     XWindowAttributes attributes{};
