@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "adapters/bitmap_crop.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/picture_codecs.hpp"
 
@@ -144,6 +145,19 @@ void gaussianBlur(std::vector<float>& field, int w, int h, double sigma) {
 
 }  // namespace
 
+namespace {
+
+// Hands the picture's pixels with the premultiplication undone to `encode`; an opaque picture needs no copy.
+template <typename Encode>
+bool withStraightPixels(const Bitmap& b, Encode encode) {
+    if (opaque(b)) return encode(b.rgba.data());
+    std::vector<std::uint8_t> straight(b.rgba.size());
+    pictures::unpremultiply(b.rgba.data(), straight.data(), b.rgba.size() / 4);
+    return encode(static_cast<const std::uint8_t*>(straight.data()));
+}
+
+}  // namespace
+
 ImageWriterError ImageWriterError::cannotWrite(const std::string& path) {
     return ImageWriterError(Kind::cannotWrite, path, "could not write " + path);
 }
@@ -270,13 +284,9 @@ void LiveImageWriter::write(const CapturedImage& image, const std::string& path,
     std::string bytes;
     bool ok;
     if (format == OutputFormat::png) {
-        if (opaque(b)) {
-            ok = plat::encodePNG(b.rgba.data(), b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
-        } else {
-            std::vector<std::uint8_t> straight(b.rgba.size());
-            pictures::unpremultiply(b.rgba.data(), straight.data(), b.rgba.size() / 4);
-            ok = plat::encodePNG(straight.data(), b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
-        }
+        ok = withStraightPixels(b, [&](const std::uint8_t* rgba) {
+            return plat::encodePNG(rgba, b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
+        });
     } else {
         // JPEG has no alpha: the premultiplied colours are the picture on black.
         ok = plat::encodeJPEG(b.rgba.data(), b.width, b.height, static_cast<std::size_t>(b.width) * 4, 100, bytes);
@@ -289,14 +299,9 @@ void LiveImageWriter::writeWebP(const CapturedImage& image, const std::string& p
     if (!usable(image)) throw ImageWriterError::cannotWrite(path);
     const Bitmap& b = *image.bitmap;
     std::string bytes;
-    bool ok;
-    if (opaque(b)) {
-        ok = plat::encodeWebPLossless(b.rgba.data(), b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
-    } else {
-        std::vector<std::uint8_t> straight(b.rgba.size());
-        pictures::unpremultiply(b.rgba.data(), straight.data(), b.rgba.size() / 4);
-        ok = plat::encodeWebPLossless(straight.data(), b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
-    }
+    bool ok = withStraightPixels(b, [&](const std::uint8_t* rgba) {
+        return plat::encodeWebPLossless(rgba, b.width, b.height, static_cast<std::size_t>(b.width) * 4, bytes);
+    });
     if (!ok) throw ImageWriterError::cannotWrite(path);
     writeOrFail(path, bytes);
 }
@@ -316,34 +321,11 @@ CapturedImage LiveImageWriter::load(const std::string& path) {
 
 CapturedImage LiveImageWriter::crop(const CapturedImage& image, const Frame& toPoints) {
     if (!usable(image)) return image;
-    const Bitmap& b = *image.bitmap;
     const double s = image.scale;
-    double x = toPoints.origin.x * s, y = toPoints.origin.y * s;
-    double w = toPoints.size.width * s, h = toPoints.size.height * s;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return image;
-    // Standardise (negative sizes), make integral outwards, clip to the picture.
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
-    double left = std::max(std::floor(x), 0.0), top = std::max(std::floor(y), 0.0);
-    double right = std::min(std::ceil(x + w), static_cast<double>(b.width));
-    double bottom = std::min(std::ceil(y + h), static_cast<double>(b.height));
-    if (w == 0 || h == 0 || right <= left || bottom <= top) return image;
-    int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
-    int cw = static_cast<int>(right) - x0, ch = static_cast<int>(bottom) - y0;
-    Bitmap out;
-    out.width = cw;
-    out.height = ch;
-    out.rgba.resize(static_cast<std::size_t>(cw) * ch * 4);
-    for (int row = 0; row < ch; ++row)
-        std::memcpy(&out.rgba[static_cast<std::size_t>(row) * cw * 4],
-                    &b.rgba[(static_cast<std::size_t>(y0 + row) * b.width + x0) * 4], static_cast<std::size_t>(cw) * 4);
-    return make(std::move(out), image.scale);
+    auto cropped = cropBitmap(*image.bitmap, toPoints.origin.x * s, toPoints.origin.y * s, toPoints.size.width * s,
+                              toPoints.size.height * s);
+    if (!cropped) return image;
+    return make(std::move(*cropped), image.scale);
 }
 
 CapturedImage LiveImageWriter::mask(const CapturedImage& window, const CapturedImage& screen) {
