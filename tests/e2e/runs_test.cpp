@@ -386,6 +386,11 @@ INSTANTIATE_TEST_SUITE_P(
                           true},
         LaunchFailureCase{"MissingCopySource", "copy nothing-here to {tmp}/data",
                           "could not copy \"nothing-here\" to \"{tmp}/data\": ", false},
+        LaunchFailureCase{"CopyOntoAFolderOutsideTheTemporaryFolder",
+                          "copy Quitter.app/Contents/Info.plist to Quitter.app/Contents/MacOS",
+                          "could not copy \"Quitter.app/Contents/Info.plist\" to \"Quitter.app/Contents/MacOS\": "
+                          "will not replace the folder {project}/Quitter.app/Contents/MacOS",
+                          false},
         LaunchFailureCase{"AppQuitsBeforeItsWindow", "app {quitter}\nwait for window up to 20 seconds",
                           "the app quit before it showed a window", true}),
     [](const auto& info) { return std::string(info.param.name); });
