@@ -1,6 +1,7 @@
 #include "core/language/parser.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "core/language/grammar.hpp"
@@ -710,11 +711,16 @@ private:
         currentBlock = stage;
     }
 
+    // The steps are collected in one buffer that every shot reuses; a finished shot gets a list of exactly its own
+    // length (none at all for a shot without steps), so a file of many short shots holds no unused room.
     void finishCurrentShot() {
-        if (pendingName) shots.push_back(Shot{std::move(*pendingName), pendingLine, std::move(pendingSteps)});
+        if (pendingName) {
+            shots.push_back(Shot{std::move(*pendingName), pendingLine,
+                                 std::vector<fremo::Step>(std::make_move_iterator(pendingSteps.begin()),
+                                                          std::make_move_iterator(pendingSteps.end()))});
+        }
         pendingName.reset();
         pendingSteps.clear();
-        pendingSteps.reserve(8);
     }
 
     void shotHeader(const RawLine& raw) {

@@ -181,6 +181,13 @@ TEST(ParseFile, StepsOfAShotWithoutANameAreDropped) {
     EXPECT_EQ(file.shots[0], (Shot{"b", 3, {Step::Wait{2, 4}}}));
 }
 
+// A file of many short shots must not hold room for steps it never had: each shot's list is as long as its steps.
+TEST(ParseFile, AShotHoldsNoRoomBeyondItsSteps) {
+    const auto [file, diagnostics] = parse("shot a\nshot b\nwait 1 second\nshot c\nwait 1 second\ncapture window");
+    ASSERT_EQ(file.shots.size(), 3u);
+    for (const Shot& shot : file.shots) EXPECT_EQ(shot.steps.capacity(), shot.steps.size()) << shot.name;
+}
+
 TEST(ParseFile, ProjectSettingsRepeated) {
     struct Case {
         std::string text;
