@@ -102,24 +102,6 @@ void appendScalar(std::string& out, char32_t c) {
     }
 }
 
-bool isWhiteSpaceScalar(char32_t c) {
-    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    if (c < 0x85) return false;
-    switch (c) {
-        case 0x0085:
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isHorizontalSpaceScalar(char32_t c) {
     if (c <= 0x20) return c == 0x20 || c == 0x09;
     switch (c) {
@@ -132,6 +114,12 @@ bool isHorizontalSpaceScalar(char32_t c) {
         default:
             return c >= 0x2000 && c <= 0x200A;
     }
+}
+
+// White_Space is the tab and the space separators, and the line and paragraph breaks: LF, VT, FF, CR, NEL,
+// U+2028 and U+2029.
+bool isWhiteSpaceScalar(char32_t c) {
+    return isHorizontalSpaceScalar(c) || (c >= 0x0A && c <= 0x0D) || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
 bool isLetterMarkOrNumber(char32_t c) {
