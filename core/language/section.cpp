@@ -30,21 +30,6 @@ Line classified(std::string_view line) {
     return Line{trimmed, trimmed.empty(), !trimmed.empty() && text::beginsWithCharacter(trimmed, '#')};
 }
 
-// One section start found in the first pass.
-struct Start {
-    bool isShot = false;
-    Stage stage = Stage::afterLaunch;  // a block's stage
-    std::string name;                  // a shot's name
-    std::size_t header = 0;            // h
-    std::size_t start = 0;             // s: the header moved up over the comment lines directly above it
-};
-
-// The name of a shot from the words of its header line.
-std::string shotName(std::string_view line) { return text::joined(Tokenizer(line).words, 1); }
-
-// The shot's name, or the block's header text.
-std::string nameOf(const Start& start) { return start.isShot ? start.name : std::string(*blockHeader(start.stage)); }
-
 // Whether the line might be a section header. Every header's first word, lower-cased, is "shot", "startup", "before"
 // or "after". When the trimmed line begins with a run of ASCII letters that ends at a space, a tab or the line's end,
 // that run is exactly the tokenizer's first word, and it decides at once; any other line goes to the tokenizer.
@@ -96,6 +81,65 @@ bool beginsWithShotWord(std::string_view line) {
     return true;
 }
 
+// A line that starts a section: a shot header, or the first header of a block's stage.
+struct Header {
+    bool isShot = false;
+    Stage stage = Stage::afterLaunch;  // a block's stage
+};
+
+// The section start a line makes, if any. `stageSeen` records the stages whose header has started a section (only the
+// first header of a stage does). The shot's name is read into `shotName` when it is asked for; without it, the
+// common header lines are decided without the tokenizer.
+std::optional<Header> sectionHeader(std::string_view line, bool (&stageSeen)[3], std::string* shotName) {
+    if (!mayBeHeader(line)) return std::nullopt;
+    if (shotName == nullptr && beginsWithShotWord(line)) {
+        if (!hasSecondWord(line)) return std::nullopt;
+        return Header{true, Stage::afterLaunch};
+    }
+    const Tokenizer tokenizer(line);
+    const std::vector<std::string>& words = tokenizer.words;
+    if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
+        if (shotName != nullptr) *shotName = text::joined(words, 1);
+        return Header{true, Stage::afterLaunch};
+    }
+    const auto stage = Stages::block(words);
+    if (!stage) return std::nullopt;
+    bool& seen = stageSeen[*stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2];
+    if (seen) return std::nullopt;
+    seen = true;
+    return Header{false, *stage};
+}
+
+// The shot's name, or the block's header text.
+std::string nameOf(const Header& header, std::string_view shotName) {
+    return header.isShot ? std::string(shotName) : std::string(*blockHeader(header.stage));
+}
+
+// The two layout problems, on the header line and on the first stray line after a section's empty line.
+Diagnostic emptyLineBefore(std::int64_t number, const Header& header, std::string_view shotName,
+                           std::string_view trimmedLine) {
+    return Diagnostic(number,
+                      "leave an empty line before \"" + std::string(header.isShot ? "shot " : "") +
+                          nameOf(header, shotName) + "\"",
+                      std::string(trimmedLine));
+}
+
+Diagnostic emptyLineEnds(std::int64_t number, const Header& header, std::string_view shotName,
+                         std::string_view trimmedLine) {
+    return Diagnostic(number,
+                      std::string("an empty line ends ") + (header.isShot ? "shot" : "block") + " \"" +
+                          nameOf(header, shotName) + "\" above this line. Remove the empty line, or start a new shot.",
+                      std::string(trimmedLine));
+}
+
+// One section start found in the first pass.
+struct Start {
+    Header kind;
+    std::string name;        // a shot's name
+    std::size_t header = 0;  // h
+    std::size_t start = 0;   // s: the header moved up over the comment lines directly above it
+};
+
 }  // namespace
 
 Section::Sections Section::of(std::string_view text) {
@@ -111,29 +155,17 @@ Section::Sections Section::of(std::string_view text) {
     bool stageSeen[3] = {false, false, false};  // afterLaunch, beforeEachShot, afterEachShot
     for (std::size_t h = 0; h < lines.size(); ++h) {
         const Line& line = lines[h];
-        if (line.blank || line.comment || !mayBeHeader(line.text)) continue;
-        const Tokenizer tokenizer(line.text);
-        const std::vector<std::string>& words = tokenizer.words;
+        if (line.blank || line.comment) continue;
         Start start;
-        if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
-            start.isShot = true;
-            start.name = text::joined(words, 1);
-        } else if (const auto stage = Stages::block(words)) {
-            const std::size_t slot = *stage == Stage::afterLaunch ? 0 : *stage == Stage::beforeEachShot ? 1 : 2;
-            if (stageSeen[slot]) continue;  // only the first header of a stage starts a section
-            stageSeen[slot] = true;
-            start.stage = *stage;
-        } else {
-            continue;
-        }
+        const auto header = sectionHeader(line.text, stageSeen, &start.name);
+        if (!header) continue;
+        start.kind = *header;
         start.header = h;
         start.start = h;
         while (start.start > 0 && lines[start.start - 1].comment) --start.start;
         if (start.start > 0 && !lines[start.start - 1].blank) {
-            result.diagnostics.emplace_back(static_cast<std::int64_t>(h) + 1,
-                                            "leave an empty line before \"" + std::string(start.isShot ? "shot " : "") +
-                                                nameOf(start) + "\"",
-                                            std::string(line.trimmed()));
+            result.diagnostics.push_back(
+                emptyLineBefore(static_cast<std::int64_t>(h) + 1, start.kind, start.name, line.trimmed()));
         }
         starts.push_back(std::move(start));
     }
@@ -156,16 +188,13 @@ Section::Sections Section::of(std::string_view text) {
             end = b;
             for (std::size_t k = b + 1; k < next; ++k) {
                 if (lines[k].blank || lines[k].comment) continue;
-                endings.emplace_back(static_cast<std::int64_t>(k) + 1,
-                                     std::string("an empty line ends ") + (start.isShot ? "shot" : "block") + " \"" +
-                                         nameOf(start) +
-                                         "\" above this line. Remove the empty line, or start a new shot.",
-                                     std::string(lines[k].trimmed()));
+                endings.push_back(
+                    emptyLineEnds(static_cast<std::int64_t>(k) + 1, start.kind, start.name, lines[k].trimmed()));
                 break;
             }
             break;
         }
-        Kind kind = start.isShot ? Kind::shot(std::move(start.name)) : Kind::block(start.stage);
+        Kind kind = start.kind.isShot ? Kind::shot(std::move(start.name)) : Kind::block(start.kind.stage);
         result.sections.push_back(Section{std::move(kind), {start.start, end}, start.header});
     }
     result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(endings.begin()),
@@ -185,15 +214,13 @@ std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) {
     LineKind aboveCommentRun = LineKind::none;  // the line above the run of comment lines that ends at the previous line
     bool stageSeen[3] = {false, false, false};
 
-    bool open = false;  // a section is being read
-    bool openIsShot = false;
-    Stage openStage = Stage::afterLaunch;
-    std::string_view openHeader;  // the header line of the section being read
+    std::optional<Header> open;   // the section being read
+    std::string_view openHeader;  // its header line
     bool blankSeen = false;
     bool strayReported = false;
-    const auto openName = [&]() -> std::string {
-        if (!openIsShot) return std::string(*blockHeader(openStage));
-        return shotName(openHeader);
+    // A shot's name is read from its header line only for a message.
+    const auto openShotName = [&]() -> std::string {
+        return open->isShot ? text::joined(Tokenizer(openHeader).words, 1) : std::string();
     };
 
     forEachLine(text, [&](std::int64_t number, std::string_view raw) {
@@ -206,44 +233,16 @@ std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) {
         if (kind == LineKind::blank) {
             if (open) blankSeen = true;
         } else if (kind == LineKind::other) {
-            bool starts = false;
-            bool isShot = false;
-            Stage stage = Stage::afterLaunch;
-            if (mayBeHeader(line.text)) {
-                if (beginsWithShotWord(line.text)) {
-                    starts = isShot = hasSecondWord(line.text);
-                } else {
-                    const Tokenizer tokenizer(line.text);
-                    const std::vector<std::string>& words = tokenizer.words;
-                    if (words.size() >= 2 && text::lowercased(words[0]) == "shot") {
-                        starts = isShot = true;
-                    } else if (const auto header = Stages::block(words)) {
-                        const std::size_t slot =
-                            *header == Stage::afterLaunch ? 0 : *header == Stage::beforeEachShot ? 1 : 2;
-                        if (!stageSeen[slot]) {
-                            stageSeen[slot] = starts = true;
-                            stage = *header;
-                        }
-                    }
-                }
-            }
-            if (starts) {
-                open = true;
-                openIsShot = isShot;
-                openStage = stage;
+            if (const auto header = sectionHeader(line.text, stageSeen, nullptr)) {
+                open = header;
                 openHeader = line.text;
                 blankSeen = strayReported = false;
                 if (aboveStart != LineKind::none && aboveStart != LineKind::blank) {
-                    before.emplace_back(number, "leave an empty line before \"" + std::string(isShot ? "shot " : "") +
-                                                    openName() + "\"",
-                                        std::string(line.trimmed()));
+                    before.push_back(emptyLineBefore(number, *open, openShotName(), line.trimmed()));
                 }
             } else if (open && blankSeen && !strayReported) {
                 strayReported = true;
-                endings.emplace_back(number,
-                                     std::string("an empty line ends ") + (openIsShot ? "shot" : "block") + " \"" +
-                                         openName() + "\" above this line. Remove the empty line, or start a new shot.",
-                                     std::string(line.trimmed()));
+                endings.push_back(emptyLineEnds(number, *open, openShotName(), line.trimmed()));
             }
         }
         previous = kind;
