@@ -147,7 +147,12 @@ SetupLine::SetupLine(SetupSetting newSetting) : setting(std::move(newSetting)) {
 std::string SetupLine::fremoLine() const {
     if (!setting || setting == original) return written;
     const std::optional<std::string> line = faithfulLine(*setting);
-    if (!line) return written.empty() ? setting->fremoLine() : written;
+    if (!line) {
+        // A value holding a line break is written as it is, so that the block refuses it; any other value that
+        // no form reads back keeps the line's own words.
+        std::string canonical = setting->fremoLine();
+        return written.empty() || editing::breaksLine(canonical) ? canonical : written;
+    }
     return *line + std::string(editing::trailingNote(written));
 }
 

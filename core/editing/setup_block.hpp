@@ -118,7 +118,8 @@ struct SetupLine {
     explicit SetupLine(SetupSetting setting);
 
     // The text to write back: `written` unless the setting changed, else the setting's line with the note of
-    // `written` after it. A changed setting whose line would not read back as that setting keeps `written`.
+    // `written` after it. A changed setting whose line would not read back as that setting keeps `written`,
+    // unless its value holds a line break: that line is written as it is, and the block refuses it.
     std::string fremoLine() const;
 
     bool operator==(const SetupLine&) const = default;

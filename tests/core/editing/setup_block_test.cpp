@@ -229,11 +229,29 @@ TEST(SetupBlock, RefusesATextItWasNotFoundIn) {
     EXPECT_EQ(SetupBlock::find("shot a").replacing("app A.app"), std::nullopt);
 }
 
-TEST(SetupBlock, RefusesAValueThatWouldBreakTheLine) {
-    SetupBlock block = SetupBlock::find(appAndShot);
-    block.set(Kind::saveTo, S::SaveTo{"shots\nshot evil"});
-    EXPECT_EQ(block.replacing(appAndShot), std::nullopt);
+struct BreakingCase {
+    const char* what;
+    Kind kind;
+    SetupSetting setting;
+};
+
+class SetupBlockBreakingValues : public ::testing::TestWithParam<BreakingCase> {};
+
+TEST_P(SetupBlockBreakingValues, RefusesAValueThatWouldBreakTheLine) {
+    const BreakingCase& c = GetParam();
+    const std::string text = lines({"app A.app", "environment K v", "", "shot a", "capture window"});
+    SetupBlock block = SetupBlock::find(text);
+    block.set(c.kind, c.setting);
+    EXPECT_EQ(block.replacing(text), std::nullopt) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupBlockBreakingValues,
+    ::testing::Values(
+        BreakingCase{"a new line", Kind::saveTo, S::SaveTo{"shots\nshot evil"}},
+        // A line already in the setup must not silently keep its old value either.
+        BreakingCase{"a changed path", Kind::app, S::App{"B.app\nshot evil"}},
+        BreakingCase{"a changed value", Kind::environment, S::Environment{{"K", "x\nshot evil"}}}));
 
 TEST(SetupBlock, ChangedLineThatCannotBeWrittenFaithfullyKeepsItsText) {
     // No form of "background none" as a path reads back as that path: the line keeps its words.
