@@ -139,4 +139,22 @@ std::string word(std::string_view value) {
 
 bool breaksLine(std::string_view line) { return line.find('\n') != std::string_view::npos; }
 
+std::string appearanceLine(const std::vector<Appearance>& appearances) {
+    if (appearances.size() == 1) return "appearance " + std::string(rawValue(appearances.front()));
+    return "appearance light and dark";
+}
+
+std::string backgroundLine(const std::optional<std::string>& path, bool quoteIfNeeded) {
+    if (!path) return "background none";
+    return "background " + (quoteIfNeeded ? word(*path) : *path);
+}
+
+std::string shadowLine(bool enabled) { return enabled ? "shadow on" : "shadow off"; }
+
+std::string restartLine(bool enabled) { return enabled ? "restart yes" : "restart no"; }
+
+std::vector<Appearance> sayable(const std::vector<Appearance>& appearances) {
+    return appearances.size() == 1 ? appearances : allAppearances();
+}
+
 }  // namespace fremo::editing

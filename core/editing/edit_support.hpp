@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include "core/language/model.hpp"
 
 namespace fremo::editing {
 
@@ -76,5 +79,39 @@ std::string word(std::string_view text);
 
 // True when the line holds a line feed: such a line would not stay one line.
 bool breaksLine(std::string_view line);
+
+}  // namespace fremo::editing
+
+namespace fremo::editing {
+
+// The settings that a shot shares with the setup, as both editors write them.
+std::string appearanceLine(const std::vector<Appearance>& appearances);  // one appearance, else light and dark
+std::string backgroundLine(const std::optional<std::string>& path, bool quoteIfNeeded);  // none: "background none"
+std::string shadowLine(bool enabled);
+std::string restartLine(bool enabled);
+
+// The appearance list as the script can say it: "light and dark" stands for every list that is not one appearance.
+std::vector<Appearance> sayable(const std::vector<Appearance>& appearances);
+
+// A setting or step with its appearance list as the script can say it, to compare a value with what its line
+// reads back as. `Value` is a setup setting or an editable step: a variant `value` with an `Appearance` case.
+template <class Value>
+Value sayable(Value value) {
+    if (auto* appearance = std::get_if<typename Value::Appearance>(&value.value)) {
+        appearance->appearances = sayable(appearance->appearances);
+    }
+    return value;
+}
+
+// The plain rendering when it reads back as the value, else the one with the words quoted that need it; none when
+// neither does. `render(quote)` makes a rendering, `readsBack(line)` says whether it reads back as the value.
+template <class Render, class ReadsBack>
+std::optional<std::string> faithfulLine(const Render& render, const ReadsBack& readsBack) {
+    for (const bool quote : {false, true}) {
+        std::string line = render(quote);
+        if (readsBack(line)) return line;
+    }
+    return std::nullopt;
+}
 
 }  // namespace fremo::editing

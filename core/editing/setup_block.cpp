@@ -17,12 +17,10 @@ std::string canonicalLine(const SetupSetting& setting, bool quotePaths) {
     const auto path = [&](const std::string& p) { return quotePaths ? word(p) : p; };
     struct Render {
         decltype(path)& p;
+        bool quotePaths;
         std::string operator()(const SetupSetting::App& s) const { return "app " + p(s.path); }
         std::string operator()(const SetupSetting::SaveTo& s) const { return "save to " + p(s.path); }
-        std::string operator()(const SetupSetting::Appearance& s) const {
-            if (s.appearances.size() == 1) return "appearance " + std::string(rawValue(s.appearances.front()));
-            return "appearance light and dark";
-        }
+        std::string operator()(const SetupSetting::Appearance& s) const { return editing::appearanceLine(s.appearances); }
         std::string operator()(const SetupSetting::Desktop& s) const { return std::string(fremo::fremoLine(s.desktop)); }
         std::string operator()(const SetupSetting::SwitchMacAppearance&) const { return "switch mac appearance"; }
         std::string operator()(const SetupSetting::WaitForWindow& s) const {
@@ -43,36 +41,22 @@ std::string canonicalLine(const SetupSetting& setting, bool quotePaths) {
             return "output format " + std::string(rawValue(s.format));
         }
         std::string operator()(const SetupSetting::Background& s) const {
-            return s.path ? "background " + p(*s.path) : "background none";
+            return editing::backgroundLine(s.path, quotePaths);
         }
         std::string operator()(const SetupSetting::Place& s) const { return s.placement.fremoLine(); }
-        std::string operator()(const SetupSetting::Shadow& s) const { return s.enabled ? "shadow on" : "shadow off"; }
-        std::string operator()(const SetupSetting::Restart& s) const { return s.enabled ? "restart yes" : "restart no"; }
+        std::string operator()(const SetupSetting::Shadow& s) const { return editing::shadowLine(s.enabled); }
+        std::string operator()(const SetupSetting::Restart& s) const { return editing::restartLine(s.enabled); }
     };
-    return std::visit(Render{path}, setting.value);
-}
-
-// The setting as the script can say it: "light and dark" stands for every list that is not one appearance.
-SetupSetting normalized(SetupSetting setting) {
-    if (const auto* appearance = setting.as<SetupSetting::Appearance>()) {
-        if (appearance->appearances.size() != 1) return SetupSetting::Appearance{allAppearances()};
-    }
-    return setting;
-}
-
-// True when the line reads back as the setting.
-bool readsBackAs(const std::string& line, const SetupSetting& setting) {
-    const std::optional<SetupSetting> back = SetupSetting::fromLine(line);
-    return back && normalized(*back) == normalized(setting);
+    return std::visit(Render{path, quotePaths}, setting.value);
 }
 
 // The rendering, or none when no form of it reads back as the setting.
 std::optional<std::string> faithfulLine(const SetupSetting& setting) {
-    std::string line = canonicalLine(setting, false);
-    if (readsBackAs(line, setting)) return line;
-    line = canonicalLine(setting, true);
-    if (readsBackAs(line, setting)) return line;
-    return std::nullopt;
+    return editing::faithfulLine([&](bool quotePaths) { return canonicalLine(setting, quotePaths); },
+                                 [&](const std::string& line) {
+                                     const std::optional<SetupSetting> back = SetupSetting::fromLine(line);
+                                     return back && editing::sayable(*back) == editing::sayable(setting);
+                                 });
 }
 
 }  // namespace

@@ -70,18 +70,12 @@ std::string canonicalLine(const EditableStep& step, bool quoteWords) {
             return "capture screen " + size(s.size) + " at " + point(s.at);
         }
         std::string operator()(const E::CaptureFullScreen&) const { return "capture full screen"; }
-        std::string operator()(const E::Appearance& s) const {
-            if (s.appearances.size() == 1) return "appearance " + std::string(rawValue(s.appearances.front()));
-            return "appearance light and dark";
-        }
+        std::string operator()(const E::Appearance& s) const { return editing::appearanceLine(s.appearances); }
         std::string operator()(const E::Desktop& s) const { return std::string(fremoLine(s.desktop)); }
-        std::string operator()(const E::Background& s) const {
-            if (!s.path) return "background none";
-            return "background " + (quoteWords ? editing::word(*s.path) : *s.path);
-        }
+        std::string operator()(const E::Background& s) const { return editing::backgroundLine(s.path, quoteWords); }
         std::string operator()(const E::Place& s) const { return s.placement.fremoLine(); }
-        std::string operator()(const E::Shadow& s) const { return s.enabled ? "shadow on" : "shadow off"; }
-        std::string operator()(const E::Restart& s) const { return s.enabled ? "restart yes" : "restart no"; }
+        std::string operator()(const E::Shadow& s) const { return editing::shadowLine(s.enabled); }
+        std::string operator()(const E::Restart& s) const { return editing::restartLine(s.enabled); }
     };
     return std::visit(Render{quoteWords}, step.value);
 }
@@ -97,27 +91,14 @@ std::optional<Step> readAsShotStep(std::string_view line) {
     return parsed.file.shots.front().steps.front();
 }
 
-// The step as the script can say it: "light and dark" stands for every list that is not one appearance.
-EditableStep normalized(EditableStep step) {
-    if (const auto* appearance = step.as<EditableStep::Appearance>()) {
-        if (appearance->appearances.size() != 1) return EditableStep::Appearance{allAppearances()};
-    }
-    return step;
-}
-
-bool readsBackAs(const std::string& line, const EditableStep& step) {
-    const std::optional<Step> back = readAsShotStep(line);
-    if (!back) return false;
-    const std::optional<EditableStep> editable = EditableStep::from(*back);
-    return editable && normalized(*editable) == normalized(step);
-}
-
 std::optional<std::string> faithfulLine(const EditableStep& step) {
-    std::string line = canonicalLine(step, false);
-    if (readsBackAs(line, step)) return line;
-    line = canonicalLine(step, true);
-    if (readsBackAs(line, step)) return line;
-    return std::nullopt;
+    return editing::faithfulLine([&](bool quoteWords) { return canonicalLine(step, quoteWords); },
+                                 [&](const std::string& line) {
+                                     const std::optional<Step> back = readAsShotStep(line);
+                                     const std::optional<EditableStep> editable =
+                                         back ? EditableStep::from(*back) : std::nullopt;
+                                     return editable && editing::sayable(*editable) == editing::sayable(step);
+                                 });
 }
 
 // The shot line for a step read from a trimmed line: the step with the line's note, or the line as written when
@@ -262,21 +243,22 @@ std::optional<ShotBlock> ShotBlock::read(std::string name, LineNumber headerLine
     return block;
 }
 
-std::vector<std::size_t> ShotBlock::settingIndices() const {
+namespace {
+
+// The indices of the lines that are settings, or of those that are not.
+std::vector<std::size_t> indicesOf(const std::vector<ShotLine>& lines, bool settings) {
     std::vector<std::size_t> indices;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].isSetting()) indices.push_back(i);
+        if (lines[i].isSetting() == settings) indices.push_back(i);
     }
     return indices;
 }
 
-std::vector<std::size_t> ShotBlock::stepIndices() const {
-    std::vector<std::size_t> indices;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].isSetting()) indices.push_back(i);
-    }
-    return indices;
-}
+}  // namespace
+
+std::vector<std::size_t> ShotBlock::settingIndices() const { return indicesOf(lines, true); }
+
+std::vector<std::size_t> ShotBlock::stepIndices() const { return indicesOf(lines, false); }
 
 bool ShotBlock::hasSetting(const EditableStep& step) const {
     if (!step.isSetting()) return false;
