@@ -1,5 +1,5 @@
-// Launches of the target application: planning one from the script, starting it, deciding whether a running
-// one may serve the next shot, and quitting it.
+// Launches of the target application: planning one from the script, starting it, waiting for its first window,
+// deciding whether a running one may serve the next shot, and quitting it.
 #include "core/runner/runner_internal.hpp"
 
 namespace fremo::runner {
@@ -158,6 +158,32 @@ bool reusable(const Launch& launch, const Shot& shot, const FremoFile& file, con
     } catch (...) {
         return false;
     }
+}
+
+void noteWindow(Launch& launch, const WindowInfo& window, const RunnerPorts& ports) {
+    ports.ui->movePointer(window.frame);
+    launch.referenceOrigin = window.frame.origin;
+    launch.hasWindow = true;
+}
+
+WindowWait awaitWindow(const Launch& launch, const RunnerPorts& ports, std::optional<double> limit,
+                       const std::function<bool()>& running) {
+    constexpr double pollInterval = 0.2;
+    Clock& clock = *ports.clock;
+    const Instant start = clock.now();
+    WindowWait wait;
+    wait.window = ports.windows->window(launch.process.pid, std::nullopt);
+    while (!wait.window) {
+        if (!running()) {
+            wait.processEnded = true;
+            break;
+        }
+        if (isStopped(ports)) break;
+        if (limit && secondsBetween(start, clock.now()) >= *limit) break;
+        clock.sleep(pollInterval);
+        wait.window = ports.windows->window(launch.process.pid, std::nullopt);
+    }
+    return wait;
 }
 
 }  // namespace fremo::runner

@@ -12,7 +12,6 @@ using namespace runner;
 
 namespace {
 
-constexpr double windowPollInterval = 0.2;
 constexpr double settle = 0.3;
 
 // A pick launch and what its session's closures need. Ending it is done once; afterwards the session reports
@@ -112,18 +111,13 @@ PickSession Runner::pickLabels(const FremoFile& file, const RunnerPorts& ports) 
     Launch& launch = *pick->launch;
 
     try {
-        auto window = ports.windows->window(launch.process.pid, std::nullopt);
-        while (!window) {
-            if (!pick->running() || isStopped(ports)) break;
-            ports.clock->sleep(windowPollInterval);
-            window = ports.windows->window(launch.process.pid, std::nullopt);
-        }
-        if (!window) {
+        const WindowWait wait = awaitWindow(launch, ports, std::nullopt, [&] { return pick->running(); });
+        if (!wait.window) {
             pick->end();
             return failedSession(isStopped(ports) ? "stopped" : "the app quit before it showed a window");
         }
         // The window counts as seen, so that the steps below leave the pointer where the user has it.
-        launch.referenceOrigin = window->frame.origin;
+        launch.referenceOrigin = wait.window->frame.origin;
         launch.hasWindow = true;
     } catch (...) {
         std::string message = currentErrorText();

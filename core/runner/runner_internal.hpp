@@ -96,6 +96,21 @@ void quit(std::shared_ptr<Launch>& launch, const RunnerPorts& ports, RunnerLog& 
 // Whether the running launch may serve the shot.
 bool reusable(const Launch& launch, const Shot& shot, const FremoFile& file, const RunnerPorts& ports);
 
+// A window of the launch has been found: the pointer is parked away from it, its top-left corner becomes the
+// reference origin and the launch has seen a window.
+void noteWindow(Launch& launch, const WindowInfo& window, const RunnerPorts& ports);
+
+// The end of a wait for the launch's first window: the window, or none with the reason the wait gave up.
+struct WindowWait {
+    std::optional<WindowInfo> window;
+    bool processEnded = false;  // otherwise the stop signal was set or the limit passed
+};
+
+// Asks for the launch's window (without a title) until one shows, every 0.2 seconds; gives up when `running`
+// says the process ended, when the stop signal is set, or once `limit` seconds have passed (never without one).
+WindowWait awaitWindow(const Launch& launch, const RunnerPorts& ports, std::optional<double> limit,
+                       const std::function<bool()>& running);
+
 // ---- Shots and steps -------------------------------------------------------------------------------------------
 
 struct Backdrop {

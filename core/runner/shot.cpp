@@ -7,38 +7,22 @@ namespace fremo::runner {
 
 namespace {
 
-constexpr double windowPollInterval = 0.2;
-
 ShotResult failed(ShotResult result, std::string message, std::optional<LineNumber> line = std::nullopt) {
     result.failure = std::move(message);
     result.failureLine = line;
     return result;
 }
 
-// Waits for the launch's first window up to the limit; none when the wait ended without one, with the reason.
+// Waits for the launch's first window up to the limit; none when a window showed, else why the wait ended.
 std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const RunnerPorts& ports) {
-    Clock& clock = *ports.clock;
-    const Instant start = clock.now();
-    auto window = ports.windows->window(launch.process.pid, std::nullopt);
-    bool quitFirst = false;
-    while (!window) {
-        if (!ports.launcher->isRunning(launch.process)) {
-            quitFirst = true;
-            break;
-        }
-        if (isStopped(ports)) break;
-        if (secondsBetween(start, clock.now()) >= limit) break;
-        clock.sleep(windowPollInterval);
-        window = ports.windows->window(launch.process.pid, std::nullopt);
-    }
-    if (window) {
-        ports.ui->movePointer(window->frame);
-        launch.referenceOrigin = window->frame.origin;
-        launch.hasWindow = true;
+    const WindowWait wait =
+        awaitWindow(launch, ports, limit, [&] { return ports.launcher->isRunning(launch.process); });
+    if (wait.window) {
+        noteWindow(launch, *wait.window, ports);
         return std::nullopt;
     }
     if (isStopped(ports)) return std::string("stopped");
-    if (!quitFirst) return "no window appeared within " + text::doubleDescription(limit) + "s";
+    if (!wait.processEnded) return "no window appeared within " + text::doubleDescription(limit) + "s";
     return std::string("the app quit before it showed a window");
 }
 
@@ -116,8 +100,7 @@ ShotResult runShot(const Shot& shot, Appearance appearance, const FremoFile& fil
         std::optional<WindowInfo> window;
         if (launch->hasWindow) window = ports.windows->window(launch->process.pid, std::nullopt);
         if (window) {
-            ports.ui->movePointer(window->frame);
-            launch->referenceOrigin = window->frame.origin;
+            noteWindow(*launch, *window, ports);
         } else {
             launch->hasWindow = false;
             if (file.settings.waitsForWindow) {

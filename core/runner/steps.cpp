@@ -35,11 +35,6 @@ void poll(StepContext& context, double interval, double limit, Test test, Failur
     }
 }
 
-void noteWindow(StepContext& context, const WindowInfo& window) {
-    context.ports.ui->movePointer(window.frame);
-    context.launch.referenceOrigin = window.frame.origin;
-}
-
 std::string labelsSeen(std::vector<std::string> labels) {
     labels = sortedLabels(std::move(labels));
     std::string out;
@@ -81,9 +76,17 @@ void pollCheck(StepContext& context, const std::string& message, bool (UIDriver:
         [&] { return message; });
 }
 
-Point2 clickPoint(StepContext& context, const ClickTarget& target) {
-    if (const auto* point = std::get_if<ClickTarget::Point>(&target.value)) return point->point;
-    return locateLabel(context, std::get<ClickTarget::Label>(target.value).text, clickLabelLimit).center();
+// Clicks or double-clicks the target: a point as written, or the centre of the labelled element; nothing is
+// clicked unless the click would land on the application.
+void clickTarget(StepContext& context, const ClickTarget& target, void (UIDriver::*click)(const Point2&)) {
+    Point2 point;
+    if (const auto* written = std::get_if<ClickTarget::Point>(&target.value))
+        point = written->point;
+    else
+        point = locateLabel(context, std::get<ClickTarget::Label>(target.value).text, clickLabelLimit).center();
+    ensureClickLands(context, point);
+    UIDriver& ui = *context.ports.ui;
+    (ui.*click)(point);
 }
 
 void sizeNote(StepContext& context, const Capture& capture) {
@@ -187,10 +190,7 @@ void runStep(const Step& step, StepContext& context) {
     Launch& launch = context.launch;
 
     if (!launch.hasWindow) {
-        if (auto window = ports.windows->window(context.pid(), std::nullopt)) {
-            noteWindow(context, *window);
-            launch.hasWindow = true;
-        }
+        if (auto window = ports.windows->window(context.pid(), std::nullopt)) noteWindow(launch, *window, ports);
     }
 
     if (const auto* capture = step.as<Step::Capture>()) sizeNote(context, capture->capture);
@@ -214,13 +214,9 @@ void runStep(const Step& step, StepContext& context) {
     } else if (const auto* waitFor = step.as<Step::WaitFor>()) {
         locateLabel(context, waitFor->label, waitFor->upTo);
     } else if (const auto* click = step.as<Step::Click>()) {
-        const Point2 point = clickPoint(context, click->target);
-        ensureClickLands(context, point);
-        ports.ui->click(point);
+        clickTarget(context, click->target, &UIDriver::click);
     } else if (const auto* click = step.as<Step::DoubleClick>()) {
-        const Point2 point = clickPoint(context, click->target);
-        ensureClickLands(context, point);
-        ports.ui->doubleClick(point);
+        clickTarget(context, click->target, &UIDriver::doubleClick);
     } else if (const auto* press = step.as<Step::Press>()) {
         if (!press->combo.withoutFocus)
             pollCheck(context, "the app is not in front, so the keys would go to another app", &UIDriver::receivesKeys);
