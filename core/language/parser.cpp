@@ -174,15 +174,9 @@ Outcome waitOutcome(Words rest, const RawLine& raw) {
 const std::vector<std::string_view>& comboParts(std::string_view word) {
     thread_local std::vector<std::string_view> parts;
     parts.clear();
-    const bool ascii = isAsciiText(word);
     std::size_t start = 0;
-    std::size_t search = 0;
-    while (true) {
-        const std::size_t plus = word.find('+', search);
-        if (plus == std::string_view::npos) break;
-        search = plus + 1;
-        // A "+" counts only as a character of its own, not as the base of a longer character.
-        if (!ascii && (!text::isCharacterBoundary(word, plus) || !text::isCharacterBoundary(word, plus + 1))) continue;
+    for (std::size_t plus = text::findCharacters(word, "+"); plus != std::string_view::npos;
+         plus = text::findCharacters(word, "+", plus + 1)) {
         if (plus > start) parts.push_back(word.substr(start, plus - start));
         start = plus + 1;
     }
@@ -321,8 +315,8 @@ Outcome copyOutcome(Words rest, const RawLine& raw) {
     }
     std::string source = rest.slice(0, separator).joined();
     std::string destination = rest.from(separator + 1).joined();
-    const bool sourceHasTmp = source.find("{tmp}") != std::string::npos;
-    const bool destinationHasTmp = destination.find("{tmp}") != std::string::npos;
+    const bool sourceHasTmp = text::findCharacters(source, "{tmp}") != std::string::npos;
+    const bool destinationHasTmp = text::findCharacters(destination, "{tmp}") != std::string::npos;
     if (sourceHasTmp || (destinationHasTmp && !FremoParser::isTempSubpath(destination))) {
         return diagnosticOutcome(
             raw, "\"{tmp}\" may only start the destination, as in \"{tmp}/data\", with no \"..\" after it");
@@ -475,12 +469,13 @@ std::optional<Size2> FremoParser::size(const std::vector<std::string>& words) { 
 
 bool FremoParser::isTempSubpath(std::string_view destination) {
     static constexpr std::string_view tmp = "{tmp}";
-    if (destination != tmp && destination.substr(0, tmp.size() + 1) != "{tmp}/") return false;
+    if (destination != tmp && !text::beginsWithCharacters(destination, "{tmp}/")) return false;
     const std::string_view rest = destination.substr(tmp.size());
-    if (rest.find(tmp) != std::string_view::npos) return false;
+    if (text::findCharacters(rest, tmp) != std::string_view::npos) return false;
+    // The parts between the "/" characters; none may be "..".
     std::size_t start = 0;
     while (start <= rest.size()) {
-        std::size_t end = rest.find('/', start);
+        std::size_t end = text::findCharacters(rest, "/", start);
         if (end == std::string_view::npos) end = rest.size();
         if (rest.substr(start, end - start) == "..") return false;
         start = end + 1;

@@ -197,6 +197,20 @@ bool beginsWithCharacter(std::string_view text, char c) {
     return !text.empty() && text[0] == c && characterEnd(text, 0) == 1;
 }
 
+std::size_t findCharacters(std::string_view text, std::string_view needle, std::size_t from) {
+    while (from <= text.size()) {
+        const std::size_t found = text.find(needle, from);
+        if (found == std::string_view::npos) return found;
+        if (isCharacterBoundary(text, found) && isCharacterBoundary(text, found + needle.size())) return found;
+        from = found + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool beginsWithCharacters(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix && isCharacterBoundary(text, prefix.size());
+}
+
 std::string_view trimHorizontal(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

@@ -154,6 +154,12 @@ TEST(ParseLine, Copies) {
         {"copy a to x/{tmp}", problem("copy a to x/{tmp}", tmpMessage)},
         {"copy a to {tmp}/a/{tmp}", problem("copy a to {tmp}/a/{tmp}", tmpMessage)},
         {"copy a to {tmp}x", problem("copy a to {tmp}x", tmpMessage)},
+        // "{tmp}" and "/" count as whole characters: a "}" or a "/" that carries a combining accent is another
+        // character, so no "{tmp}" is named and no ".." part is cut out.
+        {"copy {tmp}\xCC\x81/a to b", setting(Step::Copy{"{tmp}\xCC\x81/a", "b", L})},
+        {"copy a to x/{tmp}\xCC\x81", setting(Step::Copy{"a", "x/{tmp}\xCC\x81", L})},
+        {"copy a to {tmp}/a/../\xCC\x81x", setting(Step::Copy{"a", "{tmp}/a/../\xCC\x81x", L})},
+        {"copy a to {tmp}/\xCC\x81x", problem("copy a to {tmp}/\xCC\x81x", tmpMessage)},
     });
     EXPECT_TRUE(FremoParser::isTempSubpath("{tmp}"));
     EXPECT_TRUE(FremoParser::isTempSubpath("{tmp}//a//"));

@@ -47,6 +47,28 @@ TEST(TextCharacters, BoundariesAndLeadingCharacter) {
     EXPECT_TRUE(isCharacterBoundary("e\xCC\x81x", 3));
 }
 
+TEST(TextCharacters, FindsAsciiTextOnlyAsWholeCharacters) {
+    constexpr std::size_t none = std::string_view::npos;
+    const struct {
+        std::string_view text;
+        std::string_view needle;
+        std::size_t from;
+        std::size_t found;
+    } cases[] = {
+        {"a+b", "+", 0, 1},
+        {"a+b+c", "+", 2, 3},
+        {"a+\xCC\x81" "b+c", "+", 0, 5},  // the first "+" carries an accent
+        {"x/{tmp}\xCC\x81", "{tmp}", 0, none},
+        {"{tmp}\xCC\x81/{tmp}", "{tmp}", 0, 8},
+        {"\xCC\x81{tmp}", "{tmp}", 0, 2},  // a mark on its own before the text
+        {"", "+", 0, none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(findCharacters(c.text, c.needle, c.from), c.found) << c.text;
+    EXPECT_TRUE(beginsWithCharacters("{tmp}/a", "{tmp}/"));
+    EXPECT_FALSE(beginsWithCharacters("{tmp}/\xCC\x81" "a", "{tmp}/"));
+    EXPECT_FALSE(beginsWithCharacters("{tmp", "{tmp}/"));
+}
+
 TEST(TextWhiteSpace, TheTwentyFiveScalarsAgreeWithSpaceCategories) {
     std::size_t count = 0;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
