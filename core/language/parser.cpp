@@ -36,17 +36,9 @@ struct Words {
         const Words rest = this->from(from);
         return Words(rest.first, std::min(n, rest.count));
     }
-    std::string joined() const {
-        std::string result;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0) result.push_back(' ');
-            result += first[i];
-        }
-        return result;
-    }
+    std::string joined() const { return text::joined(first, count); }
 };
 
-bool isAsciiText(std::string_view word) { return text::isAscii(word); }
 
 bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -186,40 +178,12 @@ const std::vector<std::string_view>& comboParts(std::string_view word) {
 
 bool isOneCharacter(std::string_view word) {
     if (word.size() == 1) return true;
-    if (isAsciiText(word)) return false;
+    if (text::isAscii(word)) return false;
     return text::characterCount(word) == 1;
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-// The keys of the held-key list: "f13" to "f20" and "capslock".
-bool isHeldKey(std::string_view lower) {
-    if (lower.size() != 3) return lower == "capslock";
-    if (lower[0] != 'f') return false;
-    return (lower[1] == '1' && lower[2] >= '3' && lower[2] <= '9') || (lower[1] == '2' && lower[2] == '0');
-}
-
-// The modifier whose text value this is ("cmd", "shift", "option", "control").
-std::optional<KeyCombo::Modifier> modifierNamed(std::string_view lower) {
-    switch (lower.size()) {
-        case 3:
-            if (lower == "cmd") return KeyCombo::Modifier::command;
-            break;
-        case 5:
-            if (lower == "shift") return KeyCombo::Modifier::shift;
-            break;
-        case 6:
-            if (lower == "option") return KeyCombo::Modifier::option;
-            break;
-        case 7:
-            if (lower == "control") return KeyCombo::Modifier::control;
-            break;
-        default:
-            break;
-    }
-    return std::nullopt;
 }
 
 Outcome pressOutcome(Words rest, const RawLine& raw) {
@@ -236,9 +200,9 @@ Outcome pressOutcome(Words rest, const RawLine& raw) {
     combo.withoutFocus = withoutFocus;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string lower = text::lowercased(parts[i]);
-        if (isHeldKey(lower)) {
+        if (contains(FremoParser::heldKeys(), lower)) {
             combo.held.push_back(std::move(lower));
-        } else if (const auto modifier = modifierNamed(lower)) {
+        } else if (const auto modifier = modifierFromRawValue(lower)) {
             combo.modifiers.insert(*modifier);
         } else {
             return diagnosticOutcome(raw, "unknown modifier \"" + std::string(parts[i]) + "\"");
@@ -430,7 +394,7 @@ std::optional<Instruction> instructionOf(std::string_view first) {
 // The instruction a first word names, compared lower-cased; an ASCII word is lower-cased in a small buffer.
 std::optional<Instruction> instructionOfWord(std::string_view word) {
     constexpr std::size_t longest = 11;  // "environment"
-    if (!isAsciiText(word)) return instructionOf(text::lowercased(word));
+    if (!text::isAscii(word)) return instructionOf(text::lowercased(word));
     if (word.size() > longest) return std::nullopt;
     char lower[longest];
     for (std::size_t i = 0; i < word.size(); ++i) {

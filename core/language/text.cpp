@@ -436,18 +436,22 @@ std::optional<std::int64_t> roundedInt64(double value) {
     return wholeInt64(std::round(value));
 }
 
+std::string joined(const std::string* words, std::size_t count) {
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) result.push_back(' ');
+        result += words[i];
+    }
+    return result;
+}
+
 std::string joined(const std::vector<std::string>& words, std::size_t from) {
     return joined(words, from, words.size());
 }
 
 std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
-    std::string result;
     if (to > words.size()) to = words.size();
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) result.push_back(' ');
-        result += words[i];
-    }
-    return result;
+    return from < to ? joined(words.data() + from, to - from) : std::string();
 }
 
 }  // namespace fremo::text
