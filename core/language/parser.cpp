@@ -165,14 +165,9 @@ Outcome waitOutcome(Words rest, const RawLine& raw) {
 // to call.
 const std::vector<std::string_view>& comboParts(std::string_view word) {
     thread_local std::vector<std::string_view> parts;
-    parts.clear();
-    std::size_t start = 0;
-    for (std::size_t plus = text::findCharacters(word, "+"); plus != std::string_view::npos;
-         plus = text::findCharacters(word, "+", plus + 1)) {
-        if (plus > start) parts.push_back(word.substr(start, plus - start));
-        start = plus + 1;
-    }
-    if (start < word.size()) parts.push_back(word.substr(start));
+    text::splitAtCharacter(word, '+', parts);
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](std::string_view part) { return part.empty(); }),
+                parts.end());
     return parts;
 }
 
@@ -437,14 +432,9 @@ bool FremoParser::isTempSubpath(std::string_view destination) {
     const std::string_view rest = destination.substr(tmp.size());
     if (text::findCharacters(rest, tmp) != std::string_view::npos) return false;
     // The parts between the "/" characters; none may be "..".
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = text::findCharacters(rest, "/", start);
-        if (end == std::string_view::npos) end = rest.size();
-        if (rest.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    thread_local std::vector<std::string_view> parts;
+    text::splitAtCharacter(rest, '/', parts);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
 bool FremoParser::isShotNameCharacter(char32_t scalar) {

@@ -197,14 +197,52 @@ bool beginsWithCharacter(std::string_view text, char c) {
     return !text.empty() && text[0] == c && characterEnd(text, 0) == 1;
 }
 
-std::size_t findCharacters(std::string_view text, std::string_view needle, std::size_t from) {
-    while (from <= text.size()) {
-        const std::size_t found = text.find(needle, from);
-        if (found == std::string_view::npos) return found;
-        if (isCharacterBoundary(text, found) && isCharacterBoundary(text, found + needle.size())) return found;
-        from = found + 1;
+std::size_t findCharacters(std::string_view text, std::string_view needle) {
+    std::size_t found = text.find(needle);
+    if (found == std::string_view::npos || needle.empty()) return found;
+    if (isAscii(text)) {
+        // Every place is a boundary but the middle of a carriage return and a line feed.
+        while (found != std::string_view::npos &&
+               !(isCharacterBoundary(text, found) && isCharacterBoundary(text, found + needle.size()))) {
+            found = text.find(needle, found + 1);
+        }
+        return found;
     }
-    return std::string_view::npos;
+    // The boundaries are walked once from the start; a match counts when it begins on one and its characters end
+    // exactly where it ends.
+    std::size_t boundary = 0;
+    while (found != std::string_view::npos) {
+        while (boundary < found) boundary = characterEnd(text, boundary);
+        if (boundary == found) {
+            std::size_t end = found;
+            while (end < found + needle.size()) end = characterEnd(text, end);
+            if (end == found + needle.size()) return found;
+        }
+        found = text.find(needle, found + 1);
+    }
+    return found;
+}
+
+void splitAtCharacter(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+    parts.clear();
+    std::size_t start = 0;
+    if (isAscii(text) && separator != '\r' && separator != '\n') {
+        // Every ASCII character but a carriage return before a line feed stands alone.
+        for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, at + 1)) {
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+    } else {
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t end = characterEnd(text, pos);
+            if (end == pos + 1 && text[pos] == separator) {
+                parts.push_back(text.substr(start, pos - start));
+                start = end;
+            }
+            pos = end;
+        }
+    }
+    parts.push_back(text.substr(start));
 }
 
 bool beginsWithCharacters(std::string_view text, std::string_view prefix) {

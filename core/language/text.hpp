@@ -58,9 +58,13 @@ bool isCharacterBoundary(std::string_view text, std::size_t pos);
 // True when the text begins with the character `c` (an ASCII character): the first character is exactly `c`.
 bool beginsWithCharacter(std::string_view text, char c);
 
-// The first place at or after `from` where the ASCII text `needle` stands as whole characters (both ends of the
-// match are character boundaries, so a "+" or a "}" carrying a combining mark is not found); npos when none does.
-std::size_t findCharacters(std::string_view text, std::string_view needle, std::size_t from = 0);
+// The first place where the ASCII text `needle` stands as whole characters (both ends of the match are character
+// boundaries, so a "+" or a "}" carrying a combining mark is not found); npos when none does. One walk over the text.
+std::size_t findCharacters(std::string_view text, std::string_view needle);
+
+// The parts of a text between the characters that are exactly `separator` (an ASCII character), empty parts
+// included, written over `parts`. One walk over the text.
+void splitAtCharacter(std::string_view text, char separator, std::vector<std::string_view>& parts);
 
 // True when the text begins with the ASCII text `prefix` as whole characters.
 bool beginsWithCharacters(std::string_view text, std::string_view prefix);

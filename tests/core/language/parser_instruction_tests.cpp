@@ -241,6 +241,21 @@ TEST(ParseLine, KeyPresses) {
     EXPECT_EQ(outcomeOf("press cmd++\xCC\x81"), step(Step::Press{combo({M::command}, "+\xCC\x81"), L}));
 }
 
+// Lines as long as a file may be, whose "+" and "/" all carry accents: each is read in one walk over its
+// characters (a search that looked back from every such character took minutes on these).
+TEST(ParseLine, LongLinesOfAccentedSeparators) {
+    std::string pluses;
+    std::string slashes;
+    for (int i = 0; i < 300'000; ++i) {
+        pluses += "+\xCC\x81";
+        slashes += "/\xCC\x81";
+    }
+    const std::string press = "press " + pluses + "k";
+    EXPECT_EQ(outcomeOf(press), problem(press, "unknown key name \"" + pluses + "k\""));
+    const std::string copy = "copy a to {tmp}/x" + slashes;
+    EXPECT_EQ(outcomeOf(copy), setting(Step::Copy{"a", "{tmp}/x" + slashes, L}));
+}
+
 TEST(ParseLine, TypingAndResizing) {
     const std::string resizeMessage =
         "expected \"resize window W x H\", \"resize window maximized\" or \"resize window full screen\"";

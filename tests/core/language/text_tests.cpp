@@ -47,26 +47,42 @@ TEST(TextCharacters, BoundariesAndLeadingCharacter) {
     EXPECT_TRUE(isCharacterBoundary("e\xCC\x81x", 3));
 }
 
-TEST(TextCharacters, FindsAsciiTextOnlyAsWholeCharacters) {
+TEST(TextCharacters, FindsAndSplitsAtAsciiTextOnlyAsWholeCharacters) {
     constexpr std::size_t none = std::string_view::npos;
     const struct {
         std::string_view text;
         std::string_view needle;
-        std::size_t from;
         std::size_t found;
-    } cases[] = {
-        {"a+b", "+", 0, 1},
-        {"a+b+c", "+", 2, 3},
-        {"a+\xCC\x81" "b+c", "+", 0, 5},  // the first "+" carries an accent
-        {"x/{tmp}\xCC\x81", "{tmp}", 0, none},
-        {"{tmp}\xCC\x81/{tmp}", "{tmp}", 0, 8},
-        {"\xCC\x81{tmp}", "{tmp}", 0, 2},  // a mark on its own before the text
-        {"", "+", 0, none},
+    } finds[] = {
+        {"a+b", "+", 1},
+        {"a+\xCC\x81" "b+c", "+", 5},  // the first "+" carries an accent
+        {"x/{tmp}\xCC\x81", "{tmp}", none},
+        {"{tmp}\xCC\x81/{tmp}", "{tmp}", 8},
+        {"\xCC\x81{tmp}", "{tmp}", 2},  // a mark on its own before the text
+        {"a\r\nb", "\n", none},
+        {"", "+", none},
     };
-    for (const auto& c : cases) EXPECT_EQ(findCharacters(c.text, c.needle, c.from), c.found) << c.text;
+    for (const auto& c : finds) EXPECT_EQ(findCharacters(c.text, c.needle), c.found) << c.text;
     EXPECT_TRUE(beginsWithCharacters("{tmp}/a", "{tmp}/"));
     EXPECT_FALSE(beginsWithCharacters("{tmp}/\xCC\x81" "a", "{tmp}/"));
     EXPECT_FALSE(beginsWithCharacters("{tmp", "{tmp}/"));
+
+    const struct {
+        std::string_view text;
+        char separator;
+        std::vector<std::string_view> parts;
+    } splits[] = {
+        {"cmd++k", '+', {"cmd", "", "k"}},
+        {"", '+', {""}},
+        {"+\xCC\x81+k", '+', {"+\xCC\x81", "k"}},
+        {"a/\xC3\xA9/b/\xCC\x81", '/', {"a", "\xC3\xA9", "b/\xCC\x81"}},
+        {"a\r\nb\nc", '\n', {"a\r\nb", "c"}},
+    };
+    std::vector<std::string_view> parts;
+    for (const auto& c : splits) {
+        splitAtCharacter(c.text, c.separator, parts);
+        EXPECT_EQ(parts, c.parts) << c.text;
+    }
 }
 
 TEST(TextWhiteSpace, TheTwentyFiveScalarsAgreeWithSpaceCategories) {
