@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -332,17 +333,43 @@ std::string lowercased(std::string_view text) {
 
 std::string nfc(std::string_view text) {
     if (isAscii(text)) return std::string(text);
-    utf8proc_uint8_t* output = nullptr;
-    const utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                     &output, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    if (length < 0) {
-        std::free(output);
-        return std::string(text);
+    // Canonical decomposition, code point by code point.
+    std::vector<utf8proc_int32_t> scalars;
+    scalars.reserve(text.size() + 1);
+    utf8proc_int32_t decomposed[16];
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t scalar = 0;
+        const std::size_t length = decodeWellFormed(text, pos, scalar);
+        if (length == 0) return std::string(text);  // not UTF-8
+        pos += length;
+        int boundClass = 0;
+        const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(scalar), decomposed, 16,
+                                                               UTF8PROC_DECOMPOSE, &boundClass);
+        if (count < 0 || count > 16) return std::string(text);  // no canonical decomposition is that long
+        scalars.insert(scalars.end(), decomposed, decomposed + count);
     }
-    std::string result(reinterpret_cast<const char*>(output), static_cast<std::size_t>(length));
-    std::free(output);
-    return result;
+    // Canonical order: each run of combining marks sorted by combining class, keeping the order within a class.
+    // (A stable sort, where utf8proc's own ordering swaps neighbours one step at a time, which takes quadratic time
+    // on a long run of marks.)
+    const auto combiningClass = [](utf8proc_int32_t scalar) { return utf8proc_get_property(scalar)->combining_class; };
+    for (std::size_t i = 0; i < scalars.size();) {
+        if (combiningClass(scalars[i]) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < scalars.size() && combiningClass(scalars[end]) != 0) ++end;
+        std::stable_sort(scalars.begin() + static_cast<std::ptrdiff_t>(i), scalars.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](utf8proc_int32_t a, utf8proc_int32_t b) { return combiningClass(a) < combiningClass(b); });
+        i = end;
+    }
+    // Canonical composition, then UTF-8, both in place (the encoding ends with a NUL, for which room was kept).
+    const auto count = static_cast<utf8proc_ssize_t>(scalars.size());
+    scalars.push_back(0);
+    const utf8proc_ssize_t bytes =
+        utf8proc_reencode(scalars.data(), count, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (bytes < 0) return std::string(text);
+    return std::string(reinterpret_cast<const char*>(scalars.data()), static_cast<std::size_t>(bytes));
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {

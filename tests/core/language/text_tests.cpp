@@ -164,6 +164,31 @@ TEST(TextEquality, CanonicalEquivalence) {
     EXPECT_EQ(nfc(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(TextEquality, ComposedForms) {
+    const struct {
+        std::string_view text;
+        std::string_view composed;
+    } cases[] = {
+        {"\xE2\x84\xAB", "\xC3\x85"},                          // the Angstrom sign is A with a ring
+        {"\xE2\x84\xAA", "K"},                                  // the Kelvin sign is K
+        {"a\xCC\x81\xCC\xA3", "\xE1\xBA\xA1\xCC\x81"},          // marks in canonical order: dot below first
+        {"a\xCC\xA3\xCC\x81", "\xE1\xBA\xA1\xCC\x81"},
+        {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80"},          // Hangul jamo compose into a syllable
+        {"\xE0\xA4\x95\xE0\xA4\xBC", "\xE0\xA4\x95\xE0\xA4\xBC"},  // excluded from composition
+        {"\xFF", "\xFF"},                                        // not UTF-8: unchanged
+    };
+    for (const auto& c : cases) EXPECT_EQ(nfc(c.text), c.composed) << c.text;
+
+    // A long run of marks is put in order in one sort, not by swapping neighbours.
+    std::string marks = "a";
+    for (int i = 0; i < 200'000; ++i) marks += "\xCC\x81\xCC\xA3";
+    const std::string composed = nfc(marks);
+    ASSERT_EQ(composed.size(), marks.size());
+    EXPECT_EQ(composed.substr(0, 5), "\xE1\xBA\xA1\xCC\xA3");
+    EXPECT_EQ(composed.substr(composed.size() - 4), "\xCC\x81\xCC\x81");
+    EXPECT_EQ(composed.find("\xCC\x81"), 3 + 2 * (200'000 - 1));
+}
+
 TEST(TextNumbers, ReadingAcceptsWhatTheCReaderTakesWhole) {
     struct Case {
         std::string word;
