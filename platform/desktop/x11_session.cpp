@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -121,42 +123,47 @@ int Session::toPixelX(double x) { return static_cast<int>(std::lround(x * scale_
 int Session::toPixelY(double y) { return static_cast<int>(std::lround(y * scale_)) + primaryY_; }
 int Session::toPixels(double length) const { return static_cast<int>(std::lround(length * scale_)); }
 
-std::optional<std::vector<long>> Session::cardinals(Window w, const char* name, Atom type) {
-    Display* dpy = display();
-    if (!dpy) return std::nullopt;
+namespace {
+
+struct XFreeDeleter {
+    void operator()(unsigned char* data) const {
+        if (data) XFree(data);
+    }
+};
+using XData = std::unique_ptr<unsigned char, XFreeDeleter>;
+
+// A window property's items with their count, when it exists with items of `bits` bits; none otherwise.
+std::optional<std::pair<XData, unsigned long>> readProperty(Display* dpy, Window w, Atom property, Atom type,
+                                                            int bits) {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
+    unsigned char* raw = nullptr;
+    int status =
+        XGetWindowProperty(dpy, w, property, 0, 65536, False, type, &actualType, &format, &count, &after, &raw);
+    XData data(raw);
+    if (status != Success || !data || format != bits) return std::nullopt;
+    return std::make_pair(std::move(data), count);
+}
+
+}  // namespace
+
+std::optional<std::vector<long>> Session::cardinals(Window w, const char* name, Atom type) {
+    Display* dpy = display();
+    if (!dpy) return std::nullopt;
     clearErrors();
-    int status = XGetWindowProperty(dpy, w, atom(name), 0, 65536, False, type ? type : AnyPropertyType, &actualType,
-                                    &format, &count, &after, &data);
-    if (status != Success || !data || format != 32) {
-        if (data) XFree(data);
-        return std::nullopt;
-    }
-    const long* values = reinterpret_cast<const long*>(data);  // format 32 arrives as long[]
-    std::vector<long> result(values, values + count);
-    XFree(data);
-    return result;
+    auto property = readProperty(dpy, w, atom(name), type ? type : AnyPropertyType, 32);
+    if (!property) return std::nullopt;
+    const long* values = reinterpret_cast<const long*>(property->first.get());  // format 32 arrives as long[]
+    return std::vector<long>(values, values + property->second);
 }
 
 std::optional<std::string> Session::text(Window w, const char* name) {
     Display* dpy = display();
     if (!dpy) return std::nullopt;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(dpy, w, atom(name), 0, 65536, False, AnyPropertyType, &actualType, &format,
-                                    &count, &after, &data);
-    if (status != Success || !data || format != 8) {
-        if (data) XFree(data);
-        return std::nullopt;
-    }
-    std::string result(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-    return result;
+    auto property = readProperty(dpy, w, atom(name), AnyPropertyType, 8);
+    if (!property) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(property->first.get()), property->second);
 }
 
 std::optional<std::string> Session::windowName(Window w) {
