@@ -1,0 +1,355 @@
+// The application's one observable model. Every window, view and menu command reads its members and calls its
+// operations; views follow it through the change signals, each emitted only when its member really changed.
+// It lives on the main thread; blocking work runs on the executor and comes back through queued calls.
+//
+// The declaration is here; the implementation is split by concern:
+//   app_model.cpp              construction, preferences, the plain members
+//   app_model_document.cpp     opening, closing, recent files
+//   app_model_text.cpp         text, undo and redo, saving, external changes
+//   app_model_checking.cpp     continuous checking, selection, jumps into the source
+//   app_model_running.cpp      runs, the run log, stopping
+//   app_model_outcome.cpp      run outcome, shot status, fingerprints
+//   app_model_shots.cpp        shot commands
+//   app_model_picks.cpp        pick sessions
+//   app_model_permissions.cpp  permissions
+//   app_model_gallery.cpp      gallery and preview state
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/services/services.hpp"
+#include "core/editing/launch_options.hpp"
+#include "core/editing/setup_block.hpp"
+#include "core/editing/shot_block.hpp"
+#include "core/language/diagnostic.hpp"
+#include "core/language/section.hpp"
+
+namespace fremo::app {
+
+class PathWatcher;
+
+enum class EditorMode { visual, source, gallery };
+
+struct EditorModes {
+    static const std::vector<EditorMode>& all();
+    static QString rawValue(EditorMode mode);
+    static std::optional<EditorMode> fromRaw(const QString& raw);
+    static QString title(EditorMode mode);
+};
+
+// What the visual editor and the preview show: the setup, or a shot by name.
+struct Selection {
+    std::optional<QString> shotName;  // none: the setup
+
+    static Selection setup() { return {}; }
+    static Selection shot(QString name) { return {std::move(name)}; }
+    bool isSetup() const { return !shotName.has_value(); }
+    bool operator==(const Selection&) const = default;
+};
+size_t qHash(const Selection& selection, size_t seed = 0);
+
+// A request to the source editor to bring lines into view; each request has a new id.
+struct SourceJump {
+    QUuid id;
+    std::pair<int, int> lines;  // half-open range of zero-based line indexes
+    std::optional<int> caret;   // zero-based line index
+    bool operator==(const SourceJump&) const = default;
+};
+
+// A request to the source editor to insert text at its insertion point.
+struct SourceInsertion {
+    QUuid id;
+    QString text;
+    bool operator==(const SourceInsertion&) const = default;
+};
+
+struct ShotStatus {
+    enum class Kind { failed, upToDate, stale, notShot };
+    Kind kind = Kind::notShot;
+    QString message;  // the failure message, for failed
+    QString title() const;
+    bool operator==(const ShotStatus&) const = default;
+};
+
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppModel(AppServices services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    const AppServices& services() const { return services_; }
+
+    // The command line, parsed once when the model is made.
+    const LaunchOptions& launchOptions() const { return launchOptions_; }
+    // The data folder: the Application Support folder with FremoDataFolder (or "Fremo") appended.
+    const QString& dataFolder() const { return dataFolder_; }
+
+    // --- Observed members, in declared order -------------------------------------------------------------
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+    bool screenRecordingGranted() const { return screenRecordingGranted_; }
+    bool automationGranted() const { return automationGranted_; }
+    const QUrl& fileURL() const { return fileURL_; }  // empty: no file open
+    const QString& text() const { return text_; }
+    const QStringList& undoStack() const { return undoStack_; }
+    const QStringList& redoStack() const { return redoStack_; }
+    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+    const QStringList& runLog() const { return runLog_; }
+    bool isRunning() const { return isRunning_; }
+    bool hidesMenuBarIcon() const { return hidesMenuBarIcon_; }
+    const Gallery& gallery() const { return gallery_; }
+    qint64 imageRevision() const { return imageRevision_; }
+    const std::vector<ExpectedPicture>& expectedPictures() const { return expectedPictures_; }
+    const QSet<QString>& newPaths() const { return newPaths_; }
+    const QUrl& saveFolder() const { return saveFolder_; }  // empty: none
+    const QStringList& shotNames() const { return shotNames_; }
+    const std::vector<Section>& sections() const { return sections_; }
+    const Selection& selection() const { return selection_; }
+    const QMap<QString, QString>& fingerprints() const { return fingerprints_; }
+    const QMap<QString, QString>& failures() const { return failures_; }
+    const std::optional<SourceJump>& sourceJump() const { return sourceJump_; }
+    const std::optional<SourceInsertion>& sourceInsertion() const { return sourceInsertion_; }
+    const QString& previewVariant() const { return previewVariant_; }
+    bool showingShortcuts() const { return showingShortcuts_; }
+    EditorMode mode() const { return mode_; }
+    const std::optional<Appearance>& runAppearance() const { return runAppearance_; }
+    bool appearanceIgnored() const { return appearanceIgnored_; }
+    const QStringList& runNotices() const { return runNotices_; }
+    const QList<QUrl>& recentFiles() const { return recentFiles_; }
+    bool isChecking() const { return checkGeneration_ != appliedGeneration_; }
+    const std::optional<QString>& diskText() const { return diskText_; }
+    bool externalChange() const { return externalChange_; }
+    bool switchMacAppearance() const { return switchMacAppearance_; }
+    bool disableEscapingPathWarnings() const { return disableEscapingPathWarnings_; }
+    const std::shared_ptr<StopSignal>& stopSignal() const { return stopSignal_; }
+    bool showRunLog() const { return showRunLog_; }
+    bool unseenFailures() const { return unseenFailures_; }
+    bool doNotDisturb() const { return doNotDisturb_; }
+    bool isPickingElement() const { return isPickingElement_; }
+    const std::optional<PickSession>& pickSession() const { return pickSession_; }
+    const std::shared_ptr<StopSignal>& pickStop() const { return pickStop_; }
+    bool pickElementDismissedEarly() const { return pickElementDismissedEarly_; }
+    bool isRefreshingLabels() const { return isRefreshingLabels_; }
+
+    // --- Computed --------------------------------------------------------------------------------------------
+    bool permissionsGranted() const { return accessibilityGranted_ && screenRecordingGranted_ && automationGranted_; }
+    int failureCount() const;
+    std::optional<Section> selectedSection() const;
+    std::vector<GalleryPicture> previewPictures() const;
+    bool hasChangedShots() const;
+    ShotStatus status(const QString& shotName) const;
+    std::vector<Diagnostic> problems(const Selection& selection) const;
+
+    // --- Members the views assign ---------------------------------------------------------------------------
+    void setMode(EditorMode mode);
+    void setSelection(const Selection& selection);
+    void setShowingShortcuts(bool showing);
+    void setSourceInsertion(const std::optional<SourceInsertion>& insertion);
+    void setShowRunLog(bool show);
+    void setDoNotDisturb(bool on);
+    void setSwitchMacAppearance(bool on);
+    void setDisableEscapingPathWarnings(bool on);
+    void setRunAppearance(const std::optional<Appearance>& appearance);
+    void setPreviewVariant(const QString& variant);
+    void setRecentFiles(const QList<QUrl>& files);
+
+    // --- Text, undo and saving ------------------------------------------------------------------------------
+    void setText(const QString& text);
+    // The source editor's binding: the change is marked as typed, so quick keystrokes share one undo step.
+    const QString& sourceText() const { return text_; }
+    void setSourceText(const QString& text);
+    void stepHistory(bool undoing);
+    void save();
+    void checkDisk();
+    void resolveExternalChange(bool keepFremoVersion);
+
+    // --- Document ---------------------------------------------------------------------------------------------
+    // Opening fails with the reader's message.
+    std::optional<QString> open(const QUrl& url);
+    void reopenLastFile();
+    std::optional<QString> openSample();
+    void closeFile();
+    void forgetRecent(const QUrl& url);
+    void pruneRecent();
+    void saveRecent();
+
+    // --- Checking and navigation ----------------------------------------------------------------------------
+    void recheck();
+    void showInSource(int line);
+
+    // --- Shot commands --------------------------------------------------------------------------------------
+    void addShot();
+    void duplicateShot(const QString& name);
+    void renameShot(const QString& oldName, const QString& newName);
+    void deleteShot(const QString& name);
+    void moveShots(const QSet<int>& fromOffsets, int toOffset);
+    void applySetup(const SetupBlock& block);
+    void apply(const ShotBlock& block);
+    void addStep(const EditableStep& step, Stage stage);
+
+    // --- Running --------------------------------------------------------------------------------------------
+    void run(const std::optional<QString>& only);
+    void stop();
+    void markAllUpToDate();
+
+    // --- Picks ----------------------------------------------------------------------------------------------
+    void pickElement(bool sizing, std::function<void(PickedLabels)> completion);
+    void pickArea(const QString& shot, std::function<void(AreaPick)> completion);
+    void refreshPickElement(std::function<void(PickedLabels)> completion);
+    void pickedWindowSize(std::function<void(std::optional<Size2>)> completion);
+    void endPickElement();
+
+    // --- Permissions ----------------------------------------------------------------------------------------
+    void refreshPermissions();
+    void requestAutomation();
+
+    // --- Gallery and preview --------------------------------------------------------------------------------
+    void refreshGallery();
+    void stepPreviewPicture(int by);
+
+signals:
+    void accessibilityGrantedChanged();
+    void screenRecordingGrantedChanged();
+    void automationGrantedChanged();
+    void fileURLChanged();
+    void textChanged();
+    void diagnosticsChanged();
+    void runLogChanged();
+    void isRunningChanged();
+    void hidesMenuBarIconChanged();
+    void galleryChanged();
+    void imageRevisionChanged();
+    void expectedPicturesChanged();
+    void newPathsChanged();
+    void saveFolderChanged();
+    void shotNamesChanged();
+    void sectionsChanged();
+    void selectionChanged();
+    void fingerprintsChanged();
+    void failuresChanged();
+    void sourceJumpChanged();
+    void sourceInsertionChanged();
+    void previewVariantChanged();
+    void showingShortcutsChanged();
+    void modeChanged();
+    void runAppearanceChanged();
+    void appearanceIgnoredChanged();
+    void runNoticesChanged();
+    void recentFilesChanged();
+    void checkTaskChanged();
+    void diskTextChanged();
+    void externalChangeChanged();
+    void switchMacAppearanceChanged();
+    void disableEscapingPathWarningsChanged();
+    void stopSignalChanged();
+    void showRunLogChanged();
+    void unseenFailuresChanged();
+    void doNotDisturbChanged();
+    void isPickingElementChanged();
+    void pickSessionChanged();
+    void pickStopChanged();
+    void pickElementDismissedEarlyChanged();
+    void isRefreshingLabelsChanged();
+    // A failed write of the script: the message stays until a write succeeds (empty then).
+    void saveProblemChanged();
+
+public:
+    // The last failed write of the script, empty while writes succeed.
+    const QString& saveProblem() const { return saveProblem_; }
+
+private:
+    // Stores the value and emits the signal only when it differs.
+    template <typename T, typename U>
+    bool assign(T& field, U&& value, void (AppModel::*signal)()) {
+        if (field == value) return false;
+        field = std::forward<U>(value);
+        emit(this->*signal)();
+        return true;
+    }
+
+    AppServices services_;
+    LaunchOptions launchOptions_;
+    QString dataFolder_;
+
+    bool accessibilityGranted_ = false;
+    bool screenRecordingGranted_ = false;
+    bool automationGranted_ = false;
+    bool resolvingAutomation_ = false;
+    QUrl fileURL_;
+    QString text_;
+    QStringList undoStack_;
+    QStringList redoStack_;
+    bool undoSuspended_ = false;
+    bool typingInSource_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastTypedAt_;  // none: the distant past
+    std::vector<Diagnostic> diagnostics_;
+    QStringList runLog_;
+    bool isRunning_ = false;
+    bool hidesMenuBarIcon_ = false;
+    Gallery gallery_;
+    qint64 imageRevision_ = 0;
+    std::vector<ExpectedPicture> expectedPictures_;
+    QSet<QString> newPaths_;
+    std::unique_ptr<PathWatcher> watcher_;  // the save folder, made on first use
+    QUrl saveFolder_;
+    QStringList shotNames_;
+    std::vector<Section> sections_;
+    Selection selection_;
+    QMap<QString, QString> fingerprints_;
+    QMap<QString, QString> failures_;
+    std::optional<SourceJump> sourceJump_;
+    std::optional<SourceInsertion> sourceInsertion_;
+    QString previewVariant_;
+    bool showingShortcuts_ = false;
+    EditorMode mode_ = EditorMode::visual;
+    std::optional<Appearance> runAppearance_;
+    bool appearanceIgnored_ = false;
+    QStringList runNotices_;
+    QList<QUrl> recentFiles_;
+    // The check task: a newer check raises the generation, so an older one's results are dropped.
+    quint64 checkGeneration_ = 0;
+    quint64 appliedGeneration_ = 0;
+    std::optional<QString> diskText_;
+    bool externalChange_ = false;
+    std::unique_ptr<PathWatcher> fileWatcher_;  // the script file, made on first use
+    bool switchMacAppearance_ = false;
+    bool disableEscapingPathWarnings_ = false;
+    std::shared_ptr<StopSignal> stopSignal_;
+    bool showRunLog_ = true;
+    bool unseenFailures_ = false;
+    bool doNotDisturb_ = false;
+    bool isPickingElement_ = false;
+    std::optional<PickSession> pickSession_;
+    std::shared_ptr<StopSignal> pickStop_ = std::make_shared<StopSignal>();
+    bool pickElementDismissedEarly_ = false;
+    bool isRefreshingLabels_ = false;
+    QString saveProblem_;
+    // A run or pick whose warnings are showing: a second one cannot start meanwhile.
+    bool confirming_ = false;
+
+    // Private helpers shared between the implementation files.
+    void recordUndo(const QString& from);
+    void loadText(const QString& text);
+    void rememberRecent(const QUrl& url);
+    PathWatcher& watcher();
+    PathWatcher& fileWatcher();
+    QString scriptFolder() const;
+};
+
+}  // namespace fremo::app

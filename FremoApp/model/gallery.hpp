@@ -1,0 +1,59 @@
+// The gallery catalogue: one entry for every picture the open script is expected to produce, and the cached,
+// downscaled images the views show.
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/runner/run_values.hpp"
+
+namespace fremo::app {
+
+struct GalleryPicture {
+    QString shotName;
+    QString variant;  // "light" or "dark"
+    QString fileName;
+    QString path;     // also its identity
+    std::optional<QDateTime> modified;
+    bool isNew = false;
+    bool operator==(const GalleryPicture&) const = default;
+};
+
+struct GalleryShot {
+    QString name;
+    std::vector<GalleryPicture> pictures;
+    bool operator==(const GalleryShot&) const = default;
+};
+
+// A labelled action of a picture card.
+struct ViewAction {
+    QString label;
+    std::function<void()> action;
+};
+
+struct Gallery {
+    std::vector<GalleryPicture> pictures;
+    int otherFiles = 0;
+
+    static Gallery scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
+                        const QSet<QString>& newPaths);
+    std::vector<GalleryShot> shots() const;
+    static std::optional<double> aspectRatio(const QString& path);
+
+    bool operator==(const Gallery&) const = default;
+};
+
+// One process-wide cache of downscaled pictures, keyed by path, revision and size.
+class Thumbnails {
+public:
+    Thumbnails() = delete;
+    static std::optional<QImage> image(const QString& path, double maxPixelSize, qint64 revision);
+};
+
+}  // namespace fremo::app

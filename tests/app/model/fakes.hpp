@@ -1,0 +1,157 @@
+// Fakes of the model's services: scripted answers, recorded calls.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FremoApp/model/services/services.hpp"
+
+namespace fremo::app {
+
+class FakeClock final : public AppClock {
+public:
+    QDateTime wall = QDateTime(QDate(2026, 1, 2), QTime(9, 30, 0));
+    std::chrono::steady_clock::time_point monotonic{};
+    QDateTime now() const override { return wall; }
+    std::chrono::steady_clock::time_point monotonicNow() const override { return monotonic; }
+    void advance(std::chrono::milliseconds by) {
+        monotonic += by;
+        wall = wall.addMSecs(by.count());
+    }
+};
+
+class FakeAlerts final : public Alerts {
+public:
+    struct Shown {
+        QString title, message, continueTitle, suppressTitle;
+    };
+    std::deque<Answer> answers;  // taken in order; an empty queue answers "go on"
+    std::vector<Shown> shown;
+    std::vector<std::pair<QString, QString>> errors;
+    int beeps = 0;
+
+    Answer warn(const QString& title, const QString& message, const QString& continueTitle,
+                const QString& suppressTitle) override {
+        shown.push_back({title, message, continueTitle, suppressTitle});
+        if (answers.empty()) return {true, false};
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showError(const QString& message, const QString& detail) override { errors.emplace_back(message, detail); }
+    bool confirm(const QString& title, const QString& message, const QString& continueTitle) override {
+        return warn(title, message, continueTitle, QString()).proceed;
+    }
+    void beep() override { ++beeps; }
+};
+
+class FakePermissionProbe final : public PermissionProbe {
+public:
+    bool trusted = true, capture = true;
+    std::deque<Automation> automationAnswers;  // taken in order; the last one repeats
+    Automation lastAutomation = Automation::granted;
+    int launches = 0, prompts = 0, captureRequests = 0;
+
+    bool accessibilityTrusted(bool prompt) override {
+        if (prompt) ++prompts;
+        return trusted;
+    }
+    bool screenCaptureAllowed() override { return capture; }
+    bool requestScreenCapture() override {
+        ++captureRequests;
+        return capture;
+    }
+    Automation automation(bool) override {
+        if (!automationAnswers.empty()) {
+            lastAutomation = automationAnswers.front();
+            automationAnswers.pop_front();
+        }
+        return lastAutomation;
+    }
+    bool launchAppearanceService() override {
+        ++launches;
+        return true;
+    }
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    std::vector<QUrl> opened;
+    std::vector<QString> revealed, trashed;
+    std::function<std::optional<QString>(const QString&)> trashAnswer;  // empty: moves the file away
+
+    bool open(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    void reveal(const QString& path) override { revealed.push_back(path); }
+    std::optional<QString> moveToTrash(const QString& path) override {
+        trashed.push_back(path);
+        if (trashAnswer) return trashAnswer(path);
+        QFile::remove(path);
+        return std::nullopt;
+    }
+};
+
+class FakeDoNotDisturb final : public DoNotDisturbSwitch {
+public:
+    std::vector<bool> calls;
+    std::optional<QString> onAnswer, offAnswer;
+    std::optional<QString> set(bool on) override {
+        calls.push_back(on);
+        return on ? onAnswer : offAnswer;
+    }
+};
+
+class FakeFileExisting final : public FileExisting {
+public:
+    bool exists(const std::string& path) const override { return QFileInfo::exists(QString::fromStdString(path)); }
+};
+
+// Runs work at once on the calling thread.
+class InlineExecutor final : public Executor {
+public:
+    void run(std::function<void()> work) override { work(); }
+};
+
+struct FakeServices {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
+    std::shared_ptr<FakePermissionProbe> permissions = std::make_shared<FakePermissionProbe>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeDoNotDisturb> doNotDisturb = std::make_shared<FakeDoNotDisturb>();
+    std::shared_ptr<Executor> executor = std::make_shared<InlineExecutor>();
+    // Set by the tests that run or pick.
+    std::shared_ptr<PortsFactory> ports;
+    std::shared_ptr<RunEngine> engine;
+
+    AppServices services(std::shared_ptr<plat::Preferences> preferences, const std::string& bundleId,
+                         const QString& home, const QStringList& arguments) const {
+        AppServices s;
+        s.defaults = std::make_shared<UserDefaults>(std::move(preferences), bundleId);
+        s.bundle.bundleIdentifier = QString::fromStdString(bundleId);
+        s.clock = clock;
+        s.alerts = alerts;
+        s.permissions = permissions;
+        s.workspace = workspace;
+        s.ports = ports;
+        s.engine = engine;
+        s.doNotDisturb = doNotDisturb;
+        s.fileExisting = std::make_shared<FakeFileExisting>();
+        s.executor = executor;
+        s.applicationSupportFolder = QDir(home).filePath(QStringLiteral("share"));
+        s.arguments = arguments;
+        s.currentFolder = home;
+        return s;
+    }
+};
+
+}  // namespace fremo::app
