@@ -1,0 +1,124 @@
+#include "FremoApp/look/card_shape.hpp"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "FremoApp/look/palette.hpp"
+
+namespace fremo::look {
+
+namespace {
+
+// How far the continuous corner's curve reaches along each edge, as a multiple of the radius, and where its
+// control points sit: the curvature eases into the straight edge instead of starting at once, as a circular
+// arc's does.
+constexpr double kReach = 1.28;
+constexpr double kControl = 0.28;
+
+void addContinuousRoundedRect(QPainterPath& path, const QRectF& r, double radius) {
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (radius <= 0) {
+        path.addRect(r);
+        return;
+    }
+    const double reach = std::min({radius * kReach, r.width() / 2, r.height() / 2});
+    const double c = radius * kControl;
+    const double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+    path.moveTo(l + reach, t);
+    path.lineTo(rt - reach, t);
+    path.cubicTo(rt - c, t, rt, t + c, rt, t + reach);
+    path.lineTo(rt, b - reach);
+    path.cubicTo(rt, b - c, rt - c, b, rt - reach, b);
+    path.lineTo(l + reach, b);
+    path.cubicTo(l + c, b, l, b - c, l, b - reach);
+    path.lineTo(l, t + reach);
+    path.cubicTo(l, t + c, l + c, t, l + reach, t);
+    path.closeSubpath();
+}
+
+}  // namespace
+
+QPainterPath CardShape::path(const QRectF& bounds) const {
+    QPainterPath p;
+    const QRectF r = rect(bounds);
+    if (r.width() <= 0 || r.height() <= 0) return p;
+    addContinuousRoundedRect(p, r, radius());
+    return p;
+}
+
+void CardShape::fill(QPainter& painter, const QRectF& bounds, const QColor& colour) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path(bounds), colour);
+    painter.restore();
+}
+
+void CardShape::strokeBorder(QPainter& painter, const QRectF& bounds, const QColor& colour, double lineWidth) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, lineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(insetBy(lineWidth / 2).path(bounds));
+    painter.restore();
+}
+
+CardFrame::CardFrame(QWidget* parent) : QWidget(parent) {}
+
+void CardFrame::setFill(const QColor& fill) {
+    glass_ = false;
+    fill_ = fill;
+    update();
+}
+
+void CardFrame::setBorder(const QColor& colour, double lineWidth) {
+    border_ = colour;
+    borderWidth_ = lineWidth;
+    update();
+}
+
+bool CardFrame::containsPoint(const QPointF& point) const { return CardShape{}.path(QRectF(rect())).contains(point); }
+
+void CardFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF bounds(rect());
+    if (fill_.isValid() && fill_.alpha() > 0) CardShape{}.fill(painter, bounds, fill_);
+    if (border_.isValid() && borderWidth_ > 0) CardShape{}.strokeBorder(painter, bounds, border_, borderWidth_);
+}
+
+void CardFrame::changeEvent(QEvent* event) {
+    if (glass_ && event->type() == QEvent::PaletteChange) {
+        fill_ = withOpacity(Palette::current().quaternaryFill, 0.5);
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+CardFrame* glassCard(QWidget* parent) {
+    auto* card = new CardFrame(parent);
+    card->fill_ = withOpacity(Palette::current().quaternaryFill, 0.5);
+    card->glass_ = true;
+    return card;
+}
+
+void glassButtonStyle(QAbstractButton* button) {
+    button->setProperty("fremoProminent", false);
+    button->setPalette(QPalette());
+}
+
+void glassProminentButtonStyle(QAbstractButton* button) {
+    button->setProperty("fremoProminent", true);
+    QPalette palette = button->palette();
+    const QColor accent = Palette::current().accent;
+    palette.setColor(QPalette::Active, QPalette::Button, accent);
+    palette.setColor(QPalette::Inactive, QPalette::Button, accent);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+}
+
+bool isProminent(const QAbstractButton* button) { return button->property("fremoProminent").toBool(); }
+
+}  // namespace fremo::look

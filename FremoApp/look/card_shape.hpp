@@ -1,0 +1,74 @@
+// The outline of every card-style view (recent-file cards, the problems box, permission cards, the cards and
+// bars of the editors and the gallery), and the button and card looks that go with it.
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+#include <QWidget>
+
+class QAbstractButton;
+class QPainter;
+
+namespace fremo::look {
+
+// A rectangle with continuous rounded corners. `inset` moves the outline inwards and shrinks the corner
+// radius by the same amount, so an outline drawn inside a card stays concentric with the card's own.
+struct CardShape {
+    double inset = 0;
+
+    // The corner radius of an outline with no inset.
+    static constexpr double baseRadius = 10;
+
+    double radius() const { return baseRadius - inset; }
+    // The rectangle the outline runs on: `rect` shrunk by `inset` on every side.
+    QRectF rect(const QRectF& rect) const { return rect.adjusted(inset, inset, -inset, -inset); }
+    // Insets add up: inset by 2 then by 3 is inset by 5.
+    CardShape insetBy(double amount) const { return CardShape{inset + amount}; }
+    // The outline. A negative radius (an inset larger than the base radius) draws square corners.
+    QPainterPath path(const QRectF& rect) const;
+
+    // Fills the outline.
+    void fill(QPainter& painter, const QRectF& rect, const QColor& colour) const;
+    // Strokes a border inside the outline: its outer edge lies on the outline.
+    void strokeBorder(QPainter& painter, const QRectF& rect, const QColor& colour, double lineWidth = 1) const;
+};
+
+// A widget whose background is a card: a fill and an optional border inside the card outline. Its children
+// are laid out by the caller.
+class CardFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit CardFrame(QWidget* parent = nullptr);
+
+    void setFill(const QColor& fill);
+    void setBorder(const QColor& colour, double lineWidth = 1);
+    QColor fill() const { return fill_; }
+    QColor borderColour() const { return border_; }
+    double borderWidth() const { return borderWidth_; }
+    // Clicks count inside the outline only.
+    bool containsPoint(const QPointF& point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+    double borderWidth_ = 0;
+    bool glass_ = false;
+    friend CardFrame* glassCard(QWidget* parent);
+};
+
+// The card background: the quaternary fill at half opacity in the card outline; follows the appearance.
+CardFrame* glassCard(QWidget* parent = nullptr);
+
+// Button looks: a secondary button keeps the bordered look; the main button of a screen or sheet is filled
+// with the accent colour.
+void glassButtonStyle(QAbstractButton* button);
+void glassProminentButtonStyle(QAbstractButton* button);
+// True for a button given the prominent look.
+bool isProminent(const QAbstractButton* button);
+
+}  // namespace fremo::look

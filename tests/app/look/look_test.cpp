@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/symbols.hpp"
+#include "FremoApp/look/typography.hpp"
+
+using namespace fremo::look;
+
+namespace {
+
+// Every symbol name the views ask for.
+const QStringList kUsedSymbols = {
+    "accessibility", "arrow.clockwise", "arrow.left.to.line", "arrow.right", "arrow.right.to.line",
+    "arrow.up.left.and.arrow.down.right", "arrow.up.left.and.down.right.magnifyingglass", "camera", "checkmark",
+    "checkmark.circle", "checkmark.circle.fill", "chevron.down", "chevron.right", "chevron.up", "circle",
+    "circle.lefthalf.filled", "clock", "command", "cursorarrow.click", "cursorarrow.click.2", "display",
+    "doc.on.doc", "doc.text", "ellipsis.circle", "exclamationmark.triangle", "exclamationmark.triangle.fill", "eye",
+    "figure.stand", "folder", "gearshape", "info.circle.fill", "keyboard", "line.3.horizontal",
+    "list.bullet.rectangle", "list.bullet.rectangle.fill", "macwindow", "magnifyingglass", "menubar.rectangle",
+    "minus.circle.fill", "pencil", "photo", "photo.on.rectangle", "play.fill", "plus", "plus.circle.fill",
+    "plus.square.on.square", "power", "questionmark.app.dashed", "questionmark.circle",
+    "questionmark.square.dashed", "record.circle", "rectangle.dashed", "sidebar.left", "sidebar.right", "sparkles",
+    "stop.fill", "terminal", "text.alignleft", "text.bubble", "trash", "wand.and.sparkles", "xmark",
+    "xmark.circle", "xmark.circle.fill"};
+
+int inkedPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(Symbols, EveryNameTheViewsUseIsDrawnInItsTint) {
+    for (const QString& name : kUsedSymbols) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(Symbols::has(name));
+        const QImage image = Symbols::pixmap(name, QSize(24, 24), QColor(255, 0, 0)).toImage();
+        EXPECT_GT(inkedPixels(image), 8);
+        // Only the tint shows: every fully opaque pixel is pure red.
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) == 255) { ASSERT_EQ(QColor(p), QColor(255, 0, 0)); }
+            }
+    }
+    EXPECT_EQ(Symbols::names().size(), kUsedSymbols.size());
+}
+
+TEST(Symbols, UnknownNamesGiveNullIconsAndEmptyPictures) {
+    for (const QString& name : {QString(), QString("no.such.symbol"), QString("../symbols/folder")}) {
+        EXPECT_FALSE(Symbols::has(name));
+        EXPECT_TRUE(Symbols::icon(name).isNull());
+        EXPECT_TRUE(Symbols::icon(name, Qt::red).isNull());
+        EXPECT_EQ(inkedPixels(Symbols::pixmap(name, QSize(16, 16), Qt::red).toImage()), 0);
+    }
+}
+
+TEST(Symbols, FilledFormsHaveTheirMarkCutThrough) {
+    // The centre of the check mark is see-through, the rim of the disc is ink.
+    const QImage image = Symbols::pixmap("checkmark.circle.fill", QSize(48, 48), Qt::blue).toImage();
+    EXPECT_EQ(qAlpha(image.pixel(24, 6)), 255);
+    const QPointF markOnPath(10.7 * 2, 15.4 * 2);
+    EXPECT_EQ(qAlpha(image.pixel(markOnPath.toPoint())), 0);
+}
+
+TEST(Symbols, IconsDrawSharpAtEverySizeAndDimWhenDisabled) {
+    const QIcon icon = Symbols::icon("xmark", QColor(0, 0, 0));
+    for (int side : {12, 16, 24, 64}) {
+        const QPixmap pm = icon.pixmap(QSize(side, side));
+        EXPECT_EQ(pm.size(), QSize(side, side));
+        EXPECT_GT(inkedPixels(pm.toImage()), 0);
+    }
+    const QImage normal = icon.pixmap(QSize(24, 24), QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(24, 24), QIcon::Disabled).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(12, 12)), 255);
+    EXPECT_LT(qAlpha(disabled.pixel(12, 12)), 255);
+}
+
+TEST(CardShape, RadiusRectangleAndInsetsCompose) {
+    const QRectF card(0, 0, 200, 100);
+    EXPECT_EQ(CardShape{}.radius(), 10);
+    EXPECT_EQ(CardShape{}.rect(card), card);
+    const CardShape border = CardShape{}.insetBy(0.5);  // a 1-wide border stroked inside
+    EXPECT_EQ(border.radius(), 9.5);
+    EXPECT_EQ(border.rect(card), QRectF(0.5, 0.5, 199, 99));
+    EXPECT_EQ(CardShape{}.insetBy(2).insetBy(3).inset, 5);
+    EXPECT_EQ(CardShape{}.path(card).boundingRect(), card);
+    EXPECT_EQ(border.path(card).boundingRect(), QRectF(0.5, 0.5, 199, 99));
+}
+
+TEST(CardShape, CornersAreCutAndEdgesAreStraight) {
+    const QPainterPath path = CardShape{}.path(QRectF(0, 0, 200, 100));
+    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));
+    EXPECT_FALSE(path.contains(QPointF(199.5, 99.5)));
+    EXPECT_TRUE(path.contains(QPointF(100, 0.5)));
+    EXPECT_TRUE(path.contains(QPointF(0.5, 50)));
+    EXPECT_TRUE(path.contains(QPointF(5, 5)));
+    // An inset past the radius squares the corners instead of failing; an empty rectangle gives no outline.
+    EXPECT_TRUE(CardShape{12}.path(QRectF(0, 0, 100, 100)).contains(QPointF(12.2, 12.2)));
+    EXPECT_TRUE(CardShape{60}.path(QRectF(0, 0, 100, 100)).isEmpty());
+}
+
+TEST(CardShape, BorderIsStrokedInsideTheOutline) {
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        CardShape{}.strokeBorder(painter, QRectF(0, 0, 40, 30), Qt::black, 1);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(20, 0)), 255);  // outer edge on the outline
+    EXPECT_EQ(qAlpha(image.pixel(20, 1)), 0);    // one pixel wide
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);     // corner rounded away
+}
+
+TEST(CardFrame, GlassCardFillsTheOutlineAndCountsClicksInsideIt) {
+    std::unique_ptr<CardFrame> card(glassCard());
+    card->resize(200, 100);
+    EXPECT_EQ(card->fill(), withOpacity(Palette::current().quaternaryFill, 0.5));
+    const QImage image = card->grab().toImage();
+    EXPECT_GT(qAlpha(image.pixel(100, 50)), 0);
+    EXPECT_TRUE(card->containsPoint(QPointF(100, 50)));
+    EXPECT_FALSE(card->containsPoint(QPointF(0.5, 0.5)));
+}
+
+TEST(ButtonStyles, ProminentButtonsTakeTheAccentAndBorderedOnesTheirOwnPalette) {
+    QPushButton button("Open");
+    glassProminentButtonStyle(&button);
+    EXPECT_TRUE(isProminent(&button));
+    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::Button), Palette::current().accent);
+    glassButtonStyle(&button);
+    EXPECT_FALSE(isProminent(&button));
+    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::Button), QApplication::palette().color(QPalette::Button));
+}
+
+TEST(Palette, LightAndDarkSetsDifferWhereTextMustStayReadable) {
+    const Palette light = Palette::forAppearance(Appearance::light);
+    const Palette dark = Palette::forAppearance(Appearance::dark);
+    EXPECT_LT(light.label.lightness(), light.windowBackground.lightness());
+    EXPECT_GT(dark.label.lightness(), dark.windowBackground.lightness());
+    EXPECT_NE(light.red, dark.red);
+    EXPECT_DOUBLE_EQ(withOpacity(QColor(0, 0, 0, 255), 0.4).alphaF(), QColor::fromRgbF(0, 0, 0, 0.4f).alphaF());
+
+    const QPalette saved = QApplication::palette();
+    QPalette darkPalette = saved;
+    darkPalette.setColor(QPalette::Window, QColor(40, 40, 40));
+    darkPalette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(darkPalette);
+    EXPECT_EQ(currentAppearance(), Appearance::dark);
+    QApplication::setPalette(saved);
+    EXPECT_EQ(currentAppearance(), Appearance::light);
+}
+
+TEST(Typography, TheScaleRunsFromLargeTitleToCaption) {
+    const std::vector<std::pair<TextStyle, int>> sizes = {
+        {TextStyle::largeTitle, 26}, {TextStyle::title, 22}, {TextStyle::title2, 17}, {TextStyle::title3, 15},
+        {TextStyle::headline, 13}, {TextStyle::body, 13}, {TextStyle::callout, 12}, {TextStyle::subheadline, 11},
+        {TextStyle::footnote, 10}, {TextStyle::caption, 10}, {TextStyle::caption2, 10}};
+    for (auto [style, px] : sizes) EXPECT_EQ(font(style).pixelSize(), px);
+    EXPECT_EQ(font(TextStyle::headline).weight(), QFont::Bold);
+    EXPECT_EQ(font(TextStyle::body).weight(), QFont::Normal);
+    EXPECT_EQ(font(TextStyle::title3, {.weight = QFont::DemiBold}).weight(), QFont::DemiBold);
+    EXPECT_TRUE(QFontInfo(font(TextStyle::callout, {.weight = std::nullopt, .monospaced = true})).fixedPitch());
+}
