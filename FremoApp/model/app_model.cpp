@@ -1,5 +1,6 @@
 // Construction, preferences and the members the views assign.
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/app_copy.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,18 @@ std::optional<EditorMode> EditorModes::fromRaw(const QString& raw) {
     for (auto mode : all())
         if (rawValue(mode) == raw) return mode;
     return std::nullopt;
+}
+
+QString EditorModes::title(EditorMode mode) { return AppCopy::text(QStringLiteral("model.mode.") + rawValue(mode)); }
+
+QString ShotStatus::title() const {
+    switch (kind) {
+    case Kind::failed: return AppCopy::text("model.status.failed");
+    case Kind::upToDate: return AppCopy::text("model.status.upToDate");
+    case Kind::stale: return AppCopy::text("model.status.stale");
+    case Kind::notShot: return AppCopy::text("model.status.notShot");
+    }
+    return AppCopy::text("model.status.notShot");
 }
 
 size_t qHash(const Selection& selection, size_t seed) {

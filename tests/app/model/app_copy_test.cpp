@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/app_model.hpp"
+
+namespace fremo::app {
+namespace {
+
+// Switches the table to the keys-as-texts mode for one test and back afterwards.
+struct KeysAsTexts {
+    KeysAsTexts() { AppCopy::useKeysAsTexts(true); }
+    ~KeysAsTexts() { AppCopy::useKeysAsTexts(false); }
+};
+
+// The placeholders %1..%9 a text holds.
+QSet<int> placeholders(const QString& text) {
+    QSet<int> found;
+    static const QRegularExpression pattern(QStringLiteral("%([1-9])"));
+    for (auto it = pattern.globalMatch(text); it.hasNext();) found.insert(it.next().captured(1).toInt());
+    return found;
+}
+
+TEST(AppCopy, LooksUpEnglishTextsAndShowsAMissingKeyAsItself) {
+    EXPECT_EQ(AppCopy::text("model.mode.source"), QStringLiteral("Source"));
+    EXPECT_EQ(AppCopy::text("shell.menu.open"), QStringLiteral("Open…"));
+    EXPECT_EQ(AppCopy::text("browser.noSuchKey"), QStringLiteral("browser.noSuchKey"));
+    EXPECT_EQ(AppCopy::text(""), QString());
+}
+
+TEST(AppCopy, TheTableHoldsEveryKeyWithPlaceholdersOnlyWhereAFormatterFillsThem) {
+    const auto keys = AppCopy::tableKeys();
+    EXPECT_EQ(keys.size(), 456);
+    QMap<QString, int> arity;
+    for (const auto& [key, count] : AppCopy::formatterKeys()) arity[key] = count;
+    for (const auto& key : keys) {
+        const auto text = AppCopy::text(key);
+        EXPECT_FALSE(text.trimmed().isEmpty()) << key.toStdString();
+        QSet<int> expected;
+        for (int i = 1; i <= arity.value(key, 0); ++i) expected.insert(i);
+        EXPECT_EQ(placeholders(text), expected) << key.toStdString() << ": " << text.toStdString();
+        // Run-log notes must not read as failures or saved pictures when the log is counted.
+        if (key.startsWith(QStringLiteral("model.run.")) || key == QStringLiteral("model.run.stopping")) {
+            EXPECT_FALSE(text.contains(QStringLiteral("failed:"))) << key.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral(": saved "))) << key.toStdString();
+        }
+    }
+    for (const auto& [key, count] : AppCopy::formatterKeys()) EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+}
+
+// Every key literal in the application's sources must be in the table: a missing one would show as its key.
+TEST(AppCopy, EveryKeyTheApplicationLooksUpIsInTheTable) {
+    const auto list = AppCopy::tableKeys();
+    const QSet<QString> keys(list.begin(), list.end());
+    static const QRegularExpression literal(
+        QStringLiteral("\"((?:shell|browser|editors|model|problems|donotdisturb)\\.[a-z][A-Za-z0-9]*(?:\\.[a-z][A-Za-z0-9]*)*)\""));
+    int seen = 0;
+    QDirIterator files(QStringLiteral(FREMO_SOURCE_DIR "/FremoApp"), {QStringLiteral("*.cpp"), QStringLiteral("*.hpp")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto source = QString::fromUtf8(file.readAll());
+        for (auto it = literal.globalMatch(source); it.hasNext();) {
+            const auto key = it.next().captured(1);
+            ++seen;
+            // A literal that only begins keys ("editors.kind" + a step's name) is fine when some key follows it.
+            const bool prefix = std::any_of(keys.begin(), keys.end(), [&](const QString& k) {
+                return k.startsWith(key) && k.size() > key.size() && k.at(key.size()).isUpper();
+            });
+            EXPECT_TRUE(keys.contains(key) || prefix) << key.toStdString() << " in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST(AppCopy, FormattersFillTheirArgumentsInOrderInOnePass) {
+    struct Case { QString actual; QString expected; };
+    const Case cases[] = {
+        {AppCopy::Shell::aboutVersion("1.2", "34"), "Version 1.2 (34)"},
+        {AppCopy::Browser::xOfY(2, 5), "2 of 5"},
+        {AppCopy::Problems::atLine(12, "Unknown step"), "Line 12: Unknown step"},
+        {AppCopy::Editors::pickAreaMeasure(300, 200, 10, -4), "300 × 200 at 10, -4"},
+        // An argument holding a placeholder or a printf directive stays as it is.
+        {AppCopy::Browser::externalChangeTitle("50%1 %@ %2.fremo"), "“50%1 %@ %2.fremo” changed on disk"},
+        {AppCopy::Problems::atLine(3, "%1%2"), "Line 3: %1%2"},
+        {AppCopy::DoNotDisturb::couldNotRunShortcut("On", "%3", "set up"), "The shortcut “On” did not work: %3\n\nset up"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(AppCopy, SizesAndPointerPositionsIgnoreTheLocaleOtherNumbersFollowIt) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const auto localised = QLocale().toString(1440);
+    QLocale::setDefault(previous);
+    if (localised == QStringLiteral("1440")) GTEST_SKIP() << "this Qt writes Arabic numbers with ASCII digits";
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(AppCopy::Editors::useSize(1440, 900), QStringLiteral("Use 1440 × 900"));
+    EXPECT_EQ(AppCopy::Editors::pickAreaPointer(12, 34), QStringLiteral("12, 34"));
+    EXPECT_FALSE(AppCopy::Browser::pictureCount(1440).contains(QStringLiteral("1440")));
+    QLocale::setDefault(previous);
+    // Large counts are not grouped in any locale.
+    EXPECT_EQ(AppCopy::Browser::pictureCount(12345), QStringLiteral("12345 pictures"));
+}
+
+TEST(AppCopy, BlockCardsFallBackToTheStartupCard) {
+    struct Case { Stage stage; const char* title; const char* symbol; };
+    const Case cases[] = {
+        {Stage::afterLaunch, "Startup", "power"},
+        {Stage::beforeEachShot, "Before Each Shot", "arrow.right.to.line"},
+        {Stage::afterEachShot, "After Each Shot", "arrow.left.to.line"},
+        {Stage::beforeLaunch, "Startup", "power"},
+        {Stage::shot, "Startup", "power"},
+        {Stage::afterQuit, "Startup", "power"},
+    };
+    for (const auto& c : cases) {
+        const auto block = AppCopy::Editors::block(c.stage);
+        EXPECT_EQ(block.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(block.systemImage, QString::fromUtf8(c.symbol));
+        EXPECT_FALSE(block.detail.isEmpty());
+        EXPECT_NE(block.detail, block.emptyDetail);
+    }
+    KeysAsTexts keysMode;
+    EXPECT_EQ(AppCopy::Editors::block(Stage::afterEachShot),
+              (AppCopy::Editors::BlockCopy{"editors.afterEachShot", "editors.afterEachShotDetail",
+                                           "editors.afterEachShotEmptyDetail", "arrow.left.to.line"}));
+}
+
+TEST(AppCopy, KeysAsTextsShowsKeysAndTheFormattersArguments) {
+    KeysAsTexts keysMode;
+    EXPECT_EQ(AppCopy::text("shell.menu.open"), QStringLiteral("shell.menu.open"));
+    EXPECT_EQ(AppCopy::Browser::xOfY(2, 5), QStringLiteral("browser.xOfY 2 5"));
+    EXPECT_EQ(AppCopy::Problems::heading(3), QStringLiteral("problems.heading 3"));
+    EXPECT_EQ(EditorModes::title(EditorMode::gallery), QStringLiteral("model.mode.gallery"));
+}
+
+TEST(AppCopy, ModeAndShotStatusTitles) {
+    EXPECT_EQ(EditorModes::title(EditorMode::visual), QStringLiteral("Visual"));
+    EXPECT_EQ(EditorModes::title(EditorMode::source), QStringLiteral("Source"));
+    EXPECT_EQ(EditorModes::title(EditorMode::gallery), QStringLiteral("Gallery"));
+    struct Case { ShotStatus::Kind kind; const char* key; };
+    const Case cases[] = {{ShotStatus::Kind::failed, "model.status.failed"},
+                          {ShotStatus::Kind::upToDate, "model.status.upToDate"},
+                          {ShotStatus::Kind::stale, "model.status.stale"},
+                          {ShotStatus::Kind::notShot, "model.status.notShot"}};
+    for (const auto& c : cases)
+        EXPECT_EQ((ShotStatus{c.kind, QStringLiteral("boom")}.title()), AppCopy::text(c.key));
+}
+
+}  // namespace
+}  // namespace fremo::app
