@@ -19,9 +19,18 @@ constexpr double resizeWindowLimit = 10;
 constexpr double settleBeforeCapture = 0.3;
 constexpr double sizeTolerance = 2;
 constexpr std::size_t maxLabelsSeen = 200;
+const char* const appQuit = "the app has quit";
+
+// Whether the launch's process still runs. A target that ends in the middle of a step is reported as such at
+// once, instead of waiting out the step's limit and then blaming the label, the focus or the window.
+bool launchRuns(const StepContext& context) {
+    const auto& launcher = context.ports.launcher;
+    return !launcher || launcher->isRunning(context.launch.process);
+}
 
 // Waits until `test` holds: tested once at once, then after every interval. Fails with "stopped" when the stop
-// signal is set, and with the message of `failure` once the limit has passed.
+// signal is set, with "the app has quit" when the launch no longer runs, and with the message of `failure` once
+// the limit has passed.
 template <class Test, class Failure>
 void poll(StepContext& context, double interval, double limit, Test test, Failure failure) {
     Clock& clock = *context.ports.clock;
@@ -29,6 +38,7 @@ void poll(StepContext& context, double interval, double limit, Test test, Failur
     if (test()) return;
     while (true) {
         if (isStopped(context.ports)) throw FremoRunError("stopped");
+        if (!launchRuns(context)) throw FremoRunError(appQuit);
         if (secondsBetween(start, clock.now()) >= limit) throw FremoRunError(failure());
         clock.sleep(interval);
         if (test()) return;
@@ -208,6 +218,7 @@ void runStep(const Step& step, StepContext& context) {
         if (!(rest > 0)) return;
         do {
             if (isStopped(ports)) return;
+            if (!launchRuns(context)) throw FremoRunError(appQuit);
             ports.clock->sleep(std::min(waitSlice, rest));
             rest -= waitSlice;
         } while (rest > 0);

@@ -190,7 +190,8 @@ TEST(RunLoop, LaunchesBetweenShots) {
         {"an app that quit between shots is not reused",
          lines({"app App.app", "appearance light", "restart no", "shot a", "capture window", "wait 1 second",
                 "shot b", "capture window"}),
-         [](FakeWorld& world) { world.app.quitsAt = 1.0; },
+         // The wait's last slice runs from 1.05 to 1.3 s: the app quits in it, after the wait's last look.
+         [](FakeWorld& world) { world.app.quitsAt = 1.2; },
          {},
          {"a (light)", "launching the app", "line 5: capture", "line 5: saved a.png", "line 6: wait 1.0 seconds",
           "quitting the app", "b (light)", "launching the app", "line 8: capture", "line 8: saved b.png",

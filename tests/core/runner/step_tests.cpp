@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "tests/core/runner/fake_world.hpp"
@@ -385,6 +386,73 @@ TEST(Step, Captures) {
          }},
     };
     for (const auto& c : cases) runCase(c);
+}
+
+// A target that ends in the middle of a step is reported at once by whatever the step waits for, within one poll
+// interval of its end, instead of the step waiting out its limit and blaming the label, the focus or the window.
+TEST(Step, ATargetThatQuitsEndsEveryWaitAtOnce) {
+    struct Case {
+        const char* name;
+        const char* step;
+        const char* logged;
+        std::function<void(FakeApp&)> never;  // what the app never does, so the step would wait out its limit
+        double failsAt;                       // virtual seconds: the first test after the quit at 1.0
+    };
+    const Case cases[] = {
+        {"wait", "wait 10 seconds", "wait 10.0 seconds", [](FakeApp&) {}, 1.0},
+        {"wait for a label", "wait for \"Save\" up to 10 seconds", "wait for \"Save\"", [](FakeApp&) {}, 1.2},
+        {"click a label", "click \"Save\"", "click \"Save\"", [](FakeApp&) {}, 1.2},
+        {"double click a label", "double click \"Save\"", "double click \"Save\"", [](FakeApp&) {}, 1.2},
+        {"a click that must land on the app", "click at 100 200", "click at 100 200",
+         [](FakeApp& app) { app.ownsFrom.reset(); }, 1.0},
+        {"keys for an app in front", "press cmd+s", "press cmd+s", [](FakeApp& app) { app.keysFrom.reset(); }, 1.0},
+        {"text for an app in front", "type \"hi\"", "type \"hi\"", [](FakeApp& app) { app.keysFrom.reset(); }, 1.0},
+        {"a focused text field", "type \"hi\"", "type \"hi\"", [](FakeApp& app) { app.focusFrom.reset(); }, 1.0},
+        {"a window to resize", "resize window 800 x 600", "resize window 800 x 600",
+         [](FakeApp& app) { app.windows.front().appearsAt = 100; }, 1.0},
+    };
+    for (const auto& c : cases) {
+        const double failsAt = c.failsAt;
+        runCase({c.name,
+                 shotWith({c.step, "capture window"}),
+                 [&c](FakeWorld& world) {
+                     world.app.quitsAt = 1.0;
+                     c.never(world.app);
+                 },
+                 {},
+                 shotLog({std::string("line 4: ") + c.logged, "line 4: failed: the app has quit"}),
+                 {"a (light) failed \"the app has quit\" line 4 saved []"},
+                 [failsAt](const FakeWorld& world, const RunReport&) {
+                     EXPECT_NEAR(world.seconds(), failsAt, 1e-9);
+                     EXPECT_TRUE(world.journalMatching("click ").empty()) << "nothing is clicked";
+                     EXPECT_TRUE(world.journalMatching("press ").empty()) << "no key is pressed";
+                     EXPECT_TRUE(world.journalMatching("type ").empty()) << "nothing is typed";
+                     EXPECT_TRUE(world.journalMatching("resize ").empty()) << "nothing is resized";
+                 }});
+    }
+
+    // A step that finds what it waits for at once does not ask; the quit is noticed by the next step that waits.
+    runCase({"found at once, then a wait",
+             shotWith({"wait for \"Save\"", "wait 5 seconds", "capture window"}),
+             [](FakeWorld& world) {
+                 world.app.elements = {{"Save"}};
+                 world.app.quitsAt = 0.6;
+             },
+             {},
+             shotLog({"line 4: wait for \"Save\"", "line 5: wait 5.0 seconds", "line 5: failed: the app has quit"}),
+             {"a (light) failed \"the app has quit\" line 5 saved []"},
+             [](const FakeWorld& world, const RunReport&) { EXPECT_NEAR(world.seconds(), 0.75, 1e-9); }});
+
+    // A stop that comes with the quit is still reported as the stop.
+    runCase({"stopped and quit",
+             shotWith({"wait for \"Save\"", "capture window"}),
+             [](FakeWorld& world) {
+                 world.app.quitsAt = 0.3;
+                 world.stopAt = 0.3;
+             },
+             {},
+             shotLog({"line 4: wait for \"Save\"", "failed: stopped"}),
+             {"a (light) failed \"stopped\" saved []"}});
 }
 
 }  // namespace
