@@ -221,11 +221,20 @@ void LiveAppLauncher::terminate(const LaunchedProcess& process) {
             restores_.erase(it);
         }
     }
-    if (!entry) return;
-    const auto deadline = platform_.sleeper->now() + std::chrono::seconds(5);
-    while (platform_.signals->exists(process.pid) && platform_.sleeper->now() < deadline)
-        platform_.sleeper->sleep(std::chrono::milliseconds(50));
-    putBack(*entry);
+    // The launch is the program with everything it started (its process group). What ignores the request to end
+    // is killed after 5 seconds: a program left running keeps its windows on the desktop for every later shot.
+    if (process.pid > 1) {
+        const auto deadline = platform_.sleeper->now() + std::chrono::seconds(5);
+        while (platform_.signals->exists(process.pid) && platform_.sleeper->now() < deadline)
+            platform_.sleeper->sleep(std::chrono::milliseconds(50));
+        if (platform_.signals->exists(process.pid)) {
+            platform_.signals->kill(process.pid);
+            const auto killDeadline = platform_.sleeper->now() + std::chrono::seconds(1);
+            while (platform_.signals->exists(process.pid) && platform_.sleeper->now() < killDeadline)
+                platform_.sleeper->sleep(std::chrono::milliseconds(10));
+        }
+    }
+    if (entry) putBack(*entry);
 }
 
 }  // namespace fremo

@@ -25,6 +25,7 @@
 
 #include "platform/desktop/live.hpp"
 #include "platform/desktop/x11_session.hpp"
+#include "platform/system/processes.hpp"
 
 namespace fremo::plat::x11 {
 
@@ -451,7 +452,8 @@ private:
         pids.run();
         for (const NodeKey& app : apps) {
             auto found = pidOfBus_.find(app.bus);
-            if (found != pidOfBus_.end() && found->second == snapshot.pid) {
+            // The launch's leader stands for every process of its group (a launcher script and its program).
+            if (found != pidOfBus_.end() && ChildProcesses::applicationOf(found->second) == snapshot.pid) {
                 snapshot.root = app;
                 return true;
             }

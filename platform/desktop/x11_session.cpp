@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "platform/system/processes.hpp"
+
 namespace fremo::plat::x11 {
 
 namespace {
@@ -223,6 +225,14 @@ Monitor Session::primaryMonitor() {
 }
 
 std::optional<std::int32_t> Session::pidOf(Window w) {
+    // A window of a process that a launch started belongs to the launch's application: the launch's leader
+    // stands for its whole process group (a launcher script and the program it runs).
+    auto pid = clientPid(w);
+    if (pid) pid = ChildProcesses::applicationOf(*pid);
+    return pid;
+}
+
+std::optional<std::int32_t> Session::clientPid(Window w) {
     Display* dpy = display();
     if (!dpy) return std::nullopt;
     if (xres_) {

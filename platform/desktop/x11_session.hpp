@@ -83,7 +83,10 @@ public:
     std::vector<TopLevel> clientsOf(std::int32_t pid);
     // The managed window carrying the property, if any.
     std::optional<Window> clientWithProperty(const char* name);
+    // The application the window belongs to: its client's process, or the leader of the launch that started it.
     std::optional<std::int32_t> pidOf(Window w);
+    // The process of the window's client (X-Resource, else _NET_WM_PID).
+    std::optional<std::int32_t> clientPid(Window w);
     // The top-level client that contains (or is) the window.
     std::optional<Window> clientOf(Window w);
     // The client of the window that has the input focus (else the active window).

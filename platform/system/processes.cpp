@@ -1,5 +1,6 @@
 #include "platform/system/processes.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,8 +21,15 @@ namespace fremo::plat {
 namespace {
 
 std::mutex childMutex;
-std::map<int, bool>& children() {  // pid -> still to be reaped
-    static std::map<int, bool> table;
+
+struct Child {
+    bool toReap = true;      // the child itself has not been reaped
+    bool group = false;      // it leads a process group of its own
+    bool groupEnded = false; // the group was found empty
+};
+
+std::map<int, Child>& children() {
+    static std::map<int, Child> table;
     return table;
 }
 
@@ -27,23 +37,68 @@ std::map<int, bool>& children() {  // pid -> still to be reaped
 bool aliveLocked(int pid) {
     if (pid <= 1) return false;
     auto it = children().find(pid);
-    if (it == children().end() || !it->second) return false;
+    if (it == children().end() || !it->second.toReap) return false;
     int status = 0;
     pid_t r;
     do {
         r = ::waitpid(pid, &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
     if (r == 0) return true;
-    it->second = false;  // ended (reaped now) or reaped by someone else (ECHILD)
+    it->second.toReap = false;  // ended (reaped now) or reaped by someone else (ECHILD)
+    return false;
+}
+
+// Whether a process of the group runs: one that has not ended. The group's other processes are not our
+// children: once their parent has gone, an ended one stays a zombie (which a signal still reaches) until the
+// system's first process reaps it, which can take seconds.
+bool groupHasRunningMember(int group) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return true;
+    bool found = false;
+    while (dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (*name < '1' || *name > '9') continue;
+        const std::string path = std::string("/proc/") + name + "/stat";
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buffer[n] = 0;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ")".
+        const char* close = std::strrchr(buffer, ')');
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp == group && state != 'Z' && state != 'X') {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Under childMutex. The leader is reaped first, so that its zombie does not count as the group running.
+bool groupAliveLocked(int pid) {
+    const bool leader = aliveLocked(pid);
+    auto it = children().find(pid);
+    if (it == children().end() || !it->second.group) return leader;
+    if (it->second.groupEnded) return false;
+    if (leader) return true;
+    // While any process of the group exists, the system keeps the group's number from being reused.
+    if ((::kill(-pid, 0) == 0 || errno == EPERM) && groupHasRunningMember(pid)) return true;
+    it->second.groupEnded = true;
     return false;
 }
 
 }  // namespace
 
-void ChildProcesses::add(int pid) {
+void ChildProcesses::add(int pid, bool leadsGroup) {
     if (pid <= 1) return;
     std::lock_guard<std::mutex> guard(childMutex);
-    children()[pid] = true;
+    children()[pid] = Child{true, leadsGroup, false};
 }
 
 bool ChildProcesses::alive(int pid) {
@@ -57,7 +112,32 @@ bool ChildProcesses::signal(int pid, int sig) {
     return ::kill(pid, sig) == 0;
 }
 
-void LiveProcessSignals::terminate(int pid) { ChildProcesses::signal(pid, SIGTERM); }
+bool ChildProcesses::groupAlive(int pid) {
+    std::lock_guard<std::mutex> guard(childMutex);
+    return groupAliveLocked(pid);
+}
+
+bool ChildProcesses::signalGroup(int pid, int sig) {
+    std::lock_guard<std::mutex> guard(childMutex);
+    if (!groupAliveLocked(pid)) return false;
+    auto it = children().find(pid);
+    const bool group = it != children().end() && it->second.group;
+    return ::kill(group ? -pid : pid, sig) == 0;
+}
+
+int ChildProcesses::applicationOf(int pid) {
+    if (pid <= 1) return pid;
+    const pid_t leader = ::getpgid(pid);
+    if (leader <= 1 || leader == pid) return pid;
+    std::lock_guard<std::mutex> guard(childMutex);
+    auto it = children().find(leader);
+    if (it == children().end() || !it->second.group || it->second.groupEnded) return pid;
+    return leader;
+}
+
+void LiveProcessSignals::terminate(int pid) { ChildProcesses::signalGroup(pid, SIGTERM); }
+
+void LiveProcessSignals::kill(int pid) { ChildProcesses::signalGroup(pid, SIGKILL); }
 
 std::chrono::nanoseconds LiveSleeper::now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -90,6 +170,10 @@ int spawnProgram(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.inputFromNull) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.outputToNull) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     if (options.standardError >= 0) posix_spawn_file_actions_adddup2(&actions, options.standardError, STDERR_FILENO);
     if (!options.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());

@@ -15,13 +15,27 @@
 namespace fremo::plat {
 
 // Process-wide table of the children started through the platform layer.
+//
+// A child started as the leader of a process group of its own stands for that whole group: a launcher script
+// that runs the real program without exec, and whatever else the program starts, belong to it. The group is
+// looked at and signalled only while it has been seen alive since the leader was started: once it is found
+// empty it is never signalled again, so a reused number is never touched.
 class ChildProcesses {
 public:
-    static void add(int pid);
+    static void add(int pid, bool leadsGroup = false);
     // True while the child runs (reaps it when it has ended). False for pids not started here or reaped already.
     static bool alive(int pid);
     // Sends `signal` to a live child; false (and nothing sent) otherwise. Never signals pids <= 1.
     static bool signal(int pid, int signal);
+    // For a group leader started here: true while the leader or any other process of its group runs. Otherwise
+    // the same as alive().
+    static bool groupAlive(int pid);
+    // Sends `signal` to every process of the group the child leads (only to the child when it leads none);
+    // false (and nothing sent) when nothing of it runs.
+    static bool signalGroup(int pid, int signal);
+    // The leader of the launch group the process belongs to, when it belongs to a group started here; otherwise
+    // the process itself.
+    static int applicationOf(int pid);
 };
 
 // How spawnProgram starts a child. Always: no signal blocked, SIGPIPE back at its default action, and no open
@@ -30,6 +44,7 @@ struct SpawnOptions {
     std::vector<int> defaultSignals;  // further signals set back to their default action
     bool newSession = false;          // the child leads a session of its own
     bool inputFromNull = false;       // standard input reads /dev/null
+    bool outputToNull = false;        // standard output and error write to /dev/null
     int standardError = -1;           // a descriptor that becomes the child's standard error (-1: inherited)
     std::string workingFolder;        // empty: inherited
 };
@@ -42,22 +57,26 @@ int spawnProgram(const std::string& program, const std::vector<std::string>& arg
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> currentEnvironment();
 
-// kill(pid, 0) and kill(pid, SIGTERM) as the launcher needs them.
+// kill(pid, 0), kill(pid, SIGTERM) and kill(pid, SIGKILL) as the launcher needs them; a launched program is its
+// whole process group.
 class ProcessSignals {
 public:
     virtual ~ProcessSignals() = default;
     virtual bool exists(int pid) = 0;
     virtual void terminate(int pid) = 0;
+    virtual void kill(int pid) = 0;
 };
 
-// Live: only children started through the platform layer are ever looked at or signalled.
+// Live: only children started through the platform layer, and the groups they lead, are ever looked at or
+// signalled.
 class LiveProcessSignals final : public ProcessSignals {
 public:
-    bool exists(int pid) override { return ChildProcesses::alive(pid); }
+    bool exists(int pid) override { return ChildProcesses::groupAlive(pid); }
     void terminate(int pid) override;
+    void kill(int pid) override;
 };
 
-// Fake for tests: processes are entries in `running`; a SIGTERM ends them unless they ignore it.
+// Fake for tests: processes are entries in `running`; a SIGTERM ends them unless they ignore it, a SIGKILL always.
 class FakeProcessSignals final : public ProcessSignals {
 public:
     bool exists(int pid) override { return running.count(pid) != 0; }
@@ -65,9 +84,14 @@ public:
         terminated.push_back(pid);
         if (!ignoresTerm.count(pid)) running.erase(pid);
     }
+    void kill(int pid) override {
+        killed.push_back(pid);
+        running.erase(pid);
+    }
     std::set<int> running;
     std::set<int> ignoresTerm;
     std::vector<int> terminated;
+    std::vector<int> killed;
 };
 
 // Waiting: monotonic time and sleeping, injectable so waits can be tested without sleeping.

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
+
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/processes.hpp"
@@ -13,6 +16,37 @@ namespace fremo::plat {
 namespace {
 bool isArgumentDomainKey(const std::string& a) {
     return a.size() > 1 && (a.compare(0, 6, "-Apple") == 0 || a.compare(0, 3, "-NS") == 0);
+}
+
+// The interpreter a script's first line names ("#!/bin/sh -e" names /bin/sh); empty when there is none.
+std::string scriptInterpreter(const std::string& program) {
+    std::ifstream in(program, std::ios::binary);
+    char head[256] = {};
+    in.read(head, sizeof head);
+    const std::string text(head, static_cast<std::size_t>(in.gcount()));
+    if (text.compare(0, 2, "#!") != 0) return {};
+    const auto lineEnd = text.find('\n');
+    const std::string line = text.substr(2, lineEnd == std::string::npos ? std::string::npos : lineEnd - 2);
+    auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    auto end = line.find_first_of(" \t\r", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Why the bundle's program could not be started, naming it by its place in the bundle.
+std::string startProblem(const std::string& program, const std::string& executableName, int error) {
+    const std::string name = "the bundle's program Contents/MacOS/" + executableName;
+    struct stat st {};
+    const bool found = ::stat(program.c_str(), &st) == 0;
+    if (error == EACCES && found && (st.st_mode & 0111) == 0) return name + " is not executable (no execute permission)";
+    if (error == ENOENT && found) {
+        const std::string interpreter = scriptInterpreter(program);
+        struct stat ist {};
+        if (!interpreter.empty() && ::stat(interpreter.c_str(), &ist) != 0)
+            return name + " could not be started: its interpreter " + interpreter + " is missing";
+    }
+    if (error == ENOEXEC) return name + " is not a program this system can run (" + errnoText(error) + ")";
+    return name + " could not be started: " + errnoText(error);
 }
 }  // namespace
 
@@ -72,18 +106,21 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
         linuxLaunchCommand(program, configuration.arguments, configuration.environment, currentEnvironment());
     SpawnOptions options;
     options.defaultSignals = {SIGINT, SIGQUIT, SIGTERM, SIGCHLD};
+    // The program leads a session, and so a process group, of its own: whatever it starts (the real program
+    // behind a launcher script) belongs to the launch and ends with it.
     options.newSession = true;
-    // A new application gets none of this process's other open files (pipes, sockets) and starts in "/", as one
-    // started by the system would.
+    // A new application gets none of this process's open files, not even its standard streams (a target that
+    // outlives a run must not hold our output open), and starts in "/", as one started by the system would.
     options.inputFromNull = true;
+    options.outputToNull = true;
     options.workingFolder = "/";
     int pid = 0;
     const std::vector<std::string> arguments(command.argv.begin() + 1, command.argv.end());
     int error = spawnProgram(program, arguments, command.environment, options, pid);
     if (error != 0) {
-        result.error = errnoText(error);
+        result.error = startProblem(program, reading.bundle->executableName, error);
     } else {
-        ChildProcesses::add(pid);
+        ChildProcesses::add(pid, true);
         result.pid = pid;
     }
     completion(result);

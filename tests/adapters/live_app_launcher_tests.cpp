@@ -201,7 +201,7 @@ TEST_F(LauncherTest, LaunchWithoutAnswerTimesOutAndPutsThePreferenceBack) {
     EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
 }
 
-TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceAndTerminateDoesNotWait) {
+TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceButIsEndedAllTheSame) {
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
@@ -211,25 +211,31 @@ TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceAndTerminateDoesN
     EXPECT_EQ(fakes.workspace->calls.size(), 1u);
     launcher.terminate(process);
     EXPECT_EQ(fakes.signals->terminated, std::vector<int>{1234});
-    EXPECT_TRUE(fakes.sleeper->sleeps.empty());
+    EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u) << "the same 5 seconds as a launch with a preference";
+    EXPECT_EQ(fakes.signals->killed, std::vector<int>{1234});
+    EXPECT_TRUE(fakes.preferences->log.empty());
     // A folder that is no bundle at all launches with the arguments alone too.
     launcher.launch(home.root + "/Nothing.app", {}, {}, Appearance::light);
     EXPECT_TRUE(fakes.preferences->log.empty());
 }
 
-TEST_F(LauncherTest, TerminateWaitsAtMostFiveSecondsInFiftyMillisecondSteps) {
+TEST_F(LauncherTest, TerminateWaitsAtMostFiveSecondsInFiftyMillisecondStepsThenKills) {
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
     auto process = launcher.launch(app, {}, {}, Appearance::light);
+    fakes.sleeper->onSleep = [&] { EXPECT_TRUE(fakes.signals->killed.empty()) << "killed before the 5 seconds"; };
     launcher.terminate(process);
     EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u);
     for (auto d : fakes.sleeper->sleeps) EXPECT_EQ(d, std::chrono::milliseconds(50));
-    EXPECT_TRUE(fakes.signals->running.count(1234));  // nothing stronger than SIGTERM
-    EXPECT_FALSE(fakes.value("com.example.Demo"));    // put back all the same
-    // A second terminate of the same process finds no entry and returns at once.
+    EXPECT_EQ(fakes.signals->killed, std::vector<int>{1234});
+    EXPECT_FALSE(fakes.signals->running.count(1234));
+    EXPECT_FALSE(fakes.value("com.example.Demo"));  // put back all the same
+    // A second terminate of the same process finds it ended and returns at once.
+    fakes.sleeper->onSleep = nullptr;
     launcher.terminate(process);
     EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u);
+    EXPECT_EQ(fakes.signals->killed.size(), 1u);
 }
 
 TEST_F(LauncherTest, TerminateStopsWaitingWhenTheProcessEnds) {

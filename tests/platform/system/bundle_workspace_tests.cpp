@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "platform/system/bundle.hpp"
@@ -115,9 +117,132 @@ TEST(LiveWorkspace, ReportsWhyABundleCannotBeOpened) {
     EXPECT_NE(open(home.root + "/None.app").find("Info.plist"), std::string::npos);
     std::string app = testing::makeBundle(home.root + "/NoExec.app", "com.example.N", "");
     ::chmod((app + "/Contents/MacOS/run").c_str(), 0644);
-    EXPECT_EQ(open(app), "Permission denied");
+    EXPECT_EQ(open(app), "the bundle's program Contents/MacOS/run is not executable (no execute permission)");
     std::filesystem::remove(app + "/Contents/MacOS/run");
-    EXPECT_NE(open(app).find("missing"), std::string::npos);
+    EXPECT_EQ(open(app), "the bundle's program Contents/MacOS/run is missing");
+
+    // A script whose interpreter is not installed: the bundle is there, its program cannot start.
+    std::string script = testing::makeBundle(home.root + "/Script.app", "com.example.S", "", "tool");
+    std::ofstream(script + "/Contents/MacOS/tool") << "#!  /usr/bin/no-such-interpreter -x\nexit 0\n";
+    EXPECT_EQ(open(script),
+              "the bundle's program Contents/MacOS/tool could not be started: its interpreter "
+              "/usr/bin/no-such-interpreter is missing");
+    // Bytes that are no program at all.
+    std::ofstream(script + "/Contents/MacOS/tool", std::ios::trunc) << "plain text\n";
+    EXPECT_EQ(open(script),
+              "the bundle's program Contents/MacOS/tool is not a program this system can run (Exec format error)");
+}
+
+// The pids of the processes whose process group is `group` (from /proc).
+std::vector<int> groupMembers(int group) {
+    std::vector<int> members;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int parent = 0, pgrp = 0;
+        rest >> state >> parent >> pgrp;
+        if (pgrp == group && state != "Z") members.push_back(std::stoi(name));
+    }
+    return members;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// A launch is its whole process group: a launcher script that runs the real program without exec leaves it as a
+// second process of the group, which counts as the application, runs on when the script is gone, and ends with it.
+TEST(LiveWorkspace, ALaunchIsItsProcessGroup) {
+    testing::TempHome home;
+    const std::string out = home.root + "/child.txt";
+    const std::string app = testing::makeBundle(
+        home.root + "/Fork.app", "com.example.F", "/bin/sh -c 'echo $$ > " + out + "; exec sleep 60' &\nexit 0");
+    OpenResult result;
+    LiveWorkspace().openApplication(app, {}, [&](const OpenResult& r) { result = r; });
+    ASSERT_TRUE(result.pid) << result.error;
+    const int leader = *result.pid;
+    ASSERT_TRUE(eventually([&] { return readFileBounded(out, 100).value_or("").find('\n') != std::string::npos; }));
+    const int child = std::stoi(*readFileBounded(out, 100));
+    EXPECT_EQ(ChildProcesses::applicationOf(child), leader) << "the program behind the script is the application";
+    EXPECT_EQ(ChildProcesses::applicationOf(leader), leader);
+    EXPECT_EQ(ChildProcesses::applicationOf(::getpid()), ::getpid()) << "nothing else is";
+
+    // The script has ended (and is reaped); its program still runs, so the launch does.
+    ASSERT_TRUE(eventually([&] { return !ChildProcesses::alive(leader); }));
+    EXPECT_TRUE(ChildProcesses::groupAlive(leader));
+    LiveProcessSignals signals;
+    EXPECT_TRUE(signals.exists(leader));
+
+    signals.terminate(leader);
+    EXPECT_TRUE(eventually([&] { return !signals.exists(leader); }));
+    EXPECT_TRUE(groupMembers(leader).empty());
+    EXPECT_FALSE(ChildProcesses::signalGroup(leader, 0)) << "an ended group is never signalled again";
+    EXPECT_EQ(ChildProcesses::applicationOf(child), child);
+}
+
+TEST(LiveWorkspace, WhatIgnoresTheRequestToEndIsKilled) {
+    testing::TempHome home;
+    const std::string out = home.root + "/ready.txt";
+    const std::string app = testing::makeBundle(home.root + "/Stubborn.app", std::nullopt,
+                                                "trap '' TERM\nsleep 60 &\necho ready > " + out + "\nwait\nwait");
+    OpenResult result;
+    LiveWorkspace().openApplication(app, {}, [&](const OpenResult& r) { result = r; });
+    ASSERT_TRUE(result.pid) << result.error;
+    const int leader = *result.pid;
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(out); }));
+    LiveProcessSignals signals;
+    signals.terminate(leader);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(signals.exists(leader)) << "the program ignores SIGTERM";
+    EXPECT_EQ(groupMembers(leader).size(), 2u);
+    signals.kill(leader);
+    EXPECT_TRUE(eventually([&] { return !signals.exists(leader); }));
+    EXPECT_TRUE(groupMembers(leader).empty());
+}
+
+// A launched program reads nothing of ours and writes nothing to our output: a target that outlives the run must
+// not hold a reader of our output open.
+TEST(LiveWorkspace, LaunchedProgramsGetNoStandardStreamsOfOurs) {
+    testing::TempHome home;
+    const std::string out = home.root + "/streams.txt";
+    const std::string app = testing::makeBundle(
+        home.root + "/Streams.app", std::nullopt,
+        "s0=$(readlink /proc/$$/fd/0); s1=$(readlink /proc/$$/fd/1); s2=$(readlink /proc/$$/fd/2)\n"
+        "printf '%s\\n%s\\n%s\\nEND\\n' \"$s0\" \"$s1\" \"$s2\" > " + out + "\n"
+        "echo to-our-output; echo to-our-error >&2");
+    // Our output and error are a pipe during the launch; the program must not get its write end.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    ::close(fds[1]);
+    OpenResult result;
+    LiveWorkspace().openApplication(app, {}, [&](const OpenResult& r) { result = r; });
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ASSERT_TRUE(result.pid) << result.error;
+    auto text = waitForFile(out);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "/dev/null\n" + std::string("/dev/null\n") + "/dev/null\nEND\n");
+    ASSERT_TRUE(eventually([&] { return !ChildProcesses::groupAlive(*result.pid); }));
+    // Every write end is closed: the reader sees the end at once, with nothing written.
+    char buffer[64];
+    EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 0);
+    ::close(fds[0]);
 }
 
 TEST(ChildProcesses, NeverSignalsProcessesItDidNotStart) {
