@@ -88,7 +88,12 @@ void PendingAppearanceRestores::write(const Journal& journal) {
 std::vector<std::pair<std::string, std::optional<plat::PlistValue>>> PendingAppearanceRestores::takeAll() {
     std::lock_guard<std::mutex> guard(lock());
     Journal journal = read();
-    write({});
+    Journal kept;
+    if (auto desktop = journal.find(desktopKey); desktop != journal.end()) {
+        kept.insert(*desktop);
+        journal.erase(desktop);
+    }
+    write(kept);
     return {journal.begin(), journal.end()};
 }
 

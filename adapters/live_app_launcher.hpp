@@ -56,8 +56,14 @@ public:
     static void add(const std::string& domain, const std::optional<plat::PlistValue>& previous);
     static Journal read();
     static void write(const Journal& journal);
-    // Every entry, leaving the journal empty (the file deleted). Takes lock() itself.
+    // Every application entry, leaving the journal without them (the file deleted when nothing is left). The
+    // desktop's entry stays for the system appearance to put back. Takes lock() itself.
     static std::vector<std::pair<std::string, std::optional<plat::PlistValue>>> takeAll();
+
+    // The desktop's own appearance setting, switched for a run, is journalled under this key (no preference
+    // domain looks like it): a dictionary with the global "AppleInterfaceStyle" ("Dark" or "Light") and
+    // "AppleInterfaceStyleSwitchesAutomatically" to put back.
+    static constexpr const char* desktopKey = "desktop:AppleInterfaceStyle";
 };
 
 // The preference domain of a target: its sandbox container's preferences path when the container

@@ -21,7 +21,10 @@ RunnerPorts liveRunnerPorts(std::shared_ptr<StopSignal> stop) {
     ports.files = std::make_shared<LiveFileCopying>();
     ports.temp = std::make_shared<LiveTempDirectoryProviding>();
     ports.clock = std::make_shared<LiveClock>();
-    ports.systemAppearance = std::make_shared<LiveSystemAppearance>();
+    // Then the desktop's appearance, if an earlier run died with the desktop switched.
+    auto systemAppearance = std::make_shared<LiveSystemAppearance>();
+    systemAppearance->replayPendingRestore();
+    ports.systemAppearance = systemAppearance;
     ports.stop = std::move(stop);
     return ports;
 }

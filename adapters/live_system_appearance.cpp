@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
+#include "adapters/live_app_launcher.hpp"
 #include "core/language/text.hpp"
 
 #ifndef FREMO_BUILT_OSASCRIPT
@@ -72,20 +74,77 @@ SystemAppearanceSetting LiveSystemAppearance::setting() {
     return SystemAppearanceSetting::fixed(current());
 }
 
+plat::PlistValue LiveSystemAppearance::journalValue(const SystemAppearanceSetting& setting) {
+    plat::PlistDict dict;
+    dict[styleKey] = plat::PlistValue(std::string(setting.appearance() == Appearance::dark ? "Dark" : "Light"));
+    dict[automaticKey] = plat::PlistValue(setting.isAutomatic());
+    return plat::PlistValue(std::move(dict));
+}
+
+std::optional<SystemAppearanceSetting> LiveSystemAppearance::journalSetting(const plat::PlistValue& value) {
+    const plat::PlistDict* dict = value.asDict();
+    if (!dict) return std::nullopt;
+    auto style = dict->find(styleKey);
+    auto automatic = dict->find(automaticKey);
+    if (style == dict->end() || automatic == dict->end()) return std::nullopt;
+    const std::string* name = style->second.asString();
+    const bool* isAutomatic = automatic->second.asBool();
+    if (!name || !isAutomatic || (*name != "Dark" && *name != "Light")) return std::nullopt;
+    const Appearance appearance = *name == "Dark" ? Appearance::dark : Appearance::light;
+    return *isAutomatic ? SystemAppearanceSetting::automatic(appearance) : SystemAppearanceSetting::fixed(appearance);
+}
+
 void LiveSystemAppearance::set(Appearance appearance) {
+    {
+        std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+        auto journal = PendingAppearanceRestores::read();
+        if (!journal.count(PendingAppearanceRestores::desktopKey)) {
+            journal[PendingAppearanceRestores::desktopKey] = journalValue(setting());
+            PendingAppearanceRestores::write(journal);
+        }
+    }
     preferences_->setGlobalValue(automaticKey, std::nullopt);
     preferences_->globalSynchronize();
     setDarkMode(appearance == Appearance::dark);
 }
 
 void LiveSystemAppearance::restore(const SystemAppearanceSetting& setting) {
+    putBack(setting);
+    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+    auto journal = PendingAppearanceRestores::read();
+    if (journal.erase(PendingAppearanceRestores::desktopKey)) PendingAppearanceRestores::write(journal);
+}
+
+void LiveSystemAppearance::putBack(const SystemAppearanceSetting& setting) {
     if (!setting.isAutomatic()) {
-        set(setting.appearance());
+        preferences_->setGlobalValue(automaticKey, std::nullopt);
+        preferences_->globalSynchronize();
+        setDarkMode(setting.appearance() == Appearance::dark);
         return;
     }
     setDarkMode(setting.appearance() == Appearance::dark);
     preferences_->setGlobalValue(automaticKey, plat::PlistValue(true));
     preferences_->globalSynchronize();
+}
+
+void LiveSystemAppearance::replayPendingRestore() {
+    std::optional<plat::PlistValue> pending;
+    {
+        std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+        auto journal = PendingAppearanceRestores::read();
+        auto entry = journal.find(PendingAppearanceRestores::desktopKey);
+        if (entry == journal.end()) return;
+        pending = entry->second;
+    }
+    auto setting = pending ? journalSetting(*pending) : std::nullopt;
+    try {
+        if (setting) putBack(*setting);
+    } catch (const std::exception&) {
+        return;  // the entry stays; the next ports try again
+    }
+    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+    auto journal = PendingAppearanceRestores::read();
+    if (journal.erase(PendingAppearanceRestores::desktopKey)) PendingAppearanceRestores::write(journal);
 }
 
 void LiveSystemAppearance::setDarkMode(bool dark) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "adapters/live_app_launcher.hpp"
+
 #include "tests/platform/system/temp_home.hpp"
 
 namespace fremo {
@@ -12,6 +16,7 @@ using plat::PlistValue;
 using FakeRunner = plat::FakeProcessRunner;
 
 struct AppearanceTest : ::testing::Test {
+    testing::TempHome home;  // the appearance-restore journal lives in its data folder
     std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
     LiveSystemAppearance appearance{preferences, runner, "/tools/osascript"};
@@ -109,6 +114,79 @@ TEST_F(AppearanceTest, AToolThatCannotStartFailsWithTheSystemsError) {
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), ENOENT);
     }
+}
+
+// The desktop's setting is journalled before the first switch and the entry removed when it is put back, so a
+// run that dies with the desktop switched is put right when the next run builds its ports.
+TEST_F(AppearanceTest, TheSettingToPutBackIsJournalledBeforeTheFirstSwitch) {
+    using Journal = PendingAppearanceRestores;
+    preferences->setGlobalValue("AppleInterfaceStyleSwitchesAutomatically", PlistValue(true));
+    Journal::write({{"com.example.App", std::nullopt}});
+    bool journalledFirst = false;
+    runner->onRun = [&] { journalledFirst = Journal::read().count(Journal::desktopKey) == 1; };
+    appearance.set(Appearance::dark);
+    EXPECT_TRUE(journalledFirst);
+    const auto entry = Journal::read().at(Journal::desktopKey);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(LiveSystemAppearance::journalSetting(*entry), SystemAppearanceSetting::automatic(Appearance::light));
+
+    // Later switches keep the first entry; an application's entry stays beside it.
+    preferences->setGlobalValue("AppleInterfaceStyle", PlistValue("Dark"));
+    appearance.set(Appearance::light);
+    EXPECT_EQ(Journal::read().at(Journal::desktopKey), entry);
+    EXPECT_EQ(Journal::read().count("com.example.App"), 1u);
+
+    // The launcher's replay takes only the applications' entries.
+    auto taken = Journal::takeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, "com.example.App");
+    EXPECT_EQ(Journal::read().count(Journal::desktopKey), 1u);
+
+    // A restore that fails keeps the entry; one that works removes it, and with it the file.
+    runner->outcome.exitStatus = 1;
+    EXPECT_THROW(appearance.restore(SystemAppearanceSetting::automatic(Appearance::light)), FremoRunError);
+    EXPECT_EQ(Journal::read().count(Journal::desktopKey), 1u);
+    runner->outcome.exitStatus = 0;
+    appearance.restore(SystemAppearanceSetting::automatic(Appearance::light));
+    EXPECT_FALSE(std::filesystem::exists(Journal::file()));
+}
+
+TEST_F(AppearanceTest, APendingEntryIsPutBackOnceByTheReplay) {
+    using Journal = PendingAppearanceRestores;
+    appearance.replayPendingRestore();
+    EXPECT_TRUE(runner->calls.empty()) << "nothing pending, nothing switched";
+
+    Journal::write({{Journal::desktopKey, LiveSystemAppearance::journalValue(SystemAppearanceSetting::fixed(Appearance::light))}});
+    preferences->setGlobalValue("AppleInterfaceStyle", PlistValue("Dark"));
+    runner->outcome.exitStatus = 1;
+    appearance.replayPendingRestore();
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", light}));
+    EXPECT_TRUE(std::filesystem::exists(Journal::file())) << "kept for the next try";
+
+    runner->outcome.exitStatus = 0;
+    runner->calls.clear();
+    appearance.replayPendingRestore();
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", light}));
+    EXPECT_FALSE(std::filesystem::exists(Journal::file()));
+
+    // An entry that is no setting is dropped without switching anything.
+    Journal::write({{Journal::desktopKey, PlistValue("Dark")}});
+    runner->calls.clear();
+    appearance.replayPendingRestore();
+    EXPECT_TRUE(runner->calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(Journal::file()));
+}
+
+TEST(LiveSystemAppearanceJournal, SettingsReadBackAsWritten) {
+    for (auto setting : {SystemAppearanceSetting::fixed(Appearance::light), SystemAppearanceSetting::fixed(Appearance::dark),
+                         SystemAppearanceSetting::automatic(Appearance::light),
+                         SystemAppearanceSetting::automatic(Appearance::dark)})
+        EXPECT_EQ(LiveSystemAppearance::journalSetting(LiveSystemAppearance::journalValue(setting)), setting);
+    plat::PlistDict odd{{"AppleInterfaceStyle", PlistValue("dark")},
+                        {"AppleInterfaceStyleSwitchesAutomatically", PlistValue(false)}};
+    EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue(odd)));
+    EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue(plat::PlistDict{})));
+    EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue("")));
 }
 
 TEST(LiveSystemAppearanceIntegration, TheDarkModeToolSwitchesTheGlobalStyle) {
