@@ -9,6 +9,7 @@
 
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/languages.hpp"
 #include "platform/system/processes.hpp"
 
 namespace fremo::plat {
@@ -57,12 +58,15 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     command.argv.push_back(executablePath);
     std::string domain;
     bool dark = false;
+    std::optional<std::string> languages, locale;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (isArgumentDomainKey(a) && i + 1 < arguments.size()) {
             const std::string& value = arguments[i + 1];
             domain += a.substr(1) + "=" + value + "\n";
             if (a == "-AppleInterfaceStyle" && value == "Dark") dark = true;
+            if (a == "-AppleLanguages") languages = value;
+            if (a == "-AppleLocale") locale = value;
             ++i;
         } else {
             command.argv.push_back(a);
@@ -74,10 +78,14 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     bool hasDomain = !domain.empty();
     if (hasDomain) overlay["FREMO_ARGUMENT_DOMAIN"] = domain;
 
+    // Languages asked for the AppKit way reach Linux programs through LANGUAGE and LANG.
+    const LanguageEnvironment language = languageEnvironment(languages, locale, environment, inherited);
+    for (const auto& [name, value] : language.set) overlay.emplace(name, value);
+
     for (const auto& entry : inherited) {
         auto eq = entry.find('=');
         std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
-        if (overlay.count(name)) continue;
+        if (overlay.count(name) || language.dropped.count(name)) continue;
         if (name == "FREMO_ARGUMENT_DOMAIN") continue;  // never leak our own pairs into a launch without any
         command.environment.push_back(entry);
     }

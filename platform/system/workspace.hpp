@@ -5,7 +5,8 @@
 // Linux programs do not take the AppKit argument-domain pairs ("-AppleX value", "-NSX value") on their command
 // line, so those pairs are handed over in FREMO_ARGUMENT_DOMAIN, one "Key=Value" line per pair in order; every other
 // argument stays on the command line in its order. GTK_THEME is set for the launch's appearance (Adwaita:dark when
-// the pairs ask for AppleInterfaceStyle=Dark, else Adwaita) unless the given environment sets it.
+// the pairs ask for AppleInterfaceStyle=Dark, else Adwaita) unless the given environment sets it. The languages and
+// locale the pairs ask for ("AppleLanguages", "AppleLocale") become LANGUAGE and LANG (see languages.hpp).
 #pragma once
 
 #include <functional>
