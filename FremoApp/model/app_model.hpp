@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/run_log.hpp"
 #include "FremoApp/model/services/services.hpp"
 #include "core/editing/launch_options.hpp"
 #include "core/editing/setup_block.hpp"
@@ -207,6 +208,14 @@ public:
     void run(const std::optional<QString>& only);
     void stop();
     void markAllUpToDate();
+    // The emergency break's trigger: stops the run in progress and ends a pick that is starting or open.
+    void emergencyStop();
+    // Stops a run in progress and waits, events flowing, until its outcome is recorded or the limit passes
+    // (used when quitting, so the target, the desktop's appearance and the pointer are put back); true when no run
+    // is left.
+    bool stopAndWait(std::chrono::milliseconds limit);
+    // Whether the light and dark pictures of the first shot that saved both are byte for byte equal.
+    static bool lightAndDarkMatch(const std::vector<ShotResult>& results);
 
     // --- Picks ----------------------------------------------------------------------------------------------
     void pickElement(bool sizing, std::function<void(PickedLabels)> completion);
@@ -342,6 +351,24 @@ private:
     QString saveProblem_;
     // A run or pick whose warnings are showing: a second one cannot start meanwhile.
     bool confirming_ = false;
+
+    // Runs, outcome and picks.
+    friend class ModelTestAccess;
+    MainThreadQueueHandle mainQueue_{this};
+    void setRunning(bool running);
+    void appendRunLog(const QString& line);
+    bool warningAgreed(const QString& key, const QString& title, const QString& message);
+    bool darkMacAgreed();
+    bool escapingPathsAgreed(const QStringList& paths);
+    bool handsOffAgreed();
+    struct RunStart;
+    void startRun(const std::shared_ptr<RunStart>& start);
+    void recordRunEnd(const RunReport& report, const QString& text, bool allAppearances, bool switchedMac);
+    void recordOutcome(const RunReport& report, const QString& text, bool allAppearances);
+    bool hasEveryPicture(const QString& shotName) const;
+    QString fingerprintsKey() const;
+    void storeFingerprints();
+    void storePickSession(std::optional<PickSession> session);
 
     // Private helpers shared between the implementation files.
     void recordUndo(const QString& from);

@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -151,6 +156,150 @@ struct FakeServices {
         s.arguments = arguments;
         s.currentFolder = home;
         return s;
+    }
+};
+
+}  // namespace fremo::app
+
+// ---- Runs and picks --------------------------------------------------------------------------------------------
+
+namespace fremo::app {
+
+// Runs work on a thread of its own, as the live pool does; joins every thread when it goes away.
+class ThreadExecutor final : public Executor {
+public:
+    ~ThreadExecutor() override {
+        for (auto& thread : threads) thread.join();
+    }
+    void run(std::function<void()> work) override { threads.emplace_back(std::move(work)); }
+    std::vector<std::thread> threads;
+};
+
+// A gate a fake engine waits at until the test opens it (or the run's stop signal is set).
+class Latch {
+public:
+    void open() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        opened_ = true;
+        changed_.notify_all();
+    }
+    // Waits until opened or `stop` is set; true when opened.
+    bool wait(const std::shared_ptr<StopSignal>& stop) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!opened_) {
+            if (stop && stop->isStopped()) return false;
+            changed_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void reached() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+    }
+    bool waitReached(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout, [this] { return reached_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool opened_ = false;
+    bool reached_ = false;
+};
+
+// Builds ports that do nothing (the fake engine never calls them) and counts how often.
+class FakePortsFactory final : public PortsFactory {
+public:
+    std::atomic<int> made{0};
+    std::vector<std::shared_ptr<StopSignal>> stops;
+    Appearance systemAppearance = Appearance::light;
+    RunnerPorts make(std::shared_ptr<StopSignal> stop) override {
+        ++made;
+        stops.push_back(stop);
+        RunnerPorts ports;
+        ports.stop = std::move(stop);
+        return ports;
+    }
+    Appearance currentSystemAppearance() override { return systemAppearance; }
+};
+
+// The runner's operations, scripted: log lines, a report, and optionally a latch held until the test opens it.
+class FakeRunEngine final : public RunEngine {
+public:
+    struct Line {
+        std::string message;
+        std::optional<LineNumber> line;
+    };
+    std::vector<Line> lines;
+    RunReport report;
+    std::shared_ptr<Latch> latch;  // none: return at once
+    std::atomic<int> runs{0};
+    std::optional<RunOptions> lastOptions;
+    std::optional<FremoFile> lastFile;
+    std::function<void()> onRun;  // called on the run's thread, before logging
+
+    PickSession session;
+    AreaPick area;
+    std::atomic<int> picks{0};
+    std::atomic<int> ended{0};
+    std::optional<std::string> lastShot;
+    std::shared_ptr<Latch> refreshLatch;
+
+    RunReport run(const FremoFile& file, const RunOptions& options, const RunnerPorts& ports,
+                  RunnerLog& log) override {
+        ++runs;
+        lastOptions = options;
+        lastFile = file;
+        if (onRun) onRun();
+        for (const auto& line : lines) log.log(line.message, line.line);
+        if (latch) {
+            latch->reached();
+            if (!latch->wait(ports.stop)) {
+                log.log("failed: stopped", std::nullopt);
+                return {};
+            }
+        }
+        return report;
+    }
+    PickSession pickLabels(const FremoFile& file, const RunnerPorts& ports) override {
+        return pick(file, ports);
+    }
+    PickSession launchForSizing(const FremoFile& file, const RunnerPorts& ports) override {
+        return pick(file, ports);
+    }
+    AreaPick pickArea(const FremoFile&, const std::string& shot, const RunnerPorts& ports) override {
+        ++picks;
+        lastShot = shot;
+        if (latch) {
+            latch->reached();
+            latch->wait(ports.stop);
+        }
+        return area;
+    }
+
+private:
+    PickSession pick(const FremoFile&, const RunnerPorts& ports) {
+        ++picks;
+        if (latch) {
+            latch->reached();
+            latch->wait(ports.stop);
+        }
+        PickSession made = session;
+        made.onEnd = [this] { ++ended; };
+        if (session.onRefresh) {
+            auto refresh = session.onRefresh;
+            auto gate = refreshLatch;
+            made.onRefresh = [refresh, gate] {
+                if (gate) {
+                    gate->reached();
+                    gate->wait(nullptr);
+                }
+                return refresh();
+            };
+        }
+        return made;
     }
 };
 

@@ -1,0 +1,181 @@
+// A run's outcome: failures, fingerprints, notices, new files; and each shot's status from them.
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <set>
+
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/model_copy.hpp"
+#include "core/editing/shot_edits.hpp"
+
+namespace fremo::app {
+
+namespace {
+
+std::optional<QString> fingerprintOf(const QString& shot, const QString& text) {
+    auto print = ShotEdits::fingerprint(shot.toStdString(), text.toStdString());
+    if (!print) return std::nullopt;
+    return QString::fromStdString(*print);
+}
+
+// Byte-for-byte equality of two files, read in chunks; false when either cannot be read.
+bool contentsEqual(const QString& a, const QString& b) {
+    QFile first(a), second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    if (first.size() != second.size()) return false;
+    constexpr qint64 chunk = 64 * 1024;
+    while (true) {
+        const QByteArray x = first.read(chunk), y = second.read(chunk);
+        if (x != y) return false;
+        if (x.isEmpty()) return first.atEnd() && second.atEnd();
+    }
+}
+
+}  // namespace
+
+QString ShotStatus::title() const {
+    switch (kind) {
+    case Kind::failed: return modelcopy::text(QStringLiteral("model.status.failed"));
+    case Kind::upToDate: return modelcopy::text(QStringLiteral("model.status.upToDate"));
+    case Kind::stale: return modelcopy::text(QStringLiteral("model.status.stale"));
+    case Kind::notShot: return modelcopy::text(QStringLiteral("model.status.notShot"));
+    }
+    return {};
+}
+
+QString AppModel::fingerprintsKey() const {
+    return QStringLiteral("fingerprints:") + (fileURL_.isEmpty() ? QString() : fileURL_.toLocalFile());
+}
+
+void AppModel::storeFingerprints() {
+    plat::PlistDict dict;
+    for (auto it = fingerprints_.cbegin(); it != fingerprints_.cend(); ++it)
+        dict.emplace(it.key().toStdString(), plat::PlistValue(it.value().toStdString()));
+    services_.defaults->set(fingerprintsKey(), plat::PlistValue(std::move(dict)));
+}
+
+bool AppModel::lightAndDarkMatch(const std::vector<ShotResult>& results) {
+    for (const auto& light : results) {
+        if (light.appearance != Appearance::light) continue;
+        auto dark = std::find_if(results.begin(), results.end(), [&](const ShotResult& r) {
+            return r.appearance == Appearance::dark && r.shotName == light.shotName;
+        });
+        if (dark == results.end()) continue;
+        if (light.savedFiles.empty() || dark->savedFiles.empty()) continue;
+        return contentsEqual(QString::fromStdString(light.savedFiles.front()),
+                             QString::fromStdString(dark->savedFiles.front()));
+    }
+    return false;
+}
+
+void AppModel::recordOutcome(const RunReport& report, const QString& text, bool allAppearances) {
+    auto failures = failures_;
+    auto fingerprints = fingerprints_;
+    std::set<std::string> done;
+    for (const auto& result : report.results) {
+        if (!done.insert(result.shotName).second) continue;
+        const QString name = QString::fromStdString(result.shotName);
+        const ShotResult* failed = nullptr;
+        for (const auto& other : report.results)
+            if (other.shotName == result.shotName && other.failure) {
+                failed = &other;
+                break;
+            }
+        if (failed) {
+            failures.insert(name, QString::fromStdString(*failed->failure));
+            continue;
+        }
+        failures.remove(name);
+        if (allAppearances) {
+            if (auto print = fingerprintOf(name, text)) fingerprints.insert(name, *print);
+            else fingerprints.remove(name);
+        }
+    }
+    assign(failures_, failures, &AppModel::failuresChanged);
+    assign(fingerprints_, fingerprints, &AppModel::fingerprintsChanged);
+    storeFingerprints();
+}
+
+void AppModel::recordRunEnd(const RunReport& report, const QString& text, bool allAppearances, bool switchedMac) {
+    recordOutcome(report, text, allAppearances);
+    assign(appearanceIgnored_, switchedMac ? false : lightAndDarkMatch(report.results),
+           &AppModel::appearanceIgnoredChanged);
+
+    QStringList notices;
+    QSet<QString> seen;
+    for (const auto& result : report.results)
+        for (const auto& notice : result.notices) {
+            const QString text = QString::fromStdString(notice);
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                notices.append(text);
+            }
+        }
+    assign(runNotices_, notices, &AppModel::runNoticesChanged);
+
+    if (!showRunLog_ && failureCount() > 0) assign(unseenFailures_, true, &AppModel::unseenFailuresChanged);
+
+    QSet<QString> saved;
+    for (const auto& result : report.results)
+        for (const auto& path : result.savedFiles) saved.insert(QString::fromStdString(path));
+    assign(newPaths_, saved, &AppModel::newPathsChanged);
+
+    refreshGallery();
+    setRunning(false);
+}
+
+ShotStatus AppModel::status(const QString& shotName) const {
+    if (auto failure = failures_.constFind(shotName); failure != failures_.cend())
+        return {ShotStatus::Kind::failed, failure.value()};
+    int pictures = 0;
+    std::optional<QDateTime> oldest;
+    int dated = 0;
+    for (const auto& picture : gallery_.pictures) {
+        if (picture.shotName != shotName) continue;
+        ++pictures;
+        if (!picture.modified) continue;
+        ++dated;
+        if (!oldest || *picture.modified < *oldest) oldest = picture.modified;
+    }
+    if (dated == 0) return {ShotStatus::Kind::notShot, {}};
+    if (dated < pictures) return {ShotStatus::Kind::stale, {}};
+    if (auto stored = fingerprints_.constFind(shotName); stored != fingerprints_.cend()) {
+        auto current = fingerprintOf(shotName, text_);
+        return {current && *current == stored.value() ? ShotStatus::Kind::upToDate : ShotStatus::Kind::stale, {}};
+    }
+    if (fileURL_.isEmpty()) return {ShotStatus::Kind::upToDate, {}};
+    const QFileInfo script(fileURL_.toLocalFile());
+    const QDateTime modified = script.exists() ? script.lastModified() : QDateTime();
+    if (!modified.isValid()) return {ShotStatus::Kind::upToDate, {}};
+    return {modified > *oldest ? ShotStatus::Kind::stale : ShotStatus::Kind::upToDate, {}};
+}
+
+bool AppModel::hasEveryPicture(const QString& shotName) const {
+    bool any = false;
+    for (const auto& picture : gallery_.pictures) {
+        if (picture.shotName != shotName) continue;
+        if (!picture.modified) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool AppModel::hasChangedShots() const {
+    for (const auto& name : shotNames_)
+        if (status(name).kind == ShotStatus::Kind::stale && hasEveryPicture(name)) return true;
+    return false;
+}
+
+void AppModel::markAllUpToDate() {
+    auto fingerprints = fingerprints_;
+    for (const auto& name : shotNames_) {
+        if (status(name).kind != ShotStatus::Kind::stale || !hasEveryPicture(name)) continue;
+        if (auto print = fingerprintOf(name, text_)) fingerprints.insert(name, *print);
+        else fingerprints.remove(name);
+    }
+    assign(fingerprints_, fingerprints, &AppModel::fingerprintsChanged);
+    storeFingerprints();
+}
+
+}  // namespace fremo::app

@@ -1,0 +1,106 @@
+// Do Not Disturb through the real shortcuts tool, with shortcut stand-ins written into a private config folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+
+#include "FremoApp/model/services/live_do_not_disturb.hpp"
+#include "tests/app/model/model_test_access.hpp"
+
+namespace fremo::app {
+namespace {
+
+class DoNotDisturbTest : public ::testing::Test {
+protected:
+    QTemporaryDir config;
+    std::optional<QByteArray> saved;
+
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved = QByteArray(old);
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
+    void TearDown() override {
+        if (saved) qputenv("XDG_CONFIG_HOME", *saved);
+        else qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void shortcut(const QString& name, const QByteArray& body) {
+        const QString folder = config.filePath(QStringLiteral("Fremo/Shortcuts"));
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    DoNotDisturb tool(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return DoNotDisturb(QStringLiteral(FREMO_BUILT_SHORTCUTS), limit);
+    }
+};
+
+TEST_F(DoNotDisturbTest, ASuccessfulShortcutIsNoProblemWhateverItPrints) {
+    shortcut(DoNotDisturb::onShortcut, "echo lots of output; echo done >&2; exit 0");
+    EXPECT_EQ(tool().set(true), std::nullopt);
+}
+
+TEST_F(DoNotDisturbTest, FailuresNameTheShortcutTheToolsWordsAndTheSetUp) {
+    struct Case {
+        const char* name;
+        bool on;
+        std::optional<QByteArray> body;  // none: no shortcut file
+        std::vector<QString> contains;
+        std::vector<QString> lacks;
+    };
+    const Case cases[] = {
+        {"missing", false, std::nullopt, {DoNotDisturb::offShortcut, QStringLiteral("no shortcut named")}, {}},
+        {"exit 3", true, QByteArray("echo '  it broke  ' >&2; exit 3"),
+         {DoNotDisturb::onShortcut, QStringLiteral(" it broke donotdisturb.setUp")}, {}},
+        {"failed: and control characters", true, QByteArray("printf 'failed: bad\\nline\\033[31m' >&2; exit 1"),
+         {QStringLiteral("failed - bad\\nline\\x1b[31m")}, {QStringLiteral("failed:"), QStringLiteral("\n"),
+                                                               QStringLiteral("\x1b")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(config.filePath(QStringLiteral("Fremo"))).removeRecursively();
+        if (c.body) shortcut(c.on ? DoNotDisturb::onShortcut : DoNotDisturb::offShortcut, *c.body);
+        auto problem = tool().set(c.on);
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->startsWith(QStringLiteral("donotdisturb.couldNotRunShortcut ")));
+        EXPECT_TRUE(problem->contains(QStringLiteral("donotdisturb.setUp ") + DoNotDisturb::onShortcut + " " +
+                                      DoNotDisturb::offShortcut));
+        for (const auto& part : c.contains) EXPECT_TRUE(problem->contains(part)) << problem->toStdString();
+        for (const auto& part : c.lacks) EXPECT_FALSE(problem->contains(part)) << problem->toStdString();
+    }
+}
+
+TEST_F(DoNotDisturbTest, AToolThatCannotStartSaysSo) {
+    DoNotDisturb missing(config.filePath(QStringLiteral("no-such-tool")), std::chrono::seconds(1));
+    auto problem = missing.set(true);
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->startsWith(QStringLiteral("donotdisturb.couldNotRunShortcuts ")));
+}
+
+TEST_F(DoNotDisturbTest, AHangingShortcutIsKilledWithWhatItStartedAfterTheLimit) {
+    const QString marker = config.filePath(QStringLiteral("child.pid"));
+    shortcut(DoNotDisturb::onShortcut, "sleep 60 & echo $! > '" + marker.toUtf8() + "'; echo waiting >&2; wait");
+    QElapsedTimer timer;
+    timer.start();
+    auto problem = tool(std::chrono::milliseconds(400)).set(true);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains(QStringLiteral("did not finish within 0.4 seconds"))) << problem->toStdString();
+    QFile pidFile(marker);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    // The shortcut's own child is gone too (reaped by init, so give it a moment).
+    EXPECT_TRUE(drainUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }, 2000)) << pid.toStdString();
+}
+
+}  // namespace
+}  // namespace fremo::app

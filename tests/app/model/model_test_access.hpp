@@ -1,0 +1,60 @@
+// Sets the model's state directly, for tests of one concern that need a document without going through opening,
+// checking and the gallery scan.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <ostream>
+
+#include "FremoApp/model/app_model.hpp"
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace fremo::app {
+
+class ModelTestAccess {
+public:
+    // A script file with that text, written to disk and set as the open document.
+    static void openText(AppModel& model, const QString& path, const QString& text) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+        file.close();
+        model.fileURL_ = QUrl::fromLocalFile(path);
+        model.text_ = text;
+    }
+    static void setText(AppModel& model, const QString& text) { model.text_ = text; }
+    static void setGallery(AppModel& model, Gallery gallery) { model.gallery_ = std::move(gallery); }
+    static void setShotNames(AppModel& model, QStringList names) { model.shotNames_ = std::move(names); }
+    static void setFingerprints(AppModel& model, QMap<QString, QString> prints) { model.fingerprints_ = prints; }
+    static void setFailures(AppModel& model, QMap<QString, QString> failures) { model.failures_ = failures; }
+    static void setRunLog(AppModel& model, QStringList lines) { model.runLog_ = std::move(lines); }
+    static void setShowRunLogField(AppModel& model, bool show) { model.showRunLog_ = show; }
+    // Records a run's end as if the runner had returned that report for a run started now.
+    static void recordRunEnd(AppModel& model, const RunReport& report, const QString& text,
+                             bool allAppearances = true, bool switchedMac = false) {
+        model.recordRunEnd(report, text, allAppearances, switchedMac);
+    }
+    static QString fingerprintsKey(const AppModel& model) { return model.fingerprintsKey(); }
+};
+
+// Processes posted events until the condition holds or the time is up; the condition's last value.
+template <typename Condition>
+bool drainUntil(Condition condition, int milliseconds = 5000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Processes every event posted so far (and what they post in turn, a few rounds deep).
+inline void drain() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace fremo::app
