@@ -6,7 +6,7 @@
 #include <set>
 
 #include "FremoApp/model/app_model.hpp"
-#include "FremoApp/model/model_copy.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "core/editing/shot_edits.hpp"
 
 namespace fremo::app {
@@ -33,16 +33,6 @@ bool contentsEqual(const QString& a, const QString& b) {
 }
 
 }  // namespace
-
-QString ShotStatus::title() const {
-    switch (kind) {
-    case Kind::failed: return modelcopy::text(QStringLiteral("model.status.failed"));
-    case Kind::upToDate: return modelcopy::text(QStringLiteral("model.status.upToDate"));
-    case Kind::stale: return modelcopy::text(QStringLiteral("model.status.stale"));
-    case Kind::notShot: return modelcopy::text(QStringLiteral("model.status.notShot"));
-    }
-    return {};
-}
 
 QString AppModel::fingerprintsKey() const {
     return QStringLiteral("fingerprints:") + (fileURL_.isEmpty() ? QString() : fileURL_.toLocalFile());

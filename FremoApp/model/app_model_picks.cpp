@@ -1,6 +1,6 @@
 // Pick sessions: the target application launched for the pick tools, its labels, its window size, an area.
 #include "FremoApp/model/app_model.hpp"
-#include "FremoApp/model/model_copy.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "core/language/checker.hpp"
 
 namespace fremo::app {
@@ -23,7 +23,7 @@ PickedLabels labelsFailure(const QString& text) {
 std::optional<QString> missingApp(const Checker::Result& checked) {
     if (checked.file.settings.appLine) return std::nullopt;
     if (!checked.diagnostics.empty()) return QString::fromStdString(checked.diagnostics.front().message);
-    return modelcopy::text(QStringLiteral("model.pick.noAppLine"));
+    return AppCopy::text("model.pick.noAppLine");
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void AppModel::storePickSession(std::optional<PickSession> session) {
 
 void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> completion) {
     if (fileURL_.isEmpty()) {
-        completion(labelsFailure(modelcopy::text(QStringLiteral("model.pick.saveFirst"))));
+        completion(labelsFailure(AppCopy::text("model.pick.saveFirst")));
         return;
     }
     if (isPickingElement_ || confirming_) return;
@@ -52,7 +52,7 @@ void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> comple
         confirming_ = false;
     }
     if (!agreed) {
-        completion(labelsFailure(modelcopy::text(QStringLiteral("model.pick.cancelled"))));
+        completion(labelsFailure(AppCopy::text("model.pick.cancelled")));
         return;
     }
     if (fileURL_.isEmpty() || isPickingElement_) return;
@@ -90,7 +90,7 @@ void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> comple
 
 void AppModel::pickArea(const QString& shot, std::function<void(AreaPick)> completion) {
     if (fileURL_.isEmpty()) {
-        completion(areaFailure(modelcopy::text(QStringLiteral("model.pick.saveFirst"))));
+        completion(areaFailure(AppCopy::text("model.pick.saveFirst")));
         return;
     }
     if (isPickingElement_ || confirming_) return;
@@ -101,7 +101,7 @@ void AppModel::pickArea(const QString& shot, std::function<void(AreaPick)> compl
         confirming_ = false;
     }
     if (!agreed) {
-        completion(areaFailure(modelcopy::text(QStringLiteral("model.pick.cancelled"))));
+        completion(areaFailure(AppCopy::text("model.pick.cancelled")));
         return;
     }
     if (fileURL_.isEmpty() || isPickingElement_) return;

@@ -7,7 +7,7 @@
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/emergency_break.hpp"
-#include "FremoApp/model/model_copy.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "core/language/checker.hpp"
 #include "core/language/parser.hpp"
 #include "core/runner/runner.hpp"
@@ -66,32 +66,31 @@ void AppModel::appendRunLog(const QString& line) {
 
 bool AppModel::warningAgreed(const QString& key, const QString& title, const QString& message) {
     if (services_.defaults->boolValue(key).value_or(false)) return true;
-    const auto answer = services_.alerts->warn(title, message, modelcopy::text(QStringLiteral("model.start")),
-                                               modelcopy::text(QStringLiteral("model.dontWarnAboutThisAgain")));
+    const auto answer = services_.alerts->warn(title, message, AppCopy::text("model.start"),
+                                               AppCopy::text("model.dontWarnAboutThisAgain"));
     if (answer.proceed && answer.suppress) services_.defaults->setBool(key, true);
     return answer.proceed;
 }
 
 bool AppModel::darkMacAgreed() {
-    return warningAgreed(suppressDarkMacKey, modelcopy::text(QStringLiteral("model.darkMac.title")),
-                         modelcopy::text(QStringLiteral("model.darkMac.message")));
+    return warningAgreed(suppressDarkMacKey, AppCopy::text("model.darkMac.title"),
+                         AppCopy::text("model.darkMac.message"));
 }
 
 bool AppModel::handsOffAgreed() {
     const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).displayString;
-    return warningAgreed(suppressHandsOffKey, modelcopy::text(QStringLiteral("model.handsOff.title")),
-                         modelcopy::format(QStringLiteral("model.handsOff.message"), {shortcut}));
+    return warningAgreed(suppressHandsOffKey, AppCopy::text("model.handsOff.title"),
+                         AppCopy::Model::handsOffMessage(shortcut));
 }
 
 bool AppModel::escapingPathsAgreed(const QStringList& paths) {
     QStringList bulleted;
     for (const auto& path : paths) bulleted.append(QStringLiteral("\u2022 ") + path);
     const auto answer =
-        services_.alerts->warn(modelcopy::text(QStringLiteral("model.outsideAccess.title")),
-                               modelcopy::format(QStringLiteral("model.outsideAccess.message"),
-                                                 {bulleted.join(QLatin1Char('\n'))}),
-                               modelcopy::text(QStringLiteral("model.continue")),
-                               modelcopy::text(QStringLiteral("model.dontWarnAgain")));
+        services_.alerts->warn(AppCopy::text("model.outsideAccess.title"),
+                               AppCopy::Model::outsideAccessMessage(bulleted.join(QLatin1Char('\n'))),
+                               AppCopy::text("model.continue"),
+                               AppCopy::text("model.dontWarnAgain"));
     if (answer.proceed && answer.suppress) setDisableEscapingPathWarnings(true);
     return answer.proceed;
 }
@@ -122,8 +121,8 @@ void AppModel::run(const std::optional<QString>& only) {
         const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).displayString;
         if (!handsOffAgreed()) return;
         if (cleanDesktop &&
-            !warningAgreed(suppressCleanDesktopKey, modelcopy::text(QStringLiteral("model.cleanDesktop.title")),
-                           modelcopy::format(QStringLiteral("model.cleanDesktop.message"), {shortcut})))
+            !warningAgreed(suppressCleanDesktopKey, AppCopy::text("model.cleanDesktop.title"),
+                           AppCopy::Model::cleanDesktopMessage(shortcut)))
             return;
         if (darkens && !darkMacAgreed()) return;
         if (!disableEscapingPathWarnings_ && !outside.isEmpty() && !escapingPathsAgreed(outside)) return;
@@ -167,18 +166,18 @@ void AppModel::startRun(const std::shared_ptr<RunStart>& start) {
         bool switchedOn = false;
         if (doNotDisturb) {
             if (auto problem = dndSwitch->set(true)) {
-                log->log(modelcopy::format(QStringLiteral("model.run.doNotDisturbProblem"), {*problem})
+                log->log(AppCopy::Model::doNotDisturbProblem(*problem)
                              .toStdString(),
                          std::nullopt);
             } else {
                 switchedOn = true;
-                log->log(modelcopy::text(QStringLiteral("model.run.doNotDisturbOn")).toStdString(), std::nullopt);
+                log->log(AppCopy::text("model.run.doNotDisturbOn").toStdString(), std::nullopt);
             }
         }
         RunReport report = engine->run(*file, start->options, ports, *log);
         if (switchedOn) {
             dndSwitch->set(false);
-            log->log(modelcopy::text(QStringLiteral("model.run.doNotDisturbOff")).toStdString(), std::nullopt);
+            log->log(AppCopy::text("model.run.doNotDisturbOff").toStdString(), std::nullopt);
         }
         queue->post([this, report = std::move(report), start] {
             recordRunEnd(report, start->text, start->allAppearances,
@@ -189,7 +188,7 @@ void AppModel::startRun(const std::shared_ptr<RunStart>& start) {
 
 void AppModel::stop() {
     if (stopSignal_) stopSignal_->stop();
-    appendRunLog(modelcopy::text(QStringLiteral("model.run.stopping")));
+    appendRunLog(AppCopy::text("model.run.stopping"));
 }
 
 void AppModel::emergencyStop() {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "FremoApp/model/model_copy.hpp"
+#include "FremoApp/model/app_copy.hpp"
 
 namespace fremo::app {
 
@@ -110,7 +110,7 @@ void EmergencyBreak::registerHotKey() {
     hotKeyRegistered_ = backend_->registerHotKey(shortcut_, signature, hotKeyId);
     std::optional<QString> problem;
     if (!hotKeyRegistered_)
-        problem = modelcopy::format(QStringLiteral("model.shortcutTaken"), {shortcut_.displayString});
+        problem = AppCopy::Model::shortcutTaken(shortcut_.displayString);
     if (problem != problem_) {
         problem_ = problem;
         emit problemChanged();

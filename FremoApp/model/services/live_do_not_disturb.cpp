@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "FremoApp/model/model_copy.hpp"
+#include "FremoApp/model/app_copy.hpp"
 
 #ifndef FREMO_BUILT_SHORTCUTS
 #define FREMO_BUILT_SHORTCUTS "fremo-shortcuts"
@@ -54,7 +54,7 @@ std::optional<QString> DoNotDisturb::set(bool on) {
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1))
-        return modelcopy::format(QStringLiteral("donotdisturb.couldNotRunShortcuts"), {process.errorString()});
+        return AppCopy::DoNotDisturb::couldNotRunShortcuts(process.errorString());
 
     const auto deadline = std::chrono::steady_clock::now() + limit_;
     bool timedOut = false;
@@ -80,9 +80,8 @@ std::optional<QString> DoNotDisturb::set(bool on) {
                                  .arg(QString::number(limit_.count() / 1000.0, 'g', 3));
         message = message.isEmpty() ? note : message + QStringLiteral(" (") + note + QLatin1Char(')');
     }
-    const QString setUp = modelcopy::format(QStringLiteral("donotdisturb.setUp"), {onShortcut, offShortcut});
-    return modelcopy::format(QStringLiteral("donotdisturb.couldNotRunShortcut"),
-                             {name, sanitizedToolMessage(message), setUp});
+    const QString setUp = AppCopy::DoNotDisturb::setUp(onShortcut, offShortcut);
+    return AppCopy::DoNotDisturb::couldNotRunShortcut(name, sanitizedToolMessage(message), setUp);
 }
 
 }  // namespace fremo::app

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
 #include "tests/app/model/model_test_access.hpp"
 
@@ -21,10 +22,12 @@ protected:
     std::optional<QByteArray> saved;
 
     void SetUp() override {
+        AppCopy::useKeysAsTexts(true);
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved = QByteArray(old);
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     }
     void TearDown() override {
+        AppCopy::useKeysAsTexts(false);
         if (saved) qputenv("XDG_CONFIG_HOME", *saved);
         else qunsetenv("XDG_CONFIG_HOME");
     }

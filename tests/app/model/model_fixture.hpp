@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "tests/app/model/fakes.hpp"
 
@@ -14,6 +15,10 @@ namespace fremo::app {
 
 class ModelFixture : public ::testing::Test {
 protected:
+    // Texts are their keys (with their arguments after them), so tests never depend on wording.
+    ModelFixture() { AppCopy::useKeysAsTexts(true); }
+    ~ModelFixture() override { AppCopy::useKeysAsTexts(false); }
+
     QTemporaryDir home;
     std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
     FakeServices fakes;
