@@ -11,6 +11,7 @@
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
+#include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/model_test_access.hpp"
 
 namespace fremo::app {
@@ -103,6 +104,50 @@ TEST_F(DoNotDisturbTest, AHangingShortcutIsKilledWithWhatItStartedAfterTheLimit)
     const QByteArray pid = pidFile.readAll().trimmed();
     // The shortcut's own child is gone too (reaped by init, so give it a moment).
     EXPECT_TRUE(drainUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }, 2000)) << pid.toStdString();
+}
+
+}  // namespace
+}  // namespace fremo::app
+
+namespace fremo::app {
+namespace {
+
+class HangingShortcutRun : public ModelFixture {};
+
+TEST_F(HangingShortcutRun, ARunWhoseShortcutHangsGoesOnAfterTheLimitAndEnds) {
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QDir().mkpath(config.filePath(QStringLiteral("Fremo/Shortcuts")));
+    QFile on(config.filePath(QStringLiteral("Fremo/Shortcuts/Fremo Do Not Disturb On")));
+    ASSERT_TRUE(on.open(QIODevice::WriteOnly));
+    on.write("#!/bin/sh\nexec sleep 60\n");
+    on.close();
+    on.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    auto ports = std::make_shared<FakePortsFactory>();
+    auto engine = std::make_shared<FakeRunEngine>();
+    engine->lines = {{"shooting", std::nullopt}};
+    fakes.ports = ports;
+    fakes.engine = engine;
+    fakes.executor = std::make_shared<ThreadExecutor>();
+    QDir(home.path()).mkpath(QStringLiteral("Demo.app"));
+    auto services = fakes.services(preferences, bundleId, home.path(), {});
+    services.doNotDisturb =
+        std::make_shared<DoNotDisturb>(QStringLiteral(FREMO_BUILT_SHORTCUTS), std::chrono::milliseconds(300));
+    AppModel model(services);
+    ModelTestAccess::openText(model, home.filePath(QStringLiteral("screenshots.fremo")),
+                              QStringLiteral("app Demo.app\n\nshot intro\ncapture window\n"));
+    model.setDoNotDisturb(true);
+    model.run(std::nullopt);
+    EXPECT_TRUE(drainUntil([&] { return !model.isRunning(); }, 10000));
+    qputenv("XDG_CONFIG_HOME", saved);
+    ASSERT_EQ(model.runLog().size(), 2);
+    EXPECT_TRUE(model.runLog()[0].contains(QStringLiteral("] model.run.doNotDisturbProblem donotdisturb.couldNotRunShortcut")));
+    EXPECT_TRUE(model.runLog()[0].contains(QStringLiteral("did not finish within 0.3 seconds")));
+    EXPECT_TRUE(model.runLog()[1].endsWith(QStringLiteral("] shooting")));
+    EXPECT_EQ(engine->runs.load(), 1);
+    EXPECT_EQ(model.failureCount(), 0);
 }
 
 }  // namespace
