@@ -2,6 +2,8 @@
 
 #include "core/language/text.hpp"
 
+#include <algorithm>
+
 
 namespace fremo {
 
@@ -170,6 +172,84 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view line) { unclosedQuote = tokenizeInto(line, words); }
+
+LineLexemes::Range LineLexemes::leadingWord() const {
+    if (words.empty()) return {};
+    Range word = words.front();
+    for (const Range& quote : quoted) {
+        if (quote.start >= word.start && quote.start < word.end) word.end = std::min(word.end, quote.start);
+    }
+    if (openQuote && *openQuote >= word.start && *openQuote < word.end) word.end = std::min(word.end, *openQuote);
+    return word;
+}
+
+LineLexemes lineLexemes(std::string_view line) {
+    LineLexemes out;
+    const std::size_t n = line.size();
+    const char* const data = line.data();
+    // The same test as the tokenizer's: an ASCII byte is a character of its own unless a combining mark follows.
+    auto single = [&](std::size_t i) { return isAsciiByte(data[i]) && (i + 1 == n || isAsciiByte(data[i + 1])); };
+    auto alone = [&](std::size_t i) {
+        return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
+    };
+    bool inWord = false;
+    bool inQuotes = false;
+    std::size_t quoteStart = 0;
+    auto beginWord = [&](std::size_t at) {
+        if (inWord) return;
+        out.words.push_back({at, at});
+        inWord = true;
+    };
+    auto endWord = [&](std::size_t at) {
+        if (!inWord) return;
+        out.words.back().end = at;
+        inWord = false;
+    };
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (alone(pos)) {
+            const char c = data[pos];
+            if (inQuotes) {
+                if (c == '"') {
+                    inQuotes = false;
+                    out.quoted.push_back({quoteStart, pos + 1});
+                    ++pos;
+                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
+                    pos += 2;
+                } else {
+                    ++pos;
+                }
+                continue;
+            }
+            if (c == '#') {
+                endWord(pos);
+                out.note = LineLexemes::Range{pos, n};
+                return out;
+            }
+            if (c == '"') {
+                beginWord(pos);
+                inQuotes = true;
+                quoteStart = pos;
+            } else if (isAsciiWhiteSpace(c)) {
+                endWord(pos);
+            } else {
+                beginWord(pos);
+            }
+            ++pos;
+            continue;
+        }
+        const std::size_t end = text::characterEnd(line, pos);
+        if (!inQuotes && text::isWhiteSpaceCharacter(line.substr(pos, end - pos))) {
+            endWord(pos);
+        } else {
+            beginWord(pos);
+        }
+        pos = end;
+    }
+    endWord(n);
+    if (inQuotes) out.openQuote = quoteStart;
+    return out;
+}
 
 void forEachRawLine(std::string_view text, const std::function<void(const RawLine&)>& visitLine,
                     const std::function<void(Diagnostic)>& visitUnclosedQuote) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,27 @@ struct Tokenizer {
 
     explicit Tokenizer(std::string_view line);
 };
+
+// Where the parts of one line (given without its line end) stand, in bytes from the line's start, found by the
+// same rules as Tokenizer: the source editor colours a line from these, so its colours never disagree with how
+// the line is read.
+struct LineLexemes {
+    struct Range {
+        std::size_t start = 0;
+        std::size_t end = 0;  // one past the last byte
+        bool operator==(const Range&) const = default;
+    };
+    std::vector<Range> words;          // one per word of Tokenizer, quotes included
+    std::vector<Range> quoted;         // the closed quoted parts, both quotes included, in the order they close
+    std::optional<Range> note;         // from the "#" that starts a note to the end of the line
+    std::optional<std::size_t> openQuote;  // where a quote opens that the line never closes
+
+    // The first word up to its first quote (closed or not); empty when the line has no word or the first word
+    // begins with a quote.
+    Range leadingWord() const;
+};
+
+LineLexemes lineLexemes(std::string_view line);
 
 struct RawLines {
     std::vector<RawLine> lines;           // in file order
