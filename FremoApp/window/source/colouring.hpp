@@ -1,0 +1,50 @@
+// The colours of the script's source: the first word of each line, quoted text and notes, found by the
+// language's own tokenizer so that a line is coloured the way the checker reads it.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QStringView>
+#include <QSyntaxHighlighter>
+
+#include <vector>
+
+namespace fremo::app {
+
+enum class ColourRole { firstWord, quoted, note };
+
+struct ColourRange {
+    int start = 0;   // UTF-16 units from the start of the text (or of the line)
+    int length = 0;
+    ColourRole role = ColourRole::firstWord;
+    bool operator==(const ColourRange&) const = default;
+};
+
+// The colours of one line given without its line end, offset by `offset`, appended to `out`: the closed quoted
+// parts in the order they close, then the note, then the first word up to its first quote.
+void appendLineColours(QStringView line, int offset, std::vector<ColourRange>& out);
+
+// The colours of a whole text, line by line; a line ends at a line feed, a carriage return (alone or before a
+// line feed) or a paragraph separator, as the editor divides its lines.
+std::vector<ColourRange> colours(const QString& text);
+
+// The colour of a role on the given palette: purple words, brown quotes and notes in the secondary text colour.
+QColor colourOf(ColourRole role, const QPalette& palette);
+
+// Colours the editor's document block by block; a changed block is coloured again on its own.
+class SourceHighlighter final : public QSyntaxHighlighter {
+    Q_OBJECT
+
+public:
+    explicit SourceHighlighter(QTextDocument* document, const QPalette& palette);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QTextCharFormat formats_[3];
+    std::vector<ColourRange> ranges_;
+};
+
+}  // namespace fremo::app

@@ -1,0 +1,252 @@
+#include "FremoApp/window/source/fremo_text_editor.hpp"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/line_number_ruler.hpp"
+#include "core/editing/snippet_placement.hpp"
+
+namespace fremo::app {
+
+namespace {
+
+constexpr int centringRetries = 20;
+
+// A colour laid over the base colour at the given opacity, made opaque, so that a later background covers an
+// earlier one completely (a problem line inside the highlighted section shows only the problem colour).
+QColor over(const QColor& base, QColor colour, double opacity) {
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - opacity) + colour.redF() * opacity),
+                            static_cast<float>(base.greenF() * (1 - opacity) + colour.greenF() * opacity),
+                            static_cast<float>(base.blueF() * (1 - opacity) + colour.blueF() * opacity));
+}
+
+// A position that does not split a surrogate pair.
+int onCharacterBoundary(const QTextDocument& document, int position) {
+    if (position > 0 && position < document.characterCount() - 1 &&
+        document.characterAt(position - 1).isHighSurrogate() && document.characterAt(position).isLowSurrogate()) {
+        return position - 1;
+    }
+    return position;
+}
+
+}  // namespace
+
+FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    // Undo and redo belong to the model's history; the editor's own would undo behind its back.
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setTabChangesFocus(false);
+    document()->setDocumentMargin(6);
+    highlighter_ = new SourceHighlighter(document(), palette());
+    ruler_ = new LineNumberRuler(this);
+    connect(document(), &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+    connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &FremoTextEditor::placeRuler);
+    placeRuler();
+}
+
+FremoTextEditor::~FremoTextEditor() = default;
+
+void FremoTextEditor::update(const EditorInputs& inputs) {
+    // Text: replaced only when the model's differs, so text that comes back after typing leaves the caret alone.
+    if (inputs.text != bridge_.scriptText()) {
+        const int location = textCursor().selectionStart();
+        replaceText(inputs.text);
+        QTextCursor caret(document());
+        caret.setPosition(onCharacterBoundary(*document(),
+                                              std::min(location, static_cast<int>(bridge_.documentText().size()))));
+        setTextCursor(caret);
+        ruler_->redraw();
+    }
+
+    const Paint paint{inputs.highlight, inputs.problemLines, inputs.text};
+    if (!painted_ || !(*painted_ == paint)) {
+        paintBackgrounds(paint);
+        painted_ = paint;
+    }
+
+    std::optional<SourceJump> jump;
+    if (started_) {
+        if (inputs.jump && (!jumped_ || inputs.jump->id != *jumped_)) jump = inputs.jump;
+    } else {
+        // A fresh editor carries out a pending jump only when it places the caret; otherwise it shows the
+        // highlighted section.
+        started_ = true;
+        if (inputs.jump && inputs.jump->caret) {
+            jump = inputs.jump;
+        } else if (inputs.highlight) {
+            jump = SourceJump{QUuid::createUuid(), *inputs.highlight, std::nullopt};
+        }
+    }
+    jumped_ = inputs.jump ? std::optional<QUuid>(inputs.jump->id) : std::nullopt;
+    if (jump) carryOut(*jump);
+
+    if (inputs.insertion && (!inserted_ || inputs.insertion->id != *inserted_)) insert(*inputs.insertion);
+}
+
+void FremoTextEditor::replaceText(const QString& text) {
+    replacing_ = true;
+    const QString before = bridge_.documentText();
+    bridge_.load(text);
+    const QString& after = bridge_.documentText();
+    // Only the changed middle is replaced, so the view keeps its place in a long script.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    QTextCursor edit(document());
+    edit.setPosition(static_cast<int>(prefix));
+    edit.setPosition(static_cast<int>(before.size() - suffix), QTextCursor::KeepAnchor);
+    edit.insertText(after.mid(prefix, after.size() - suffix - prefix));
+    replacing_ = false;
+}
+
+void FremoTextEditor::documentEdited() {
+    if (replacing_) return;
+    if (!bridge_.documentChanged(document()->toRawText())) return;
+    ruler_->redraw();
+    emit textEdited(bridge_.scriptText());
+}
+
+std::pair<int, int> FremoTextEditor::characters(LineRange lines) const {
+    const int length = static_cast<int>(bridge_.documentText().size());
+    const int blocks = document()->blockCount();
+    const int first = bridge_.blockOfLine(lines.first);
+    if (first >= blocks || lines.second <= lines.first) {
+        const int start = first >= blocks ? length : document()->findBlockByNumber(first).position();
+        return {start, start};
+    }
+    const int start = document()->findBlockByNumber(first).position();
+    const int afterLast = bridge_.blockOfLine(lines.second);
+    const int end = afterLast >= blocks ? length : document()->findBlockByNumber(afterLast).position();
+    return {std::min(start, end), std::max(start, end)};
+}
+
+void FremoTextEditor::paintBackgrounds(const Paint& paint) {
+    ++paintCount_;
+    const QColor base = palette().color(QPalette::Base);
+    QList<QTextEdit::ExtraSelection> selections;
+    auto add = [&](LineRange lines, const QColor& colour) {
+        auto [start, end] = characters(lines);
+        if (end <= start) return;  // lines beyond the text
+        // The background covers the lines' rows, not the row that follows their last line end.
+        if (document()->findBlock(end).position() == end) --end;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(start);
+        selection.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        selection.format.setBackground(colour);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selections.append(selection);
+    };
+    if (paint.highlight) add(*paint.highlight, over(base, palette().color(QPalette::Highlight), 0.12));
+    QList<int> problems(paint.problems.begin(), paint.problems.end());
+    std::sort(problems.begin(), problems.end());
+    for (int line : problems) add({line, line + 1}, over(base, QColor(0xFF, 0x3B, 0x30), 0.18));
+    setExtraSelections(selections);
+    if (ruler_->problemLines() != paint.problems) ruler_->setProblemLines(paint.problems);
+}
+
+void FremoTextEditor::carryOut(const SourceJump& jump) {
+    const std::pair<int, int> range = characters(jump.lines);
+    QTimer::singleShot(0, this, [this, jump, range] {
+        if (jump.caret) {
+            QTextCursor caret(document());
+            caret.setPosition(characters({*jump.caret, *jump.caret + 1}).first);
+            setTextCursor(caret);
+            setFocus(Qt::OtherFocusReason);
+        }
+        centringAttempts_ = 0;
+        centre(range, centringRetries);
+    });
+}
+
+double FremoTextEditor::centredTop(double top, double height, double visible, double content) {
+    const double target = height > visible ? top - 20 : top + height / 2 - visible / 2;
+    return std::min(std::max(content - visible, 0.0), std::max(target, 0.0));
+}
+
+void FremoTextEditor::centre(std::pair<int, int> range, int attempts) {
+    ++centringAttempts_;
+    if (viewport()->height() > 0 && viewport()->width() > 0) {
+        // The view scrolls by rows of text: the maths runs in pixels over rows of one height.
+        const QTextBlock first = document()->findBlock(range.first);
+        const QTextBlock last = document()->findBlock(std::max(range.first, range.second - 1));
+        const double row = std::max(1, fontMetrics().lineSpacing());
+        const double top = first.firstLineNumber() * row;
+        const double bottom = (last.firstLineNumber() + std::max(1, last.lineCount())) * row;
+        const double content = document()->lineCount() * row;
+        const double target = centredTop(top, bottom - top, viewport()->height(), content);
+        verticalScrollBar()->setValue(static_cast<int>(target / row + 0.5));
+        return;
+    }
+    if (attempts > 0) QTimer::singleShot(0, this, [this, range, attempts] { centre(range, attempts - 1); });
+}
+
+void FremoTextEditor::insert(const SourceInsertion& insertion) {
+    inserted_ = insertion.id;
+    setFocus(Qt::OtherFocusReason);
+    const QTextCursor current = textCursor();
+    const int from = bridge_.scriptOffset(current.selectionStart());
+    const int to = bridge_.scriptOffset(current.selectionEnd());
+    const SnippetPlacement::Plan plan = SnippetPlacement::plan(
+        insertion.text.toStdString(), bridge_.scriptText().toStdString(), TextRange{from, to - from});
+    QTextCursor edit(document());
+    edit.setPosition(bridge_.documentPosition(static_cast<int>(plan.range.location)));
+    edit.setPosition(bridge_.documentPosition(static_cast<int>(plan.range.location + plan.range.length)),
+                     QTextCursor::KeepAnchor);
+    // Through the document like typing: the change leaves as textEdited and is saved and checked as such.
+    edit.insertText(QString::fromStdString(plan.text));
+    setTextCursor(edit);
+    QTimer::singleShot(0, this, [this] { emit inserted(); });
+}
+
+bool FremoTextEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo)) {
+        emit historyStep(true);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        emit historyStep(false);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void FremoTextEditor::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    placeRuler();
+}
+
+void FremoTextEditor::placeRuler() {
+    const int thickness = ruler_->thickness();
+    if (viewportMargins().left() != thickness) setViewportMargins(thickness, 0, 0, 0);
+    const QRect area = contentsRect();
+    ruler_->setGeometry(area.left(), area.top(), thickness, area.height());
+}
+
+}  // namespace fremo::app

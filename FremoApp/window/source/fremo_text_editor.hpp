@@ -1,0 +1,105 @@
+// The plain-text editor of the script in source mode.
+//
+// It shows the model's text, colours it, marks the selected section's lines and the problem lines, numbers the
+// lines, and carries out the model's one-shot requests (jumps and insertions) once each, by their id. It keeps no
+// script state of its own: every change the user makes leaves as `textEdited` with the whole new script text,
+// byte for byte what the file holds apart from the change; undo and redo leave as `historyStep`.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/window/source/source_bridge.hpp"
+
+namespace fremo::app {
+
+class LineNumberRuler;
+class SourceHighlighter;
+
+using LineRange = std::pair<int, int>;  // half-open range of zero-based line indexes
+
+// What the editor is given on every update.
+struct EditorInputs {
+    QString text;
+    std::optional<LineRange> highlight;
+    std::optional<SourceJump> jump;
+    QSet<int> problemLines;
+    std::optional<SourceInsertion> insertion;
+};
+
+class FremoTextEditor final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit FremoTextEditor(QWidget* parent = nullptr);
+    ~FremoTextEditor() override;
+
+    // Brings the editor in step with its inputs: the text (only when it differs), the colours and backgrounds
+    // (only when something they show changed), a new jump and a new insertion.
+    void update(const EditorInputs& inputs);
+
+    // The script text as the editor holds it, with every line's own end.
+    const QString& scriptText() const { return bridge_.scriptText(); }
+    const SourceBridge& bridge() const { return bridge_; }
+    LineNumberRuler* ruler() const { return ruler_; }
+
+    // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
+    // last line is empty at the end of the text.
+    std::pair<int, int> characters(LineRange lines) const;
+
+    // Where the viewport's top goes so that a target `top`..`top + height` is centred in `visible` of `content`
+    // (all in pixels): a target taller than the view shows its top 20 pixels below the edge.
+    static double centredTop(double top, double height, double visible, double content);
+
+    // For tests: how many times centring has been tried since the last jump, and how often the backgrounds were
+    // painted.
+    int centringAttempts() const { return centringAttempts_; }
+    int paintCount() const { return paintCount_; }
+
+signals:
+    void textEdited(const QString& text);
+    void inserted();
+    void historyStep(bool undoing);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class LineNumberRuler;
+
+    struct Paint {
+        std::optional<LineRange> highlight;
+        QSet<int> problems;
+        QString text;
+        bool operator==(const Paint&) const = default;
+    };
+
+    void replaceText(const QString& text);
+    void paintBackgrounds(const Paint& paint);
+    void carryOut(const SourceJump& jump);
+    void centre(std::pair<int, int> range, int attempts);
+    void insert(const SourceInsertion& insertion);
+    void documentEdited();
+    void placeRuler();
+
+    SourceBridge bridge_;
+    SourceHighlighter* highlighter_ = nullptr;
+    LineNumberRuler* ruler_ = nullptr;
+    std::optional<Paint> painted_;
+    std::optional<QUuid> jumped_;
+    std::optional<QUuid> inserted_;
+    bool started_ = false;
+    bool replacing_ = false;
+    int centringAttempts_ = 0;
+    int paintCount_ = 0;
+};
+
+}  // namespace fremo::app

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_number_ruler.hpp"
+
+namespace fremo::app {
+namespace {
+
+// An editor on screen that stands in for the model: every edit becomes the model's text and comes back as an
+// update, and the text is written to a real file after each step as the model's save would write it.
+class EditorFixture : public ::testing::Test {
+protected:
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    QTemporaryDir folder;
+    QString path = folder.filePath("screenshots.fremo");
+
+    void SetUp() override {
+        editor.resize(600, 400);
+        editor.show();
+        editor.activateWindow();
+        editor.setFocus();
+        QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& text) {
+            inputs.text = text;
+            editor.update(inputs);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        });
+    }
+
+    void load(const QString& text) {
+        inputs.text = text;
+        editor.update(inputs);
+    }
+
+    QByteArray onDisk() {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll();
+    }
+
+    void caretAt(int documentPosition) {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(documentPosition);
+        editor.setTextCursor(cursor);
+    }
+
+    static void settle() {
+        for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+    }
+};
+
+// Every kind of text survives typing, deleting, pasting, undoing and redoing byte for byte: only the edit itself
+// changes the file, and a new line break takes the file's own line end.
+TEST_F(EditorFixture, RoundTripsEveryTextByteForByte) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString newEnd;
+    };
+    const QString nbsp(QChar(0xA0));
+    const std::vector<Case> cases = {
+        {"line feeds", "app \"Demo\"\nshot one\n  wait 1\n", "\n"},
+        {"CRLF", "app \"Demo\"\r\nshot one\r\n  wait 1\r\n", "\r\n"},
+        {"CR", "app \"Demo\"\rshot one\r  wait 1\r", "\r"},
+        {"mixed ends", "app \"Demo\"\r\nshot one\n  wait 1\r\n  click \"OK\"\r\n", "\r\n"},
+        {"no-break space inside quotes", "app \"Demo\"\r\nshot one\r\n  click \"Save" + nbsp + "all\"\r\n", "\r\n"},
+        {"line and paragraph separators",
+         QString("app \"De") + QChar(0x2028) + "mo\"\nshot \"a" + QChar(0x2029) + "b\"\n", "\n"},
+        {"a byte-order mark kept as text", QString(QChar(0xFEFF)) + "app \"Demo\"\nshot one", "\n"},
+        {"tabs", "app\t\"Demo\"\nshot one\n\twait\t1\n", "\n"},
+        {"combining marks and emoji",
+         QString::fromUtf8("app \"Cafe\xCC\x81\"\nshot \xF0\x9F\x98\x80\n  type \"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\"\n"),
+         "\n"},
+        {"no final line end", "app \"Demo\"\r\nshot one", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.text);
+        ASSERT_EQ(editor.scriptText(), c.text);
+        const QTextBlock first = editor.document()->firstBlock();
+        const int firstEnd = static_cast<int>(editor.bridge().scriptText().indexOf(first.text()) + first.text().size());
+        QString expected = c.text;
+
+        // Type at the end of the first line.
+        caretAt(first.position() + first.length() - 1);
+        QTest::keyClicks(&editor, "xy");
+        expected.insert(firstEnd, "xy");
+        EXPECT_EQ(onDisk(), expected.toUtf8());
+
+        // A new line there, then delete it again.
+        QTest::keyClick(&editor, Qt::Key_Return);
+        const QString withBreak = QString(expected).insert(firstEnd + 2, c.newEnd);
+        EXPECT_EQ(onDisk(), withBreak.toUtf8());
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        EXPECT_EQ(onDisk(), expected.toUtf8());
+
+        // Delete the typed characters.
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        expected.remove(firstEnd + 1, 1);
+        EXPECT_EQ(onDisk(), expected.toUtf8());
+
+        // Paste two lines at the end of the text.
+        QApplication::clipboard()->setText(QString("p") + nbsp + "\r\nq");
+        editor.moveCursor(QTextCursor::End);
+        editor.paste();
+        expected += "p" + nbsp + c.newEnd + "q";
+        EXPECT_EQ(onDisk(), expected.toUtf8());
+
+        // The model's undo and redo hand back whole texts; the editor shows them as they are.
+        const QString pasted = expected;
+        load(c.text);
+        EXPECT_EQ(editor.scriptText(), c.text);
+        load(pasted);
+        EXPECT_EQ(editor.scriptText(), pasted);
+        editor.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&editor, "z");
+        EXPECT_EQ(onDisk(), (pasted + "z").toUtf8());
+    }
+}
+
+TEST_F(EditorFixture, TypingKeepsTheCaretAndReplacesNothing) {
+    load("wait 1\nwait 2\n");
+    caretAt(3);
+    const int paints = editor.paintCount();
+    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+    QTest::keyClicks(&editor, "q");
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), "waiqt 1\nwait 2\n");
+    EXPECT_EQ(editor.textCursor().position(), 4);
+    EXPECT_EQ(editor.paintCount(), paints + 1);  // the colours follow the new text once
+}
+
+TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretWhereItCanAndDropsTheSelection) {
+    load("click \"OK\"\nwait 2\n");
+    QTextCursor selection(editor.document());
+    selection.setPosition(12);
+    selection.setPosition(15, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+    load("click \"OK\"\nwait 3\n");
+    EXPECT_EQ(edits.count(), 0);  // a change from the model is not an edit
+    EXPECT_EQ(editor.textCursor().position(), 12);
+    EXPECT_FALSE(editor.textCursor().hasSelection());
+    load("ok");
+    EXPECT_EQ(editor.textCursor().position(), 2);
+}
+
+TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {
+    inputs.highlight = LineRange{0, 1};
+    inputs.problemLines = {1};
+    load("a\nb\n");
+    const int paints = editor.paintCount();
+    editor.update(inputs);
+    editor.update(inputs);
+    EXPECT_EQ(editor.paintCount(), paints);
+}
+
+TEST_F(EditorFixture, CharactersOfLinesIncludeTheirEndsAndStopAtTheText) {
+    load("l0\nl1\r\nl2\nl3\n");
+    EXPECT_EQ(editor.characters({2, 4}), std::make_pair(6, 12));  // lines 2 and 3 with their ends
+    EXPECT_EQ(editor.characters({9, 12}), std::make_pair(12, 12));
+    EXPECT_EQ(editor.characters({3, 9}), std::make_pair(9, 12));
+    load("");
+    EXPECT_EQ(editor.characters({0, 1}), std::make_pair(0, 0));
+}
+
+TEST_F(EditorFixture, AProblemLineInsideTheHighlightShowsTheProblemColour) {
+    inputs.highlight = LineRange{1, 4};
+    inputs.problemLines = {2, 40};
+    load("l0\nl1\nl2\nl3\nl4\n");
+    const auto selections = editor.extraSelections();
+    ASSERT_EQ(selections.size(), 2);  // the highlight, then line 2; line 40 is beyond the text
+    EXPECT_EQ(selections[0].cursor.selectionStart(), 3);
+    EXPECT_EQ(selections[0].cursor.selectionEnd(), 11);
+    EXPECT_EQ(selections[1].cursor.selectionStart(), 6);
+    EXPECT_EQ(selections[1].cursor.selectionEnd(), 8);
+    const QColor highlight = selections[0].format.background().color();
+    const QColor problem = selections[1].format.background().color();
+    EXPECT_EQ(problem.alpha(), 255);  // opaque, so it covers the highlight under it
+    EXPECT_GT(problem.red(), problem.blue());
+    EXPECT_NE(highlight, problem);
+    EXPECT_EQ(editor.ruler()->problemLines(), (QSet<int>{2, 40}));
+}
+
+TEST_F(EditorFixture, AJumpIsCarriedOutOnceWithItsCaret) {
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QString("wait %1\n").arg(i);
+    load(text);
+    inputs.jump = SourceJump{QUuid::createUuid(), {150, 151}, 150};
+    editor.clearFocus();
+    editor.update(inputs);
+    settle();
+    EXPECT_EQ(editor.textCursor().blockNumber(), 150);
+    EXPECT_EQ(editor.textCursor().positionInBlock(), 0);
+    EXPECT_TRUE(editor.hasFocus());
+    const int scrolled = editor.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 100);
+    EXPECT_LT(scrolled, 150);  // the line sits in the middle, not at the top
+
+    caretAt(0);
+    editor.update(inputs);
+    settle();
+    EXPECT_EQ(editor.textCursor().position(), 0);  // the same request again does nothing
+
+    // A selection change: a new jump without a caret scrolls but leaves the caret.
+    inputs.jump = SourceJump{QUuid::createUuid(), {20, 30}, std::nullopt};
+    editor.update(inputs);
+    settle();
+    EXPECT_EQ(editor.textCursor().position(), 0);
+    EXPECT_LT(editor.verticalScrollBar()->value(), 30);
+}
+
+TEST(FremoTextEditor, AFreshEditorShowsTheHighlightInsteadOfACaretlessJump) {
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QString("wait %1\n").arg(i);
+    FremoTextEditor editor;
+    editor.resize(600, 300);
+    editor.show();
+    EditorInputs inputs{text, LineRange{250, 260}, SourceJump{QUuid::createUuid(), {10, 11}, std::nullopt}, {}, {}};
+    editor.update(inputs);
+    for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+    EXPECT_GT(editor.verticalScrollBar()->value(), 200);
+    EXPECT_EQ(editor.textCursor().position(), 0);
+}
+
+TEST(FremoTextEditor, CentringRetriesTwentyTimesWhileTheEditorHasNoSize) {
+    FremoTextEditor editor;
+    editor.setFixedSize(0, 0);
+    editor.show();
+    EditorInputs inputs{"a\nb\n", std::nullopt, SourceJump{QUuid::createUuid(), {1, 2}, 1}, {}, {}};
+    editor.update(inputs);
+    for (int i = 0; i < 100; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(editor.centringAttempts(), 21);
+}
+
+TEST(FremoTextEditor, CentringMaths) {
+    EXPECT_DOUBLE_EQ(FremoTextEditor::centredTop(1000, 20, 400, 5000), 810);    // centred
+    EXPECT_DOUBLE_EQ(FremoTextEditor::centredTop(1000, 900, 400, 5000), 980);   // taller: its top 20 below
+    EXPECT_DOUBLE_EQ(FremoTextEditor::centredTop(50, 20, 400, 5000), 0);        // never above the start
+    EXPECT_DOUBLE_EQ(FremoTextEditor::centredTop(4990, 10, 400, 5000), 4600);   // never past the end
+    EXPECT_DOUBLE_EQ(FremoTextEditor::centredTop(10, 10, 400, 300), 0);         // content shorter than the view
+}
+
+TEST_F(EditorFixture, AnInsertionIsMadeOnceAtTheCaretThroughTheTypingPath) {
+    load("app \"Demo\"\r\n\r\nshot one\r\n");
+    caretAt(11);  // the empty second line
+    QSignalSpy insertedSpy(&editor, &FremoTextEditor::inserted);
+    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+    inputs.insertion = SourceInsertion{QUuid::createUuid(), "wait 2 seconds"};
+    editor.update(inputs);
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(insertedSpy.count(), 0);  // reported on the next turn
+    settle();
+    EXPECT_EQ(insertedSpy.count(), 1);
+    EXPECT_EQ(onDisk(), QByteArray("app \"Demo\"\r\nwait 2 seconds\r\nshot one\r\n"));
+
+    editor.update(inputs);  // the same request again
+    settle();
+    EXPECT_EQ(insertedSpy.count(), 1);
+    EXPECT_EQ(edits.count(), 1);
+
+    // The same text under a new id goes in again: after the line, with the file's own line end.
+    inputs.insertion = SourceInsertion{QUuid::createUuid(), "wait 2 seconds"};
+    editor.update(inputs);
+    settle();
+    EXPECT_EQ(insertedSpy.count(), 2);
+    EXPECT_EQ(onDisk(), QByteArray("app \"Demo\"\r\nwait 2 seconds\r\nwait 2 seconds\r\nshot one\r\n"));
+
+    // A selection is replaced by the snippet.
+    QTextCursor selection(editor.document());
+    selection.setPosition(0);
+    selection.setPosition(3, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    inputs.insertion = SourceInsertion{QUuid::createUuid(), "bundle"};
+    editor.update(inputs);
+    settle();
+    EXPECT_TRUE(onDisk().startsWith("bundle \"Demo\"\r\n"));
+}
+
+TEST_F(EditorFixture, UndoAndRedoKeysGoToTheModelsHistory) {
+    load("wait 1\n");
+    QSignalSpy steps(&editor, &FremoTextEditor::historyStep);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(steps.count(), 2);
+    EXPECT_TRUE(steps.at(0).at(0).toBool());
+    EXPECT_FALSE(steps.at(1).at(0).toBool());
+    EXPECT_EQ(editor.scriptText(), "wait 1\n");
+}
+
+// --- The ruler ----------------------------------------------------------------------------------------------
+
+std::vector<int> numbers(const LineNumberRuler& ruler) {
+    std::vector<int> out;
+    for (const auto& label : ruler.labels()) out.push_back(label.number);
+    return out;
+}
+
+TEST_F(EditorFixture, RulerNumbersTheLinesAndMarksProblemsInRed) {
+    load("");
+    EXPECT_EQ(numbers(*editor.ruler()), std::vector<int>{1});
+    load("a\n");
+    EXPECT_EQ(numbers(*editor.ruler()), std::vector<int>{1});
+
+    QString text;
+    for (int i = 0; i < 12; ++i) text += "wait 1\n";
+    inputs.problemLines = {4};
+    load(text);
+    const auto labels = editor.ruler()->labels();
+    ASSERT_GE(labels.size(), 10u);
+    EXPECT_EQ(labels[8].number, 9);
+    EXPECT_DOUBLE_EQ(labels[8].rect.right(), 32);
+    EXPECT_DOUBLE_EQ(labels[9].rect.right(), 32);
+    for (const auto& label : labels) EXPECT_EQ(label.problem, label.number == 5);
+    EXPECT_LT(labels[0].rect.top(), labels[1].rect.top());
+}
+
+TEST_F(EditorFixture, RulerNumbersAWrappedLineOnceAndALoneCarriageReturnContinuesItsLine) {
+    load(QString(400, QLatin1Char('x')) + "\nnext\n");
+    const auto labels = editor.ruler()->labels();
+    ASSERT_EQ(numbers(*editor.ruler()), (std::vector<int>{1, 2}));
+    EXPECT_GT(labels[1].rect.top() - labels[0].rect.top(), 2 * labels[0].rect.height());
+    load("a\rb\nc");
+    EXPECT_EQ(numbers(*editor.ruler()), (std::vector<int>{1, 2}));
+}
+
+TEST_F(EditorFixture, RulerWidensPastFourDigits) {
+    load(QString("w\n").repeated(9998));
+    EXPECT_EQ(editor.ruler()->thickness(), LineNumberRuler::baseThickness);
+    QString text = QString("w\n").repeated(120000);
+    load(text);
+    EXPECT_GT(editor.ruler()->thickness(), LineNumberRuler::baseThickness);
+    EXPECT_EQ(editor.ruler()->width(), editor.ruler()->thickness());
+    editor.moveCursor(QTextCursor::End);
+    settle();
+    for (const auto& label : editor.ruler()->labels()) EXPECT_GE(label.rect.left(), 0);
+}
+
+}  // namespace
+}  // namespace fremo::app
