@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "FremoApp/model/app_model.hpp"
@@ -60,26 +61,32 @@ bool AppModel::lightAndDarkMatch(const std::vector<ShotResult>& results) {
 }
 
 void AppModel::recordOutcome(const RunReport& report, const QString& text, bool allAppearances) {
+    // Each shot's first failure in report order, or none; names in the order first met.
+    std::vector<std::string> names;
+    std::map<std::string, const std::string*> firstFailure;
+    for (const auto& result : report.results) {
+        auto [entry, added] = firstFailure.emplace(result.shotName, nullptr);
+        if (added) names.push_back(result.shotName);
+        if (!entry->second && result.failure) entry->second = &*result.failure;
+    }
     auto failures = failures_;
     auto fingerprints = fingerprints_;
-    std::set<std::string> done;
-    for (const auto& result : report.results) {
-        if (!done.insert(result.shotName).second) continue;
-        const QString name = QString::fromStdString(result.shotName);
-        const ShotResult* failed = nullptr;
-        for (const auto& other : report.results)
-            if (other.shotName == result.shotName && other.failure) {
-                failed = &other;
-                break;
-            }
-        if (failed) {
-            failures.insert(name, QString::fromStdString(*failed->failure));
+    std::vector<std::string> succeeded;
+    for (const auto& name : names) {
+        const QString key = QString::fromStdString(name);
+        if (const std::string* failure = firstFailure[name]) {
+            failures.insert(key, QString::fromStdString(*failure));
             continue;
         }
-        failures.remove(name);
-        if (allAppearances) {
-            if (auto print = fingerprintOf(name, text)) fingerprints.insert(name, *print);
-            else fingerprints.remove(name);
+        failures.remove(key);
+        if (allAppearances) succeeded.push_back(name);
+    }
+    if (!succeeded.empty()) {
+        const auto prints = ShotEdits::fingerprints(succeeded, text.toStdString());
+        for (std::size_t i = 0; i < succeeded.size(); ++i) {
+            const QString key = QString::fromStdString(succeeded[i]);
+            if (prints[i]) fingerprints.insert(key, QString::fromStdString(*prints[i]));
+            else fingerprints.remove(key);
         }
     }
     assign(failures_, failures, &AppModel::failuresChanged);

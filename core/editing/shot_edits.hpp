@@ -37,6 +37,8 @@ std::optional<std::string> reordering(const std::vector<std::string>& shots, con
 // The words of every line of the setup, of the blocks and of the shot, notes and blank lines left out: each line's
 // words joined by single spaces, the lines joined by line feeds.
 std::optional<std::string> fingerprint(const std::string& shot, const std::string& text);
+// The fingerprints of several shots of one text, in their order, reading the text once.
+std::vector<std::optional<std::string>> fingerprints(const std::vector<std::string>& shots, const std::string& text);
 
 // A shot header line with a new name: the old line's indentation and note are kept, "shot" is written in lower case.
 std::string header(const std::string& line, const std::string& name);

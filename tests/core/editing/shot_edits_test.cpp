@@ -198,6 +198,24 @@ TEST(ShotEdits, FingerprintIgnoresQuotingWhiteSpaceNotesAndOtherShots) {
               lines({"app A.app", "shot a", "click OK"}));
 }
 
+TEST(ShotEdits, FingerprintsOfManyShotsMatchEachShotsOwn) {
+    const std::string text = lines({"app A.app", "", "startup", "click Start", "", "shot a", "click OK", "",
+                                    "shot caf\u00e9", "wait 1 second", "", "shot a", "click Again", "",
+                                    "after each shot", "press cmd+w"});
+    const std::vector<std::string> shots = {"a", "cafe\u0301", "missing", "caf\u00e9"};
+    const auto prints = ShotEdits::fingerprints(shots, text);
+    ASSERT_EQ(prints.size(), shots.size());
+    for (std::size_t i = 0; i < shots.size(); ++i) EXPECT_EQ(prints[i], ShotEdits::fingerprint(shots[i], text)) << i;
+    EXPECT_EQ(prints[2], std::nullopt);
+    EXPECT_EQ(prints[1], prints[3]) << "names compare canonically";
+    // Many names at once are looked up another way; the answers stay the same.
+    std::vector<std::string> many = shots;
+    many.insert(many.end(), shots.begin(), shots.end());
+    const auto manyPrints = ShotEdits::fingerprints(many, text);
+    for (std::size_t i = 0; i < many.size(); ++i) EXPECT_EQ(manyPrints[i], prints[i % shots.size()]) << i;
+    EXPECT_EQ(ShotEdits::fingerprints({"a"}, "shot a\nclick OK").front(), lines({"shot a", "click OK"}));
+}
+
 TEST(ShotEdits, RenamingOrDuplicatingRefusesANameThatWouldBreakTheLine) {
     EXPECT_EQ(ShotEdits::renaming("a", "b\nshot c", twoShots), std::nullopt);
     EXPECT_EQ(ShotEdits::duplicating("a", "b\nshot c", twoShots), std::nullopt);
