@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* calculator = "/usr/bin/kcalc";
+constexpr const char* gtkCalculator = "/usr/bin/galculator";
 
 class RealProgramLanguages : public ::testing::Test {
 protected:
@@ -73,6 +74,35 @@ TEST_F(RealProgramLanguages, TheKdeCalculatorShowsGermanMenusAndTheirLabelsAreCl
     if (const char* keep = std::getenv("FREMO_E2E_PICTURE")) {
         std::error_code ec;
         fs::copy_file(picture, keep, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+// A GTK program with its own translations: its menu bar reads in German too, and in English without the argument.
+TEST_F(RealProgramLanguages, AGtkCalculatorShowsGermanMenus) {
+    if (!fs::exists(gtkCalculator)) GTEST_SKIP() << gtkCalculator << " is not installed (scripts/install-deps)";
+    const std::string text = "app \"" + bundleOf("GtkCalculator", "net.sf.galculator", gtkCalculator) +
+                             "\"\n"
+                             "appearance light\n"
+                             "save to shots\n"
+                             "wait for window up to 30 seconds\n"
+                             "shot galculator-de\n"
+                             "argument -AppleLanguages (de)\n"
+                             "wait for \"Bearbeiten\"\n"
+                             "capture window\n"
+                             "\n"
+                             "shot galculator-en\n"
+                             "wait for \"Edit\"\n";
+    const Baseline baseline = Baseline::of(*sandbox_);
+    const RunReport report = Runner::run(sandbox_->script(text), {}, liveRunnerPorts(std::make_shared<StopSignal>()), log_);
+    expectLeftClean(*sandbox_, baseline);
+
+    ASSERT_EQ(report.results.size(), 2u);
+    EXPECT_FALSE(report.results[0].failure) << *report.results[0].failure;
+    EXPECT_FALSE(report.results[1].failure) << "without the argument it is English: " << *report.results[1].failure;
+    const std::string picture = sandbox_->project() + "/shots/galculator-de.png";
+    if (const char* keep = std::getenv("FREMO_E2E_PICTURE")) {
+        std::error_code ec;
+        fs::copy_file(picture, std::string(keep) + ".gtk.png", fs::copy_options::overwrite_existing, ec);
     }
 }
 
