@@ -193,8 +193,9 @@ TEST_F(Outcome, StatusFollowsFailuresPicturesAndFingerprints) {
 }
 
 TEST_F(Outcome, EditingAShotMakesItStaleAndUndoingTheEditMakesItUpToDateAgain) {
-    ModelTestAccess::setGallery(*model, Gallery{pictures("two", {QDateTime::currentDateTime()}), 0});
     ModelTestAccess::recordRunEnd(*model, RunReport{{result("two", Appearance::light)}}, scriptText);
+    // The gallery as a scan of the save folder would find it after the run.
+    ModelTestAccess::setGallery(*model, Gallery{pictures("two", {QDateTime::currentDateTime()}), 0});
     EXPECT_EQ(model->status("two").kind, ShotStatus::Kind::upToDate);
     ModelTestAccess::setText(*model, QString(scriptText).replace("wait 1", "wait 3"));
     EXPECT_EQ(model->status("two").kind, ShotStatus::Kind::stale);
