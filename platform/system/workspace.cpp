@@ -39,7 +39,8 @@ std::string startProblem(const std::string& program, const std::string& executab
     const std::string name = "the bundle's program Contents/MacOS/" + executableName;
     struct stat st {};
     const bool found = ::stat(program.c_str(), &st) == 0;
-    if (error == EACCES && found && (st.st_mode & 0111) == 0) return name + " is not executable (no execute permission)";
+    if (error == EACCES && found && (st.st_mode & 0111) == 0)
+        return name + " is not executable (no execute permission)";
     if (error == ENOENT && found) {
         const std::string interpreter = scriptInterpreter(program);
         struct stat ist {};

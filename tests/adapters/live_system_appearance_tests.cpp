@@ -156,7 +156,8 @@ TEST_F(AppearanceTest, APendingEntryIsPutBackOnceByTheReplay) {
     appearance.replayPendingRestore();
     EXPECT_TRUE(runner->calls.empty()) << "nothing pending, nothing switched";
 
-    Journal::write({{Journal::desktopKey, LiveSystemAppearance::journalValue(SystemAppearanceSetting::fixed(Appearance::light))}});
+    const auto lightSetting = SystemAppearanceSetting::fixed(Appearance::light);
+    Journal::write({{Journal::desktopKey, LiveSystemAppearance::journalValue(lightSetting)}});
     preferences->setGlobalValue("AppleInterfaceStyle", PlistValue("Dark"));
     runner->outcome.exitStatus = 1;
     appearance.replayPendingRestore();
@@ -178,9 +179,9 @@ TEST_F(AppearanceTest, APendingEntryIsPutBackOnceByTheReplay) {
 }
 
 TEST(LiveSystemAppearanceJournal, SettingsReadBackAsWritten) {
-    for (auto setting : {SystemAppearanceSetting::fixed(Appearance::light), SystemAppearanceSetting::fixed(Appearance::dark),
-                         SystemAppearanceSetting::automatic(Appearance::light),
-                         SystemAppearanceSetting::automatic(Appearance::dark)})
+    for (auto setting :
+         {SystemAppearanceSetting::fixed(Appearance::light), SystemAppearanceSetting::fixed(Appearance::dark),
+          SystemAppearanceSetting::automatic(Appearance::light), SystemAppearanceSetting::automatic(Appearance::dark)})
         EXPECT_EQ(LiveSystemAppearance::journalSetting(LiveSystemAppearance::journalValue(setting)), setting);
     plat::PlistDict odd{{"AppleInterfaceStyle", PlistValue("dark")},
                         {"AppleInterfaceStyleSwitchesAutomatically", PlistValue(false)}};

@@ -62,7 +62,8 @@ TEST_F(RealProgramLanguages, TheKdeCalculatorShowsGermanMenusAndTheirLabelsAreCl
                              "wait for \"Bearbeiten\"\n"
                              "capture window\n";
     const Baseline baseline = Baseline::of(*sandbox_);
-    const RunReport report = Runner::run(sandbox_->script(text), {}, liveRunnerPorts(std::make_shared<StopSignal>()), log_);
+    const RunReport report =
+        Runner::run(sandbox_->script(text), {}, liveRunnerPorts(std::make_shared<StopSignal>()), log_);
     expectLeftClean(*sandbox_, baseline);
 
     ASSERT_EQ(report.results.size(), 1u);
@@ -93,7 +94,8 @@ TEST_F(RealProgramLanguages, AGtkCalculatorShowsGermanMenus) {
                              "shot galculator-en\n"
                              "wait for \"Edit\"\n";
     const Baseline baseline = Baseline::of(*sandbox_);
-    const RunReport report = Runner::run(sandbox_->script(text), {}, liveRunnerPorts(std::make_shared<StopSignal>()), log_);
+    const RunReport report =
+        Runner::run(sandbox_->script(text), {}, liveRunnerPorts(std::make_shared<StopSignal>()), log_);
     expectLeftClean(*sandbox_, baseline);
 
     ASSERT_EQ(report.results.size(), 2u);

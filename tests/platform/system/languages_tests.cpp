@@ -57,7 +57,8 @@ TEST(Languages, TheVariablesForWhatIsAskedFor) {
         {"the script's LANG wins", "(de)", "fr_FR", {{"LANG", "/s/x"}}, cLocale, {{"LANGUAGE", "de"}},
          {"LC_ALL", "LC_MESSAGES"}},
         {"the script's LANGUAGE wins", "(de)", {}, {{"LANGUAGE", "/s/en"}}, {}, {{"LANG", "de_DE.UTF-8"}}, {}},
-        {"the script's LC_ALL stays", "(ja)", {}, {{"LC_ALL", "/s/C"}}, cLocale, {{"LANGUAGE", "ja"}, {"LANG", "C.UTF-8"}},
+        {"the script's LC_ALL stays", "(ja)", {}, {{"LC_ALL", "/s/C"}}, cLocale,
+         {{"LANGUAGE", "ja"}, {"LANG", "C.UTF-8"}},
          {"LC_MESSAGES"}},
         {"an empty array", "()", {}, {}, cLocale, {}, {}},
         {"an array of spaces", "( )", {}, {}, cLocale, {}, {}},
@@ -73,7 +74,8 @@ TEST(Languages, TheVariablesForWhatIsAskedFor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const LanguageEnvironment got = languageEnvironment(c.languages, c.locale, c.script, c.inherited, installedHere);
+        const LanguageEnvironment got =
+            languageEnvironment(c.languages, c.locale, c.script, c.inherited, installedHere);
         EXPECT_EQ(got.set, c.set);
         EXPECT_EQ(got.dropped, c.dropped);
     }
@@ -107,8 +109,9 @@ TEST(Languages, InstalledLocalesAreAskedOfTheSystem) {
 }
 
 TEST(LaunchCommand, LanguagesReachTheProgramAsLanguageAndLang) {
-    const auto command = linuxLaunchCommand("/p", {"-ApplePersistenceIgnoreState", "YES", "-AppleLanguages", "(de)"}, {},
-                                            {"PATH=/bin", "LANG=C", "LC_ALL=C", "LC_MESSAGES=de_DE.UTF-8"});
+    const auto command =
+        linuxLaunchCommand("/p", {"-ApplePersistenceIgnoreState", "YES", "-AppleLanguages", "(de)"}, {},
+                           {"PATH=/bin", "LANG=C", "LC_ALL=C", "LC_MESSAGES=de_DE.UTF-8"});
     const auto& env = command.environment;
     auto has = [&](const std::string& entry) { return std::find(env.begin(), env.end(), entry) != env.end(); };
     EXPECT_TRUE(has("LANGUAGE=de"));
