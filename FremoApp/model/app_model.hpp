@@ -376,6 +376,10 @@ private:
     void rememberRecent(const QUrl& url);
     PathWatcher& watcher();
     PathWatcher& fileWatcher();
+    // Stores "automationGranted" on every assignment, then notifies only of a change.
+    void setAutomationGranted(bool granted);
+    // Starts the background resolution of an undetermined appearance-switching permission.
+    void resolveAutomation();
     QString scriptFolder() const;
 };
 

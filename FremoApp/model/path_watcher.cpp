@@ -1,12 +1,99 @@
 #include "FremoApp/model/path_watcher.hpp"
 
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fremo::app {
+
+namespace {
+
+// A file reports writes of its contents and its own removal or move. A folder reports entries added, removed
+// or renamed in it (not writes into the files it holds) and its own removal or move. A change of the link
+// count (IN_ATTRIB) is how an unlinked file that is still open somewhere shows its removal.
+constexpr uint32_t fileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t endingEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+}  // namespace
 
 PathWatcher::PathWatcher(std::function<void()> onChange, QObject* parent)
     : QObject(parent), onChange_(std::move(onChange)) {}
 
-PathWatcher::~PathWatcher() { watch(QUrl()); }
+PathWatcher::~PathWatcher() { cancel(); }
 
-void PathWatcher::watch(const QUrl& url) { watched_ = url; }
+void PathWatcher::cancel() {
+    if (notifier_) {
+        // The owner may watch again from inside its change handler, while the notifier is delivering.
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+void PathWatcher::watch(const QUrl& url) {
+    if (url == watched_ && descriptor_ >= 0) return;
+    cancel();
+    watched_ = url;
+    if (url.isEmpty() || !url.isLocalFile()) return;
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    if (path.isEmpty() || path.contains('\0')) return;
+
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) return;  // waiting: the next watch of this path tries again
+    const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0) return;
+    const uint32_t mask = S_ISDIR(info.st_mode) ? folderEvents : fileEvents;
+    if (::inotify_add_watch(descriptor, path.constData(), mask) < 0) {
+        ::close(descriptor);
+        return;
+    }
+    descriptor_ = descriptor;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { deliver(); });
+}
+
+// One delivery: every event pending now is read at once and the owner is told once.
+void PathWatcher::deliver() {
+    if (descriptor_ < 0) return;
+    alignas(struct inotify_event) char buffer[16 * 1024];
+    bool ending = false;
+    bool any = false;
+    bool reported = false;  // an event of its own, not only a change of attributes
+    for (;;) {
+        const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) break;
+        any = true;
+        for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(struct inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+            if (event->mask & endingEvents) ending = true;
+            if (event->mask & ~static_cast<uint32_t>(IN_ATTRIB)) reported = true;
+            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    if (!any) return;
+    if (!ending) {
+        // A file unlinked while another program holds it open, or replaced under the same name, is no longer
+        // what the path names: the watch of the old one ends like a delete.
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(watched_.toLocalFile());
+        if (::stat(path.constData(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) ending = true;
+    }
+    // Attributes alone (a touch, a change of mode) are not reported unless they showed the file gone.
+    if (!reported && !ending) return;
+    if (ending) cancel();
+    if (onChange_) onChange_();
+}
 
 }  // namespace fremo::app

@@ -1,0 +1,47 @@
+// The gallery catalogue of the save folder and the preview panel's choice among the selected shot's pictures.
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/path_watcher.hpp"
+
+namespace fremo::app {
+
+PathWatcher& AppModel::watcher() {
+    // The watcher belongs to the model, so its handler never outlives it.
+    if (!watcher_) watcher_ = std::make_unique<PathWatcher>([this] { refreshGallery(); });
+    return *watcher_;
+}
+
+void AppModel::refreshGallery() {
+    if (saveFolder_.isEmpty()) {
+        assign(gallery_, Gallery{}, &AppModel::galleryChanged);
+        return;
+    }
+    assign(gallery_, Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_), &AppModel::galleryChanged);
+    ++imageRevision_;
+    emit imageRevisionChanged();
+    watcher().watch(saveFolder_);
+}
+
+std::vector<GalleryPicture> AppModel::previewPictures() const {
+    std::vector<GalleryPicture> pictures;
+    if (selection_.isSetup()) return pictures;
+    for (const auto& picture : gallery_.pictures)
+        if (picture.shotName == *selection_.shotName) pictures.push_back(picture);
+    return pictures;
+}
+
+void AppModel::stepPreviewPicture(int by) {
+    const auto pictures = previewPictures();
+    if (pictures.empty()) return;
+    const auto count = static_cast<long long>(pictures.size());
+    long long current = 0;
+    for (long long index = 0; index < count; ++index) {
+        if (pictures[static_cast<size_t>(index)].variant == previewVariant_) {
+            current = index;
+            break;
+        }
+    }
+    const long long next = (current + (static_cast<long long>(by) % count) + count) % count;
+    setPreviewVariant(pictures[static_cast<size_t>(next)].variant);
+}
+
+}  // namespace fremo::app

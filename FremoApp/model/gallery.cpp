@@ -1,0 +1,188 @@
+#include "FremoApp/model/gallery.hpp"
+
+#include <QCache>
+#include <QFile>
+#include <QImageReader>
+
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace fremo::app {
+
+namespace {
+
+// A picture's file name is one path component inside the save folder; a name that would reach elsewhere
+// ("..", "a/b", "") names no picture of the folder.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Opens a regular file for reading without ever blocking on a FIFO or a device; none for anything else.
+std::unique_ptr<QFile> openPicture(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || encoded.contains('\0')) return nullptr;
+    const int descriptor = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
+Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
+                      const QSet<QString>& newPaths) {
+    Gallery gallery;
+    gallery.pictures.reserve(expected.size());
+    std::unordered_set<std::string> expectedNames;
+    expectedNames.reserve(expected.size() * 2);
+    const std::string folderPath = QFile::encodeName(folder).toStdString();
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    std::string filePath;
+    for (const auto& picture : expected) {
+        if (!isPlainFileName(picture.fileName)) continue;
+        expectedNames.insert(picture.fileName);
+        GalleryPicture entry;
+        entry.shotName = QString::fromStdString(picture.shotName);
+        entry.variant = picture.appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        entry.fileName = QString::fromStdString(picture.fileName);
+        entry.path = prefix + entry.fileName;
+        filePath = folderPath;
+        if (filePath.empty() || filePath.back() != '/') filePath += '/';
+        filePath += picture.fileName;
+        struct stat info {};
+        if (::lstat(filePath.c_str(), &info) == 0)
+            entry.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                            info.st_mtim.tv_nsec / 1000000);
+        entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
+        gallery.pictures.push_back(std::move(entry));
+    }
+    // One listing of the folder, names only; opening a non-folder fails at once, so nothing here can block.
+    if (DIR* listing = ::opendir(folderPath.c_str())) {
+        while (const dirent* item = ::readdir(listing)) {
+            const std::string name = item->d_name;
+            if (name.size() < 4) continue;
+            const std::string tail = name.substr(name.size() - 4);
+            if (tail.size() != 4 || (tail[0] != '.') || std::tolower(static_cast<unsigned char>(tail[1])) != 'p' ||
+                std::tolower(static_cast<unsigned char>(tail[2])) != 'n' ||
+                std::tolower(static_cast<unsigned char>(tail[3])) != 'g')
+                continue;
+            if (expectedNames.count(name)) continue;
+            static const std::string failureEnding = ".failure.png";
+            if (name.size() >= failureEnding.size() &&
+                name.compare(name.size() - failureEnding.size(), failureEnding.size(), failureEnding) == 0)
+                continue;
+            ++gallery.otherFiles;
+        }
+        ::closedir(listing);
+    }
+    return gallery;
+}
+
+std::vector<GalleryShot> Gallery::shots() const {
+    std::vector<GalleryShot> groups;
+    for (const auto& picture : pictures) {
+        if (groups.empty() || groups.back().name != picture.shotName) groups.push_back({picture.shotName, {}});
+        groups.back().pictures.push_back(picture);
+    }
+    return groups;
+}
+
+std::optional<double> Gallery::aspectRatio(const QString& path) {
+    auto file = openPicture(path);
+    if (!file) return std::nullopt;
+    QImageReader reader(file.get());
+    const QSize size = reader.size();
+    if (!size.isValid() || size.height() <= 0 || size.width() < 0) return std::nullopt;
+    return static_cast<double>(size.width()) / static_cast<double>(size.height());
+}
+
+namespace {
+
+// The one cache of downscaled pictures: bounded by its bytes, least recently used first out, and emptied of
+// older revisions as soon as a newer one is stored (the views only ask for the model's current revision).
+class ThumbnailCache {
+public:
+    static constexpr qint64 maxBytes = 256LL * 1024 * 1024;
+
+    std::optional<QImage> find(const QString& key) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (auto* image = cache_.object(key)) return *image;
+        return std::nullopt;
+    }
+
+    void store(const QString& key, qint64 revision, const QImage& image) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (revision > latest_) {
+            latest_ = revision;
+            for (auto it = revisions_.begin(); it != revisions_.end();) {
+                if (it.value() < revision) {
+                    cache_.remove(it.key());
+                    it = revisions_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        // Costs in kibibytes keep large caches within QCache's integer cost.
+        const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+        if (cache_.insert(key, new QImage(image), cost)) revisions_.insert(key, revision);
+        if (revisions_.size() > cache_.size() * 2 + 64) {
+            for (auto it = revisions_.begin(); it != revisions_.end();)
+                it = cache_.contains(it.key()) ? std::next(it) : revisions_.erase(it);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    QCache<QString, QImage> cache_{static_cast<qsizetype>(maxBytes / 1024)};
+    QHash<QString, qint64> revisions_;
+    qint64 latest_ = std::numeric_limits<qint64>::min();
+};
+
+ThumbnailCache& thumbnailCache() {
+    static ThumbnailCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::optional<QImage> Thumbnails::image(const QString& path, double maxPixelSize, qint64 revision) {
+    if (!std::isfinite(maxPixelSize) || maxPixelSize < 1 || maxPixelSize > 1e6) return std::nullopt;
+    const int largest = static_cast<int>(maxPixelSize);
+    const QString key = path + QLatin1Char('#') + QString::number(revision) + QLatin1Char('#') + QString::number(largest);
+    auto& cache = thumbnailCache();
+    if (auto cached = cache.find(key)) return cached;
+
+    auto file = openPicture(path);
+    if (!file) return std::nullopt;
+    QImageReader reader(file.get());
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > largest || size.height() > largest))
+        reader.setScaledSize(size.scaled(largest, largest, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    // Formats that do not report their size up front, and turned pictures, are brought to size here.
+    if (image.width() > largest || image.height() > largest)
+        image = image.scaled(largest, largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    cache.store(key, revision, image);
+    return image;
+}
+
+}  // namespace fremo::app

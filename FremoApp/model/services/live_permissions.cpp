@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include "FremoApp/model/services/live_services.hpp"
+#include "adapters/live_system_appearance.hpp"
+#include "platform/system/files.hpp"
+
+#if FREMO_MODEL_HAS_X11
+#include <X11/Xlib.h>
+
+#include "platform/desktop/desktop.hpp"
+#endif
+
+namespace fremo::app {
+
+namespace {
+
+// Whether the display takes synthetic input (the X test extension).
+bool hasTestExtension() {
+#if FREMO_MODEL_HAS_X11
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    const bool present = XQueryExtension(display, "XTEST", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return present;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+LivePermissionProbe::LivePermissionProbe(QString appearanceTool, QString globalPreferencesFolder)
+    : appearanceTool_(std::move(appearanceTool)), preferencesFolder_(std::move(globalPreferencesFolder)) {
+    if (appearanceTool_.isEmpty()) appearanceTool_ = QString::fromStdString(LiveSystemAppearance::defaultTool());
+    if (preferencesFolder_.isEmpty())
+        preferencesFolder_ =
+            QDir(QString::fromStdString(plat::configHomeFolder())).filePath(QStringLiteral("fremo/preferences"));
+}
+
+bool LivePermissionProbe::accessibilityTrusted(bool prompt) {
+    if (prompt) {
+        // Ask the accessibility bus to switch itself on; the answer shows at the next check.
+        QProcess::startDetached(QStringLiteral("dbus-send"),
+                                {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
+                                 QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                                 QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+                                 QStringLiteral("variant:boolean:true")});
+    }
+#if FREMO_MODEL_HAS_X11
+    const auto& desktop = plat::DesktopServices::live();
+    return desktop.accessibility && desktop.accessibility->isTrusted() && hasTestExtension();
+#else
+    return false;
+#endif
+}
+
+bool LivePermissionProbe::screenCaptureAllowed() {
+#if !FREMO_MODEL_HAS_X11
+    return false;
+#else
+    const auto& desktop = plat::DesktopServices::live();
+    if (!desktop.capture) return false;
+    try {
+        auto content = desktop.capture->shareableContent(false, true);
+        if (content.displays.empty()) return false;
+        plat::ContentFilter filter{plat::ContentFilter::DisplayExcluding{content.displays.front(), {}}};
+        auto picture = desktop.capture->captureImage(filter, plat::StreamConfiguration{1, 1, false});
+        (void)picture;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+#endif
+}
+
+bool LivePermissionProbe::requestScreenCapture() { return screenCaptureAllowed(); }
+
+PermissionProbe::Automation LivePermissionProbe::automation(bool ask) {
+    if (ask) launchAppearanceService();
+    const QFileInfo tool(appearanceTool_);
+    if (!tool.isFile() || !tool.isExecutable()) return Automation::denied;
+    // The tool writes the global preferences file: its folder must be writable, or creatable in the first one
+    // of its parents that exists. Nothing is created here.
+    QFileInfo folder(preferencesFolder_);
+    while (!folder.exists() && folder.absoluteFilePath() != QStringLiteral("/"))
+        folder = QFileInfo(folder.absolutePath());
+    if (!folder.isDir()) return Automation::denied;
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return Automation::denied;
+    const QFileInfo global(QDir(preferencesFolder_).filePath(QStringLiteral(".GlobalPreferences.plist")));
+    if (global.exists() && (!global.isFile() || !global.isReadable() || !global.isWritable()))
+        return Automation::denied;
+    return Automation::granted;
+}
+
+// The appearance tool is a program run for each switch; there is no service to start.
+bool LivePermissionProbe::launchAppearanceService() { return true; }
+
+}  // namespace fremo::app
