@@ -1,5 +1,8 @@
 #include "FremoApp/model/services/live_services.hpp"
 
+#include "FremoApp/model/services/live_do_not_disturb.hpp"
+#include "FremoApp/model/services/live_running.hpp"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +69,9 @@ AppServices AppServices::live(const QStringList& arguments) {
     services.workspace = std::make_shared<LiveWorkspace>();
     services.fileExisting = std::make_shared<LiveFileExisting>();
     services.executor = std::make_shared<ThreadPoolExecutor>();
+    services.ports = std::make_shared<LivePortsFactory>();
+    services.engine = std::make_shared<LiveRunEngine>();
+    services.doNotDisturb = std::make_shared<DoNotDisturb>();
     services.applicationSupportFolder = QString::fromStdString(plat::dataHomeFolder());
     services.arguments = arguments;
     services.currentFolder = QDir::currentPath();

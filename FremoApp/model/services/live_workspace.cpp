@@ -55,6 +55,7 @@ std::optional<QString> LiveWorkspace::moveToTrash(const QString& given) {
     if (!exists(path)) return reason(ENOENT);
     const QString files = QDir(trashFolder_).filePath(QStringLiteral("files"));
     const QString infos = QDir(trashFolder_).filePath(QStringLiteral("info"));
+    QDir().mkpath(QFileInfo(trashFolder_).absolutePath());
     for (const auto& folder : {trashFolder_, files, infos}) {
         if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return reason(errno);
     }

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/path_watcher.hpp"
 
 // Readable texts in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -39,6 +40,16 @@ public:
         model.recordRunEnd(report, text, allAppearances, switchedMac);
     }
     static QString fingerprintsKey(const AppModel& model) { return model.fingerprintsKey(); }
+    // What a check of the script would have found: its save folder and the pictures it expects.
+    static void setSaveFolder(AppModel& model, const QString& folder) {
+        model.saveFolder_ = folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+    }
+    static void setExpectedPictures(AppModel& model, std::vector<ExpectedPicture> pictures) {
+        model.expectedPictures_ = std::move(pictures);
+    }
+    static void setNewPaths(AppModel& model, QSet<QString> paths) { model.newPaths_ = std::move(paths); }
+    static void setSelectionField(AppModel& model, Selection selection) { model.selection_ = std::move(selection); }
+    static bool isWatchingSaveFolder(AppModel& model) { return model.watcher_ && model.watcher_->isWatching(); }
 };
 
 // Processes posted events until the condition holds or the time is up; the condition's last value.

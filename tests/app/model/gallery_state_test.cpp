@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
+
+namespace fremo::app {
+namespace {
+
+class GalleryStateTest : public ModelFixture {
+protected:
+    std::unique_ptr<AppModel> model = makeModel();
+    QString pictures() const { return home.filePath("pictures"); }
+    void lightAndDark(const char* shot) {
+        const std::string name = shot;
+        expected.push_back({name, Appearance::light, name + "-light.png"});
+        expected.push_back({name, Appearance::dark, name + "-dark.png"});
+        ModelTestAccess::setExpectedPictures(*model, expected);
+    }
+    std::vector<ExpectedPicture> expected;
+};
+
+TEST_F(GalleryStateTest, WithoutASaveFolderTheGalleryIsEmptyAndTheRevisionStays) {
+    ModelTestAccess::setGallery(*model, Gallery{{{"a", "light", "a.png", "/x/a.png", {}, false}}, 3});
+    QSignalSpy revisions(model.get(), &AppModel::imageRevisionChanged);
+    model->refreshGallery();
+    EXPECT_EQ(model->gallery(), Gallery{});
+    EXPECT_EQ(model->imageRevision(), 0);
+    EXPECT_EQ(revisions.count(), 0);
+    EXPECT_FALSE(ModelTestAccess::isWatchingSaveFolder(*model));
+}
+
+TEST_F(GalleryStateTest, EveryRebuildRaisesTheRevisionAndWatchesTheFolder) {
+    ASSERT_TRUE(QDir().mkpath(pictures()));
+    ModelTestAccess::setSaveFolder(*model, pictures());
+    lightAndDark("intro");
+    QSignalSpy galleries(model.get(), &AppModel::galleryChanged);
+    model->refreshGallery();
+    model->refreshGallery();
+    EXPECT_EQ(model->imageRevision(), 2);
+    EXPECT_EQ(galleries.count(), 1);  // the same catalogue twice is one change
+    EXPECT_EQ(model->gallery().pictures.size(), 2u);
+    EXPECT_TRUE(ModelTestAccess::isWatchingSaveFolder(*model));
+}
+
+TEST_F(GalleryStateTest, APictureWrittenIntoTheSaveFolderReachesTheGallery) {
+    ASSERT_TRUE(QDir().mkpath(pictures()));
+    ModelTestAccess::setSaveFolder(*model, pictures());
+    lightAndDark("intro");
+    model->refreshGallery();
+    ASSERT_FALSE(model->gallery().pictures[0].modified.has_value());
+    QFile file(pictures() + "/intro-light.png");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(drainUntil([&] { return model->gallery().pictures[0].modified.has_value(); }, 3000));
+
+    // The folder removed and made again: the next rebuild watches it again.
+    ASSERT_TRUE(QDir(pictures()).removeRecursively());
+    EXPECT_TRUE(drainUntil([&] { return !model->gallery().pictures[0].modified.has_value(); }, 3000));
+    ASSERT_TRUE(QDir().mkpath(pictures()));
+    model->refreshGallery();
+    EXPECT_TRUE(ModelTestAccess::isWatchingSaveFolder(*model));
+}
+
+TEST_F(GalleryStateTest, PreviewPicturesFollowTheSelectedShot) {
+    ModelTestAccess::setGallery(*model, Gallery{{{"a", "light", "a-l.png", "/p/a-l.png", {}, false},
+                                                 {"b", "light", "b-l.png", "/p/b-l.png", {}, false},
+                                                 {"a", "dark", "a-d.png", "/p/a-d.png", {}, false}},
+                                                0});
+    EXPECT_TRUE(model->previewPictures().empty());
+    model->stepPreviewPicture(1);
+    EXPECT_EQ(model->previewVariant(), QString());
+
+    ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
+    ASSERT_EQ(model->previewPictures().size(), 2u);
+    struct Case { const char* from; int by; const char* to; };
+    const Case cases[] = {{"dark", 1, "light"}, {"dark", -1, "light"}, {"", 1, "dark"},   {"light", 2, "light"},
+                          {"light", -3, "dark"}, {"sepia", -1, "dark"}, {"light", 0, "light"}};
+    for (const auto& c : cases) {
+        model->setPreviewVariant(c.from);
+        model->stepPreviewPicture(c.by);
+        EXPECT_EQ(model->previewVariant(), QString(c.to)) << c.from << " " << c.by;
+    }
+}
+
+class PermissionsTest : public ModelFixture {
+protected:
+    using Automation = PermissionProbe::Automation;
+    bool storedAutomation() {
+        auto stored = preferences->domains[bundleId].find("automationGranted");
+        return stored != preferences->domains[bundleId].end() && stored->second == plat::PlistValue(true);
+    }
+};
+
+TEST_F(PermissionsTest, AnUndeterminedAnswerAtStartTakesTheStoredValue) {
+    struct Case { std::optional<plat::PlistValue> stored; Automation answer; bool expected; };
+    const Case cases[] = {{std::nullopt, Automation::undetermined, false},
+                          {plat::PlistValue(true), Automation::undetermined, true},
+                          {plat::PlistValue("yes"), Automation::undetermined, false},
+                          {plat::PlistValue(true), Automation::denied, false},
+                          {plat::PlistValue(false), Automation::granted, true}};
+    for (const auto& c : cases) {
+        preferences->domains.clear();
+        if (c.stored) preferences->domains[bundleId]["automationGranted"] = *c.stored;
+        fakes.permissions->automationAnswers = {c.answer};
+        auto model = makeModel();
+        EXPECT_EQ(model->automationGranted(), c.expected);
+    }
+}
+
+TEST_F(PermissionsTest, RefreshReadsTheFlagsAndResolvesAnUndeterminedAnswerOnce) {
+    fakes.permissions->automationAnswers = {Automation::granted};
+    auto model = makeModel();
+    ASSERT_TRUE(model->permissionsGranted());
+    QSignalSpy accessibility(model.get(), &AppModel::accessibilityGrantedChanged);
+    fakes.permissions->trusted = false;
+    model->refreshPermissions();
+    EXPECT_EQ(accessibility.count(), 1);
+    EXPECT_FALSE(model->permissionsGranted());
+    EXPECT_TRUE(storedAutomation());  // stored on every assignment, also of the same value
+
+    // Undetermined: the value stays, and one resolution runs on the executor.
+    auto queued = std::make_shared<std::vector<std::function<void()>>>();
+    struct QueueExecutor : Executor {
+        std::shared_ptr<std::vector<std::function<void()>>> jobs;
+        void run(std::function<void()> work) override { jobs->push_back(std::move(work)); }
+    };
+    auto executor = std::make_shared<QueueExecutor>();
+    executor->jobs = queued;
+    fakes.executor = executor;
+    fakes.permissions->automationAnswers = {Automation::granted, Automation::undetermined};
+    auto second = makeModel();
+    second->refreshPermissions();
+    second->refreshPermissions();
+    EXPECT_TRUE(second->automationGranted());
+    ASSERT_EQ(queued->size(), 1u);
+    fakes.permissions->automationAnswers = {Automation::denied};
+    (*queued)[0]();
+    EXPECT_EQ(fakes.permissions->launches, 1);
+    EXPECT_TRUE(second->automationGranted());  // applied on the main thread, later
+    drain();
+    EXPECT_FALSE(second->automationGranted());
+    // Resolved: the next undetermined refresh starts another resolution.
+    fakes.permissions->automationAnswers = {Automation::undetermined};
+    second->refreshPermissions();
+    EXPECT_EQ(queued->size(), 2u);
+}
+
+TEST_F(PermissionsTest, RequestingAutomationOpensTheSettingsUnlessGranted) {
+    struct Case { Automation answer; bool granted; bool opensSettings; };
+    const Case cases[] = {{Automation::granted, true, false},
+                          {Automation::denied, false, true},
+                          {Automation::needsConsent, false, true},
+                          {Automation::undetermined, true, true}};
+    for (const auto& c : cases) {
+        fakes.workspace->opened.clear();
+        fakes.permissions->automationAnswers = {Automation::granted};
+        auto model = makeModel();
+        fakes.permissions->automationAnswers = {c.answer};
+        model->requestAutomation();
+        drain();
+        EXPECT_EQ(model->automationGranted(), c.granted);
+        EXPECT_EQ(fakes.workspace->opened.size(), c.opensSettings ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace fremo::app

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FremoApp/model/gallery.hpp"
+
+namespace fremo::app {
+namespace {
+
+ExpectedPicture expected(const char* shot, Appearance appearance, const char* file) {
+    return {shot, appearance, file};
+}
+
+class GalleryTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path(const QString& name) const { return folder.filePath(name); }
+    void touch(const QString& name, const QByteArray& bytes = "x") {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void picture(const QString& name, QSize size, const char* format = "png") {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        QImageWriter writer(path(name), format);
+        ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    }
+};
+
+TEST_F(GalleryTest, ScanDatesExpectedPicturesAndCountsOnlyStrayPngFiles) {
+    touch("intro-light.png");
+    touch("intro-light.failure.png");
+    touch("stray.png");
+    touch("STRAY2.PNG");         // upper-case ending counts
+    touch("Intro-dark.png");     // an expected name in other letter case counts
+    touch("notes.txt");
+    touch("photo.jpg");
+    touch("old.Failure.png");    // only the exact failure ending is left out
+    const auto gallery = Gallery::scan(folder.path(),
+                                       {expected("intro", Appearance::light, "intro-light.png"),
+                                        expected("intro", Appearance::dark, "intro-dark.png")},
+                                       {path("intro-light.png"), path("intro-dark.png")});
+    ASSERT_EQ(gallery.pictures.size(), 2u);
+    const auto& light = gallery.pictures[0];
+    EXPECT_EQ(light.shotName, QStringLiteral("intro"));
+    EXPECT_EQ(light.variant, QStringLiteral("light"));
+    EXPECT_EQ(light.path, path("intro-light.png"));
+    EXPECT_TRUE(light.modified.has_value());
+    EXPECT_TRUE(light.isNew);
+    // Saved by the last run and deleted since: no date, not new.
+    EXPECT_EQ(gallery.pictures[1].variant, QStringLiteral("dark"));
+    EXPECT_FALSE(gallery.pictures[1].modified.has_value());
+    EXPECT_FALSE(gallery.pictures[1].isNew);
+    EXPECT_EQ(gallery.otherFiles, 4);
+}
+
+TEST_F(GalleryTest, NamesThatReachOutsideTheFolderAreIgnored) {
+    QTemporaryDir outside;
+    QFile(outside.filePath("secret.png")).open(QIODevice::WriteOnly);
+    const auto escape = QStringLiteral("../") + QDir(outside.path()).dirName() + QStringLiteral("/secret.png");
+    const auto gallery = Gallery::scan(folder.path(),
+                                       {expected("a", Appearance::light, escape.toUtf8().constData()),
+                                        expected("b", Appearance::light, ".."),
+                                        expected("c", Appearance::light, ""),
+                                        expected("d", Appearance::light, "sub/d.png"),
+                                        expected("e", Appearance::light, "e.png")},
+                                       {});
+    ASSERT_EQ(gallery.pictures.size(), 1u);
+    EXPECT_EQ(gallery.pictures[0].shotName, QStringLiteral("e"));
+}
+
+TEST_F(GalleryTest, AnUnusableSaveFolderGivesUndatedPicturesAndNoOtherFiles) {
+    touch("file.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    const std::vector<ExpectedPicture> pictures{expected("a", Appearance::light, "a.png")};
+    for (const auto& bad : {path("missing"), path("file.png"), path("fifo"), QString()}) {
+        const auto gallery = Gallery::scan(bad, pictures, {});
+        ASSERT_EQ(gallery.pictures.size(), 1u);
+        EXPECT_FALSE(gallery.pictures[0].modified.has_value());
+        EXPECT_EQ(gallery.otherFiles, 0);
+    }
+}
+
+TEST_F(GalleryTest, ShotsGroupRunsOfTheSameShot) {
+    Gallery gallery;
+    for (const char* name : {"a", "a", "b", "a"}) gallery.pictures.push_back({name, "light", {}, {}, {}, false});
+    const auto shots = gallery.shots();
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].name, QStringLiteral("a"));
+    EXPECT_EQ(shots[0].pictures.size(), 2u);
+    EXPECT_EQ(shots[1].name, QStringLiteral("b"));
+    EXPECT_EQ(shots[2].name, QStringLiteral("a"));
+}
+
+TEST_F(GalleryTest, AspectRatioReadsOnlyAPicturesSize) {
+    picture("wide.png", {300, 100});
+    picture("tall.webp", {100, 400}, "webp");
+    touch("text.png", "not a picture");
+    QFile truncated(path("cut.png"));
+    picture("whole.png", {64, 64});
+    QFile whole(path("whole.png"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    touch("cut.png", whole.read(10));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    struct Case { const char* name; std::optional<double> ratio; };
+    const Case cases[] = {{"wide.png", 3.0}, {"tall.webp", 0.25}, {"text.png", std::nullopt},
+                          {"cut.png", std::nullopt}, {"missing.png", std::nullopt}, {"fifo.png", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(Gallery::aspectRatio(path(c.name)), c.ratio) << c.name;
+}
+
+TEST_F(GalleryTest, ThumbnailsAreCachedPerPathRevisionAndWholeSize) {
+    picture("big.png", {2880, 1800});
+    const auto first = Thumbnails::image(path("big.png"), 96, 1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size(), QSize(96, 60));
+    // Same whole size: the cached image, even after the file changed.
+    picture("big.png", {100, 100});
+    EXPECT_EQ(Thumbnails::image(path("big.png"), 96.7, 1)->size(), QSize(96, 60));
+    // A new revision reads the file again.
+    EXPECT_EQ(Thumbnails::image(path("big.png"), 96, 2)->size(), QSize(96, 96));
+    // Smaller pictures are not enlarged; WebP pictures are read too.
+    picture("small.webp", {40, 20}, "webp");
+    EXPECT_EQ(Thumbnails::image(path("small.webp"), 220, 2)->size(), QSize(40, 20));
+}
+
+TEST_F(GalleryTest, UnreadablePicturesGiveNoThumbnailAndAreTriedAgain) {
+    touch("text.png", "not a picture");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path("folder.png")));
+    for (const auto* name : {"text.png", "fifo.png", "folder.png", "missing.png"})
+        EXPECT_FALSE(Thumbnails::image(path(name), 96, 7).has_value()) << name;
+    for (double size : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(Thumbnails::image(path("text.png"), size, 7).has_value());
+    // Not cached: once the file is a picture, the same request reads it.
+    picture("text.png", {50, 50});
+    EXPECT_TRUE(Thumbnails::image(path("text.png"), 96, 7).has_value());
+}
+
+}  // namespace
+}  // namespace fremo::app

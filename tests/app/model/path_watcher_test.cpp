@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FremoApp/model/path_watcher.hpp"
+#include "tests/app/model/model_test_access.hpp"
+
+namespace fremo::app {
+namespace {
+
+class PathWatcherTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    int changes = 0;
+    PathWatcher watcher{[this] { ++changes; }};
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    static void write(const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    // Lets every event that the kernel has for us arrive; inotify queues them at once.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QThread::msleep(5);
+            drain();
+        }
+    }
+    bool waitForChange(int before) { return drainUntil([&] { return changes > before; }, 3000); }
+};
+
+TEST_F(PathWatcherTest, AFileReportsWritesAndItsReplacementEndsTheWatchUntilWatchedAgain) {
+    const auto script = path("screenshots.fremo");
+    write(script, "one");
+    const auto url = QUrl::fromLocalFile(script);
+    watcher.watch(url);
+    ASSERT_TRUE(watcher.isWatching());
+
+    write(script, "two");
+    ASSERT_TRUE(waitForChange(0));
+    settle();
+    EXPECT_TRUE(watcher.isWatching());
+
+    // Another program saves by writing a new file and moving it over the old one.
+    const int before = changes;
+    write(path("new.tmp"), "three");
+    ASSERT_EQ(::rename(QFile::encodeName(path("new.tmp")).constData(), QFile::encodeName(script).constData()), 0);
+    ASSERT_TRUE(waitForChange(before));
+    settle();
+    EXPECT_FALSE(watcher.isWatching());
+    EXPECT_EQ(watcher.watched(), url);
+
+    // The owner watches again and sees the new file's writes.
+    watcher.watch(url);
+    ASSERT_TRUE(watcher.isWatching());
+    const int rearmed = changes;
+    write(script, "four");
+    EXPECT_TRUE(waitForChange(rearmed));
+}
+
+TEST_F(PathWatcherTest, ManyEventsAtOnceAreOneDelivery) {
+    const auto script = path("a.fremo");
+    write(script, "x");
+    watcher.watch(QUrl::fromLocalFile(script));
+    // A write and a rename together: one call, and the watch ends.
+    write(script, "y");
+    ASSERT_TRUE(QFile::rename(script, path("b.fremo")));
+    settle();
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(watcher.isWatching());
+}
+
+TEST_F(PathWatcherTest, AFolderReportsEntriesButNotWritesIntoItsFiles) {
+    const auto pictures = path("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    write(pictures + "/kept.png", "a");
+    watcher.watch(QUrl::fromLocalFile(pictures));
+
+    struct Case { const char* what; std::function<void()> act; bool reported; };
+    const Case cases[] = {
+        {"a file added", [&] { write(pictures + "/new.png", "b"); }, true},
+        {"a file's contents changed", [&] { write(pictures + "/kept.png", "changed"); }, false},
+        {"a file's time touched", [&] { ::utimes(QFile::encodeName(pictures + "/kept.png").constData(), nullptr); }, false},
+        {"a file renamed", [&] { QFile::rename(pictures + "/new.png", pictures + "/renamed.png"); }, true},
+        {"a file removed", [&] { QFile::remove(pictures + "/renamed.png"); }, true},
+    };
+    for (const auto& c : cases) {
+        settle();
+        const int before = changes;
+        c.act();
+        settle();
+        EXPECT_EQ(changes > before, c.reported) << c.what;
+        EXPECT_TRUE(watcher.isWatching()) << c.what;
+    }
+}
+
+TEST_F(PathWatcherTest, AFolderThatDisappearsAndComesBackIsWatchedAgainWhenAsked) {
+    const auto pictures = path("pictures");
+    const auto url = QUrl::fromLocalFile(pictures);
+    // Not there yet: watched as asked, but nothing arrives.
+    watcher.watch(url);
+    EXPECT_FALSE(watcher.isWatching());
+    EXPECT_EQ(watcher.watched(), url);
+
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    watcher.watch(url);
+    ASSERT_TRUE(watcher.isWatching());
+
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    ASSERT_TRUE(waitForChange(0));
+    settle();
+    EXPECT_FALSE(watcher.isWatching());
+
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    watcher.watch(url);
+    ASSERT_TRUE(watcher.isWatching());
+    const int before = changes;
+    write(pictures + "/shot.png", "p");
+    EXPECT_TRUE(waitForChange(before));
+}
+
+TEST_F(PathWatcherTest, WatchingTheSamePathTwiceKeepsOneWatchAndNothingStopsItAtOnce) {
+    const auto script = path("s.fremo");
+    write(script, "x");
+    const auto url = QUrl::fromLocalFile(script);
+    watcher.watch(url);
+    watcher.watch(url);
+    EXPECT_TRUE(watcher.isWatching());
+
+    write(script, "y");
+    watcher.watch(QUrl());  // stops before the pending events are delivered
+    settle();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(watcher.isWatching());
+    EXPECT_TRUE(watcher.watched().isEmpty());
+}
+
+TEST_F(PathWatcherTest, LinksAndFifosAreWatchedWithoutBeingOpened) {
+    const auto target = path("target.fremo");
+    write(target, "x");
+    const auto link = path("link.fremo");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    watcher.watch(QUrl::fromLocalFile(link));
+    ASSERT_TRUE(watcher.isWatching());
+    write(target, "y");
+    ASSERT_TRUE(waitForChange(0));
+
+    // A FIFO nobody writes to: watching it must not block, and nothing is reported.
+    const auto fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    PathWatcher other([&] { ++changes; });
+    other.watch(QUrl::fromLocalFile(fifo));
+    EXPECT_TRUE(other.isWatching());
+
+    // A link that points nowhere, or at itself, is simply not watched.
+    const auto loop = path("loop");
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+    other.watch(QUrl::fromLocalFile(loop));
+    EXPECT_FALSE(other.isWatching());
+}
+
+TEST_F(PathWatcherTest, TheOwnerMayWatchAgainFromInsideItsHandler) {
+    const auto script = path("s.fremo");
+    write(script, "x");
+    const auto url = QUrl::fromLocalFile(script);
+    int calls = 0;
+    PathWatcher* self = nullptr;
+    PathWatcher rewatching([&] {
+        ++calls;
+        self->watch(url);
+    });
+    self = &rewatching;
+    rewatching.watch(url);
+    for (int round = 0; round < 3; ++round) {
+        write(path("t"), "new");
+        ASSERT_TRUE(QFile::remove(script));
+        ASSERT_TRUE(QFile::rename(path("t"), script));
+        ASSERT_TRUE(drainUntil([&] { return calls > round; }, 3000));
+        settle();
+        EXPECT_TRUE(rewatching.isWatching());
+    }
+}
+
+}  // namespace
+}  // namespace fremo::app
