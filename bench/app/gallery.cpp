@@ -1,0 +1,152 @@
+// The gallery's costs: scanning a save folder, making and finding thumbnails, and the time from a picture
+// written into the save folder to the model's catalogue holding it.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <random>
+
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/gallery.hpp"
+#include "platform/system/preferences.hpp"
+
+namespace {
+
+using namespace fremo;
+using namespace fremo::app;
+
+// A save folder with 1,000 shots, each light and dark, every picture present.
+struct SaveFolder {
+    QTemporaryDir folder;
+    std::vector<ExpectedPicture> expected;
+    SaveFolder() {
+        for (int shot = 0; shot < 1000; ++shot) {
+            const std::string name = "shot " + std::to_string(shot);
+            for (auto appearance : {Appearance::light, Appearance::dark}) {
+                const std::string file = name + (appearance == Appearance::light ? "-light.png" : "-dark.png");
+                expected.push_back({name, appearance, file});
+                QFile out(folder.filePath(QString::fromStdString(file)));
+                out.open(QIODevice::WriteOnly);
+                out.write("png");
+            }
+        }
+    }
+};
+
+void BM_ScanSaveFolderOf2000Pictures(benchmark::State& state) {
+    static SaveFolder save;
+    for (auto _ : state) {
+        auto gallery = Gallery::scan(save.folder.path(), save.expected, {});
+        benchmark::DoNotOptimize(gallery);
+    }
+}
+BENCHMARK(BM_ScanSaveFolderOf2000Pictures)->Unit(benchmark::kMillisecond);
+
+// A screenshot-like picture: flat areas with some detail, as a window capture has.
+QString writeScreenshot(const QTemporaryDir& folder) {
+    QImage image(2880, 1800, QImage::Format_ARGB32);
+    image.fill(QColor(236, 236, 236));
+    std::mt19937 random(7);
+    for (int y = 100; y < 1700; y += 24)
+        for (int x = 200; x < 2600; ++x)
+            if (random() % 3 == 0) image.setPixel(x, y + static_cast<int>(random() % 12), qRgb(30, 30, 30));
+    const QString path = folder.filePath(QStringLiteral("screenshot.png"));
+    image.save(path, "PNG");
+    return path;
+}
+
+void BM_ThumbnailFirstRequest(benchmark::State& state) {
+    static QTemporaryDir folder;
+    static const QString path = writeScreenshot(folder);
+    qint64 revision = 1'000'000;
+    for (auto _ : state) {
+        auto image = Thumbnails::image(path, 220, ++revision);  // a new revision: read from the file
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_ThumbnailFirstRequest)->Unit(benchmark::kMillisecond);
+
+void BM_ThumbnailCached(benchmark::State& state) {
+    static QTemporaryDir folder;
+    static const QString path = writeScreenshot(folder);
+    const qint64 revision = 9'000'000;
+    Thumbnails::image(path, 220, revision);
+    for (auto _ : state) {
+        auto image = Thumbnails::image(path, 220, revision);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_ThumbnailCached)->Unit(benchmark::kMicrosecond);
+
+class NoPermissions final : public PermissionProbe {
+public:
+    bool accessibilityTrusted(bool) override { return true; }
+    bool screenCaptureAllowed() override { return true; }
+    bool requestScreenCapture() override { return true; }
+    Automation automation(bool) override { return Automation::granted; }
+    bool launchAppearanceService() override { return true; }
+};
+
+}  // namespace
+
+namespace fremo::app {
+// Reaches the members a check would set, for this measurement only.
+class ModelTestAccess {
+public:
+    static void prepare(AppModel& model, const QString& folder, std::vector<ExpectedPicture> expected) {
+        model.saveFolder_ = QUrl::fromLocalFile(folder);
+        model.expectedPictures_ = std::move(expected);
+    }
+};
+}  // namespace fremo::app
+
+namespace {
+
+void BM_PictureWrittenToGallery(benchmark::State& state) {
+    static SaveFolder save;
+    AppServices services;
+    services.defaults = std::make_shared<UserDefaults>(std::make_shared<plat::FakePreferences>(), "org.fremo.Fremo");
+    services.permissions = std::make_shared<NoPermissions>();
+    services.applicationSupportFolder = save.folder.path();
+    AppModel model(services);
+    ModelTestAccess::prepare(model, save.folder.path(), save.expected);
+    model.refreshGallery();
+    const QString target = save.folder.filePath(QStringLiteral("shot 500-light.png"));
+    const QString staging = save.folder.filePath(QStringLiteral(".staging"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QDeadlineTimer settle(2000);
+        while (model.gallery().pictures[1000].modified && !settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QFile out(staging);
+        out.open(QIODevice::WriteOnly);
+        out.write("picture");
+        out.close();
+        state.ResumeTiming();
+        // Written as the picture writer does: a finished file moved into place.
+        QFile::rename(staging, target);
+        QDeadlineTimer deadline(2000);
+        while (!model.gallery().pictures[1000].modified && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+BENCHMARK(BM_PictureWrittenToGallery)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
