@@ -78,8 +78,14 @@ AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), ser
     if (auto stored = defaults.stringValue(editorModeKey))
         mode_ = EditorModes::fromRaw(*stored).value_or(EditorMode::visual);
     // 6: recent files whose file still exists, in stored order; not cut here.
-    for (const auto& path : defaults.stringListValue(recentFilesKey).value_or(QStringList{}))
-        if (QFileInfo::exists(path)) recentFiles_.append(QUrl::fromLocalFile(path));
+    // An entry that is not a path text (a damaged or hand-edited file) is passed over; the others are kept.
+    if (auto stored = defaults.value(recentFilesKey); stored && stored->asArray()) {
+        for (const auto& item : *stored->asArray()) {
+            if (!item.asString() || item.asString()->empty()) continue;
+            const auto path = QString::fromStdString(*item.asString());
+            if (QFileInfo::exists(path)) recentFiles_.append(QUrl::fromLocalFile(path));
+        }
+    }
     // 7-8: the stored switches.
     switchMacAppearance_ = defaults.boolValue(switchMacAppearanceKey).value_or(false);
     disableEscapingPathWarnings_ = defaults.boolValue(disableEscapingPathWarningsKey).value_or(false);

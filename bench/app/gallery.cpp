@@ -49,9 +49,10 @@ void BM_ScanSaveFolderOf2000Pictures(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSaveFolderOf2000Pictures)->Unit(benchmark::kMillisecond);
 
-// A screenshot-like picture: flat areas with some detail, as a window capture has.
+// A screenshot-like picture: flat areas with some detail, as a window capture has; opaque, so written as RGB
+// as the picture writer writes captures.
 QString writeScreenshot(const QTemporaryDir& folder) {
-    QImage image(2880, 1800, QImage::Format_ARGB32);
+    QImage image(2880, 1800, QImage::Format_RGB32);
     image.fill(QColor(236, 236, 236));
     std::mt19937 random(7);
     for (int y = 100; y < 1700; y += 24)

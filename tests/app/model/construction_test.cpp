@@ -47,3 +47,43 @@ TEST_F(ModelFixture, ShowRunLogDefaultsToTrueUnlessABoolIsStored) {
 
 }  // namespace
 }  // namespace fremo::app
+
+namespace fremo::app {
+namespace {
+
+TEST_F(ModelFixture, RecentFilesKeepTheStoredOrderOfFilesThatStillExistAndStoreThemBack) {
+    QFile(home.filePath("a.fremo")).open(QIODevice::WriteOnly);
+    QFile(home.filePath("c.fremo")).open(QIODevice::WriteOnly);
+    struct Case { plat::PlistValue stored; QStringList expected; };
+    const Case cases[] = {
+        {plat::PlistArray{home.filePath("a.fremo").toStdString(), home.filePath("b.fremo").toStdString(),
+                          home.filePath("c.fremo").toStdString()},
+         {home.filePath("a.fremo"), home.filePath("c.fremo")}},
+        // Damaged entries are passed over, not the whole list.
+        {plat::PlistArray{plat::PlistValue(3), home.filePath("c.fremo").toStdString(), plat::PlistValue(true)},
+         {home.filePath("c.fremo")}},
+        {plat::PlistValue("not a list"), {}},
+    };
+    for (const auto& c : cases) {
+        preferences->domains.clear();
+        preferences->domains[bundleId]["recentFiles"] = c.stored;
+        auto model = makeModel();
+        QStringList paths;
+        for (const auto& url : model->recentFiles()) paths.append(url.toLocalFile());
+        EXPECT_EQ(paths, c.expected);
+        plat::PlistArray stored;
+        for (const auto& path : c.expected) stored.emplace_back(path.toStdString());
+        EXPECT_EQ(preferences->domains[bundleId]["recentFiles"], plat::PlistValue(stored));
+    }
+}
+
+TEST_F(ModelFixture, TheDataFolderIsNamedByTheBundleOrFremo) {
+    const QString support = home.filePath("share");
+    EXPECT_EQ(makeModel()->dataFolder(), support + "/Fremo");
+    auto services = fakes.services(preferences, bundleId, home.path(), {});
+    services.bundle.dataFolderName = QStringLiteral("Fremo Dev");
+    EXPECT_EQ(AppModel(services).dataFolder(), support + "/Fremo Dev");
+}
+
+}  // namespace
+}  // namespace fremo::app

@@ -104,7 +104,6 @@ TEST_F(GalleryTest, AspectRatioReadsOnlyAPicturesSize) {
     picture("wide.png", {300, 100});
     picture("tall.webp", {100, 400}, "webp");
     touch("text.png", "not a picture");
-    QFile truncated(path("cut.png"));
     picture("whole.png", {64, 64});
     QFile whole(path("whole.png"));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
