@@ -1,0 +1,56 @@
+// The visual script editors as the main window hosts them: the setup editor and the shot editor. Both read the
+// model's text on every change and write every edit back through the model's structured edits.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/language/model.hpp"
+#include "core/runner/run_values.hpp"
+
+namespace fremo::app {
+class AppModel;
+}
+
+namespace fremo::app::visual {
+
+// What an open panel may offer for a path field.
+enum class PathKind { app, folder, image, fileOrFolder };
+
+// Runs the open panel for one item starting in `folder` (none: the panel's own default) and answers the chosen
+// path relative to that folder when inside it, else with the home folder written "~"; none when cancelled.
+using PathChooser = std::function<std::optional<QString>(PathKind kind, const std::optional<QString>& folder)>;
+
+// Which area a pick-area button asks for.
+enum class AreaMode { screen, window };
+
+// The pick tools the pick buttons open. Each hands the picked value to `use` at most once, on the main thread.
+class PickTools {
+public:
+    virtual ~PickTools() = default;
+    virtual void pickLabel(AppModel& model, std::function<void(const QString& label)> use) = 0;
+    virtual void pickSize(AppModel& model, std::function<void(Size2 size)> use) = 0;
+    virtual void pickArea(AppModel& model, const QString& shot, AreaMode mode, Frame current,
+                          std::function<void(Frame frame)> use) = 0;
+};
+
+// The tools used until the pick panels are plugged in: they start the model's pick launches directly.
+std::shared_ptr<PickTools> modelPickTools();
+// The open panel of the toolkit; the shell plugs in its own.
+PathChooser dialogPathChooser();
+
+struct VisualHooks {
+    PathChooser choosePath;               // empty: the toolkit's open panel
+    std::shared_ptr<PickTools> pickTools;  // empty: the model's pick operations
+};
+
+QWidget* makeSetupEditor(AppModel& model, QWidget* parent, VisualHooks hooks = {});
+QWidget* makeShotEditor(AppModel& model, const QString& shotName, QWidget* parent, VisualHooks hooks = {});
+// Points a shot editor made by `makeShotEditor` at another shot (after a rename or a new selection).
+void setShotEditorName(QWidget* shotEditor, const QString& shotName);
+
+}  // namespace fremo::app::visual
