@@ -1,7 +1,9 @@
 #include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/png_thumbnail.hpp"
 
 #include <QCache>
 #include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 
 #include <cmath>
@@ -114,6 +116,9 @@ std::optional<double> Gallery::aspectRatio(const QString& path) {
 
 namespace {
 
+// A picture file larger than this is not read for a thumbnail.
+constexpr qint64 maxPictureBytes = 512LL * 1024 * 1024;
+
 // The one cache of downscaled pictures: bounded by its bytes, least recently used first out, and emptied of
 // older revisions as soon as a newer one is stored (the views only ask for the model's current revision).
 class ThumbnailCache {
@@ -170,8 +175,15 @@ std::optional<QImage> Thumbnails::image(const QString& path, double maxPixelSize
     if (auto cached = cache.find(key)) return cached;
 
     auto file = openPicture(path);
-    if (!file) return std::nullopt;
-    QImageReader reader(file.get());
+    if (!file || file->size() > maxPictureBytes) return std::nullopt;
+    QByteArray bytes = file->readAll();
+    if (auto fast = pngThumbnail(bytes, largest)) {
+        cache.store(key, revision, *fast);
+        return fast;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (size.isValid() && (size.width() > largest || size.height() > largest))
