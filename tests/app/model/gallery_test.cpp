@@ -130,6 +130,16 @@ TEST_F(GalleryTest, ThumbnailsAreCachedPerPathRevisionAndWholeSize) {
     EXPECT_EQ(Thumbnails::image(path("small.webp"), 220, 2)->size(), QSize(40, 20));
 }
 
+TEST_F(GalleryTest, ANewerRevisionDropsTheThumbnailsOfOlderOnes) {
+    picture("a.png", {200, 100});
+    picture("b.png", {200, 100});
+    EXPECT_EQ(Thumbnails::image(path("a.png"), 50, 500)->size(), QSize(50, 25));
+    picture("a.png", {100, 100});
+    EXPECT_EQ(Thumbnails::image(path("a.png"), 50, 500)->size(), QSize(50, 25));  // still the cached one
+    ASSERT_TRUE(Thumbnails::image(path("b.png"), 50, 501).has_value());          // a newer revision arrives
+    EXPECT_EQ(Thumbnails::image(path("a.png"), 50, 500)->size(), QSize(50, 50));  // read again
+}
+
 TEST_F(GalleryTest, UnreadablePicturesGiveNoThumbnailAndAreTriedAgain) {
     touch("text.png", "not a picture");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
