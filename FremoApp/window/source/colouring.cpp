@@ -61,23 +61,16 @@ std::vector<ColourRange> colours(const QString& text) {
     return out;
 }
 
-QColor colourOf(ColourRole role, const QPalette& palette) {
-    const bool dark = palette.color(QPalette::Base).lightness() < 128;
+QColor colourOf(ColourRole role, const look::Palette& palette) {
     switch (role) {
-    case ColourRole::firstWord:
-        return dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE);
-    case ColourRole::quoted:
-        return dark ? QColor(0xAC, 0x8E, 0x68) : QColor(0xA2, 0x84, 0x5E);
-    case ColourRole::note: {
-        QColor secondary = palette.color(QPalette::Text);
-        secondary.setAlphaF(0.55f);
-        return secondary;
+    case ColourRole::firstWord: return palette.purple;
+    case ColourRole::quoted: return palette.brown;
+    case ColourRole::note: return palette.secondaryLabel;
     }
-    }
-    return palette.color(QPalette::Text);
+    return palette.label;
 }
 
-SourceHighlighter::SourceHighlighter(QTextDocument* document, const QPalette& palette)
+SourceHighlighter::SourceHighlighter(QTextDocument* document, const look::Palette& palette)
     : QSyntaxHighlighter(document) {
     for (ColourRole role : {ColourRole::firstWord, ColourRole::quoted, ColourRole::note}) {
         formats_[static_cast<int>(role)].setForeground(colourOf(role, palette));

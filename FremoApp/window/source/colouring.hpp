@@ -3,12 +3,13 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 #include <QString>
 #include <QStringView>
 #include <QSyntaxHighlighter>
 
 #include <vector>
+
+#include "FremoApp/look/palette.hpp"
 
 namespace fremo::app {
 
@@ -30,14 +31,14 @@ void appendLineColours(QStringView line, int offset, std::vector<ColourRange>& o
 std::vector<ColourRange> colours(const QString& text);
 
 // The colour of a role on the given palette: purple words, brown quotes and notes in the secondary text colour.
-QColor colourOf(ColourRole role, const QPalette& palette);
+QColor colourOf(ColourRole role, const look::Palette& palette);
 
 // Colours the editor's document block by block; a changed block is coloured again on its own.
 class SourceHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    explicit SourceHighlighter(QTextDocument* document, const QPalette& palette);
+    explicit SourceHighlighter(QTextDocument* document, const look::Palette& palette);
 
 protected:
     void highlightBlock(const QString& text) override;

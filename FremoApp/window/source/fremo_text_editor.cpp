@@ -45,7 +45,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setTabChangesFocus(false);
     document()->setDocumentMargin(6);
-    highlighter_ = new SourceHighlighter(document(), palette());
+    highlighter_ = new SourceHighlighter(document(), look::Palette::current());
     ruler_ = new LineNumberRuler(this);
     connect(document(), &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
     connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
@@ -119,7 +119,7 @@ void FremoTextEditor::documentEdited() {
     emit textEdited(bridge_.scriptText());
 }
 
-std::pair<int, int> FremoTextEditor::characters(LineRange lines) const {
+std::pair<int, int> FremoTextEditor::characters(LineSpan lines) const {
     const int length = static_cast<int>(bridge_.documentText().size());
     const int blocks = document()->blockCount();
     const int first = bridge_.blockOfLine(lines.first);
@@ -135,9 +135,10 @@ std::pair<int, int> FremoTextEditor::characters(LineRange lines) const {
 
 void FremoTextEditor::paintBackgrounds(const Paint& paint) {
     ++paintCount_;
-    const QColor base = palette().color(QPalette::Base);
+    const look::Palette colours = look::Palette::current();
+    const QColor base = colours.textBackground;
     QList<QTextEdit::ExtraSelection> selections;
-    auto add = [&](LineRange lines, const QColor& colour) {
+    auto add = [&](LineSpan lines, const QColor& colour) {
         auto [start, end] = characters(lines);
         if (end <= start) return;  // lines beyond the text
         // The background covers the lines' rows, not the row that follows their last line end.
@@ -150,10 +151,10 @@ void FremoTextEditor::paintBackgrounds(const Paint& paint) {
         selection.format.setProperty(QTextFormat::FullWidthSelection, true);
         selections.append(selection);
     };
-    if (paint.highlight) add(*paint.highlight, over(base, palette().color(QPalette::Highlight), 0.12));
+    if (paint.highlight) add(*paint.highlight, over(base, colours.accent, 0.12));
     QList<int> problems(paint.problems.begin(), paint.problems.end());
     std::sort(problems.begin(), problems.end());
-    for (int line : problems) add({line, line + 1}, over(base, QColor(0xFF, 0x3B, 0x30), 0.18));
+    for (int line : problems) add({line, line + 1}, over(base, colours.red, 0.18));
     setExtraSelections(selections);
     if (ruler_->problemLines() != paint.problems) ruler_->setProblemLines(paint.problems);
 }

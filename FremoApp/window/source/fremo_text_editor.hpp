@@ -22,12 +22,12 @@ namespace fremo::app {
 class LineNumberRuler;
 class SourceHighlighter;
 
-using LineRange = std::pair<int, int>;  // half-open range of zero-based line indexes
+using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
 
 // What the editor is given on every update.
 struct EditorInputs {
     QString text;
-    std::optional<LineRange> highlight;
+    std::optional<LineSpan> highlight;
     std::optional<SourceJump> jump;
     QSet<int> problemLines;
     std::optional<SourceInsertion> insertion;
@@ -51,7 +51,7 @@ public:
 
     // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
     // last line is empty at the end of the text.
-    std::pair<int, int> characters(LineRange lines) const;
+    std::pair<int, int> characters(LineSpan lines) const;
 
     // Where the viewport's top goes so that a target `top`..`top + height` is centred in `visible` of `content`
     // (all in pixels): a target taller than the view shows its top 20 pixels below the edge.
@@ -76,7 +76,7 @@ private:
     friend class LineNumberRuler;
 
     struct Paint {
-        std::optional<LineRange> highlight;
+        std::optional<LineSpan> highlight;
         QSet<int> problems;
         QString text;
         bool operator==(const Paint&) const = default;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FremoApp/look/palette.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
 namespace fremo::app {
@@ -65,13 +66,11 @@ std::vector<LineNumberRuler::Label> LineNumberRuler::labels() const {
 
 void LineNumberRuler::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const look::Palette colours = look::Palette::current();
+    painter.fillRect(rect(), colours.textBackground);
     painter.setFont(labelFont());
-    QColor tertiary = palette().color(QPalette::Text);
-    tertiary.setAlphaF(0.3f);
-    const QColor red(0xFF, 0x3B, 0x30);
     for (const Label& label : labels()) {
-        painter.setPen(label.problem ? red : tertiary);
+        painter.setPen(label.problem ? colours.red : colours.tertiaryLabel);
         painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(label.number));
     }
 }

@@ -56,7 +56,8 @@ TEST(Colouring, HighlighterFormatsEveryBlockWithItsLineColours) {
     QPlainTextEdit edit;
     const QString text = "app \"Demo\" # the app\n\nshot main\n  click \"OK\"";
     edit.setPlainText(text);
-    SourceHighlighter highlighter(edit.document(), edit.palette());
+    const look::Palette palette = look::Palette::current();
+    SourceHighlighter highlighter(edit.document(), palette);
     highlighter.rehighlight();
     for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
         std::vector<ColourRange> expected;
@@ -68,7 +69,7 @@ TEST(Colouring, HighlighterFormatsEveryBlockWithItsLineColours) {
             const ColourRange& range = expected[static_cast<std::size_t>(i)];
             EXPECT_EQ(formats[i].start, range.start);
             EXPECT_EQ(formats[i].length, range.length);
-            EXPECT_EQ(formats[i].format.foreground().color(), colourOf(range.role, edit.palette()));
+            EXPECT_EQ(formats[i].format.foreground().color(), colourOf(range.role, palette));
         }
     }
 }

@@ -157,7 +157,7 @@ TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretWhereItCanAndDropsTheSelec
 }
 
 TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {
-    inputs.highlight = LineRange{0, 1};
+    inputs.highlight = LineSpan{0, 1};
     inputs.problemLines = {1};
     load("a\nb\n");
     const int paints = editor.paintCount();
@@ -176,7 +176,7 @@ TEST_F(EditorFixture, CharactersOfLinesIncludeTheirEndsAndStopAtTheText) {
 }
 
 TEST_F(EditorFixture, AProblemLineInsideTheHighlightShowsTheProblemColour) {
-    inputs.highlight = LineRange{1, 4};
+    inputs.highlight = LineSpan{1, 4};
     inputs.problemLines = {2, 40};
     load("l0\nl1\nl2\nl3\nl4\n");
     const auto selections = editor.extraSelections();
@@ -227,7 +227,7 @@ TEST(FremoTextEditor, AFreshEditorShowsTheHighlightInsteadOfACaretlessJump) {
     FremoTextEditor editor;
     editor.resize(600, 300);
     editor.show();
-    EditorInputs inputs{text, LineRange{250, 260}, SourceJump{QUuid::createUuid(), {10, 11}, std::nullopt}, {}, {}};
+    EditorInputs inputs{text, LineSpan{250, 260}, SourceJump{QUuid::createUuid(), {10, 11}, std::nullopt}, {}, {}};
     editor.update(inputs);
     for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
     EXPECT_GT(editor.verticalScrollBar()->value(), 200);

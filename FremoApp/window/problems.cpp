@@ -1,0 +1,171 @@
+#include "FremoApp/window/problems.hpp"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/symbols.hpp"
+#include "FremoApp/model/app_copy.hpp"
+
+namespace fremo::app {
+
+namespace {
+
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) delete widget;
+        if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QLabel* symbolLabel(const QString& name, const QColor& tint, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(look::Symbols::pixmap(name, QSize(size, size), tint, parent ? parent->devicePixelRatioF() : 1));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+}  // namespace
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
+
+QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
+    : QWidget(parent), model_(model), problem_(std::move(problem)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString message = fromUtf8(problem_.message);
+    text_ = new QLabel(problem_.line >= 1 ? AppCopy::Problems::atLine(problem_.line, message) : message, this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    texts->addWidget(text_);
+    if (!problem_.lineText.empty()) {
+        lineText_ = new ElidedLabel(fromUtf8(problem_.lineText), this);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        lineText_->setFont(mono);
+        QPalette palette = lineText_->palette();
+        palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
+        lineText_->setPalette(palette);
+        texts->addWidget(lineText_);
+    }
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    if (problem_.line >= 1) {
+        show_ = new QPushButton(AppCopy::text("problems.showInSource"), this);
+        QFont small = show_->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        show_->setFont(small);
+        const std::int64_t line = problem_.line;
+        connect(show_, &QPushButton::clicked, this, [this, line] { model_.showInSource(static_cast<int>(line)); });
+        row->addWidget(show_, 0, Qt::AlignTop);
+    }
+}
+
+void fillProblemRows(QVBoxLayout* layout, AppModel& model, const std::vector<Diagnostic>& problems, bool withSymbol) {
+    clearLayout(layout);
+    for (const Diagnostic& problem : problems) {
+        if (!withSymbol) {
+            layout->addWidget(new ProblemRow(model, problem));
+            continue;
+        }
+        auto* line = new QWidget;
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(symbolLabel("exclamationmark.triangle.fill", look::Palette::current().red, 14, line), 0,
+                       Qt::AlignTop);
+        row->addWidget(new ProblemRow(model, problem, line), 1);
+        layout->addWidget(line);
+    }
+}
+
+ProblemsList::ProblemsList(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content_ = new QWidget;
+    layout_ = new QVBoxLayout(content_);
+    layout_->setSpacing(12);
+    const int padding = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    layout_->setContentsMargins(padding, padding, padding, padding);
+    setWidget(content_);
+    setFixedWidth(460);
+    connect(&model_, &AppModel::diagnosticsChanged, this, &ProblemsList::rebuild);
+    rebuild();
+}
+
+QList<ProblemRow*> ProblemsList::rows() const { return content_->findChildren<ProblemRow*>(); }
+
+void ProblemsList::rebuild() {
+    fillProblemRows(layout_, model_, model_.diagnostics());
+    layout_->addStretch(1);
+    content_->setFixedWidth(460);
+    // As high as the rows up to 360; beyond that the list scrolls.
+    setFixedHeight(std::min(360, content_->sizeHint().height()));
+}
+
+ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent)
+    : look::CardFrame(parent), model_(model) {
+    const look::Palette colours = look::Palette::current();
+    setFill(look::withOpacity(colours.red, 0.08));
+    setBorder(look::withOpacity(colours.red, 0.3), 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(8);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(6);
+    headingRow->addWidget(symbolLabel("exclamationmark.triangle.fill", colours.red, 16, this));
+    heading_ = new QLabel(this);
+    QFont headline = heading_->font();
+    headline.setBold(true);
+    heading_->setFont(headline);
+    QPalette palette = heading_->palette();
+    palette.setColor(QPalette::WindowText, colours.red);
+    heading_->setPalette(palette);
+    headingRow->addWidget(heading_, 1);
+    layout->addLayout(headingRow);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setSpacing(8);
+    layout->addLayout(rowsLayout_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setProblems(std::move(problems));
+}
+
+void ProblemsBox::setProblems(std::vector<Diagnostic> problems) {
+    problems_ = std::move(problems);
+    heading_->setText(AppCopy::Problems::heading(static_cast<std::int64_t>(problems_.size())));
+    fillProblemRows(rowsLayout_, model_, problems_);
+    // An empty box takes no room. (A box without a parent is not shown here: it would become a window.)
+    if (problems_.empty()) {
+        hide();
+    } else if (parentWidget()) {
+        show();
+    }
+}
+
+QList<ProblemRow*> ProblemsBox::rows() const { return findChildren<ProblemRow*>(); }
+
+}  // namespace fremo::app
