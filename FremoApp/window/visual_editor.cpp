@@ -41,7 +41,11 @@ VisualEditor::VisualEditor(AppModel& model, QWidget* parent) : QScrollArea(paren
     box_ = new ProblemsBox(model_, {}, column_);
     layout_->addWidget(box_);
     layout_->addStretch(1);
-    centring->addWidget(column_, 1, Qt::AlignHCenter);
+    // The column takes the width up to its maximum; what is left is shared by the two sides, so it stays centred.
+    column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(column_, 10000);
+    centring->addStretch(1);
     setWidget(area);
 
     connect(&model_, &AppModel::selectionChanged, this, [this] {

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "FremoApp/window/source/editor_view.hpp"
+#include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_number_ruler.hpp"
+#include "FremoApp/window/problems.hpp"
+#include "tests/app/window/views/view_fixture.hpp"
+
+namespace fremo::app {
+namespace {
+
+class EditorViewTest : public ViewFixture {
+protected:
+    std::unique_ptr<EditorView> view;
+
+    void showView() {
+        view = std::make_unique<EditorView>(*model);
+        view->resize(700, 500);
+        view->show();
+        view->textEditor()->setFocus();
+        turns();
+    }
+    void type(const QString& keys) {
+        QTest::keyClicks(view->textEditor(), keys);
+        turns(3);
+    }
+};
+
+TEST(EditorViewLines, ProblemLinesAreZeroBasedOncePerLineWithoutWholeFileProblems) {
+    const std::vector<Diagnostic> problems = {Diagnostic(5, "a", ""), Diagnostic(5, "b", ""), Diagnostic(5, "c", ""),
+                                              Diagnostic::fileLevel("whole"), Diagnostic(1, "d", "")};
+    EXPECT_EQ(EditorView::problemLines(problems), (QSet<int>{4, 0}));
+    EXPECT_TRUE(EditorView::problemLines({Diagnostic::fileLevel("whole")}).isEmpty());
+}
+
+TEST_F(EditorViewTest, TheProblemsListShowsOnlyWhileTheScriptHasProblems) {
+    openScript(fiveShots());
+    showView();
+    EXPECT_TRUE(view->divider()->isHidden());
+    EXPECT_TRUE(view->problemsList()->isHidden());
+
+    view->textEditor()->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(view->textEditor(), Qt::Key_Return);
+        type("bogus step");
+    }
+    ASSERT_GE(model->diagnostics().size(), 2u);
+    EXPECT_FALSE(view->problemsList()->isHidden());
+    EXPECT_EQ(view->problemsList()->findChildren<ProblemRow*>().size(),
+              static_cast<qsizetype>(model->diagnostics().size()));
+    EXPECT_LE(view->problemsList()->maximumHeight(), 160);
+    EXPECT_EQ(view->textEditor()->ruler()->problemLines(), EditorView::problemLines(model->diagnostics()));
+}
+
+// The edit path: every keystroke reaches the disk byte for byte and is checked; quick keystrokes are one undo step.
+TEST_F(EditorViewTest, EveryKeystrokeIsSavedByteForByteAndQuickOnesAreOneUndoStep) {
+    const QByteArray original = "app \"/bin/true\"\r\n\r\nshot one\r\ncapture window\r\nclick \"Save\xC2\xA0" "all\"\r\n";
+    openScript(original);
+    showView();
+    view->textEditor()->moveCursor(QTextCursor::End);
+    const auto undoBefore = model->undoStack().size();
+    QByteArray expected = original;
+    for (const char* key : {"w", "a", "i", "t", " "}) {
+        type(key);
+        expected += key;
+        EXPECT_EQ(readBytes(path), expected);
+    }
+    EXPECT_EQ(model->undoStack().size(), undoBefore + 1);
+    QTest::keyClick(view->textEditor(), Qt::Key_Z, Qt::ControlModifier);
+    turns();
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(view->textEditor()->scriptText(), QString::fromUtf8(original));
+    QTest::keyClick(view->textEditor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    turns();
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST_F(EditorViewTest, WhileAnOutsideChangeWaitsTypingWritesNothing) {
+    openScript(fiveShots());
+    showView();
+    writeBytes(path, "shot other\n");
+    view->textEditor()->moveCursor(QTextCursor::End);
+    type("x");
+    EXPECT_TRUE(model->externalChange());
+    type("y");
+    EXPECT_EQ(readBytes(path), QByteArray("shot other\n"));
+    EXPECT_TRUE(model->text().endsWith("xy"));
+}
+
+TEST_F(EditorViewTest, AGrammarInsertionIsMadeOnceThenCleared) {
+    openScript("app \"/bin/true\"\n\nshot one\ncapture window\n");
+    showView();
+    QTextCursor caret(view->textEditor()->document());
+    caret.setPosition(16);  // the empty second line
+    view->textEditor()->setTextCursor(caret);
+    model->setSourceInsertion(SourceInsertion{QUuid::createUuid(), "wait 2 seconds"});
+    turns();
+    EXPECT_FALSE(model->sourceInsertion());
+    EXPECT_EQ(readBytes(path), QByteArray("app \"/bin/true\"\nwait 2 seconds\nshot one\ncapture window\n"));
+    EXPECT_FALSE(model->isChecking());
+}
+
+TEST_F(EditorViewTest, ShowingAProblemInTheSourcePutsTheCaretOnItsLine) {
+    openScript("app \"/bin/true\"\n\nshot one\ncapture window\nbogus step\n");
+    showView();
+    ASSERT_EQ(model->diagnostics().size(), 1u);
+    model->showInSource(5);
+    turns();
+    EXPECT_EQ(view->textEditor()->textCursor().blockNumber(), 4);
+    EXPECT_EQ(model->selection(), Selection::shot("one"));
+}
+
+}  // namespace
+}  // namespace fremo::app

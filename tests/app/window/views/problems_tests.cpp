@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "FremoApp/window/problems.hpp"
+#include "FremoApp/look/palette.hpp"
+#include "tests/app/window/views/view_fixture.hpp"
+
+namespace fremo::app {
+namespace {
+
+using ProblemsTest = ViewFixture;
+
+TEST_F(ProblemsTest, ARowShowsWhereWhatAndTheLineAndShowsItInTheSource) {
+    openScript(fiveShots());
+    ProblemRow whole(*model, Diagnostic::fileLevel("no shots"));
+    EXPECT_EQ(whole.textLabel()->text(), "no shots");
+    EXPECT_EQ(whole.textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(whole.showButton(), nullptr);
+    EXPECT_EQ(whole.lineTextLabel(), nullptr);
+
+    ProblemRow atLine(*model, Diagnostic(12, "<b>unknown</b>", "  capture window " + std::string(300, 'x')));
+    EXPECT_EQ(atLine.textLabel()->text(), "problems.atLine 12 <b>unknown</b>");
+    ASSERT_NE(atLine.lineTextLabel(), nullptr);
+    atLine.resize(300, 60);
+    atLine.show();
+    EXPECT_TRUE(atLine.lineTextLabel()->shownText().endsWith(QChar(0x2026)));  // one line, cut at its end
+    ASSERT_NE(atLine.showButton(), nullptr);
+    EXPECT_EQ(atLine.showButton()->text(), "problems.showInSource");
+    QTest::mouseClick(atLine.showButton(), Qt::LeftButton);
+    EXPECT_EQ(model->mode(), EditorMode::source);
+    ASSERT_TRUE(model->sourceJump());
+    EXPECT_EQ(model->sourceJump()->caret, 11);
+    EXPECT_EQ(model->selection(), Selection::shot("delta"));  // line 12 lies in the fourth shot
+}
+
+TEST_F(ProblemsTest, TheBoxIsAbsentWhenEmptyAndARedCardOtherwise) {
+    openScript(fiveShots());
+    QWidget holder;
+    ProblemsBox box(*model, {}, &holder);
+    holder.show();
+    EXPECT_TRUE(box.isHidden());
+    EXPECT_TRUE(box.rows().isEmpty());
+
+    const Diagnostic same(3, "twice", "x");
+    box.setProblems({same, same, Diagnostic(4, "once", "")});
+    EXPECT_FALSE(box.isHidden());
+    EXPECT_EQ(box.heading()->text(), "problems.heading 3");
+    EXPECT_EQ(box.rows().size(), 3);  // equal problems are two rows
+    EXPECT_EQ(box.fill().alphaF(), look::withOpacity(look::Palette::current().red, 0.08).alphaF());
+    EXPECT_EQ(box.borderColour(), look::withOpacity(look::Palette::current().red, 0.3));
+    box.setProblems({});
+    EXPECT_TRUE(box.isHidden());
+}
+
+TEST_F(ProblemsTest, TheListFollowsTheChecksAndScrollsPast360) {
+    QByteArray text = "app \"/bin/true\"\n\nshot one\ncapture window\n";
+    for (int i = 0; i < 3; ++i) text += "bogus step\n";
+    openScript(text);
+    ASSERT_EQ(model->diagnostics().size(), 3u);
+    ProblemsList list(*model);
+    EXPECT_EQ(list.width(), 460);
+    EXPECT_EQ(list.rows().size(), 3);
+    EXPECT_LT(list.height(), 360);
+
+    QString longer = model->text();
+    for (int i = 0; i < 37; ++i) longer += "bogus step\n";
+    model->setSourceText(longer);
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(list.rows().size(), 40);
+    EXPECT_EQ(list.height(), 360);
+    EXPECT_EQ(list.width(), 460);
+}
+
+}  // namespace
+}  // namespace fremo::app

@@ -1,0 +1,39 @@
+// A model with an open script on disk, for the tests of the window's views.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/script_helpers.hpp"
+
+namespace fremo::app {
+
+class ViewFixture : public ModelFixture {
+protected:
+    QString path = QDir(home.path()).filePath("screenshots.fremo");
+    std::unique_ptr<AppModel> model;
+
+    void openScript(const QByteArray& bytes) {
+        writeBytes(path, bytes);
+        model = makeModel();
+        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+        settle(*model);
+    }
+
+    void turns(int count = 20) {
+        for (int i = 0; i < count; ++i) QCoreApplication::processEvents();
+        if (model) settle(*model);
+    }
+};
+
+// Five shots a..e, no problems.
+inline QByteArray fiveShots() {
+    QByteArray text = "app \"/bin/true\"\n";
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon"}) {
+        text += QByteArray("\nshot ") + name + "\ncapture window\n";
+    }
+    return text;
+}
+
+}  // namespace fremo::app
