@@ -1,0 +1,104 @@
+// The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
+// a page, and the colouring of a whole text.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_number_ruler.hpp"
+
+namespace fremo::app {
+namespace {
+
+QString script(int bytes) {
+    QString text;
+    text.reserve(bytes + 200);
+    text += "app \"Demo\"\nsave to \"shots\"\n\nbefore each shot\n  wait 1 seconds\n";
+    for (int shot = 0; text.size() < bytes; ++shot) {
+        text += QString("\nshot screen-%1\n").arg(shot);
+        text += QString("  click \"Open item %1\"  # the list\n").arg(shot);
+        text += "  type \"some text with \\\"quotes\\\" in it\"\n";
+        text += "  wait 2 seconds\n  capture window\n";
+    }
+    return text;
+}
+
+// An editor on screen that answers each edit the way the source editor view does: the edit comes back as the
+// model's text.
+struct Editor {
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    explicit Editor(const QString& text) {
+        editor.resize(900, 700);
+        editor.show();
+        QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& edited) {
+            inputs.text = edited;
+            editor.update(inputs);
+        });
+        inputs.text = text;
+        inputs.highlight = LineSpan{100, 140};
+        inputs.problemLines = {120, 2000};
+        editor.update(inputs);
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_OpenWithColours(benchmark::State& state) {
+    const QString text = script(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Editor editor(text);
+        editor.editor.viewport()->repaint();
+        benchmark::DoNotOptimize(editor.editor.document()->blockCount());
+    }
+}
+BENCHMARK(BM_OpenWithColours)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Keystroke(benchmark::State& state) {
+    Editor editor(script(static_cast<int>(state.range(0))));
+    QTextCursor caret(editor.editor.document()->findBlockByNumber(editor.editor.document()->blockCount() / 2));
+    editor.editor.setTextCursor(caret);
+    editor.editor.centerCursor();
+    bool typing = true;
+    for (auto _ : state) {
+        QTest::keyClick(&editor.editor, typing ? Qt::Key_X : Qt::Key_Backspace);
+        typing = !typing;
+        editor.editor.viewport()->repaint();
+        editor.editor.ruler()->repaint();
+    }
+}
+BENCHMARK(BM_Keystroke)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPage(benchmark::State& state) {
+    Editor editor(script(1'000'000));
+    QScrollBar* bar = editor.editor.verticalScrollBar();
+    int direction = 1;
+    for (auto _ : state) {
+        if (bar->value() + bar->pageStep() > bar->maximum()) direction = -1;
+        if (bar->value() - bar->pageStep() < 0) direction = 1;
+        bar->setValue(bar->value() + direction * bar->pageStep());
+        editor.editor.viewport()->repaint();
+        editor.editor.ruler()->repaint();
+    }
+}
+BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+void BM_ColoursOfWholeText(benchmark::State& state) {
+    const QString text = script(1'000'000);
+    for (auto _ : state) benchmark::DoNotOptimize(colours(text).size());
+}
+BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace fremo::app
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
