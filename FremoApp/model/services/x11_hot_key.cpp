@@ -1,6 +1,7 @@
 // The emergency break's hot key on X11: a passive key grab on the root window, on a connection of its own whose
 // events are read on the main thread. Requests are checked one by one, so a grab another client holds (BadAccess)
 // is seen at once and nothing touches the process's other X connections or their error handling.
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <X11/keysym.h>
@@ -109,6 +110,8 @@ public:
         signature_ = signature;
         id_ = id;
         registered_ = true;
+        // Waiting for the grab's answer may have read events off the socket; look at them on the next turn.
+        if (notifier_) QMetaObject::invokeMethod(notifier_.get(), [this] { readEvents(); }, Qt::QueuedConnection);
         return true;
     }
 
