@@ -1,0 +1,329 @@
+#include "FremoApp/window/main/welcome_view.hpp"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/window/main/commands.hpp"
+#include "FremoApp/window/main/main_style.hpp"
+
+namespace fremo::app {
+
+// --- Copy agent instructions -------------------------------------------------------------------------------------
+
+CopyAgentInstructionsButton::CopyAgentInstructionsButton(CommandSender& commands, QWidget* parent)
+    : QPushButton(parent), commands_(commands) {
+    setObjectName(QStringLiteral("copyAgentInstructionsButton"));
+    setFlat(true);
+    setToolTip(AppCopy::text("browser.agentInstructionsHelp"));
+    setCopied(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        commands_.send(Command::copyAgentInstructions);
+        setCopied(true);
+        // Each press has its own reset; the label returns two seconds after the first of several presses.
+        QTimer::singleShot(resetMilliseconds, this, [this] { setCopied(false); });
+    });
+}
+
+void CopyAgentInstructionsButton::setCopied(bool copied) {
+    copied_ = copied;
+    setText(AppCopy::text(copied ? "browser.copied" : "browser.agentInstructions"));
+    setIcon(ui::symbol(copied ? QStringLiteral("checkmark") : QStringLiteral("sparkles")));
+}
+
+// --- Recent files ------------------------------------------------------------------------------------------------
+
+RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, std::function<void()> open,
+                               std::function<void()> reveal, QWidget* parent)
+    : QWidget(parent), url_(url), remove_(std::move(remove)), open_(std::move(open)), reveal_(std::move(reveal)) {
+    setObjectName(QStringLiteral("recentFileCard"));
+    setCursor(Qt::PointingHandCursor);
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    setToolTip(path);
+    setAccessibleName(info.fileName());
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(12);
+    auto* icon = new QLabel;
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(ui::symbolPixmap(QStringLiteral("doc.text"), look::pixelSize(look::TextStyle::title3) + 4, ui::Tone::blue));
+    icon->setStyleSheet(QStringLiteral("background: rgba(10, 132, 255, 31); border-radius: 8px;"));
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* folder = new QLabel;
+    folder->setObjectName(QStringLiteral("recentFolder"));
+    ui::styleText(folder, look::TextStyle::headline);
+    auto* file = new QLabel;
+    file->setObjectName(QStringLiteral("recentFile"));
+    ui::styleText(file, look::TextStyle::callout, ui::Tone::secondary);
+    // Both lines keep their beginning and end when shortened.
+    const QString folderName = QFileInfo(info.path()).fileName();
+    folder->setText(folder->fontMetrics().elidedText(folderName, Qt::ElideMiddle, 180));
+    file->setText(file->fontMetrics().elidedText(info.fileName(), Qt::ElideMiddle, 180));
+    folder->setProperty("fullText", folderName);
+    file->setProperty("fullText", info.fileName());
+    texts->addWidget(folder);
+    texts->addWidget(file);
+    layout->addLayout(texts, 1);
+    layout->addSpacing(28);
+
+    auto* removeButton = new QToolButton(this);
+    removeButton->setObjectName(QStringLiteral("removeFromRecent"));
+    removeButton->setAutoRaise(true);
+    removeButton->setIcon(ui::symbol(QStringLiteral("xmark")));
+    removeButton->setToolTip(AppCopy::text("browser.removeFromRecent"));
+    removeButton->setAccessibleName(AppCopy::text("browser.removeFromRecent"));
+    connect(removeButton, &QToolButton::clicked, this, [this] { remove_(); });
+    layout->addWidget(removeButton);
+    layout->setContentsMargins(10, 10, 14, 10);
+}
+
+void RecentFileCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // The card may be gone once the script is open; nothing after this call touches it.
+        auto open = open_;
+        open();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RecentFileCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto palette = look::Palette::current();
+    const look::CardShape shape;
+    shape.fill(painter, QRectF(rect()), palette.controlBackground);
+    shape.strokeBorder(painter, QRectF(rect()), palette.separator, 1);
+}
+
+void RecentFileCard::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    auto* remove = menu.addAction(AppCopy::text("browser.removeFromRecent"));
+    auto* reveal = menu.addAction(AppCopy::text("browser.showInFinder"));
+    auto remover = remove_;
+    auto revealer = reveal_;
+    auto* chosen = menu.exec(event->globalPos());
+    if (chosen == remove) remover();
+    else if (chosen == reveal) revealer();
+}
+
+RecentColumn::RecentColumn(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("recentColumn"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 0);
+    auto* title = new QLabel(AppCopy::text("browser.recent"));
+    QFont font = look::font(look::TextStyle::subheadline, {.weight = QFont::DemiBold});
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    title->setFont(font);
+    ui::setTone(title, ui::Tone::secondary);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* clearAll = new QPushButton(AppCopy::text("browser.clearAll"));
+    clearAll->setObjectName(QStringLiteral("clearAll"));
+    clearAll->setFlat(true);
+    clearAll->setToolTip(AppCopy::text("browser.clearAllHelp"));
+    ui::setTone(clearAll, ui::Tone::accent);
+    connect(clearAll, &QPushButton::clicked, this, [this] {
+        model_.setRecentFiles({});
+        model_.saveRecent();
+    });
+    header->addWidget(clearAll);
+    layout->addLayout(header);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* host = new QWidget;
+    cards_ = new QVBoxLayout(host);
+    cards_->setContentsMargins(0, 0, 0, 0);
+    cards_->setSpacing(8);
+    cards_->addStretch(1);
+    scroll->setWidget(host);
+    layout->addWidget(scroll, 1);
+
+    connect(&model_, &AppModel::recentFilesChanged, this, &RecentColumn::rebuild);
+    rebuild();
+}
+
+QList<RecentFileCard*> RecentColumn::cards() const { return findChildren<RecentFileCard*>(); }
+
+void RecentColumn::rebuild() {
+    while (cards_->count() > 1) {
+        auto* item = cards_->takeAt(0);
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    int position = 0;
+    for (const auto& url : model_.recentFiles()) {
+        auto* card = new RecentFileCard(
+            url, [this, url] { model_.forgetRecent(url); },
+            [this, url] {
+                if (auto error = model_.open(url)) model_.services().alerts->showError(*error, QString());
+            },
+            [this, url] { model_.services().workspace->reveal(url.toLocalFile()); });
+        cards_->insertWidget(position++, card);
+    }
+}
+
+// --- Welcome screen ----------------------------------------------------------------------------------------------
+
+double NoFileView::scaleFor(double height) { return std::min(std::max(height / 800.0, 0.25), 1.5); }
+
+NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("welcome"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(40, 40, 40, 40);
+    stack->setSpacing(0);
+    stack->addStretch(1);
+    auto addPadding = [&](int height) {
+        auto* spacer = new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        stack->addSpacerItem(spacer);
+        paddings_.append({spacer, height});
+    };
+
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setFixedSize(110, 110);
+    icon->setPixmap(QApplication::windowIcon().pixmap(110, 110));
+    auto* shadow = new QGraphicsDropShadowEffect(icon);
+    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    icon->setGraphicsEffect(shadow);
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+
+    addPadding(32);
+    auto* title = new QLabel(QStringLiteral("Fremo"));
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    title->setFont(look::fontOfSize(40, QFont::Bold));
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+
+    addPadding(12);
+    auto* tagline = new QLabel(AppCopy::text("browser.tagline"));
+    tagline->setObjectName(QStringLiteral("tagline"));
+    ui::styleText(tagline, look::TextStyle::title3, ui::Tone::secondary);
+    tagline->setAlignment(Qt::AlignHCenter);
+    tagline->setWordWrap(true);
+    stack->addWidget(tagline, 0, Qt::AlignHCenter);
+
+    addPadding(56);
+    auto* buttons = new QWidget;
+    buttons->setFixedWidth(360);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* open = new QPushButton(ui::symbol(QStringLiteral("folder")), AppCopy::text("browser.openFile"));
+    open->setObjectName(QStringLiteral("openFile"));
+    open->setDefault(true);
+    open->setAutoDefault(true);
+    open->setMinimumHeight(40);
+    auto* newFile = new QPushButton(ui::symbol(QStringLiteral("plus")), AppCopy::text("browser.newFile"));
+    newFile->setObjectName(QStringLiteral("newFile"));
+    newFile->setMinimumHeight(40);
+    connect(open, &QPushButton::clicked, this, [&commands] { commands.send(Command::openDocument); });
+    connect(newFile, &QPushButton::clicked, this, [&commands] { commands.send(Command::newDocument); });
+    row->addWidget(open, 1);
+    row->addWidget(newFile, 1);
+    stack->addWidget(buttons, 0, Qt::AlignHCenter);
+
+    addPadding(28);
+    auto* secondary = new QHBoxLayout;
+    secondary->setSpacing(16);
+    auto* sample = new QPushButton(ui::symbol(QStringLiteral("macwindow")), AppCopy::text("browser.openSample"));
+    sample->setObjectName(QStringLiteral("openSample"));
+    sample->setFlat(true);
+    ui::setTone(sample, ui::Tone::secondary);
+    connect(sample, &QPushButton::clicked, this, [&commands] { commands.send(Command::openSample); });
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    auto* copy = new CopyAgentInstructionsButton(commands);
+    ui::setTone(copy, ui::Tone::secondary);
+    secondary->addStretch(1);
+    secondary->addWidget(sample);
+    secondary->addWidget(divider);
+    secondary->addWidget(copy);
+    secondary->addStretch(1);
+    stack->addLayout(secondary);
+    stack->addStretch(1);
+
+    // A window too low for the column scrolls it instead of clipping it.
+    welcome_ = new QScrollArea;
+    welcome_->setObjectName(QStringLiteral("welcomeArea"));
+    welcome_->setFrameShape(QFrame::NoFrame);
+    welcome_->setWidgetResizable(true);
+    welcome_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    welcome_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    welcome_->setWidget(column);
+    layout->addWidget(welcome_, 1);
+
+    recentDivider_ = new QFrame;
+    static_cast<QFrame*>(recentDivider_)->setFrameShape(QFrame::VLine);
+    layout->addWidget(recentDivider_);
+    recent_ = new RecentColumn(model_);
+    recent_->setFixedWidth(300);
+    recent_->setAutoFillBackground(true);
+    auto palette = recent_->palette();
+    palette.setColor(QPalette::Window, look::withOpacity(look::Palette::current().quaternaryFill, 0.4));
+    recent_->setPalette(palette);
+    layout->addWidget(recent_);
+
+    connect(&model_, &AppModel::recentFilesChanged, this, &NoFileView::updateRecentColumn);
+    updateRecentColumn();
+    applyScale();
+}
+
+void NoFileView::updateRecentColumn() {
+    const bool any = !model_.recentFiles().isEmpty();
+    recentDivider_->setVisible(any);
+    recent_->setVisible(any);
+}
+
+void NoFileView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyScale();
+}
+
+void NoFileView::applyScale() {
+    scale_ = scaleFor(welcome_->viewport()->height() > 0 ? height() : 800);
+    for (auto& [spacer, base] : paddings_)
+        spacer->changeSize(0, qRound(base * scale_), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (auto* column = welcome_->widget()) column->layout()->invalidate();
+}
+
+}  // namespace fremo::app

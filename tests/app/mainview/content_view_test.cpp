@@ -1,0 +1,143 @@
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "FremoApp/window/main/content_view.hpp"
+#include "FremoApp/window/main/run_controls.hpp"
+#include "tests/app/mainview/mainview_fixture.hpp"
+
+namespace fremo::app {
+namespace {
+
+class ContentViewTest : public MainViewFixture {
+protected:
+    QAction* action(ContentView& view, const char* name) {
+        return view.toolbar()->findChild<QAction*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(ContentViewTest, ScreenFollowsPermissionsStartAndTheOpenFile) {
+    fakes.permissions->trusted = false;
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    EXPECT_EQ(view.screen(), ContentView::Screen::onboarding);
+    EXPECT_FALSE(view.toolbar()->isVisibleTo(&view));
+
+    // Granting is not enough: Start must be pressed.
+    fakes.permissions->trusted = true;
+    model->refreshPermissions();
+    EXPECT_EQ(view.screen(), ContentView::Screen::onboarding);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("start")), Qt::LeftButton);
+    EXPECT_EQ(view.screen(), ContentView::Screen::welcome);
+
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    EXPECT_EQ(view.screen(), ContentView::Screen::split);
+
+    // A permission withdrawn later brings the onboarding back, and returning it needs no second Start.
+    fakes.permissions->capture = false;
+    model->refreshPermissions();
+    EXPECT_EQ(view.screen(), ContentView::Screen::onboarding);
+    fakes.permissions->capture = true;
+    model->refreshPermissions();
+    EXPECT_EQ(view.screen(), ContentView::Screen::split);
+}
+
+TEST_F(ContentViewTest, ToolbarItemsFollowTheFileTheModeAndTheRun) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    EXPECT_FALSE(action(view, "sidebarToggle")->isVisible());
+    EXPECT_FALSE(action(view, "previewToggle")->isVisible());
+    EXPECT_FALSE(action(view, "stop")->isVisible());
+
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    EXPECT_TRUE(action(view, "sidebarToggle")->isVisible());
+    EXPECT_TRUE(action(view, "previewToggle")->isEnabled());
+
+    model->setMode(EditorMode::gallery);
+    EXPECT_FALSE(action(view, "previewToggle")->isEnabled());
+    const bool before = view.showPreview();
+    view.togglePreview();
+    EXPECT_EQ(view.showPreview(), before);  // no change in the gallery
+
+    model->setMode(EditorMode::visual);
+    view.togglePreview();
+    EXPECT_EQ(view.showPreview(), !before);
+    EXPECT_EQ(preferences->domains[bundleId]["showPreviewPanel"], plat::PlistValue(!before));
+}
+
+TEST_F(ContentViewTest, SidebarToggleAlternatesAndItsHelpFollows) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    view.show();
+    EXPECT_TRUE(view.sidebarShown());
+    EXPECT_EQ(action(view, "sidebarToggle")->toolTip(), QStringLiteral("browser.hideShots"));
+    view.toggleSidebar();
+    EXPECT_FALSE(view.sidebarShown());
+    EXPECT_EQ(action(view, "sidebarToggle")->toolTip(), QStringLiteral("browser.showShots"));
+}
+
+TEST_F(ContentViewTest, RunButtonNamesTheSelectedShotOutsideTheGallery) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    auto* controls = view.toolbar()->findChild<RunControls*>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->runButton()->text(), QStringLiteral("browser.runAll"));
+    model->setSelection(Selection::shot(QStringLiteral("main")));
+    EXPECT_EQ(controls->runButton()->text(), QStringLiteral("browser.runShot"));
+    EXPECT_EQ(controls->shot(), QStringLiteral("main"));
+    EXPECT_EQ(controls->runButton()->toolTip(), QStringLiteral("browser.runShotHelp"));
+    model->setMode(EditorMode::gallery);
+    EXPECT_EQ(controls->runButton()->text(), QStringLiteral("browser.runAll"));
+    EXPECT_FALSE(controls->shot().has_value());
+}
+
+TEST_F(ContentViewTest, ProblemsDisableRunWithTheirOwnHelp) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot main\nsleep 3\n"));
+    auto* controls = view.toolbar()->findChild<RunControls*>();
+    ASSERT_FALSE(model->diagnostics().empty());
+    EXPECT_FALSE(controls->runButton()->isEnabled());
+    EXPECT_EQ(controls->runButton()->toolTip(), QStringLiteral("browser.fixProblemsFirst"));
+}
+
+TEST_F(ContentViewTest, RunSettingsDotsCountTheOptionsThatDiffer) {
+    auto model = makeModel();
+    RunControls controls(*model);
+    EXPECT_EQ(controls.overrides(), 0);
+    model->setRunAppearance(Appearance::light);
+    model->setDoNotDisturb(true);
+    EXPECT_EQ(controls.settingsButton()->property("dots").toInt(), 2);
+    model->setSwitchMacAppearance(true);
+    EXPECT_EQ(controls.settingsButton()->property("dots").toInt(), 3);
+    model->setRunAppearance(std::nullopt);
+    EXPECT_EQ(controls.settingsButton()->property("dots").toInt(), 2);
+}
+
+TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    const QString path = writeScript(QStringLiteral("screenshots.fremo"), cleanScript);
+    openScript(*model, path);
+    view.show();
+    // The editor's text differs from the file, then another program rewrites the file.
+    model->setText(QString::fromUtf8(cleanScript) + QStringLiteral("# edited\n"));
+    writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot other\ncapture window\n");
+    model->checkDisk();
+    ASSERT_TRUE(model->externalChange());
+    auto* alert = view.findChild<QMessageBox*>(QStringLiteral("externalChangeAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("browser.externalChangeTitle screenshots.fremo"));
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(model->externalChange());
+    QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("useFileOnDisk")), Qt::LeftButton);
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(model->text(), QStringLiteral("app /bin\n\nshot other\ncapture window\n"));
+}
+
+}  // namespace
+}  // namespace fremo::app

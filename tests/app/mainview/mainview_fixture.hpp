@@ -1,0 +1,49 @@
+// A model with fake services, texts shown as their keys, a script file in a temporary folder, and a recording
+// command sender, for the main view's widgets.
+#pragma once
+
+#include <QFile>
+#include <QTest>
+
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/window/main/commands.hpp"
+#include "tests/app/model/model_fixture.hpp"
+
+namespace fremo::app {
+
+class RecordingCommands final : public CommandSender {
+public:
+    QStringList sent;
+    void send(const QString& command) override { sent.append(command); }
+};
+
+class MainViewFixture : public ModelFixture {
+protected:
+    void SetUp() override { AppCopy::useKeysAsTexts(true); }
+    void TearDown() override { AppCopy::useKeysAsTexts(false); }
+
+    // Writes a script into the temporary home and returns its path.
+    QString writeScript(const QString& name, const QByteArray& text) {
+        const QString path = home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    // Opens a script and lets its check finish.
+    void openScript(AppModel& model, const QString& path) {
+        ASSERT_FALSE(model.open(QUrl::fromLocalFile(path)).has_value());
+        QTRY_VERIFY(!model.isChecking());
+    }
+
+    RecordingCommands commands;
+};
+
+inline const QByteArray cleanScript =
+    "app /bin\n"
+    "\n"
+    "shot main\n"
+    "capture window\n";
+
+}  // namespace fremo::app
