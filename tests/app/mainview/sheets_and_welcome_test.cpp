@@ -27,7 +27,7 @@ TEST(ShortcutsSheet, SixGroupsOfTwentySixRowsWithTheStoredEmergencyBreak) {
 
 TEST(ShortcutsSheet, KeyCapsNameTheKeysOfThisDesktop) {
     const std::pair<const char*, const char*> cases[] = {
-        {"⌘N", "Ctrl+N"},          {"⇧⌘Z", "Shift+Ctrl+Z"}, {"⌃⌘S", "Ctrl+Super+S"},
+        {"⌘N", "Ctrl+N"},          {"⇧⌘Z", "Ctrl+Shift+Z"}, {"⌃⌘S", "Ctrl+Super+S"},
         {"⌥⇧⌘.", "Ctrl+Alt+Shift+."}, {"⌘⌫", "Ctrl+Backspace"}, {"⌘\u2212", "Ctrl+-"},
         {"↩", "Return"},           {"⎋", "Esc"},            {"?", "?"},
         {"← → ↑ ↓", "← → ↑ ↓"},
