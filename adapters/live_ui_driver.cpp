@@ -106,16 +106,32 @@ bool LiveUIDriver::hasLabel(const plat::AXElement& element, const std::string& l
     return false;
 }
 
-void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::AXElement&)>& visit) {
+// Only what is on screen is walked, as macOS leaves hidden views out of its tree: an element that is not showing
+// is skipped with everything under it. An element that manages its descendants is visited, but its children (made
+// on demand, possibly two thousand million cells) are not listed, and no element's children past the first
+// `maxChildren` are.
+void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit) {
     if (!services_.accessibility) return;
     plat::AXElement app = services_.accessibility->application(pid);
-    std::deque<plat::AXElement> queue;
-    for (auto& window : elements(app, "AXWindows")) queue.push_back(window);
+    std::vector<std::shared_ptr<const Window>> windows;
+    std::deque<std::pair<plat::AXElement, const Window*>> queue;
+    for (auto& element : elements(app, "AXWindows")) {
+        auto window = std::make_shared<Window>();
+        auto position = pointValue(services_.accessibility->copyAttribute(element, "AXPosition"));
+        auto size = sizeValue(services_.accessibility->copyAttribute(element, "AXSize"));
+        if (position && size) window->frame = Frame{{position->x, position->y}, {size->width, size->height}};
+        windows.push_back(window);
+        queue.emplace_back(element, window.get());
+    }
     while (!queue.empty()) {
-        plat::AXElement element = std::move(queue.front());
+        auto [element, window] = std::move(queue.front());
         queue.pop_front();
-        if (visit(element)) return;
-        for (auto& child : elements(element, "AXChildren")) queue.push_back(std::move(child));
+        if (!boolValue(services_.accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
+        if (visit(element, *window)) return;
+        if (boolValue(services_.accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false)) continue;
+        std::vector<plat::AXElement> children = elements(element, "AXChildren");
+        if (children.size() > maxChildren) children.resize(maxChildren);
+        for (auto& child : children) queue.emplace_back(std::move(child), window);
     }
 }
 
@@ -127,23 +143,31 @@ void LiveUIDriver::postMouse(plat::MouseEventType type, const Point2& at) {
 
 std::optional<ElementFrame> LiveUIDriver::locateElement(std::int32_t pid, const std::string& label) {
     bringToFront(pid);
-    std::optional<plat::AXElement> match;
-    walk(pid, [&](const plat::AXElement& element) {
+    // A match that is not on screen cannot be clicked or framed, and the walk goes on to the next one: one without a
+    // position or a size, one of no area, and one wholly outside its window (a toolkit may keep a hidden panel,
+    // still "showing", far off its window).
+    std::optional<ElementFrame> found;
+    walk(pid, [&](const plat::AXElement& element, const Window& window) {
         if (!hasLabel(element, label)) return false;
-        match = element;
+        auto position = pointValue(services_.accessibility->copyAttribute(element, "AXPosition"));
+        auto size = sizeValue(services_.accessibility->copyAttribute(element, "AXSize"));
+        if (!position || !size || !(size->width > 0) || !(size->height > 0)) return false;
+        if (window.frame) {
+            const Frame& w = *window.frame;
+            const bool apart = position->x >= w.origin.x + w.size.width || position->y >= w.origin.y + w.size.height ||
+                               position->x + size->width <= w.origin.x || position->y + size->height <= w.origin.y;
+            if (apart) return false;
+        }
+        found = ElementFrame{{position->x, position->y}, {size->width, size->height}};
         return true;
     });
-    if (!match) return std::nullopt;
-    auto position = pointValue(services_.accessibility->copyAttribute(*match, "AXPosition"));
-    auto size = sizeValue(services_.accessibility->copyAttribute(*match, "AXSize"));
-    if (!position || !size) return std::nullopt;
-    return ElementFrame{{position->x, position->y}, {size->width, size->height}};
+    return found;
 }
 
 std::vector<std::string> LiveUIDriver::allLabels(std::int32_t pid) {
     bringToFront(pid);
     std::set<std::string> all;
-    walk(pid, [&](const plat::AXElement& element) {
+    walk(pid, [&](const plat::AXElement& element, const Window&) {
         for (std::string& label : labels(element)) all.insert(std::move(label));
         return false;
     });

@@ -29,6 +29,8 @@ public:
     static constexpr std::uint64_t controlMask = 0x40000;
     static constexpr std::uint64_t capsLockMask = 0x10000;
     static constexpr std::uint16_t capsLockKeyCode = 57;
+    // No element's children are walked past this many.
+    static constexpr std::size_t maxChildren = 10000;
 
     // The label attributes, in the order they are read.
     static const std::vector<std::string>& labelAttributes();
@@ -57,8 +59,13 @@ private:
     std::vector<plat::AXElement> elements(const plat::AXElement& element, const std::string& attribute);
     std::vector<std::string> labels(const plat::AXElement& element);
     bool hasLabel(const plat::AXElement& element, const std::string& label);
-    // Breadth-first over the application's windows and their descendants; `visit` returns true to stop.
-    void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&)>& visit);
+    // A window a walk started from, with its frame when it has one.
+    struct Window {
+        std::optional<Frame> frame;
+    };
+    // Breadth-first over the application's windows and their descendants that are on screen; `visit` gets each
+    // element with the window it belongs to, and returns true to stop.
+    void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit);
     void place(const plat::AXElement& window, const Frame& frame);
     void setFullScreen(const plat::AXElement& window, bool on);
     void postMouse(plat::MouseEventType type, const Point2& at);

@@ -26,6 +26,16 @@ std::optional<WindowInfo> LiveWindowLocator::window(std::int32_t pid, const std:
                 break;
             }
         }
+        // Qt on Linux shows a window titled T as "T — Application" (its own format for every window but the one
+        // already named after the application): the title the program gave the window finds it too, when no
+        // window is titled exactly so.
+        const std::string decorated = *title + " \u2014 ";
+        for (const plat::WindowEntry* entry : kept) {
+            if (chosen) break;
+            if (entry->name && entry->name->size() > decorated.size() && entry->name->rfind(decorated, 0) == 0) {
+                chosen = entry;
+            }
+        }
     } else {
         double bestArea = -1;
         for (const plat::WindowEntry* entry : kept) {

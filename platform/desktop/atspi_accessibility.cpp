@@ -13,6 +13,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -34,6 +35,8 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kCallTimeoutMs = 2000;
+// No element's children are read past this many: a spreadsheet's sheet alone reports two thousand million cells.
+constexpr std::int32_t kMaxChildren = 10000;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
@@ -65,6 +68,7 @@ struct NodeData {
     Fetched<std::vector<NodeKey>> children;
     Fetched<std::vector<std::string>> interfaces;
     Fetched<std::uint64_t> states;
+    Fetched<std::int32_t> childCount;
     Fetched<double> value;
     bool hasInterface(const char* name) const {
         if (!interfaces.value) return false;
@@ -224,6 +228,11 @@ struct Snapshot {
     // Root pixels per unit of the application's own extents. A toolkit that scales its interface (Qt with a scale
     // factor, GTK with GDK_SCALE) reports extents in its unscaled units; its windows tell the ratio.
     double pixelsPerUnit = 1;
+    // A toolkit that cannot tell screen positions (GTK 4 on X11) answers relative to each element's window: its
+    // positions are asked for as such and offset by the window's place on screen.
+    bool windowRelative = false;
+    // The top-level client each element was reached from (windows, and their descendants as they are listed).
+    std::map<NodeKey, Window> windowOf;
     ~Snapshot() {
         if (bus) g_object_unref(bus);
     }
@@ -380,7 +389,7 @@ public:
     }
 
 private:
-    enum class Need { name, description, children, interfaces, states, role };
+    enum class Need { name, description, children, interfaces, states, role, childCount };
 
     // The accessibility bus (reconnected when it was lost); null when there is none.
     GDBusConnection* connection() {
@@ -455,10 +464,27 @@ private:
             // The launch's leader stands for every process of its group (a launcher script and its program).
             if (found != pidOfBus_.end() && ChildProcesses::applicationOf(found->second) == snapshot.pid) {
                 snapshot.root = app;
+                snapshot.windowRelative = answersRelativeToWindows(snapshot);
                 return true;
             }
         }
         return false;
+    }
+
+    // Whether the application's toolkit gives positions relative to their window only: GTK from version 4 on, which
+    // has no screen coordinates on X11 (and says so on its standard error).
+    bool answersRelativeToWindows(Snapshot& snapshot) {
+        std::string toolkit, version;
+        Batch batch(snapshot.bus);
+        auto text = [](std::string& into) {
+            return [&into](GVariant* result) {
+                if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_STRING)) into = g_variant_get_string(result, nullptr);
+            };
+        };
+        batch.getProperty(*snapshot.root, "org.a11y.atspi.Application", "ToolkitName", text(toolkit));
+        batch.getProperty(*snapshot.root, "org.a11y.atspi.Application", "Version", text(version));
+        batch.run();
+        return toolkit == "GTK" && !version.empty() && std::atoi(version.c_str()) >= 4;
     }
 
     void request(Batch& batch, Snapshot& snapshot, const NodeKey& key, Need need) {
@@ -495,6 +521,15 @@ private:
                     std::optional<std::vector<NodeKey>> children;
                     if (result) children = readReferences(result);
                     (*nodes)[key].children.set(children);
+                });
+            }
+            break;
+        case Need::childCount:
+            if (!data.childCount.done) {
+                batch.getProperty(key, kAccessible, "ChildCount", [nodes, key](GVariant* result) {
+                    std::optional<std::int32_t> count;
+                    if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_INT32)) count = g_variant_get_int32(result);
+                    (*nodes)[key].childCount.set(count);
                 });
             }
             break;
@@ -550,7 +585,7 @@ private:
     void prefetch(Snapshot& snapshot, const std::vector<NodeKey>& keys) {
         Batch first(snapshot.bus);
         for (const NodeKey& key : keys) {
-            for (Need need : {Need::name, Need::description, Need::interfaces, Need::children}) {
+            for (Need need : {Need::name, Need::description, Need::interfaces, Need::states, Need::childCount}) {
                 request(first, snapshot, key, need);
             }
         }
@@ -559,6 +594,12 @@ private:
         Batch second(snapshot.bus);
         for (const NodeKey& key : keys) {
             NodeData& data = snapshot.nodes[key];
+            // The children of what a walk will enter, asked for together; never those of an element that is not
+            // shown or that manages its descendants (asking a sheet for all its cells stalls the application), nor
+            // a list too long to ask for at once.
+            if (shown(data) && !managesDescendants(data) && data.childCount.value.value_or(0) <= kMaxChildren) {
+                request(second, snapshot, key, Need::children);
+            }
             if (data.hasInterface("org.a11y.atspi.Text")) {
                 if (!data.text.done) {
                     second.add(key, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1),
@@ -599,6 +640,82 @@ private:
             for (const NodeKey& key : keys) requestIdentifier(ids, snapshot, key);
             ids.run();
         }
+    }
+
+    static bool shown(const NodeData& data) {
+        return !data.states.value || hasState(*data.states.value, ATSPI_STATE_SHOWING);
+    }
+    static bool managesDescendants(const NodeData& data) {
+        return data.states.value && hasState(*data.states.value, ATSPI_STATE_MANAGES_DESCENDANTS);
+    }
+
+    // The element's children as a walk may enter them: none for an element that manages its descendants (they are
+    // made on demand, possibly without end), and at most the first kMaxChildren of any other. They inherit the
+    // element's window.
+    std::optional<std::vector<NodeKey>> listChildren(Snapshot& snapshot, const NodeKey& key) {
+        NodeData& data = ensure(snapshot, key, {Need::states, Need::childCount});
+        std::optional<std::vector<NodeKey>> children;
+        if (managesDescendants(data)) {
+            children.emplace();
+        } else if (data.childCount.value && *data.childCount.value > kMaxChildren) {
+            std::vector<std::optional<NodeKey>> found(kMaxChildren);
+            Batch batch(snapshot.bus);
+            for (std::int32_t i = 0; i < kMaxChildren; ++i) {
+                batch.add(key, kAccessible, "GetChildAtIndex", g_variant_new("(i)", i), [&found, i](GVariant* result) {
+                    if (!result) return;
+                    const gchar* bus = nullptr;
+                    const gchar* path = nullptr;
+                    g_variant_get(result, "((&s&o))", &bus, &path);
+                    if (std::string(path) != "/org/a11y/atspi/null") found[static_cast<std::size_t>(i)] = NodeKey{bus, path};
+                });
+            }
+            batch.run();
+            children.emplace();
+            for (auto& child : found) {
+                if (child) children->push_back(std::move(*child));
+            }
+        } else {
+            NodeData& listed = ensure(snapshot, key, {Need::children});
+            children = listed.children.value;
+            if (children && children->size() > static_cast<std::size_t>(kMaxChildren)) children->resize(kMaxChildren);
+        }
+        if (children) {
+            auto window = snapshot.windowOf.find(key);
+            if (window != snapshot.windowOf.end()) {
+                for (const NodeKey& child : *children) snapshot.windowOf.emplace(child, window->second);
+            }
+        }
+        return children;
+    }
+
+    // The element's extents in root pixels (x, y, width, height); none when the application gives none, or a
+    // negative size (an element that is not laid out).
+    std::optional<std::array<double, 4>> pixelExtents(Snapshot& snapshot, const NodeKey& key) {
+        std::optional<std::array<int, 4>> rect;
+        Batch batch(snapshot.bus);
+        const guint32 coordinates = snapshot.windowRelative ? 1u : 0u;
+        batch.add(key, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", coordinates),
+                  [&rect](GVariant* result) {
+                      if (!result) return;
+                      gint32 x = 0, y = 0, w = 0, h = 0;
+                      g_variant_get(result, "((iiii))", &x, &y, &w, &h);
+                      rect = std::array<int, 4>{x, y, w, h};
+                  });
+        batch.run();
+        if (!rect || (*rect)[2] < 0 || (*rect)[3] < 0) return std::nullopt;
+        const double k = snapshot.pixelsPerUnit;
+        std::array<double, 4> px{(*rect)[0] * k, (*rect)[1] * k, (*rect)[2] * k, (*rect)[3] * k};
+        if (snapshot.windowRelative) {
+            auto window = snapshot.windowOf.find(key);
+            if (window == snapshot.windowOf.end()) return std::nullopt;
+            Session& s = Session::shared();
+            Lock guard(s.lock());
+            auto t = s.topLevelForClient(window->second);
+            if (!t) return std::nullopt;
+            px[0] += t->clientX;
+            px[1] += t->clientY;
+        }
+        return px;
     }
 
     void requestAttributes(Batch& batch, Snapshot& snapshot, const NodeKey& key) {
@@ -738,6 +855,7 @@ private:
             auto ref = nodeRef(snapshot, key);
             if (best >= 0) {
                 ref->window = levels[static_cast<std::size_t>(best)].client;
+                snapshot->windowOf[key] = ref->window;
                 taken.insert(ref->window);
             } else if (!data.states.value || !hasState(*data.states.value, ATSPI_STATE_SHOWING)) {
                 continue;  // neither on screen nor shown: not a window the user can see
@@ -759,16 +877,27 @@ private:
             Batch batch(snapshot->bus);
             for (const NodeKey& key : level) {
                 request(batch, *snapshot, key, Need::states);
-                request(batch, *snapshot, key, Need::children);
+                request(batch, *snapshot, key, Need::childCount);
             }
             batch.run();
-            std::vector<NodeKey> next;
             for (const NodeKey& key : level) {
                 const NodeData& data = snapshot->nodes[key];
                 if (data.states.value && hasState(*data.states.value, ATSPI_STATE_FOCUSED)) {
                     return AXElement(nodeRef(snapshot, key));
                 }
-                if (data.children.value) next.insert(next.end(), data.children.value->begin(), data.children.value->end());
+            }
+            Batch lists(snapshot->bus);
+            for (const NodeKey& key : level) {
+                const NodeData& data = snapshot->nodes[key];
+                if (shown(data) && !managesDescendants(data) && data.childCount.value.value_or(0) <= kMaxChildren) {
+                    request(lists, *snapshot, key, Need::children);
+                }
+            }
+            lists.run();
+            std::vector<NodeKey> next;
+            for (const NodeKey& key : level) {
+                if (key != window && !shown(snapshot->nodes[key])) continue;  // the window itself is on screen
+                if (auto children = listChildren(*snapshot, key)) next.insert(next.end(), children->begin(), children->end());
             }
             seen += level.size();
             level = std::move(next);
@@ -781,9 +910,9 @@ private:
         if (!snapshot.bus) return std::nullopt;
         const NodeKey& key = ref.node;
         if (name == "AXChildren") {
-            NodeData& data = ensure(snapshot, key, {Need::children});
-            if (!data.children.value) return std::nullopt;
-            std::vector<NodeKey> children = *data.children.value;
+            auto listed = listChildren(snapshot, key);
+            if (!listed) return std::nullopt;
+            std::vector<NodeKey> children = std::move(*listed);
             prefetch(snapshot, children);
             std::vector<AXElement> result;
             result.reserve(children.size());
@@ -845,20 +974,17 @@ private:
                 if (name == "AXPosition") return AXValue(s.toPoints(t->frameX(), t->frameY()));
                 return AXValue(Size{s.toPoints(t->frameWidth()), s.toPoints(t->frameHeight())});
             }
-            std::optional<std::array<int, 4>> rect;
-            Batch batch(snapshot.bus);
-            batch.add(key, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u), [&rect](GVariant* result) {
-                if (!result) return;
-                gint32 x = 0, y = 0, w = 0, h = 0;
-                g_variant_get(result, "((iiii))", &x, &y, &w, &h);
-                rect = std::array<int, 4>{x, y, w, h};
-            });
-            batch.run();
+            auto rect = pixelExtents(snapshot, key);
             if (!rect) return std::nullopt;
-            const double k = snapshot.pixelsPerUnit;
             Lock guard(s.lock());
-            if (name == "AXPosition") return AXValue(s.toPoints((*rect)[0] * k, (*rect)[1] * k));
-            return AXValue(Size{s.toPoints((*rect)[2] * k), s.toPoints((*rect)[3] * k)});
+            if (name == "AXPosition") return AXValue(s.toPoints((*rect)[0], (*rect)[1]));
+            return AXValue(Size{s.toPoints((*rect)[2]), s.toPoints((*rect)[3])});
+        }
+        if (name == "AXShowing" || name == "AXManagesDescendants") {
+            if (ref.window && name == "AXShowing") return AXValue(true);  // a window on screen
+            NodeData& data = ensure(snapshot, key, {Need::states});
+            if (!data.states.value) return std::nullopt;
+            return AXValue(name == "AXShowing" ? shown(data) : managesDescendants(data));
         }
         if (name == "AXFullScreen") {
             if (!ref.window) return std::nullopt;
@@ -896,7 +1022,24 @@ private:
         return false;
     }
 
+    // Waits (at most 1.5 s) until the window's frame has kept still for 150 ms: a program that has just shown its
+    // window may still be giving it its own first size, which would undo a size asked for meanwhile.
+    static void waitUntilSettled(Session& s, Window client) {
+        std::optional<TopLevel> last;
+        int stableFor = 0;
+        for (int i = 0; i < 150 && stableFor < 150; ++i) {
+            auto t = s.topLevelForClient(client);
+            if (!t) return;
+            bool same = last && last->frameX() == t->frameX() && last->frameY() == t->frameY() &&
+                        last->frameWidth() == t->frameWidth() && last->frameHeight() == t->frameHeight();
+            stableFor = same ? stableFor + 10 : 0;
+            last = t;
+            sleepMilliseconds(10);
+        }
+    }
+
     static bool moveWindow(Session& s, Window client, Point origin) {
+        waitUntilSettled(s, client);
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto t = s.topLevelForClient(client);
             if (!t) return false;
@@ -912,10 +1055,38 @@ private:
         return true;
     }
 
+    // Whether the window's frame has the size (within a pixel).
+    static bool hasSize(Session& s, const TopLevel& t, Size size) {
+        return std::abs(t.frameWidth() - s.toPixels(size.width)) <= 1 &&
+               std::abs(t.frameHeight() - s.toPixels(size.height)) <= 1;
+    }
+
+    // Asks for the size, then holds it: a program that sizes its window itself soon after showing it (GTK 4 does)
+    // can change it back; the size is asked for again when that happens within the half second after it took.
     static bool sizeWindow(Session& s, Window client, Size size) {
+        waitUntilSettled(s, client);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            auto reached = requestSize(s, client, size);
+            if (!reached) return false;
+            if (!*reached) return true;  // kept elsewhere (a minimum size, the screen): nothing to hold
+            bool held = true;
+            for (int i = 0; i < 50 && held; ++i) {
+                sleepMilliseconds(10);
+                auto t = s.topLevelForClient(client);
+                if (!t) return false;
+                held = hasSize(s, *t, size);
+            }
+            if (held) return true;
+        }
+        return true;
+    }
+
+    // One request for the size, with a retry when the frame settles elsewhere: whether the frame took the size;
+    // none when the window is gone.
+    static std::optional<bool> requestSize(Session& s, Window client, Size size) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto t = s.topLevelForClient(client);
-            if (!t) return false;
+            if (!t) return std::nullopt;
             int width = std::max(1, s.toPixels(size.width) - t->extentLeft - t->extentRight);
             int height = std::max(1, s.toPixels(size.height) - t->extentTop - t->extentBottom);
             if (s.windowManagerRunning()) {
@@ -927,7 +1098,7 @@ private:
             s.synced();
             if (waitForFrame(s, client, std::nullopt, size)) return true;
         }
-        return true;
+        return false;
     }
 
     static bool setFullScreen(Session& s, Window client, bool on) {

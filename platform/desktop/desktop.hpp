@@ -148,6 +148,11 @@ using AXElement = std::shared_ptr<const AXElementRef>;
 // An attribute value: text, a number, a boolean, a point, a size, an element or a list of elements.
 using AXValue = std::variant<std::string, double, bool, Point, Size, AXElement, std::vector<AXElement>>;
 
+// Besides the usual attributes, elements answer two booleans of this layer's own, which stand in for what macOS
+// expresses by leaving hidden views out of its tree: "AXShowing" (false for an element that is not on screen, such
+// as a hidden widget or a page behind another) and "AXManagesDescendants" (true for an element that makes its
+// children on demand, such as a sheet of two thousand million cells). "AXChildren" never lists more than the first
+// 10,000 children, and none of an element that manages its descendants.
 class Accessibility {
 public:
     virtual ~Accessibility() = default;

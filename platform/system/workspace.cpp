@@ -75,7 +75,16 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     }
 
     std::map<std::string, std::string> overlay = environment;
-    if (!overlay.count("GTK_THEME")) overlay["GTK_THEME"] = dark ? "Adwaita:dark" : "Adwaita";
+    // The switches the common toolkits follow for one process: GTK 3 and 4, Qt 5 and 6 (through the Adwaita style
+    // packages), libadwaita. A script that sets one of them itself keeps its own value.
+    const std::pair<const char*, const char*> appearanceSwitches[] = {
+        {"GTK_THEME", dark ? "Adwaita:dark" : "Adwaita"},
+        {"QT_STYLE_OVERRIDE", dark ? "Adwaita-Dark" : "Adwaita"},
+        {"ADW_DEBUG_COLOR_SCHEME", dark ? "prefer-dark" : "prefer-light"},
+    };
+    for (const auto& [name, value] : appearanceSwitches) {
+        if (!overlay.count(name)) overlay[name] = value;
+    }
     bool hasDomain = !domain.empty();
     if (hasDomain) overlay["FREMO_ARGUMENT_DOMAIN"] = domain;
 

@@ -4,9 +4,11 @@
 //
 // Linux programs do not take the AppKit argument-domain pairs ("-AppleX value", "-NSX value") on their command
 // line, so those pairs are handed over in FREMO_ARGUMENT_DOMAIN, one "Key=Value" line per pair in order; every other
-// argument stays on the command line in its order. GTK_THEME is set for the launch's appearance (Adwaita:dark when
-// the pairs ask for AppleInterfaceStyle=Dark, else Adwaita) unless the given environment sets it. The languages and
-// locale the pairs ask for ("AppleLanguages", "AppleLocale") become LANGUAGE and LANG (see languages.hpp).
+// argument stays on the command line in its order. The launch's appearance (dark when the pairs ask for
+// AppleInterfaceStyle=Dark, else light) reaches the common toolkits through GTK_THEME (Adwaita:dark or Adwaita),
+// QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), each
+// unless the given environment sets it. The languages and locale the pairs ask for ("AppleLanguages",
+// "AppleLocale") become LANGUAGE and LANG (see languages.hpp).
 #pragma once
 
 #include <functional>
@@ -44,7 +46,7 @@ struct LaunchCommand {
     std::vector<std::string> environment;  // "NAME=value"
 };
 
-// Pure: applies the argument-domain and GTK_THEME rules above to `inherited` ("NAME=value" entries).
+// Pure: applies the argument-domain and appearance rules above to `inherited` ("NAME=value" entries).
 LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::vector<std::string>& arguments,
                                  const std::map<std::string, std::string>& environment,
                                  const std::vector<std::string>& inherited);

@@ -1,4 +1,6 @@
 #include <gmock/gmock.h>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "adapters/live_ui_driver.hpp"
@@ -12,7 +14,7 @@ using ::testing::ElementsAreArray;
 using ::testing::UnorderedElementsAre;
 
 class LiveUIDriverTest : public ::testing::Test {
-protected:
+public:  // the table tests below build trees through these
     LiveUIDriverTest()
         : screens(std::make_shared<fakes::FakeScreens>()),
           apps(std::make_shared<fakes::FakeApplications>(recorder)),
@@ -98,6 +100,128 @@ TEST_F(LiveUIDriverTest, AMatchWithoutPositionOrSizeIsNotFound) {
     node(1)["AXTitle"] = std::string("Main");
     node(1)["AXPosition"] = plat::Point{1, 2};
     EXPECT_FALSE(driver.locateElement(pid, "Main"));
+}
+
+// Only what is on screen is walked, for locating a label and for listing labels alike. The window (1) is at
+// 0,0 800x600; the element the table names as "Save" should be the one found, or none.
+struct OnScreenCase {
+    const char* name;
+    std::function<void(LiveUIDriverTest&)> tree;
+    std::optional<int> found;  // the x of the frame locateElement returns
+    bool listed;               // whether "Save" is among all labels
+};
+
+class OnScreenWalk : public LiveUIDriverTest, public ::testing::WithParamInterface<OnScreenCase> {};
+
+TEST_P(OnScreenWalk, VisitsOnlyWhatIsOnScreen) {
+    app()["AXWindows"] = ax->list({1});
+    place(1, 0, 0, 800, 600);
+    GetParam().tree(*this);
+    const auto frame = driver.locateElement(pid, "Save");
+    if (GetParam().found) {
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->origin.x, *GetParam().found);
+    } else {
+        EXPECT_FALSE(frame);
+    }
+    const auto labels = driver.allLabels(pid);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Save"), GetParam().listed ? 1 : 0);
+}
+
+void saveAt(LiveUIDriverTest& t, int id) {
+    t.node(id)["AXTitle"] = std::string("Save");
+    t.place(id, id % 700, 10, 30, 20);  // inside the window
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnScreenWalk,
+    ::testing::Values(
+        OnScreenCase{"hidden element before a visible one with the same label",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10, 11});
+                         saveAt(t, 10);
+                         t.node(10)["AXShowing"] = false;
+                         saveAt(t, 11);
+                     },
+                     11, true},
+        OnScreenCase{"hidden subtree: nothing under it is seen",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXShowing"] = false;
+                         t.node(10)["AXChildren"] = t.ax->list({100});
+                         t.node(100)["AXShowing"] = true;
+                         saveAt(t, 100);
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"showing but without extents: the walk goes on",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10, 11, 12});
+                         t.node(10)["AXTitle"] = std::string("Save");
+                         t.node(10)["AXSize"] = plat::Size{30, 20};
+                         t.node(11)["AXTitle"] = std::string("Save");
+                         t.place(11, 11, 10, 0, 0);
+                         saveAt(t, 12);
+                     },
+                     12, true},
+        OnScreenCase{"showing but wholly outside its window: the walk goes on",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10, 11});
+                         saveAt(t, 10);
+                         t.place(10, -500, -580, 13, 15);
+                         saveAt(t, 11);
+                     },
+                     11, true},
+        OnScreenCase{"partly inside its window counts",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         saveAt(t, 10);
+                         t.place(10, 790, -5, 30, 20);
+                     },
+                     790, true},
+        OnScreenCase{"a sheet managing 2,147,483,647 cells matches itself but is not entered",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10, 11});
+                         t.node(10)["AXManagesDescendants"] = true;
+                         t.node(10)["AXTitle"] = std::string("Sheet");
+                         t.node(10)["AXChildren"] = t.ax->list({100});
+                         saveAt(t, 100);
+                         t.node(11)["AXChildren"] = t.ax->list({110});
+                         t.node(110)["AXDescription"] = std::string("Bold");
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"the sheet itself can be the match",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         saveAt(t, 10);
+                         t.node(10)["AXManagesDescendants"] = true;
+                     },
+                     10, true},
+        OnScreenCase{"no children read past the first 10,000",
+                     [](LiveUIDriverTest& t) {
+                         std::vector<plat::AXElement> many;
+                         for (int i = 0; i < 50000; ++i) many.push_back(t.ax->element(100000 + i));
+                         t.node(1)["AXChildren"] = many;
+                         saveAt(t, 100000 + 10000);
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"the 10,000th child is still read",
+                     [](LiveUIDriverTest& t) {
+                         std::vector<plat::AXElement> many;
+                         for (int i = 0; i < 50000; ++i) many.push_back(t.ax->element(100000 + i));
+                         t.node(1)["AXChildren"] = many;
+                         saveAt(t, 100000 + 9999);
+                     },
+                     109999 % 700, true}),
+    [](const ::testing::TestParamInfo<OnScreenCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(LiveUIDriverTest, NeverListsTheChildrenOfAnElementThatManagesItsDescendants) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXChildren"] = ax->list({10});
+    node(10)["AXManagesDescendants"] = true;
+    node(10)["AXChildren"] = ax->list({100});
+    driver.allLabels(pid);
+    EXPECT_EQ(std::count(ax->reads.begin(), ax->reads.end(), "10:AXChildren"), 0);
+    EXPECT_EQ(std::count(ax->reads.begin(), ax->reads.end(), "1:AXChildren"), 1);
 }
 
 TEST_F(LiveUIDriverTest, BringsTheApplicationToFrontBeforeReadingIt) {

@@ -51,21 +51,38 @@ TEST(LaunchCommand, MovesArgumentDomainPairsToTheEnvironment) {
                                 {{"MY", "1"}}, {"PATH=/bin", "DISPLAY=:5", "MY=0", "FREMO_ARGUMENT_DOMAIN=old"});
     EXPECT_EQ(c.argv, (std::vector<std::string>{"/A.app/Contents/MacOS/a", "--file", "x y", "-NS"}));
     EXPECT_EQ(c.environment,
-              (std::vector<std::string>{"PATH=/bin", "DISPLAY=:5",
+              (std::vector<std::string>{"PATH=/bin", "DISPLAY=:5", "ADW_DEBUG_COLOR_SCHEME=prefer-dark",
                                         "FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n"
                                         "NSDocumentRevisionsDebugMode=YES\nAppleInterfaceStyle=Dark\n"
                                         "NSRequiresAquaSystemAppearance=NO\n",
-                                        "GTK_THEME=Adwaita:dark", "MY=1"}));
+                                        "GTK_THEME=Adwaita:dark", "MY=1", "QT_STYLE_OVERRIDE=Adwaita-Dark"}));
 }
 
-TEST(LaunchCommand, ThemeFollowsTheLaunchUnlessTheScriptSetsIt) {
-    auto light = linuxLaunchCommand("/p", {"-ApplePersistenceIgnoreState", "YES"}, {}, {"GTK_THEME=Other"});
-    EXPECT_EQ(light.environment, (std::vector<std::string>{"FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n",
-                                                           "GTK_THEME=Adwaita"}));
-    auto own = linuxLaunchCommand("/p", {"-AppleInterfaceStyle", "Dark"}, {{"GTK_THEME", "Mine"}}, {});
-    EXPECT_EQ(own.environment.back(), "GTK_THEME=Mine");
-    auto plain = linuxLaunchCommand("/p", {"a"}, {}, {"FREMO_ARGUMENT_DOMAIN=x"});
-    EXPECT_EQ(plain.environment, (std::vector<std::string>{"GTK_THEME=Adwaita"}));
+// Each toolkit's switch follows the launch's appearance; one the script sets is its own, the others still follow.
+TEST(LaunchCommand, ToolkitSwitchesFollowTheLaunchUnlessTheScriptSetsThem) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> script;
+        std::vector<std::string> inherited;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"a"}, {}, {"FREMO_ARGUMENT_DOMAIN=x", "GTK_THEME=Inherited", "QT_STYLE_OVERRIDE=Fusion"},
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
+        {{"-AppleInterfaceStyle", "Light"}, {}, {},
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Light\n",
+          "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
+        {{"-AppleInterfaceStyle", "Dark"}, {{"GTK_THEME", "Mine"}}, {},
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-dark", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n", "GTK_THEME=Mine",
+          "QT_STYLE_OVERRIDE=Adwaita-Dark"}},
+        {{"-AppleInterfaceStyle", "Dark"}, {{"QT_STYLE_OVERRIDE", "Fusion"}, {"ADW_DEBUG_COLOR_SCHEME", "default"}}, {},
+         {"ADW_DEBUG_COLOR_SCHEME=default", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n",
+          "GTK_THEME=Adwaita:dark", "QT_STYLE_OVERRIDE=Fusion"}},
+    };
+    for (const Case& c : cases) {
+        auto command = linuxLaunchCommand("/p", c.arguments, c.script, c.inherited);
+        EXPECT_EQ(command.environment, c.expected) << c.arguments.front();
+    }
 }
 
 std::optional<std::string> waitForFile(const std::string& path) {
