@@ -233,6 +233,8 @@ struct Snapshot {
     bool windowRelative = false;
     // The top-level client each element was reached from (windows, and their descendants as they are listed).
     std::map<NodeKey, Window> windowOf;
+    // Whether the application reports the showing state (on its windows on screen, at least).
+    bool reportsShowing = true;
     ~Snapshot() {
         if (bus) g_object_unref(bus);
     }
@@ -465,6 +467,9 @@ private:
             if (found != pidOfBus_.end() && ChildProcesses::applicationOf(found->second) == snapshot.pid) {
                 snapshot.root = app;
                 snapshot.windowRelative = answersRelativeToWindows(snapshot);
+                // GTK 4 also sets the showing state only on widgets that were shown explicitly (most never are):
+                // there the state tells nothing, and hidden widgets are known by their empty extents instead.
+                if (snapshot.windowRelative) snapshot.reportsShowing = false;
                 return true;
             }
         }
@@ -597,7 +602,7 @@ private:
             // The children of what a walk will enter, asked for together; never those of an element that is not
             // shown or that manages its descendants (asking a sheet for all its cells stalls the application), nor
             // a list too long to ask for at once.
-            if (shown(data) && !managesDescendants(data) && data.childCount.value.value_or(0) <= kMaxChildren) {
+            if (shown(snapshot, data) && !managesDescendants(data) && data.childCount.value.value_or(0) <= kMaxChildren) {
                 request(second, snapshot, key, Need::children);
             }
             if (data.hasInterface("org.a11y.atspi.Text")) {
@@ -642,8 +647,10 @@ private:
         }
     }
 
-    static bool shown(const NodeData& data) {
-        return !data.states.value || hasState(*data.states.value, ATSPI_STATE_SHOWING);
+    // Whether the element is on screen, as far as the application tells: one that reports the showing state on none
+    // of its windows (GTK 4.8) does not report it at all, and its elements count as shown.
+    static bool shown(const Snapshot& snapshot, const NodeData& data) {
+        return !snapshot.reportsShowing || !data.states.value || hasState(*data.states.value, ATSPI_STATE_SHOWING);
     }
     static bool managesDescendants(const NodeData& data) {
         return data.states.value && hasState(*data.states.value, ATSPI_STATE_MANAGES_DESCENDANTS);
@@ -839,8 +846,10 @@ private:
                 const TopLevel& t = levels[k];
                 if (taken.count(t.client) || rect == extents.end()) continue;
                 const auto& r = rect->second;
+                // A toolkit may leave the window's accessible name empty (GTK 3 does for a window with a header
+                // bar) while the window manager shows a title: the same place and size are enough then.
                 if (r[0] == t.clientX && r[1] == t.clientY && r[2] == t.clientWidth && r[3] == t.clientHeight &&
-                    (!t.name || *t.name == name)) {
+                    (!t.name || name.empty() || *t.name == name)) {
                     best = static_cast<int>(k);
                 }
             }
@@ -862,6 +871,14 @@ private:
             }
             candidates.push_back({ref, best});
         }
+        bool anyShowing = false, anyOnScreen = false;
+        for (const Candidate& c : candidates) {
+            if (c.stacking < 0) continue;
+            anyOnScreen = true;
+            const NodeData& data = snapshot->nodes[c.ref->node];
+            if (data.states.value && hasState(*data.states.value, ATSPI_STATE_SHOWING)) anyShowing = true;
+        }
+        if (anyOnScreen && !anyShowing) snapshot->reportsShowing = false;
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate& a, const Candidate& b) { return a.stacking > b.stacking; });
         std::vector<AXElement> result;
@@ -889,14 +906,15 @@ private:
             Batch lists(snapshot->bus);
             for (const NodeKey& key : level) {
                 const NodeData& data = snapshot->nodes[key];
-                if (shown(data) && !managesDescendants(data) && data.childCount.value.value_or(0) <= kMaxChildren) {
+                if (shown(*snapshot, data) && !managesDescendants(data) &&
+                    data.childCount.value.value_or(0) <= kMaxChildren) {
                     request(lists, *snapshot, key, Need::children);
                 }
             }
             lists.run();
             std::vector<NodeKey> next;
             for (const NodeKey& key : level) {
-                if (key != window && !shown(snapshot->nodes[key])) continue;  // the window itself is on screen
+                if (key != window && !shown(*snapshot, snapshot->nodes[key])) continue;  // the window itself is on screen
                 if (auto children = listChildren(*snapshot, key)) next.insert(next.end(), children->begin(), children->end());
             }
             seen += level.size();
@@ -984,7 +1002,7 @@ private:
             if (ref.window && name == "AXShowing") return AXValue(true);  // a window on screen
             NodeData& data = ensure(snapshot, key, {Need::states});
             if (!data.states.value) return std::nullopt;
-            return AXValue(name == "AXShowing" ? shown(data) : managesDescendants(data));
+            return AXValue(name == "AXShowing" ? shown(snapshot, data) : managesDescendants(data));
         }
         if (name == "AXFullScreen") {
             if (!ref.window) return std::nullopt;

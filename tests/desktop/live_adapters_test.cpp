@@ -1,6 +1,8 @@
 // The live adapters on the test desktop (run through with-desktop), against the demo application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -144,6 +146,17 @@ TEST_F(LiveAdaptersTest, LocatesTheWindowAndTheButtonInsideIt) {
     EXPECT_GT(hello->size.height, 10);
     EXPECT_TRUE(inside(hello->center(), window->frame));
     EXPECT_FALSE(ui_.locateElement(demo_->pid(), "hello"));
+}
+
+// The demo keeps a hidden label "Hello" ahead of its button "Hello", at the same depth: the walk skips it.
+TEST_F(LiveAdaptersTest, AHiddenWidgetBeforeAVisibleOneWithTheSameLabelIsPassedOver) {
+    auto hello = ui_.locateElement(demo_->pid(), "Hello");
+    ASSERT_TRUE(hello);
+    EXPECT_GT(hello->size.width, 10);
+    EXPECT_TRUE(inside(hello->center(), window_->frame));
+    EXPECT_TRUE(ui_.ownsPoint(hello->center(), demo_->pid()));
+    const auto labels = ui_.allLabels(demo_->pid());
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Hello"), 1);
 }
 
 TEST_F(LiveAdaptersTest, TheLargestWindowIsTheMainOneAndTitlesPickOthers) {

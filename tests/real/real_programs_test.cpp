@@ -1,0 +1,278 @@
+// Real programs from the distribution, each wrapped by the test in a bundle folder (X.app/Contents/Info.plist and
+// Contents/MacOS/X, a shell script that execs the program), shot by the runner with the live ports on the headless
+// test desktop. Each test proves what its toolkit needs: label clicks (also in a dialog and in a window that answers
+// positions relative to itself), typing, resizing, captures by title, light and dark pictures that really differ,
+// and a run that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "adapters/live_runner_ports.hpp"
+#include "core/runner/runner.hpp"
+#include "platform/system/preferences.hpp"
+#include "tests/e2e/e2e_support.hpp"
+
+namespace fremo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The running processes of this test desktop whose program is `program` (zombies do not count).
+std::vector<int> processesOf(const std::string& program) {
+    std::error_code ec;
+    const std::string wanted = fs::canonical(program, ec).string();
+    const char* session = std::getenv("FREMO_DESKTOP_SESSION");
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (linkError || exe.string() != wanted) continue;
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const auto close = stat.rfind(") ");
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        const std::string environment = '\0' + readText(entry.path().string() + "/environ");
+        if (session && environment.find(std::string(1, '\0') + "FREMO_DESKTOP_SESSION=" + session + '\0') ==
+                           std::string::npos)
+            continue;
+        found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// A program of the distribution and how the test wraps it.
+struct Program {
+    std::string name;        // the bundle's name and the last part of its identifier
+    std::string executable;  // the installed program
+    std::string arguments;   // shell words after it in the launcher script
+};
+
+class RealPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+        sandbox_ = std::make_unique<Sandbox>();
+    }
+    void TearDown() override {
+        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
+    }
+
+    // Writes Name.app into the project folder; skips the test when the program is not installed (scripts/install-deps
+    // installs every one of them).
+    bool wrap(const Program& program) {
+        if (::access(program.executable.c_str(), X_OK) != 0) return false;
+        program_ = program;
+        sandbox_->write(program.name + ".app/Contents/Info.plist",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                        "<key>CFBundleExecutable</key><string>" + program.name + "</string>\n"
+                        "<key>CFBundleIdentifier</key><string>" + identifier() + "</string>\n</dict>\n</plist>\n");
+        const std::string launcher = sandbox_->write(program.name + ".app/Contents/MacOS/" + program.name,
+                                                     "#!/bin/sh\nexec " + program.executable + " " +
+                                                         program.arguments + " \"$@\"\n");
+        fs::permissions(launcher, fs::perms::owner_all);
+        return true;
+    }
+    std::string identifier() const { return "org.example.real." + program_.name; }
+    std::string header() const { return "app " + program_.name + ".app\nsave to shots\nwait for window up to 60 seconds\n"; }
+    std::string picture(const std::string& shot, Appearance appearance) const {
+        return sandbox_->project() + "/shots/" + shot + (appearance == Appearance::light ? "-light" : "-dark") + ".png";
+    }
+
+    // Runs the script and checks that the run left nothing: no process of the program, no temporary folder, no
+    // journal entry, no preference of the program's or the desktop's changed.
+    RunReport run(const std::string& text) {
+        const Baseline baseline = Baseline::of(*sandbox_);
+        const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
+        RunReport report = Runner::run(sandbox_->script(text), RunOptions{}, ports, log_);
+        expectLeftClean(*sandbox_, baseline);
+        EXPECT_EQ(processesOf(program_.executable), std::vector<int>{}) << program_.executable << " still runs";
+        plat::FilePreferences preferences;
+        EXPECT_FALSE(preferences.copyAppValue("NSRequiresAquaSystemAppearance", identifier()))
+            << "the program's preference is not put back";
+        EXPECT_EQ(seen_->terminated.size(), seen_->launches.size()) << "every launch is ended";
+        return report;
+    }
+
+    // Expects every shot of the report to have succeeded.
+    void expectSuccess(const RunReport& report, std::size_t shots) {
+        ASSERT_EQ(report.results.size(), shots);
+        for (const ShotResult& result : report.results) {
+            EXPECT_FALSE(result.failure) << result.shotName << ": " << result.failure.value_or("");
+            EXPECT_FALSE(result.savedFiles.empty()) << result.shotName;
+        }
+    }
+
+    // The mean brightness of a picture below its title bar.
+    static double brightness(const std::string& path) {
+        const Picture picture = readPicture(path);
+        EXPECT_TRUE(picture.decoded) << path;
+        const int w = picture.width(), h = picture.height();
+        return picture.luminance(0, std::min(h, 30), w, h);
+    }
+
+    // Expects the dark picture of the shot clearly darker than its light one.
+    void expectLightAndDark(const std::string& shot) {
+        const double light = brightness(picture(shot, Appearance::light));
+        const double dark = brightness(picture(shot, Appearance::dark));
+        EXPECT_GT(light - dark, 60) << shot << ": light " << light << ", dark " << dark;
+    }
+
+    // The frame of the window captured at the n-th window capture.
+    Frame capturedFrame(std::size_t n) {
+        EXPECT_LT(n, seen_->capturedWindows.size());
+        if (n >= seen_->capturedWindows.size()) return {};
+        return seen_->frames[seen_->capturedWindows[n]];
+    }
+
+    Program program_;
+    std::unique_ptr<Sandbox> sandbox_;
+    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
+    std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
+    CollectingLog log_;
+};
+
+#define WRAP_OR_SKIP(program)                                                                                  \
+    if (!wrap(program))                                                                                        \
+    GTEST_SKIP() << (program).executable << " is not installed (scripts/install-deps installs it from "         \
+                                            "scripts/packages/real-programs.txt)"
+
+// GTK 3: a resize, a label click that turns a page, light and dark.
+TEST_F(RealPrograms, Gtk3WidgetFactory) {
+    WRAP_OR_SKIP((Program{"Gtk3Factory", "/usr/bin/gtk3-widget-factory", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot page\n"
+                                 "resize window 1400 x 800\n"
+                                 "click \"Page 2\"\n"
+                                 "wait for \"All systems are operating normally.\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{1400, 800}));
+    expectLightAndDark("page");
+}
+
+// GTK 4 answers positions relative to its window only: the click on "Page 2" must still land on the screen.
+TEST_F(RealPrograms, Gtk4WidgetFactory) {
+    WRAP_OR_SKIP((Program{"Gtk4Factory", "/usr/bin/gtk4-widget-factory", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot page\n"
+                                 "resize window 1400 x 800\n"
+                                 "click \"Page 2\"\n"
+                                 "wait for \"All systems are operating normally.\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{1400, 800}));
+    expectLightAndDark("page");
+}
+
+// Qt 6 with a modal dialog at start: the dialog is captured by the title its program gave it, and a label inside it
+// is clicked (which closes it and opens a new form).
+TEST_F(RealPrograms, Qt6DesignerAndItsDialog) {
+    WRAP_OR_SKIP((Program{"Designer", "/usr/lib/qt6/bin/designer", ""}));
+    const RunReport report = run(header() +
+                                 "restart no\n"
+                                 "\nshot dialog\n"
+                                 "wait for \"Show this Dialog on Startup\"\n"
+                                 "capture window \"New Form\"\n"
+                                 "\nshot form\n"
+                                 "click \"Create\"\n"
+                                 "wait for \"Dialog - untitled\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 4);
+    // light: dialog, form; dark: dialog, form. The dialog's picture is the dialog's frame, far smaller than the
+    // main window's.
+    ASSERT_EQ(seen_->capturedWindows.size(), 4u);
+    for (std::size_t i : {0, 2}) {
+        EXPECT_LT(capturedFrame(i).size.width, 800) << i;
+        EXPECT_GT(capturedFrame(i + 1).size.width, capturedFrame(i).size.width) << i;
+    }
+    expectLightAndDark("dialog");
+    expectLightAndDark("form");
+}
+
+// Qt 5 with KDE Frameworks: a hidden label "8" (a bit display not on screen) comes before the visible button.
+TEST_F(RealPrograms, Qt5KdeCalculator) {
+    WRAP_OR_SKIP((Program{"KCalc", "/usr/bin/kcalc", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot sum\n"
+                                 "click \"7\"\n"
+                                 "click \"8\"\n"
+                                 "wait for \"78\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    expectLightAndDark("sum");
+}
+
+// libadwaita, a GTK 4 program: typing, a resize that holds although the program sizes its window itself at first,
+// light and dark.
+TEST_F(RealPrograms, LibadwaitaTextEditor) {
+    WRAP_OR_SKIP((Program{"TextEditor", "/usr/bin/gnome-text-editor", "--standalone"}));
+    // The editor restores its last session and drafts: each launch gets data and state folders of its own.
+    const RunReport report = run(header() +
+                                 "environment XDG_DATA_HOME {tmp}/data\n"
+                                 "environment XDG_STATE_HOME {tmp}/state\n"
+                                 "\nshot typed\n"
+                                 "resize window 900 x 640\n"
+                                 "type \"Hello from the script\"\n"
+                                 "wait for \"Hello from the script\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{900, 640}));
+    expectLightAndDark("typed");
+}
+
+// Tk exposes nothing to accessibility: a label click fails with the runner's message and an empty list of labels,
+// within its limit; a click at a point is the way for such programs (the program puts its window at 200,200 of the
+// screen, 300 x 120, its button filling it: without accessibility, the window cannot be resized or moved).
+TEST_F(RealPrograms, TkWithoutAccessibility) {
+    WRAP_OR_SKIP((Program{"TkButton", "/usr/bin/wish", "\"$(dirname \"$0\")/../Resources/button.tcl\""}));
+    sandbox_->write("TkButton.app/Contents/Resources/button.tcl",
+                    "wm title . \"Tk Button\"\n"
+                    "wm geometry . 300x120+200+200\n"
+                    "button .b -text \"Press me\" -command {wm title . \"Pressed\"}\n"
+                    "pack .b -fill both -expand 1\n");
+    const RunReport report = run(header() +
+                                 "appearance light\n"
+                                 "\nshot label\n"
+                                 "click \"Press me\"\n"
+                                 "capture window\n"
+                                 "\nshot point\n"
+                                 "click at 350 290\n"
+                                 "capture window \"Pressed\"\n");
+    ASSERT_EQ(report.results.size(), 2u);
+    ASSERT_TRUE(report.results[0].failure);
+    EXPECT_EQ(*report.results[0].failure, "nothing says \"Press me\". Labels seen: ");
+    const auto launched = log_.find("launching the app");
+    const auto entries = log_.entries();
+    const auto failed = std::find_if(entries.begin(), entries.end(), [](const CollectingLog::Entry& e) {
+        return e.message.find("nothing says") != std::string::npos;
+    });
+    ASSERT_TRUE(launched);
+    ASSERT_NE(failed, entries.end());
+    EXPECT_LT(std::chrono::duration<double>(failed->at - launched->at).count(), 15) << "the label is waited for too long";
+    EXPECT_FALSE(report.results[1].failure) << report.results[1].failure.value_or("");
+}
+
+// A real program that refuses its launch (an option it does not know) ends the shot with the runner's own message.
+TEST_F(RealPrograms, AProgramThatRefusesItsLaunch) {
+    WRAP_OR_SKIP((Program{"Refuser", "/usr/bin/gtk3-widget-factory", "--no-such-option"}));
+    const RunReport report = run(header() + "appearance light\n\nshot one\ncapture window\n");
+    ASSERT_EQ(report.results.size(), 1u);
+    ASSERT_TRUE(report.results[0].failure);
+    EXPECT_EQ(*report.results[0].failure, "the app quit before it showed a window");
+}
+
+}  // namespace
+}  // namespace fremo::e2e
