@@ -647,8 +647,8 @@ private:
         }
     }
 
-    // Whether the element is on screen, as far as the application tells: one that reports the showing state on none
-    // of its windows (GTK 4.8) does not report it at all, and its elements count as shown.
+    // Whether the element is on screen, as far as the application tells: in one that reports the showing state on
+    // none of its windows on screen, or that sets it only on some widgets (GTK 4), every element counts as shown.
     static bool shown(const Snapshot& snapshot, const NodeData& data) {
         return !snapshot.reportsShowing || !data.states.value || hasState(*data.states.value, ATSPI_STATE_SHOWING);
     }
