@@ -231,6 +231,10 @@ public:
     // --- Gallery and preview --------------------------------------------------------------------------------
     void refreshGallery();
     void stepPreviewPicture(int by);
+    // The height of the gallery's picture rows: the preference "thumbnailHeight" (220 when unset), always
+    // between 120 and 600. The gallery's slider and the zoom commands set it; every view showing it follows.
+    double thumbnailHeight() const;
+    void setThumbnailHeight(double height);
 
 signals:
     void accessibilityGrantedChanged();
@@ -277,6 +281,7 @@ signals:
     void isRefreshingLabelsChanged();
     // A failed write of the script: the message stays until a write succeeds (empty then).
     void saveProblemChanged();
+    void thumbnailHeightChanged();
 
 public:
     // The last failed write of the script, empty while writes succeed.

@@ -2,6 +2,9 @@
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/path_watcher.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fremo::app {
 
 PathWatcher& AppModel::watcher() {
@@ -42,6 +45,29 @@ void AppModel::stepPreviewPicture(int by) {
     }
     const long long next = (current + (static_cast<long long>(by) % count) + count) % count;
     setPreviewVariant(pictures[static_cast<size_t>(next)].variant);
+}
+
+namespace {
+
+const QString thumbnailHeightKey = QStringLiteral("thumbnailHeight");
+
+double keptHeight(std::optional<double> height) {
+    if (!height || !std::isfinite(*height)) return 220;
+    return std::clamp(*height, 120.0, 600.0);
+}
+
+}  // namespace
+
+double AppModel::thumbnailHeight() const {
+    return keptHeight(services_.defaults ? services_.defaults->numberValue(thumbnailHeightKey) : std::nullopt);
+}
+
+void AppModel::setThumbnailHeight(double height) {
+    if (!std::isfinite(height) || !services_.defaults) return;
+    const double before = thumbnailHeight();
+    const double kept = keptHeight(height);
+    services_.defaults->setNumber(thumbnailHeightKey, kept);
+    if (kept != before) emit thumbnailHeightChanged();
 }
 
 }  // namespace fremo::app

@@ -167,10 +167,25 @@ ThumbnailCache& thumbnailCache() {
 
 }  // namespace
 
+namespace {
+
+QString thumbnailKey(const QString& path, int largest, qint64 revision) {
+    return path + QLatin1Char('#') + QString::number(revision) + QLatin1Char('#') + QString::number(largest);
+}
+
+bool usableSize(double maxPixelSize) { return std::isfinite(maxPixelSize) && maxPixelSize >= 1 && maxPixelSize <= 1e6; }
+
+}  // namespace
+
+std::optional<QImage> Thumbnails::cached(const QString& path, double maxPixelSize, qint64 revision) {
+    if (!usableSize(maxPixelSize)) return std::nullopt;
+    return thumbnailCache().find(thumbnailKey(path, static_cast<int>(maxPixelSize), revision));
+}
+
 std::optional<QImage> Thumbnails::image(const QString& path, double maxPixelSize, qint64 revision) {
-    if (!std::isfinite(maxPixelSize) || maxPixelSize < 1 || maxPixelSize > 1e6) return std::nullopt;
+    if (!usableSize(maxPixelSize)) return std::nullopt;
     const int largest = static_cast<int>(maxPixelSize);
-    const QString key = path + QLatin1Char('#') + QString::number(revision) + QLatin1Char('#') + QString::number(largest);
+    const QString key = thumbnailKey(path, largest, revision);
     auto& cache = thumbnailCache();
     if (auto cached = cache.find(key)) return cached;
 

@@ -54,6 +54,9 @@ class Thumbnails {
 public:
     Thumbnails() = delete;
     static std::optional<QImage> image(const QString& path, double maxPixelSize, qint64 revision);
+    // The cached image under the same key, without reading the file: views draw a cached thumbnail at once and
+    // ask for a missing one off the main thread.
+    static std::optional<QImage> cached(const QString& path, double maxPixelSize, qint64 revision);
 };
 
 }  // namespace fremo::app

@@ -86,6 +86,24 @@ TEST_F(GalleryStateTest, PreviewPicturesFollowTheSelectedShot) {
     }
 }
 
+TEST_F(GalleryStateTest, TheThumbnailHeightIsStoredWithinItsRange) {
+    EXPECT_EQ(model->thumbnailHeight(), 220);
+    QSignalSpy changes(model.get(), &AppModel::thumbnailHeightChanged);
+    struct Case { double set; double kept; };
+    const Case cases[] = {{300, 300}, {50, 120}, {900, 600}, {220, 220}, {std::nan(""), 220}};
+    for (const auto& c : cases) {
+        model->setThumbnailHeight(c.set);
+        EXPECT_EQ(model->thumbnailHeight(), c.kept) << c.set;
+    }
+    EXPECT_EQ(changes.count(), 4);  // the value not a number changes nothing
+    auto stored = preferences->domains[bundleId].find("thumbnailHeight");
+    ASSERT_NE(stored, preferences->domains[bundleId].end());
+    EXPECT_EQ(stored->second, plat::PlistValue(220.0));
+    // A value stored out of range by someone else reads as kept within it.
+    preferences->domains[bundleId]["thumbnailHeight"] = plat::PlistValue(5000.0);
+    EXPECT_EQ(model->thumbnailHeight(), 600);
+}
+
 class PermissionsTest : public ModelFixture {
 protected:
     using Automation = PermissionProbe::Automation;

@@ -140,6 +140,19 @@ TEST_F(GalleryTest, ANewerRevisionDropsTheThumbnailsOfOlderOnes) {
     EXPECT_EQ(Thumbnails::image(path("a.png"), 50, 500)->size(), QSize(50, 50));  // read again
 }
 
+TEST_F(GalleryTest, ACachedThumbnailIsFoundWithoutReadingTheFile) {
+    picture("cached.png", {300, 150});
+    EXPECT_FALSE(Thumbnails::cached(path("cached.png"), 100, 1000).has_value());
+    ASSERT_TRUE(Thumbnails::image(path("cached.png"), 100, 1000).has_value());
+    ASSERT_TRUE(QFile::remove(path("cached.png")));
+    const auto found = Thumbnails::cached(path("cached.png"), 100.4, 1000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->size(), QSize(100, 50));
+    EXPECT_FALSE(Thumbnails::cached(path("cached.png"), 120, 1000).has_value());
+    EXPECT_FALSE(Thumbnails::cached(path("cached.png"), 100, 1001).has_value());
+    EXPECT_FALSE(Thumbnails::cached(path("cached.png"), std::nan(""), 1000).has_value());
+}
+
 TEST_F(GalleryTest, UnreadablePicturesGiveNoThumbnailAndAreTriedAgain) {
     touch("text.png", "not a picture");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);

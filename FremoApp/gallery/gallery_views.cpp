@@ -1,0 +1,12 @@
+#include "FremoApp/gallery/gallery_views.hpp"
+
+#include "FremoApp/gallery/gallery_view.hpp"
+#include "FremoApp/gallery/preview_panel.hpp"
+
+namespace fremo::app {
+
+QWidget* makeGalleryView(AppModel& model, QWidget* parent) { return new GalleryView(model, parent); }
+
+QWidget* makePreviewPanel(AppModel& model, QWidget* parent) { return new PreviewPanel(model, parent); }
+
+}  // namespace fremo::app

@@ -1,0 +1,483 @@
+#include "FremoApp/gallery/preview_panel.hpp"
+
+#include <QButtonGroup>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "FremoApp/gallery/gallery_nav.hpp"
+#include "FremoApp/gallery/gallery_view.hpp"
+#include "FremoApp/gallery/image_info.hpp"
+#include "FremoApp/gallery/image_viewer.hpp"
+#include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/symbols.hpp"
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/app_model.hpp"
+#include "core/editing/setup_block.hpp"
+#include "core/language/model.hpp"
+
+namespace fremo::app {
+
+std::optional<GalleryPicture> currentPreviewPicture(const std::vector<GalleryPicture>& pictures,
+                                                    const QString& previewVariant) {
+    for (const auto& picture : pictures)
+        if (picture.variant == previewVariant) return picture;
+    if (pictures.empty()) return std::nullopt;
+    return pictures.front();
+}
+
+QString pictureDetails(const QString& path) {
+    QStringList parts;
+    if (auto size = pixelSize(path))
+        parts << QStringLiteral("%1 \u00D7 %2")
+                     .arg(static_cast<qint64>(size->width()))
+                     .arg(static_cast<qint64>(size->height()));
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile()) parts << QLocale().formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString segmentTitle(const QString& variant) {
+    QStringList words = variant.split(QLatin1Char(' '));
+    for (auto& word : words)
+        if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+std::optional<QString> scriptAppPath(const AppModel& model) {
+    const auto setup = SetupBlock::find(model.text().toStdString());
+    const auto app = setup.first(SetupSetting::Kind::app);
+    if (!app || model.fileURL().isEmpty()) return std::nullopt;
+    const auto* value = std::get_if<SetupSetting::App>(&app->value);
+    if (!value) return std::nullopt;
+    const QString folder = QFileInfo(model.fileURL().toLocalFile()).absolutePath();
+    return QString::fromStdString(resolvePath(value->path, folder.toStdString()));
+}
+
+namespace {
+
+// A label and its value on one baseline, the value at the trailing edge.
+QWidget* detail(const QString& key, const QString& value, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("detail:") + key);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, row);
+    auto* shown = plainLabel(value, look::TextStyle::body, look::Palette::current().label, row);
+    shown->setObjectName(QStringLiteral("value"));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    shown->setWordWrap(true);
+    layout->addWidget(label, 0, Qt::AlignTop);
+    layout->addSpacing(12);
+    layout->addStretch();
+    layout->addWidget(shown, 0, Qt::AlignTop);
+    return row;
+}
+
+// The picture, fitted to the column's width on a faint rounded background; a double click opens it large.
+class PictureFrame final : public QWidget {
+public:
+    PictureFrame(QImage image, std::function<void()> open, QWidget* parent)
+        : QWidget(parent), image_(std::move(image)), open_(std::move(open)) {
+        setObjectName(QStringLiteral("previewPicture"));
+        setHelp(this, AppCopy::text("editors.doubleClickToSeeLarge"));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (image_.isNull() || image_.width() == 0) return width * 3 / 4;
+        return static_cast<int>(std::ceil((width - 16) * image_.height() / double(image_.width()))) + 16;
+    }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(path, look::withOpacity(look::Palette::current().quaternaryFill, 0.5));
+        const QRectF area = QRectF(rect()).adjusted(8, 8, -8, -8);
+        QSizeF size = image_.size();
+        size.scale(area.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
+                                 size.width(), size.height()),
+                          image_);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (open_) open_();
+        event->accept();
+    }
+
+private:
+    QImage image_;
+    std::function<void()> open_;
+};
+
+// The dashed 4:3 placeholder of a picture not shot yet.
+class NotShotPlaceholder final : public QWidget {
+public:
+    explicit NotShotPlaceholder(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("editors.notShotYet"));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 3 / 4; }
+    QSize sizeHint() const override { return {320, 240}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto palette = look::Palette::current();
+        QPen pen(palette.tertiaryLabel, 1, Qt::CustomDashLine);
+        pen.setDashPattern({5, 4});
+        painter.setPen(pen);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawPath(path);
+        const QPixmap camera =
+            look::Symbols::pixmap(QStringLiteral("camera"), QSize(22, 22), palette.tertiaryLabel, devicePixelRatioF());
+        const QString text = AppCopy::text("editors.notShotYet");
+        const int textHeight = fontMetrics().height();
+        const double top = height() / 2.0 - (22 + 6 + textHeight) / 2.0;
+        painter.drawPixmap(QPointF(width() / 2.0 - 11, top), camera);
+        painter.setPen(palette.tertiaryLabel);
+        painter.drawText(QRectF(0, top + 28, width(), textHeight), Qt::AlignCenter, text);
+    }
+};
+
+QColor statusColour(ShotStatus::Kind kind) {
+    const auto palette = look::Palette::current();
+    switch (kind) {
+        case ShotStatus::Kind::upToDate: return palette.green;
+        case ShotStatus::Kind::stale: return palette.orange;
+        case ShotStatus::Kind::failed: return palette.red;
+        case ShotStatus::Kind::notShot: return palette.secondaryLabel;
+    }
+    return palette.secondaryLabel;
+}
+
+QString takenText(const QDateTime& date) {
+    const QLocale locale;
+    return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(date.time(), QLocale::ShortFormat);
+}
+
+QPushButton* smallButton(const char* key, QWidget* parent) {
+    auto* button = new QPushButton(AppCopy::text(key), parent);
+    button->setObjectName(QString::fromLatin1(key));
+    button->setFont(look::font(look::TextStyle::subheadline));
+    return button;
+}
+
+}  // namespace
+
+PreviewPanel::PreviewPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("previewPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll_);
+    for (auto signal : {&AppModel::appearanceIgnoredChanged, &AppModel::runNoticesChanged, &AppModel::selectionChanged,
+                        &AppModel::galleryChanged, &AppModel::previewVariantChanged, &AppModel::imageRevisionChanged,
+                        &AppModel::saveFolderChanged, &AppModel::shotNamesChanged, &AppModel::textChanged,
+                        &AppModel::fileURLChanged, &AppModel::fingerprintsChanged, &AppModel::failuresChanged,
+                        &AppModel::expectedPicturesChanged})
+        connect(&model_, signal, this, [this] { refresh(); });
+    refresh();
+}
+
+void PreviewPanel::refresh() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("previewBody"));
+    column_ = new QVBoxLayout(body);
+    column_->setContentsMargins(16, 16, 16, 16);
+    column_->setSpacing(16);
+    if (model_.appearanceIgnored()) column_->addWidget(new AppearanceIgnoredBar(model_, body));
+    if (!model_.runNotices().isEmpty()) column_->addWidget(new NoticesBar(model_.runNotices(), body));
+    body_ = body;
+    const auto& selection = model_.selection();
+    if (selection.shotName)
+        buildShot(*selection.shotName);
+    else
+        buildSetup();
+    column_->addStretch();
+    // The old body goes with the scroll area's swap; the scroll position starts at the top again.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll_->setWidget(body);
+}
+
+void PreviewPanel::buildShot(const QString& name) {
+    shotPictures_.clear();
+    for (const auto& picture : model_.gallery().pictures)
+        if (picture.shotName == name) shotPictures_.push_back(picture);
+    shown_ = currentPreviewPicture(shotPictures_, model_.previewVariant());
+
+    if (shotPictures_.size() >= 2) {
+        auto* switcher = new QWidget(body_);
+        switcher->setObjectName(QStringLiteral("editors.picture"));
+        setHelp(switcher, AppCopy::text("editors.pictureSwitchHelp"));
+        auto* row = new QHBoxLayout(switcher);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* group = new QButtonGroup(switcher);
+        group->setExclusive(true);
+        for (const auto& picture : shotPictures_) {
+            auto* segment = new QToolButton(switcher);
+            segment->setObjectName(QStringLiteral("segment:") + picture.variant);
+            segment->setText(segmentTitle(picture.variant));
+            segment->setCheckable(true);
+            segment->setChecked(shown_ && shown_->variant == picture.variant);
+            segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            group->addButton(segment);
+            QPointer<PreviewPanel> self(this);
+            const QString variant = picture.variant;
+            connect(segment, &QToolButton::clicked, this, [self, variant] {
+                // The model redraws this panel: leave the clicked button's handler first.
+                QTimer::singleShot(0, self, [self, variant] {
+                    if (self) self->model_.setPreviewVariant(variant);
+                });
+            });
+            row->addWidget(segment);
+        }
+        column_->addWidget(switcher);
+    }
+
+    if (shotPictures_.empty()) {
+        auto* empty = new EmptyState(QStringLiteral("camera"), body_);
+        empty->setObjectName(QStringLiteral("editors.noPictures"));
+        empty->setTexts(AppCopy::text("editors.noPictures"), AppCopy::text("editors.noPicturesDetail"));
+        column_->addWidget(empty);
+    } else {
+        column_->addWidget(pictureView(*shown_));
+    }
+    column_->addWidget(statusCard(name, shown_));
+}
+
+void PreviewPanel::openShown() {
+    if (!shown_) return;
+    auto list = gallery::viewerList(shotPictures_, shown_->path);
+    if (!list) return;
+    auto workspace = model_.services().workspace;
+    QTimer::singleShot(0, this, [list = *list, workspace] { ImageViewer::show(list.paths, list.index, workspace); });
+}
+
+QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
+    std::optional<QImage> image;
+    if (picture.modified) image = Thumbnails::image(picture.path, 1600, model_.imageRevision());
+    if (!image) return new NotShotPlaceholder(body_);
+
+    auto* view = new QWidget(body_);
+    view->setObjectName(QStringLiteral("pictureView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QPointer<PreviewPanel> self(this);
+    auto open = [self] {
+        if (self) self->openShown();
+    };
+    column->addWidget(new PictureFrame(*image, open, view));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    const auto palette = look::Palette::current();
+    auto* icon = new QLabel(view);
+    icon->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(16, 16), palette.secondaryLabel,
+                                          devicePixelRatioF()));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* name = new ElidedLabel(picture.fileName, view);
+    name->setObjectName(QStringLiteral("fileName"));
+    auto* details = plainLabel(pictureDetails(picture.path), look::TextStyle::caption, palette.secondaryLabel, view);
+    details->setObjectName(QStringLiteral("details"));
+    texts->addWidget(name);
+    texts->addWidget(details);
+    auto* large = symbolButton(QStringLiteral("editors.seeItLarge"), {},
+                               QStringLiteral("arrow.up.left.and.arrow.down.right"), view);
+    setHelp(large, AppCopy::text("editors.seeItLarge"));
+    connect(large, &QToolButton::clicked, this, open);
+    row->addWidget(icon);
+    row->addLayout(texts, 1);
+    row->addWidget(large);
+    column->addLayout(row);
+    return view;
+}
+
+QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<GalleryPicture>& picture) {
+    auto* card = look::glassCard(body_);
+    card->setObjectName(QStringLiteral("statusCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    const ShotStatus status = model_.status(name);
+    const auto palette = look::Palette::current();
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* dot = new QLabel(card);
+    QPixmap circle(QSize(9, 9) * devicePixelRatioF());
+    circle.setDevicePixelRatio(devicePixelRatioF());
+    circle.fill(Qt::transparent);
+    {
+        QPainter painter(&circle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(statusColour(status.kind));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(0, 0, 9, 9));
+    }
+    dot->setPixmap(circle);
+    dot->setProperty("statusColour", statusColour(status.kind).name());
+    auto* title = plainLabel(status.title(), look::TextStyle::headline, palette.label, card);
+    title->setObjectName(QStringLiteral("statusTitle"));
+    header->addWidget(dot);
+    header->addWidget(title, 1);
+    column->addLayout(header);
+
+    if (status.kind == ShotStatus::Kind::failed) {
+        auto* message = plainLabel(status.message, look::TextStyle::body, palette.secondaryLabel, card);
+        message->setObjectName(QStringLiteral("failureMessage"));
+        message->setWordWrap(true);
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        column->addWidget(message);
+        auto* showLog = smallButton("editors.showRunLog", card);
+        QPointer<PreviewPanel> self(this);
+        connect(showLog, &QPushButton::clicked, this, [self] {
+            if (self) self->model_.setShowRunLog(true);
+        });
+        column->addWidget(showLog, 0, Qt::AlignLeft);
+    } else if (status.kind == ShotStatus::Kind::stale) {
+        auto* note = plainLabel(AppCopy::text("editors.staleNote"), look::TextStyle::body, palette.secondaryLabel, card);
+        note->setObjectName(QStringLiteral("editors.staleNote"));
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
+    column->addWidget(divider(card));
+
+    const bool dated = picture && picture->modified;
+    if (dated) column->addWidget(detail(QStringLiteral("editors.taken"), takenText(*picture->modified), card));
+    if (!model_.saveFolder().isEmpty()) {
+        const QString folder = model_.saveFolder().toLocalFile();
+        column->addWidget(detail(QStringLiteral("editors.savedIn"), abbreviatedPath(folder), card));
+        auto* buttons = new QHBoxLayout;
+        auto workspace = model_.services().workspace;
+        auto* reveal = smallButton("editors.revealInFinder", card);
+        const QString revealed = dated ? picture->path : folder;
+        connect(reveal, &QPushButton::clicked, this, [workspace, revealed] {
+            if (workspace) workspace->reveal(revealed);
+        });
+        buttons->addWidget(reveal);
+        if (dated) {
+            auto* open = smallButton("editors.openPicture", card);
+            const QString path = picture->path;
+            connect(open, &QPushButton::clicked, this, [workspace, path] {
+                if (workspace) workspace->open(QUrl::fromLocalFile(path));
+            });
+            buttons->addWidget(open);
+        }
+        buttons->addStretch();
+        column->addLayout(buttons);
+    }
+    return card;
+}
+
+void PreviewPanel::buildSetup() {
+    shown_.reset();
+    shotPictures_.clear();
+    const auto palette = look::Palette::current();
+    auto* header = new QWidget(body_);
+    header->setObjectName(QStringLiteral("appHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const auto appPath = scriptAppPath(model_);
+    if (appPath && QFileInfo::exists(*appPath)) {
+        auto* icon = new QLabel(header);
+        icon->setPixmap(QFileIconProvider().icon(QFileInfo(*appPath)).pixmap(56, 56));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = plainLabel(QFileInfo(*appPath).completeBaseName(), look::TextStyle::title3, palette.label, header);
+        name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
+        name->setObjectName(QStringLiteral("appName"));
+        auto* path = new ElidedLabel(abbreviatedPath(*appPath), header);
+        path->setObjectName(QStringLiteral("appPath"));
+        path->setFont(look::font(look::TextStyle::caption));
+        setLabelColour(path, palette.secondaryLabel);
+        texts->addWidget(name);
+        texts->addWidget(path);
+        row->addWidget(icon);
+        row->addLayout(texts, 1);
+    } else {
+        auto* icon = new QLabel(header);
+        icon->setPixmap(look::Symbols::pixmap(QStringLiteral("questionmark.app.dashed"), QSize(40, 40),
+                                              palette.tertiaryLabel, devicePixelRatioF()));
+        const char* key = appPath ? "editors.appNotBuilt" : "editors.noAppChosen";
+        auto* text = plainLabel(AppCopy::text(key), look::TextStyle::body, palette.secondaryLabel, header);
+        text->setObjectName(QString::fromLatin1(key));
+        text->setWordWrap(true);
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+    }
+    column_->addWidget(header);
+
+    auto* summary = new look::CardFrame(body_);
+    summary->setObjectName(QStringLiteral("summaryCard"));
+    summary->setFill(palette.controlBackground);
+    summary->setBorder(palette.separator, 1);
+    auto* column = new QVBoxLayout(summary);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    int upToDate = 0, stale = 0, notShot = 0, failed = 0;
+    for (const auto& name : model_.shotNames()) {
+        switch (model_.status(name).kind) {
+            case ShotStatus::Kind::upToDate: ++upToDate; break;
+            case ShotStatus::Kind::stale: ++stale; break;
+            case ShotStatus::Kind::notShot: ++notShot; break;
+            case ShotStatus::Kind::failed: ++failed; break;
+        }
+    }
+    column->addWidget(detail(QStringLiteral("editors.shots"), QString::number(model_.shotNames().size()), summary));
+    column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(upToDate), summary));
+    column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(stale), summary));
+    column->addWidget(detail(QStringLiteral("editors.notShotYet"), QString::number(notShot), summary));
+    if (failed > 0) column->addWidget(detail(QStringLiteral("editors.failed"), QString::number(failed), summary));
+    column->addWidget(divider(summary));
+    if (!model_.saveFolder().isEmpty()) {
+        const QString folder = model_.saveFolder().toLocalFile();
+        column->addWidget(detail(QStringLiteral("editors.savedIn"), abbreviatedPath(folder), summary));
+        auto* reveal = smallButton("editors.revealInFinder", summary);
+        auto workspace = model_.services().workspace;
+        connect(reveal, &QPushButton::clicked, this, [workspace, folder] {
+            if (!workspace) return;
+            // A folder not made yet: its parent is shown instead.
+            workspace->reveal(QFileInfo::exists(folder) ? folder : QFileInfo(folder).absolutePath());
+        });
+        column->addWidget(reveal, 0, Qt::AlignLeft);
+    }
+    column_->addWidget(summary);
+}
+
+}  // namespace fremo::app

@@ -1,0 +1,81 @@
+#include "FremoApp/gallery/style.hpp"
+
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/symbols.hpp"
+
+namespace fremo::app {
+
+void setLabelColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* plainLabel(const QString& text, look::TextStyle style, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(look::font(style));
+    setLabelColour(label, colour);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, look::Palette::current().separator);
+    line->setPalette(palette);
+    return line;
+}
+
+void setHelp(QWidget* widget, const QString& help) {
+    widget->setToolTip(help.isEmpty() ? QString() : Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
+    widget->setProperty("help", help);
+}
+
+QToolButton* symbolButton(const QString& key, const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setProperty("symbol", symbol);
+    button->setIcon(look::Symbols::icon(symbol));
+    button->setText(text);
+    button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(false);
+    return button;
+}
+
+EmptyState::EmptyState(const QString& symbol, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
+    column->addStretch();
+    const auto palette = look::Palette::current();
+    icon_ = new QLabel(this);
+    icon_->setPixmap(look::Symbols::pixmap(symbol, QSize(40, 40), palette.secondaryLabel, devicePixelRatioF()));
+    icon_->setProperty("symbol", symbol);
+    icon_->setAlignment(Qt::AlignCenter);
+    title_ = plainLabel({}, look::TextStyle::title2, palette.label, this);
+    title_->setObjectName(QStringLiteral("emptyTitle"));
+    title_->setAlignment(Qt::AlignCenter);
+    description_ = plainLabel({}, look::TextStyle::body, palette.secondaryLabel, this);
+    description_->setObjectName(QStringLiteral("emptyDescription"));
+    description_->setAlignment(Qt::AlignCenter);
+    description_->setWordWrap(true);
+    column->addWidget(icon_);
+    column->addWidget(title_);
+    column->addWidget(description_);
+    column->addStretch();
+}
+
+void EmptyState::setTexts(const QString& title, const QString& description) {
+    title_->setText(title);
+    description_->setText(description);
+}
+
+}  // namespace fremo::app
