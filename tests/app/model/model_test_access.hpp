@@ -49,6 +49,16 @@ public:
     }
     static void setNewPaths(AppModel& model, QSet<QString> paths) { model.newPaths_ = std::move(paths); }
     static void setSelectionField(AppModel& model, Selection selection) { model.selection_ = std::move(selection); }
+    // The last run's findings and the running flag, announced as the model announces them.
+    static void setAppearanceIgnored(AppModel& model, bool ignored) {
+        model.assign(model.appearanceIgnored_, ignored, &AppModel::appearanceIgnoredChanged);
+    }
+    static void setRunNotices(AppModel& model, QStringList notices) {
+        model.assign(model.runNotices_, std::move(notices), &AppModel::runNoticesChanged);
+    }
+    static void setRunningFlag(AppModel& model, bool running) {
+        model.assign(model.isRunning_, running, &AppModel::isRunningChanged);
+    }
     static bool isWatchingSaveFolder(AppModel& model) { return model.watcher_ && model.watcher_->isWatching(); }
 };
 

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "FremoApp/gallery/gallery_view.hpp"
+#include "FremoApp/gallery/gallery_views.hpp"
+#include "FremoApp/gallery/image_info.hpp"
+#include "FremoApp/gallery/image_viewer.hpp"
+#include "FremoApp/gallery/style.hpp"
+#include "tests/app/gallery/gallery_fixture.hpp"
+
+namespace fremo::app {
+namespace {
+
+class GalleryViewTest : public GalleryFixture {
+protected:
+    std::unique_ptr<GalleryView> show(AppModel& model, int width = 1232) {
+        auto view = std::make_unique<GalleryView>(model);
+        view->resize(width, 700);
+        view->show();
+        drain();
+        return view;
+    }
+    // Waits until every thumbnail of the view has been read or found missing.
+    static bool thumbnailsSettled(GalleryView& view) {
+        return drainUntil([&] {
+            for (auto* cell : view.cells())
+                for (auto* face : cell->card()->faces()) {
+                    face->load();
+                    if (face->state() == PictureFace::State::loading) return false;
+                }
+            return true;
+        });
+    }
+    static QStringList buttonNames(ShotCard* card) {
+        QStringList names;
+        if (!card->buttons()) return names;
+        for (auto* button : card->buttons()->findChildren<QToolButton*>()) names << button->objectName();
+        return names;
+    }
+};
+
+TEST_F(GalleryViewTest, KeysMoveTheCurrentPictureThroughTheGrid) {
+    auto model = makeGalleryModel({{"s1"}, {"s2"}, {"s3"}, {"s4"}, {"s5"}});
+    for (const char* shot : {"s1", "s2", "s3", "s4", "s5"}) picture(QString(shot) + "-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model);
+    view->gridResized(1200);
+    ASSERT_EQ(view->columns(), 3);
+    // Appearing makes the first existing picture current; the grid takes the focus on a later turn.
+    EXPECT_EQ(view->current(), path("s1-light.png"));
+    EXPECT_TRUE(view->focused());
+    view->setCurrent(std::nullopt);
+
+    EXPECT_TRUE(view->handleKey(Qt::Key_Right, {}, false));
+    EXPECT_EQ(view->current(), path("s1-light.png"));
+    struct Case { QString from; int key; QString to; };
+    const Case cases[] = {{"s2", Qt::Key_Down, "s5"}, {"s3", Qt::Key_Down, "s5"}, {"s4", Qt::Key_Up, "s1"},
+                          {"s5", Qt::Key_Right, "s5"}, {"s1", Qt::Key_Left, "s1"}, {"s2", Qt::Key_Right, "s3"}};
+    for (const auto& c : cases) {
+        view->setCurrent(path(c.from + "-light.png"));
+        EXPECT_TRUE(view->handleKey(c.key, {}, true));
+        EXPECT_EQ(view->current(), path(c.to + "-light.png")) << c.from.toStdString();
+    }
+    // The keys reach the grid from the keyboard, and the ring marks the current picture while it has the focus.
+    QTest::keyClick(view->grid(), Qt::Key_Left);
+    EXPECT_EQ(view->current(), path("s2-light.png"));
+    EXPECT_TRUE(view->cell("s2")->card()->faces()[0]->ringShown());
+    EXPECT_FALSE(view->cell("s3")->card()->faces()[0]->ringShown());
+    view->gridFocusChanged(false);
+    EXPECT_FALSE(view->cell("s2")->card()->faces()[0]->ringShown());
+    view->gridFocusChanged(true);
+
+    EXPECT_TRUE(view->handleKey(Qt::Key_Escape, {}, false));
+    EXPECT_EQ(view->current(), std::nullopt);
+    EXPECT_FALSE(view->cell("s2")->card()->faces()[0]->ringShown());
+    EXPECT_FALSE(view->handleKey(Qt::Key_Escape, {}, false));
+}
+
+TEST_F(GalleryViewTest, KeysWithNothingToActOnAreNotConsumed) {
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
+    picture("a-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model);
+    view->setCurrent(path("a-dark.png"));  // not shot yet
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) EXPECT_FALSE(view->handleKey(key, {}, false)) << key;
+    EXPECT_FALSE(view->handleKey(Qt::Key_Backspace, Qt::ControlModifier, false));
+    view->setCurrent(path("a-light.png"));
+    struct Case { Qt::KeyboardModifiers modifiers; bool repeat; };
+    const Case refused[] = {{Qt::NoModifier, false}, {Qt::ControlModifier | Qt::ShiftModifier, false},
+                            {Qt::ControlModifier | Qt::AltModifier, false}, {Qt::ControlModifier, true}};
+    for (const auto& c : refused) EXPECT_FALSE(view->handleKey(Qt::Key_Backspace, c.modifiers, c.repeat));
+    drain();
+    EXPECT_TRUE(fakes.alerts->shown.empty());
+    EXPECT_FALSE(view->deleting().has_value());
+    EXPECT_FALSE(GalleryView(*makeGalleryModel({})).handleKey(Qt::Key_Right, {}, false));
+}
+
+TEST_F(GalleryViewTest, CommandDeleteMovesTheConfirmedPictureToTheTrash) {
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}}, true);
+    picture("a-light.png", {40, 30});
+    picture("a-dark.png", {40, 30}, "jpeg");
+    model->refreshGallery();
+    auto view = show(*model);
+    view->setCurrent(path("a-dark.png"));
+
+    // Cancelled: nothing moves.
+    fakes.alerts->answers.push_back({false, false});
+    EXPECT_TRUE(view->handleKey(Qt::Key_Backspace, Qt::ControlModifier, false));
+    EXPECT_EQ(view->deleting()->path, path("a-dark.png"));
+    drain();
+    ASSERT_EQ(fakes.alerts->shown.size(), 1u);
+    EXPECT_EQ(fakes.alerts->shown[0].title, QString("browser.moveToTrashTitle a-dark.png"));
+    EXPECT_EQ(fakes.alerts->shown[0].message, QString("browser.moveToTrashMessage"));
+    EXPECT_EQ(fakes.alerts->shown[0].continueTitle, QString("browser.moveToTrash"));
+    EXPECT_TRUE(QFileInfo::exists(path("a-dark.png")));
+    EXPECT_FALSE(view->deleting().has_value());
+
+    // Confirmed: the file lands in the Trash and its face shows as not shot yet; the current picture stays.
+    EXPECT_TRUE(view->handleKey(Qt::Key_Backspace, Qt::ControlModifier, false));
+    drain();
+    EXPECT_FALSE(QFileInfo::exists(path("a-dark.png")));
+    EXPECT_TRUE(QFileInfo::exists(trashed("a-dark.png")));
+    EXPECT_EQ(view->cell("a")->card()->face(path("a-dark.png"))->state(), PictureFace::State::notShot);
+    EXPECT_EQ(view->current(), path("a-dark.png"));
+    EXPECT_TRUE(fakes.alerts->errors.empty());
+}
+
+TEST_F(GalleryViewTest, AFailedMoveIsShownAndTheGalleryIsReadAgain) {
+    auto model = makeGalleryModel({{"a"}});
+    picture("a-light.png", {40, 30});
+    model->refreshGallery();
+    fakes.workspace->trashAnswer = [](const QString&) { return std::optional<QString>("no Trash here"); };
+    auto view = show(*model);
+    const auto revision = model->imageRevision();
+    view->requestTrash(model->gallery().pictures[0]);
+    drain();
+    ASSERT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_EQ(fakes.alerts->errors[0].first, QString("no Trash here"));
+    EXPECT_EQ(model->imageRevision(), revision + 1);
+    EXPECT_TRUE(QFileInfo::exists(path("a-light.png")));
+}
+
+TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
+    auto model = makeGalleryModel({{"half", {Appearance::light, Appearance::dark}},
+                                   {"none", {Appearance::light, Appearance::dark}},
+                                   {"new"}});
+    picture("half-light.png", {1600, 1000});
+    picture("new-light.png", {64, 48}, "webp");
+    ModelTestAccess::setNewPaths(*model, {path("new-light.png")});
+    model->refreshGallery();
+    auto view = show(*model);
+    ASSERT_TRUE(thumbnailsSettled(*view));
+
+    auto* half = view->cell("half");
+    const auto& faces = half->card()->faces();
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(faces[0]->state(), PictureFace::State::image);
+    EXPECT_EQ(faces[1]->state(), PictureFace::State::notShot);
+    EXPECT_NEAR(faces[1]->width() / double(faces[1]->height()), 1.6, 0.02);
+    EXPECT_EQ(faces[1]->property("help").toString(), QString("browser.notShotYetHelp dark"));
+    EXPECT_EQ(half->captionName(), QString("half"));
+    EXPECT_FALSE(half->dateText().isEmpty());
+    EXPECT_EQ(half->countText(), QString("browser.xOfY 1 2"));
+    EXPECT_TRUE(half->notShotText().isEmpty());
+    EXPECT_FALSE(half->badgeShown());
+
+    auto* none = view->cell("none");
+    for (auto* face : none->card()->faces()) {
+        EXPECT_EQ(face->state(), PictureFace::State::notShot);
+        EXPECT_NEAR(face->width() / double(face->height()), 4.0 / 3.0, 0.02);
+    }
+    EXPECT_EQ(none->notShotText(), QString("browser.notShotYet"));
+    EXPECT_TRUE(none->dateText().isEmpty());
+    EXPECT_TRUE(view->cell("new")->badgeShown());
+
+    // The buttons show only while the pointer is over the card: run, edit and one view per existing picture.
+    EXPECT_EQ(half->card()->buttons(), nullptr);
+    half->card()->setHovering(true);
+    EXPECT_EQ(buttonNames(half->card()), QStringList({"browser.run", "browser.edit", "view.light"}));
+    none->card()->setHovering(true);
+    EXPECT_EQ(buttonNames(none->card()), QStringList({"browser.run", "browser.edit"}));
+    half->card()->setHovering(false);
+    EXPECT_EQ(half->card()->buttons(), nullptr);
+}
+
+TEST_F(GalleryViewTest, CardButtonsRunEditAndViewTheirShot) {
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}, {"b"}});
+    picture("a-dark.png", {40, 30});
+    picture("b-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model);
+    auto* card = view->cell("a")->card();
+    card->setHovering(true);
+    auto* run = card->buttons()->findChild<QToolButton*>("browser.run");
+    EXPECT_TRUE(run->isEnabled());
+    // A run in progress disables only the run buttons.
+    ModelTestAccess::setRunningFlag(*model, true);
+    card->setHovering(false);
+    card->setHovering(true);
+    EXPECT_FALSE(card->buttons()->findChild<QToolButton*>("browser.run")->isEnabled());
+    EXPECT_TRUE(card->buttons()->findChild<QToolButton*>("browser.edit")->isEnabled());
+    ModelTestAccess::setRunningFlag(*model, false);
+
+    model->setMode(EditorMode::gallery);
+    card->setHovering(false);
+    card->setHovering(true);
+    card->buttons()->findChild<QToolButton*>("browser.edit")->click();
+    EXPECT_EQ(model->selection(), Selection::shot("a"));
+    EXPECT_EQ(model->mode(), EditorMode::visual);
+
+    // A view button opens the viewer on a later turn, with the existing pictures only.
+    card = view->cell("a")->card();
+    card->setHovering(true);
+    QPointer<ImageViewerView> before = ImageViewer::window();
+    card->buttons()->findChild<QToolButton*>("view.dark")->click();
+    EXPECT_EQ(ImageViewer::window(), before.data());  // not inside the click
+    drain();
+    ASSERT_NE(ImageViewer::window(), nullptr);
+    EXPECT_EQ(ImageViewer::window()->paths(), QStringList({path("a-dark.png"), path("b-light.png")}));
+    EXPECT_EQ(ImageViewer::window()->index(), 0);
+    ImageViewer::window()->close();
+}
+
+TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPlaceholder) {
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
+    picture("a-light.png", {40, 30});
+    picture("a-dark.png", {40, 30});
+    model->refreshGallery();
+    ASSERT_TRUE(QFile::remove(path("a-dark.png")));  // gone after the scan
+    auto view = show(*model);
+    ASSERT_TRUE(thumbnailsSettled(*view));
+    auto* light = view->cell("a")->card()->face(path("a-light.png"));
+    auto* dark = view->cell("a")->card()->face(path("a-dark.png"));
+    EXPECT_EQ(dark->state(), PictureFace::State::deleted);
+    EXPECT_EQ(dark->property("help").toString(), path("a-dark.png"));
+    EXPECT_EQ(dark->makeContextMenu(nullptr), nullptr);
+
+    std::unique_ptr<QMenu> menu(light->makeContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>("browser.showInFinder")->trigger();
+    EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{path("a-light.png")});
+    fakes.alerts->answers.push_back({false, false});
+    menu->findChild<QAction*>("browser.moveToTrashEllipsis")->trigger();
+    drain();
+    EXPECT_EQ(fakes.alerts->shown.size(), 1u);
+    EXPECT_TRUE(fakes.workspace->trashed.empty());
+    EXPECT_TRUE(QFileInfo::exists(path("a-light.png")));
+}
+
+TEST_F(GalleryViewTest, TheSliderAndTheZoomCommandsShareTheStoredHeight) {
+    auto model = makeGalleryModel({{"a"}});
+    picture("a-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model, 832);  // a grid area of 800 points
+    ASSERT_EQ(view->gridWidth(), 800);
+    EXPECT_EQ(view->slider()->value(), 220);
+    EXPECT_EQ(view->columns(), 2);
+    view->slider()->setValue(120);
+    EXPECT_EQ(model->thumbnailHeight(), 120);
+    EXPECT_EQ(view->columns(), 3);
+    EXPECT_EQ(view->slider()->minimum(), 120);
+    EXPECT_EQ(view->slider()->maximum(), 600);
+    // Written elsewhere (the zoom commands): the slider and the cards follow, within the range.
+    model->setThumbnailHeight(800);
+    EXPECT_EQ(view->slider()->value(), 600);
+    EXPECT_EQ(view->columns(), 1);
+    EXPECT_EQ(view->cell("a")->card()->height(), 600);
+}
+
+TEST_F(GalleryViewTest, BarsPlaceholderOtherPicturesAndFolderButtonFollowTheModel) {
+    auto empty = makeGalleryModel({});
+    auto blank = show(*empty);
+    EXPECT_TRUE(blank->placeholder()->isVisible());
+    EXPECT_EQ(blank->placeholder()->title(), QString("browser.noScreenshots"));
+    EXPECT_EQ(blank->placeholder()->description(), QString("browser.noScreenshotsDetail"));
+    ModelTestAccess::setRunningFlag(*empty, true);
+    EXPECT_EQ(blank->placeholder()->title(), QString("browser.runningTitle"));
+
+    auto model = makeGalleryModel({{"a"}});
+    picture("stray.png", {10, 10});
+    model->refreshGallery();
+    auto view = show(*model);
+    EXPECT_FALSE(view->placeholder()->isVisible());
+    EXPECT_EQ(view->appearanceBar(), nullptr);
+    EXPECT_EQ(view->noticesBar(), nullptr);
+    EXPECT_TRUE(view->otherPictures()->isVisible());
+    EXPECT_EQ(view->otherPictures()->text(), QString("browser.otherPictures 1"));
+
+    ModelTestAccess::setAppearanceIgnored(*model, true);
+    ModelTestAccess::setRunNotices(*model, {"the window was moved", "Retina"});
+    ASSERT_NE(view->appearanceBar(), nullptr);
+    ASSERT_NE(view->noticesBar(), nullptr);
+    EXPECT_EQ(static_cast<NoticesBar*>(view->noticesBar())->shownTexts(),
+              QStringList({"The window was moved", "Retina"}));
+    ModelTestAccess::setRunNotices(*model, {});
+    EXPECT_EQ(view->noticesBar(), nullptr);
+
+    // The folder button opens a folder; a file at that path is only shown in the file manager.
+    ASSERT_TRUE(view->openFolderButton()->isVisible());
+    EXPECT_EQ(view->openFolderButton()->property("help").toString(), folder());
+    view->openFolderButton()->click();
+    ASSERT_EQ(fakes.workspace->opened.size(), 1u);
+    EXPECT_EQ(fakes.workspace->opened[0], QUrl::fromLocalFile(folder()));
+    ModelTestAccess::setSaveFolder(*model, path("stray.png"));
+    model->refreshGallery();
+    view->openFolderButton()->click();
+    EXPECT_EQ(fakes.workspace->opened.size(), 1u);
+    EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{path("stray.png")});
+    ModelTestAccess::setSaveFolder(*model, path("missing"));
+    model->refreshGallery();
+    EXPECT_FALSE(view->openFolderButton()->isVisibleTo(view.get()));
+}
+
+TEST_F(GalleryViewTest, TheAppearanceBarTurnsTheOptionOnAndRunsAgain) {
+    auto model = makeGalleryModel({{"a"}});
+    AppearanceIgnoredBar bar(*model);
+    bar.show();
+    EXPECT_FALSE(bar.explaining());
+    bar.learnMore();
+    ASSERT_TRUE(bar.explaining());
+    EXPECT_NE(bar.popover()->findChild<QLabel*>("browser.switchExplain3"), nullptr);
+    // Return in the explanation works like its button; without an open script the run request does nothing.
+    QTest::keyClick(bar.popover(), Qt::Key_Return);
+    EXPECT_FALSE(bar.explaining());
+    EXPECT_TRUE(model->switchMacAppearance());
+    EXPECT_FALSE(model->isRunning());
+}
+
+TEST_F(GalleryViewTest, TheFactoryMakesTheGallery) {
+    auto model = makeGalleryModel({{"a"}});
+    std::unique_ptr<QWidget> view(makeGalleryView(*model, nullptr));
+    EXPECT_NE(dynamic_cast<GalleryView*>(view.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace fremo::app
