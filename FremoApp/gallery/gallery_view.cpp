@@ -532,13 +532,13 @@ void AppearanceIgnoredBar::turnOnAndRunAgain() {
 
 // ---- GalleryGrid -------------------------------------------------------------------------------------------------
 
-GalleryGrid::GalleryGrid(GalleryView& view, QWidget* parent) : QWidget(parent), view_(view) {
+GalleryGrid::GalleryGrid(GalleryView& view, QWidget* parent) : QWidget(parent), view_(&view) {
     setObjectName(QStringLiteral("galleryGrid"));
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void GalleryGrid::keyPressEvent(QKeyEvent* event) {
-    if (view_.handleKey(event->key(), event->modifiers(), event->isAutoRepeat()))
+    if (view_ && view_->handleKey(event->key(), event->modifiers(), event->isAutoRepeat()))
         event->accept();
     else
         event->ignore();
@@ -551,17 +551,17 @@ void GalleryGrid::mousePressEvent(QMouseEvent* event) {
 
 void GalleryGrid::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    view_.gridFocusChanged(true);
+    if (view_) view_->gridFocusChanged(true);
 }
 
 void GalleryGrid::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    view_.gridFocusChanged(false);
+    if (view_) view_->gridFocusChanged(false);
 }
 
 void GalleryGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    view_.gridResized(width());
+    if (view_) view_->gridResized(width());
 }
 
 // ---- GalleryView -------------------------------------------------------------------------------------------------
@@ -643,6 +643,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 }
 
 GalleryView::~GalleryView() {
+    grid_->detach();
     if (quickLook_) quickLook_->close();
 }
 

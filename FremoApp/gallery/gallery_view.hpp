@@ -189,6 +189,8 @@ class GalleryGrid final : public QWidget {
     Q_OBJECT
 public:
     explicit GalleryGrid(GalleryView& view, QWidget* parent);
+    // The view is going away: events from now on are not passed on.
+    void detach() { view_ = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -198,7 +200,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    GalleryView& view_;
+    GalleryView* view_;
 };
 
 class GalleryView final : public QWidget {

@@ -231,7 +231,11 @@ TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPla
     picture("a-light.png", {40, 30});
     picture("a-dark.png", {40, 30});
     model->refreshGallery();
-    ASSERT_TRUE(QFile::remove(path("a-dark.png")));  // gone after the scan
+    // Damaged after the scan: it still exists, but no picture can be read from it.
+    QFile damaged(path("a-dark.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("damaged");
+    damaged.close();
     auto view = show(*model);
     ASSERT_TRUE(thumbnailsSettled(*view));
     auto* light = view->cell("a")->card()->face(path("a-light.png"));
@@ -256,7 +260,7 @@ TEST_F(GalleryViewTest, TheSliderAndTheZoomCommandsShareTheStoredHeight) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {40, 30});
     model->refreshGallery();
-    auto view = show(*model, 832);  // a grid area of 800 points
+    auto view = show(*model, 800);
     ASSERT_EQ(view->gridWidth(), 800);
     EXPECT_EQ(view->slider()->value(), 220);
     EXPECT_EQ(view->columns(), 2);

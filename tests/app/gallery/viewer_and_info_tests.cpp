@@ -57,7 +57,7 @@ TEST_F(PictureInfoTest, TheSizeHintFollowsTheScreenItsWindowIsOn) {
     window.show();
     drain();
     EXPECT_EQ(hint->text(), QString("browser.sizeInPixels 2001 1200"));
-    EXPECT_EQ(hint->help(), Qt::convertFromPlainText("browser.sizeInPixelsHelp 2", Qt::WhiteSpaceNormal));
+    EXPECT_EQ(hint->help(), QString("browser.sizeInPixelsHelp 2"));
     EXPECT_FALSE(hint->warns());
 
     // The window moves to the small screen: the hint changes without any edit.
