@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/visual/pick/pick_tools.hpp"
 #include "FremoApp/visual/step_kind.hpp"
 
 namespace fremo::app::visual {
@@ -22,7 +23,7 @@ std::optional<QString> scriptFolder(const AppModel& model) {
 
 VisualHooks resolved(VisualHooks hooks) {
     if (!hooks.choosePath) hooks.choosePath = dialogPathChooser();
-    if (!hooks.pickTools) hooks.pickTools = modelPickTools();
+    if (!hooks.pickTools) hooks.pickTools = pick::panelPickTools();
     return hooks;
 }
 

@@ -1,0 +1,88 @@
+#include "FremoApp/visual/pick/pick_panel.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "FremoApp/model/app_model.hpp"
+
+namespace fremo::app::pick {
+
+namespace {
+QMap<QString, QPointer<FloatingPanel>>& registry() {
+    static QMap<QString, QPointer<FloatingPanel>> panels;
+    return panels;
+}
+}  // namespace
+
+FloatingPanel::FloatingPanel(const QString& kind, const QString& title, AppModel& model)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      kind_(kind),
+      model_(&model) {
+    setObjectName(QStringLiteral("pickPanel.") + kind);
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    resize(460, 160);
+}
+
+FloatingPanel::~FloatingPanel() {
+    // A panel destroyed without closing (the application quitting) still ends its pick.
+    windowWillClose();
+}
+
+QMap<QString, QPointer<FloatingPanel>> FloatingPanel::open() {
+    auto& panels = registry();
+    for (auto it = panels.begin(); it != panels.end();) {
+        if (!*it) it = panels.erase(it);
+        else ++it;
+    }
+    return panels;
+}
+
+void FloatingPanel::show(const QString& kind, const QString& title, AppModel& model, const PanelContent& content) {
+    const auto panels = open();
+    if (FloatingPanel* existing = panels.value(kind)) {
+        existing->raise();
+        existing->activateWindow();
+        return;
+    }
+    for (const auto& other : panels)
+        if (other) other->close();
+
+    auto* panel = new FloatingPanel(kind, title, model);
+    registry().insert(kind, panel);
+    QPointer<FloatingPanel> weak(panel);
+    CloseAction close = [weak] {
+        if (weak) weak->close();
+    };
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    panel->content_ = content ? content(close) : nullptr;
+    if (panel->content_) layout->addWidget(panel->content_);
+    panel->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->QWidget::show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event) {
+    windowWillClose();
+    QWidget::closeEvent(event);
+}
+
+void FloatingPanel::windowWillClose() {
+    if (ended_) return;
+    ended_ = true;
+    if (model_) model_->endPickElement();
+    auto& panels = registry();
+    if (panels.value(kind_) == this || !panels.value(kind_)) panels.remove(kind_);
+}
+
+}  // namespace fremo::app::pick
