@@ -77,13 +77,13 @@ AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), ser
     // 4: the mode, matched exactly.
     if (auto stored = defaults.stringValue(editorModeKey))
         mode_ = EditorModes::fromRaw(*stored).value_or(EditorMode::visual);
-    // 6: recent files whose file still exists, in stored order; not cut here.
+    // 6: recent files whose file still exists, in stored order, at most ten like everywhere else.
     // An entry that is not a path text (a damaged or hand-edited file) is passed over; the others are kept.
     if (auto stored = defaults.value(recentFilesKey); stored && stored->asArray()) {
         for (const auto& item : *stored->asArray()) {
             if (!item.asString() || item.asString()->empty()) continue;
             const auto path = QString::fromStdString(*item.asString());
-            if (QFileInfo::exists(path)) recentFiles_.append(QUrl::fromLocalFile(path));
+            if (QFileInfo::exists(path) && recentFiles_.size() < 10) recentFiles_.append(QUrl::fromLocalFile(path));
         }
     }
     // 7-8: the stored switches.

@@ -34,6 +34,7 @@
 
 #include "FremoApp/model/gallery.hpp"
 #include "FremoApp/model/run_log.hpp"
+#include "FremoApp/model/script_file.hpp"
 #include "FremoApp/model/services/services.hpp"
 #include "core/editing/launch_options.hpp"
 #include "core/editing/setup_block.hpp"
@@ -181,6 +182,9 @@ public:
     void resolveExternalChange(bool keepFremoVersion);
 
     // --- Document ---------------------------------------------------------------------------------------------
+    // True while closing or replacing the file would lose text: an external change is pending, or the editor's
+    // text is not what the file holds (a failed write). The shell asks before closing, opening or quitting.
+    bool hasUnsavedChanges() const;
     // Opening fails with the reader's message.
     std::optional<QString> open(const QUrl& url);
     void reopenLastFile();
@@ -386,6 +390,16 @@ private:
     // Starts the background resolution of an undetermined appearance-switching permission.
     void resolveAutomation();
     QString scriptFolder() const;
+    // Document, text and checking.
+    void cancelCheck();
+    void applyCheck(quint64 generation, const FremoFile& file, std::vector<Diagnostic> diagnostics,
+                    const std::string& folder, const QUrl& url);
+    void writeText(const std::optional<FileStamp>& expected);
+    void markWritten(const QString& written);
+    // Shot commands.
+    void commitText(const std::string& text);
+    void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,
+                                   const std::string& newText);
 };
 
 }  // namespace fremo::app

@@ -1,0 +1,147 @@
+// Opening and closing the script file, the sample script and the list of recently opened files.
+#include "FremoApp/model/app_model.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "FremoApp/model/path_watcher.hpp"
+#include "FremoApp/model/script_file.hpp"
+#include "core/language/samples.hpp"
+
+namespace fremo::app {
+
+namespace {
+const QString openFileKey = QStringLiteral("openFile");
+constexpr int recentLimit = 10;
+
+// Two URLs name the same file when their cleaned absolute paths are equal.
+bool sameFile(const QUrl& a, const QUrl& b) {
+    return QDir::cleanPath(QFileInfo(a.toLocalFile()).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b.toLocalFile()).absoluteFilePath());
+}
+
+QMap<QString, QString> storedFingerprints(const UserDefaults& defaults, const QString& key) {
+    QMap<QString, QString> map;
+    const auto stored = defaults.value(key);
+    const auto* dict = stored ? stored->asDict() : nullptr;
+    if (!dict) return map;
+    for (const auto& [name, value] : *dict) {
+        if (!value.asString()) return {};
+        map.insert(QString::fromStdString(name), QString::fromStdString(*value.asString()));
+    }
+    return map;
+}
+}  // namespace
+
+PathWatcher& AppModel::fileWatcher() {
+    if (!fileWatcher_) {
+        fileWatcher_ = std::make_unique<PathWatcher>([this] { checkDisk(); }, this);
+    }
+    return *fileWatcher_;
+}
+
+bool AppModel::hasUnsavedChanges() const {
+    if (fileURL_.isEmpty()) return false;
+    return externalChange_ || !diskText_ || *diskText_ != text_;
+}
+
+std::optional<QString> AppModel::open(const QUrl& url) {
+    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    const ScriptRead read = ScriptFile::read(path);
+    if (read.outcome != ScriptRead::Outcome::read) return read.error;
+
+    const QUrl fileUrl = QUrl::fromLocalFile(path);
+    assign(fileURL_, fileUrl, &AppModel::fileURLChanged);
+    loadText(read.text);
+    assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
+    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+    fileWatcher().watch(fileUrl);
+    assign(runLog_, QStringList(), &AppModel::runLogChanged);
+    assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
+    assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
+    assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);
+    assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
+    assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
+    assign(fingerprints_, storedFingerprints(*services_.defaults, QStringLiteral("fingerprints:") + path),
+           &AppModel::fingerprintsChanged);
+    setSelection(Selection::setup());
+    if (!launchOptions_.separate) services_.defaults->setString(openFileKey, path);
+    rememberRecent(fileUrl);
+    recheck();
+    return std::nullopt;
+}
+
+void AppModel::reopenLastFile() {
+    if (!fileURL_.isEmpty()) return;
+    const auto stored = services_.defaults->stringValue(openFileKey);
+    if (!stored || stored->isEmpty() || !QFileInfo::exists(*stored)) return;
+    (void)open(QUrl::fromLocalFile(*stored));
+}
+
+std::optional<QString> AppModel::openSample() {
+    const QString folder = QDir(dataFolder_).filePath(QStringLiteral("Sample"));
+    const QString file = QDir(folder).filePath(QStringLiteral("screenshots.fremo"));
+    if (!QFileInfo::exists(file)) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("The folder \u201C%1\u201D could not be created.").arg(QDir::toNativeSeparators(folder));
+        const auto sample = Samples::sample();
+        const auto written = ScriptFile::write(
+            file, QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size())), std::nullopt);
+        if (written.outcome == ScriptWrite::Outcome::failed) return written.error;
+    }
+    return open(QUrl::fromLocalFile(file));
+}
+
+void AppModel::closeFile() {
+    cancelCheck();
+    if (!launchOptions_.separate) services_.defaults->remove(openFileKey);
+    assign(fileURL_, QUrl(), &AppModel::fileURLChanged);
+    loadText(QString());
+    assign(diskText_, std::optional<QString>(), &AppModel::diskTextChanged);
+    assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+    assign(diagnostics_, std::vector<Diagnostic>(), &AppModel::diagnosticsChanged);
+    assign(sections_, std::vector<Section>(), &AppModel::sectionsChanged);
+    assign(shotNames_, QStringList(), &AppModel::shotNamesChanged);
+    setSelection(Selection::setup());
+    assign(runLog_, QStringList(), &AppModel::runLogChanged);
+    assign(gallery_, Gallery(), &AppModel::galleryChanged);
+    assign(imageRevision_, qint64(0), &AppModel::imageRevisionChanged);
+    assign(expectedPictures_, std::vector<ExpectedPicture>(), &AppModel::expectedPicturesChanged);
+    assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
+    assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
+    assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);
+    assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
+    assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
+    assign(fingerprints_, QMap<QString, QString>(), &AppModel::fingerprintsChanged);
+    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    watcher().watch(QUrl());
+    fileWatcher().watch(QUrl());
+}
+
+void AppModel::rememberRecent(const QUrl& url) {
+    QList<QUrl> list = recentFiles_;
+    list.removeIf([&](const QUrl& entry) { return sameFile(entry, url); });
+    list.prepend(url);
+    while (list.size() > recentLimit) list.removeLast();
+    setRecentFiles(list);
+    saveRecent();
+}
+
+void AppModel::forgetRecent(const QUrl& url) {
+    QList<QUrl> list = recentFiles_;
+    list.removeIf([&](const QUrl& entry) { return sameFile(entry, url); });
+    setRecentFiles(list);
+    saveRecent();
+}
+
+void AppModel::pruneRecent() {
+    QList<QUrl> kept;
+    for (const auto& url : recentFiles_)
+        if (QFileInfo(url.toLocalFile()).isFile()) kept.append(url);
+    if (kept.size() == recentFiles_.size()) return;
+    setRecentFiles(kept);
+    saveRecent();
+}
+
+}  // namespace fremo::app

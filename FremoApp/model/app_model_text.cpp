@@ -1,0 +1,143 @@
+// The script text: undo and redo, writing every change to the file, and noticing changes made by others.
+#include "FremoApp/model/app_model.hpp"
+
+#include "FremoApp/model/path_watcher.hpp"
+#include "FremoApp/model/script_file.hpp"
+
+namespace fremo::app {
+
+namespace {
+constexpr int undoLimit = 200;
+constexpr auto typingPause = std::chrono::seconds(1);
+}  // namespace
+
+void AppModel::setText(const QString& text) {
+    if (text_ == text) return;
+    const QString previous = text_;
+    text_ = text;
+    recordUndo(previous);
+    emit textChanged();
+}
+
+void AppModel::setSourceText(const QString& text) {
+    typingInSource_ = true;
+    setText(text);
+    typingInSource_ = false;
+}
+
+void AppModel::recordUndo(const QString& from) {
+    if (undoSuspended_) return;
+    bool sameStep = false;
+    if (typingInSource_) {
+        const auto now = services_.clock->monotonicNow();
+        sameStep = lastTypedAt_ && now - *lastTypedAt_ < typingPause && !undoStack_.isEmpty();
+        lastTypedAt_ = now;
+    }
+    if (!sameStep) {
+        undoStack_.append(from);
+        if (undoStack_.size() > undoLimit) undoStack_.removeFirst();
+    }
+    redoStack_.clear();
+}
+
+void AppModel::loadText(const QString& text) {
+    undoSuspended_ = true;
+    setText(text);
+    undoSuspended_ = false;
+    undoStack_.clear();
+    redoStack_.clear();
+}
+
+void AppModel::stepHistory(bool undoing) {
+    if (isRunning_) return;
+    QStringList& from = undoing ? undoStack_ : redoStack_;
+    QStringList& to = undoing ? redoStack_ : undoStack_;
+    if (from.isEmpty()) return;
+    const QString taken = from.takeLast();
+    to.append(text_);
+    undoSuspended_ = true;
+    setText(taken);
+    undoSuspended_ = false;
+    lastTypedAt_.reset();
+    save();
+    recheck();
+}
+
+void AppModel::markWritten(const QString& written) {
+    assign(diskText_, std::optional<QString>(written), &AppModel::diskTextChanged);
+    assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+}
+
+void AppModel::writeText(const std::optional<FileStamp>& expected) {
+    const QString path = fileURL_.toLocalFile();
+    const ScriptWrite result = ScriptFile::write(path, text_, expected);
+    switch (result.outcome) {
+    case ScriptWrite::Outcome::written: markWritten(text_); break;
+    case ScriptWrite::Outcome::changedMeanwhile:
+        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        break;
+    case ScriptWrite::Outcome::failed:
+        // Not saved: the text on disk stays what it was, so the next change tries again.
+        assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
+        break;
+    }
+}
+
+void AppModel::save() {
+    if (fileURL_.isEmpty() || externalChange_) return;
+    if (diskText_ && *diskText_ == text_) return;
+    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    switch (read.outcome) {
+    case ScriptRead::Outcome::missing: writeText(std::nullopt); return;
+    case ScriptRead::Outcome::failed:
+        // Somebody left something we cannot read in its place: never overwrite it unasked.
+        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        return;
+    case ScriptRead::Outcome::read:
+        if (!diskText_ || read.text != *diskText_) {
+            assign(externalChange_, true, &AppModel::externalChangeChanged);
+            return;
+        }
+        writeText(read.stamp);
+        return;
+    }
+}
+
+void AppModel::checkDisk() {
+    if (fileURL_.isEmpty()) return;
+    fileWatcher().watch(fileURL_);
+    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    if (read.outcome != ScriptRead::Outcome::read) return;
+    if (diskText_ && *diskText_ == read.text) return;
+    if (diskText_ && text_ == *diskText_) {
+        // The editor holds nothing the disk lacks: take the new text over silently (undoable). The text on disk
+        // is noted first, so that a view saving on the text's change finds nothing to write.
+        assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
+        setText(read.text);
+        recheck();
+        return;
+    }
+    assign(externalChange_, true, &AppModel::externalChangeChanged);
+}
+
+void AppModel::resolveExternalChange(bool keepFremoVersion) {
+    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    if (fileURL_.isEmpty()) return;
+    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    if (keepFremoVersion) {
+        // Replaces the version just looked at, whatever it is; a newer one arriving meanwhile asks again.
+        if (read.outcome == ScriptRead::Outcome::read && read.text == text_) {
+            markWritten(text_);
+            return;
+        }
+        writeText(read.stamp);
+        return;
+    }
+    if (read.outcome != ScriptRead::Outcome::read) return;
+    assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
+    assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+    setText(read.text);
+    recheck();
+}
+
+}  // namespace fremo::app

@@ -1,0 +1,55 @@
+// Reading and writing the open script file for the model. A write never loses anybody's text: it goes through a
+// symlink to the file it names, keeps the file's mode, and is abandoned when the file changed after it was read.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace fremo::app {
+
+// What identifies one version of a file on disk: a rename or rewrite by anybody changes it.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct ScriptRead {
+    enum class Outcome { read, missing, failed };
+    Outcome outcome = Outcome::failed;
+    QString text;                    // for `read`
+    QString error;                   // the reader's message, for `missing` and `failed`
+    std::optional<FileStamp> stamp;  // the file's version when reading began; none when it did not exist
+};
+
+struct ScriptWrite {
+    enum class Outcome { written, changedMeanwhile, failed };
+    Outcome outcome = Outcome::failed;
+    QString error;  // for `failed`: one sentence naming the file and the cause
+};
+
+struct ScriptFile {
+    ScriptFile() = delete;
+
+    // The text of the script at `path` (links followed). `missing` only when nothing exists at the path (or a
+    // link names nothing); every other failure (a folder, a FIFO, no permission, not UTF-8, too large) is `failed`.
+    static ScriptRead read(const QString& path);
+
+    // Writes `text` as UTF-8 to a sibling temporary file of the file the path names (through every link) and
+    // renames it into place, with the old file's mode (a new file gets the usual mode for new files). `expected`
+    // is the stamp the read saw: when the file no longer has it (none: it must still not exist), nothing is
+    // replaced and the result is `changedMeanwhile`.
+    static ScriptWrite write(const QString& path, const QString& text, const std::optional<FileStamp>& expected);
+
+    // The file a path names once every symlink is followed (the path itself when it is no link).
+    static QString target(const QString& path);
+
+    // Called between writing the temporary file and the last look before the rename; for tests that change the
+    // file at exactly that moment. Empty in the program.
+    static std::function<void(const QString& target)>& beforeCommitForTesting();
+};
+
+}  // namespace fremo::app

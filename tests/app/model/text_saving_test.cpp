@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+#include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/script_helpers.hpp"
+
+namespace fremo::app {
+namespace {
+
+using std::chrono::milliseconds;
+
+class TextTest : public ModelFixture {
+protected:
+    QString folder() const { return home.path(); }
+    QString path = QDir(home.path()).filePath("screenshots.fremo");
+    std::unique_ptr<AppModel> model;
+
+    void SetUp() override {
+        writeBytes(path, "shot a\ncapture window\n");
+        model = makeModel();
+        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    }
+    void TearDown() override { ScriptFile::beforeCommitForTesting() = nullptr; }
+    // An edit as the source editor makes it: store the text, then save and check.
+    void type(const QString& text) {
+        model->setSourceText(text);
+        model->save();
+        model->recheck();
+    }
+    void edit(const QString& text) {
+        model->setText(text);
+        model->save();
+    }
+    ino_t inode() {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_ino;
+    }
+};
+
+TEST_F(TextTest, QuickKeystrokesShareOneUndoStep) {
+    // Gaps between keystrokes in milliseconds, and the undo steps they make.
+    struct Case {
+        std::vector<int> gaps;
+        int steps;
+    };
+    const Case cases[] = {{{0, 300, 300}, 1}, {{0, 999}, 1}, {{0, 1000}, 2}, {{0, 1500, 200}, 2}, {{0, 400, 400, 400, 400}, 1}};
+    for (const auto& c : cases) {
+        writeBytes(path, "shot a\ncapture window\n");
+        ASSERT_FALSE(model->open(QUrl::fromLocalFile(path)));
+        fakes.clock->advance(milliseconds(5000));
+        QString text = model->text();
+        for (int gap : c.gaps) {
+            fakes.clock->advance(milliseconds(gap));
+            text += "x";
+            type(text);
+        }
+        EXPECT_EQ(model->undoStack().size(), c.steps);
+        EXPECT_TRUE(model->redoStack().isEmpty());
+    }
+    // Undo brings back the text before the burst and offers redo.
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), "shot a\ncapture window\n");
+    EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
+    EXPECT_EQ(model->redoStack().size(), 1);
+}
+
+TEST_F(TextTest, AfterUndoTheNextKeystrokeStartsAStepAndEmptiesRedo) {
+    type(model->text() + "a");
+    fakes.clock->advance(milliseconds(1200));
+    type(model->text() + "b");
+    model->stepHistory(true);
+    ASSERT_EQ(model->redoStack().size(), 1);
+    fakes.clock->advance(milliseconds(100));
+    type(model->text() + "c");
+    EXPECT_EQ(model->undoStack().size(), 2);
+    EXPECT_TRUE(model->redoStack().isEmpty());
+}
+
+TEST_F(TextTest, TheHistoryKeepsTwoHundredTexts) {
+    const QString first = model->text();
+    for (int i = 0; i < 201; ++i) model->setText(first + QString::number(i));
+    EXPECT_EQ(model->undoStack().size(), 200);
+    EXPECT_EQ(model->undoStack().first(), first + "0");  // the text before the first edit is gone
+    for (int i = 0; i < 205; ++i) model->stepHistory(true);
+    EXPECT_EQ(model->text(), first + "0");
+    EXPECT_EQ(model->undoStack().size() + model->redoStack().size(), 200);
+}
+
+TEST_F(TextTest, EveryChangeIsWrittenAndAnUnchangedTextIsNotRewritten) {
+    edit("shot b\ncapture window\n");
+    EXPECT_EQ(readBytes(path), "shot b\ncapture window\n");
+    EXPECT_EQ(model->diskText(), "shot b\ncapture window\n");
+    const auto written = inode();
+    model->save();  // nothing changed
+    model->checkDisk();  // the watcher's event after our own write
+    EXPECT_EQ(inode(), written);
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(model->undoStack().size(), 1);
+}
+
+TEST_F(TextTest, AChangeByAnotherProgramIsTakenOverSilentlyAndIsUndoable) {
+    writeBytes(path, "shot other\ncapture window\n");
+    model->checkDisk();
+    EXPECT_EQ(model->text(), "shot other\ncapture window\n");
+    EXPECT_FALSE(model->externalChange());
+    model->stepHistory(true);
+    EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
+    settle(*model);
+    EXPECT_EQ(model->shotNames(), QStringList{"a"});
+}
+
+TEST_F(TextTest, AnEditAfterAnotherProgramsChangeAsksAndTheUserChooses) {
+    writeBytes(path, "shot theirs\ncapture window\n");
+    edit("shot mine\ncapture window\n");
+    EXPECT_TRUE(model->externalChange());
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_EQ(readBytes(path), "shot theirs\ncapture window\n");
+    edit("shot mine2\ncapture window\n");  // edits go on, nothing written
+    EXPECT_EQ(readBytes(path), "shot theirs\ncapture window\n");
+    model->checkDisk();
+    EXPECT_TRUE(model->externalChange());  // never cleared by a look at the disk
+
+    model->resolveExternalChange(false);
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(model->text(), "shot theirs\ncapture window\n");
+    model->stepHistory(true);  // the user's edit comes back, and is written
+    EXPECT_EQ(model->text(), "shot mine2\ncapture window\n");
+    EXPECT_EQ(readBytes(path), "shot mine2\ncapture window\n");
+
+    writeBytes(path, "shot theirs again\ncapture window\n");
+    edit("shot mine3\ncapture window\n");
+    ASSERT_TRUE(model->externalChange());
+    model->resolveExternalChange(true);
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(readBytes(path), "shot mine3\ncapture window\n");
+    EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
+TEST_F(TextTest, AFailedWriteIsShownAndNeverCountsAsSaved) {
+    // A read-only folder: the temporary file cannot be made.
+    ::chmod(QFile::encodeName(folder()).constData(), 0555);
+    {
+        PermissionsObeyed obeyed;
+        edit("shot b\ncapture window\n");
+    }
+    EXPECT_FALSE(model->saveProblem().isEmpty());
+    EXPECT_EQ(model->diskText(), "shot a\ncapture window\n");
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
+    EXPECT_FALSE(model->externalChange());
+    model->checkDisk();  // the disk still holds what was last written: nothing to ask
+    EXPECT_FALSE(model->externalChange());
+    // Writable again: the next change is written and the notice goes.
+    ::chmod(QFile::encodeName(folder()).constData(), 0755);
+    edit("shot c\ncapture window\n");
+    EXPECT_TRUE(model->saveProblem().isEmpty());
+    EXPECT_EQ(readBytes(path), "shot c\ncapture window\n");
+    EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
+TEST_F(TextTest, AFileReplacedByAnotherProcessDuringTheWriteRaisesTheChoice) {
+    // Another process replaces the file after the model read it and before the rename.
+    ScriptFile::beforeCommitForTesting() = [](const QString& target) {
+        QProcess::execute("/bin/sh", {"-c", "printf 'shot racer\\n' > \"$1.new\" && mv \"$1.new\" \"$1\"", "sh", target});
+    };
+    edit("shot mine\ncapture window\n");
+    EXPECT_TRUE(model->externalChange());
+    EXPECT_EQ(readBytes(path), "shot racer\n");
+    EXPECT_EQ(model->diskText(), "shot a\ncapture window\n");
+    const QStringList leftovers = QDir(folder()).entryList(QDir::Hidden | QDir::Files).filter("saving");
+    EXPECT_TRUE(leftovers.isEmpty());
+}
+
+TEST_F(TextTest, ASymlinkedScriptIsWrittenThroughWithItsMode) {
+    const QString real = QDir(folder()).filePath("real/target.fremo");
+    writeBytes(real, "shot a\ncapture window\n");
+    ::chmod(QFile::encodeName(real).constData(), 0640);
+    const QString link = QDir(folder()).filePath("link.fremo");
+    ASSERT_TRUE(QFile::link("real/target.fremo", link));
+    ASSERT_FALSE(model->open(QUrl::fromLocalFile(link)));
+    edit("shot b\ncapture window\n");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "shot b\ncapture window\n");
+    struct stat info {};
+    ::stat(QFile::encodeName(real).constData(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextTest, OnlyAMissingFileIsWrittenWithoutAsking) {
+    struct Case {
+        const char* name;
+        std::function<void()> replace;  // what another program leaves at the script's path
+        bool written;
+    };
+    const QString elsewhere = QDir(folder()).filePath("elsewhere.fremo");
+    const Case cases[] = {
+        {"deleted", [&] { QFile::remove(path); }, true},
+        {"not UTF-8", [&] { writeBytes(path, "shot caf\xE9\n"); }, false},
+        {"larger than 1 MB", [&] { writeBytes(path, QByteArray(1'000'001, '#')); }, false},
+        {"a folder", [&] { QFile::remove(path); QDir().mkpath(path); }, false},
+        {"a FIFO", [&] { QFile::remove(path); ::mkfifo(QFile::encodeName(path).constData(), 0600); }, false},
+        {"a symlink to another text", [&] {
+             writeBytes(elsewhere, "shot elsewhere\n");
+             QFile::remove(path);
+             QFile::link(elsewhere, path);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        writeBytes(path, "shot a\ncapture window\n");
+        ASSERT_FALSE(model->open(QUrl::fromLocalFile(path)));
+        c.replace();
+        const QFileInfo before(path);
+        const QByteArray beforeBytes = before.isFile() ? readBytes(path) : QByteArray();
+        edit("shot mine\ncapture window\n");
+        EXPECT_EQ(model->externalChange(), !c.written);
+        if (c.written) {
+            EXPECT_EQ(readBytes(path), "shot mine\ncapture window\n");
+        } else if (before.isFile() && !before.isSymLink()) {
+            EXPECT_EQ(readBytes(path), beforeBytes);
+        }
+        if (QFileInfo::exists(elsewhere)) EXPECT_EQ(readBytes(elsewhere), "shot elsewhere\n");
+        QFile::remove(path);
+    }
+}
+
+TEST_F(TextTest, AFileThatVanishedIsNotRecreatedWhileNothingChanged) {
+    QFile::remove(path);
+    model->save();
+    model->checkDisk();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(model->externalChange());
+}
+
+TEST_F(TextTest, AnUnreadableFileIsNeitherReloadedNorOverwritten) {
+    ::chmod(QFile::encodeName(path).constData(), 0);
+    PermissionsObeyed obeyed;
+    model->checkDisk();
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(model->text(), "shot a\ncapture window\n");
+    edit("shot mine\ncapture window\n");
+    EXPECT_TRUE(model->externalChange());
+}
+
+}  // namespace
+}  // namespace fremo::app
