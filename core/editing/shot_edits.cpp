@@ -60,6 +60,7 @@ std::optional<std::string> problem(const std::string& name, const std::vector<st
         }
         if (scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0)) return "A name cannot contain control characters.";
     }
+    if (name == "." || name == "..") return "A name cannot be \"" + name + "\": it becomes the picture's file name.";
     const std::size_t forbidden = name.find_first_of("/:#\"\\");
     if (forbidden != std::string::npos) {
         return "A name cannot contain \"" + name.substr(forbidden, 1) + "\": it becomes the picture's file name.";

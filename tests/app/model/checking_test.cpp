@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/script_helpers.hpp"
+
+namespace fremo::app {
+namespace {
+
+// Lines (from 1):     1        2                  3   4                5  6          7              8   9
+const QByteArray script = "# notes\napp \"/bin/true\"\n\nbefore each shot\nwait 1\n\nshot intro\ncapture window\n\n"
+                          // 10           11         12            13  14        15
+                          "after each shot\nwait 1\n\nshot outro\ncapture window\n";
+
+class CheckingTest : public ModelFixture {
+protected:
+    QString path = QDir(home.path()).filePath("screenshots.fremo");
+    std::unique_ptr<AppModel> model;
+    void SetUp() override {
+        writeBytes(path, script);
+        model = makeModel();
+        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+        settle(*model);
+    }
+};
+
+TEST_F(CheckingTest, OnlyTheLastOfQuickEditsAppliesItsResults) {
+    QSignalSpy names(model.get(), &AppModel::shotNamesChanged);
+    QString text = model->text();
+    for (int i = 0; i < 5; ++i) {
+        text += QString("\nshot s%1\ncapture window\n").arg(i);
+        model->setSourceText(text);
+        model->recheck();
+        EXPECT_TRUE(model->isChecking());
+    }
+    EXPECT_EQ(model->sections().size(), 10u);  // at once
+    settle(*model);
+    EXPECT_FALSE(model->isChecking());
+    EXPECT_EQ(names.count(), 1);
+    EXPECT_EQ(model->shotNames().size(), 7);
+}
+
+TEST_F(CheckingTest, ASelectedShotThatVanishesFallsBackToTheSetupAndShowsIt) {
+    model->setSelection(Selection::shot("outro"));
+    const auto jumpBefore = model->sourceJump();
+    QString text = model->text();
+    text.replace("shot outro", "shot finale");
+    model->setSourceText(text);
+    model->recheck();
+    settle(*model);
+    EXPECT_TRUE(model->selection().isSetup());
+    ASSERT_TRUE(model->sourceJump());
+    EXPECT_NE(model->sourceJump()->id, jumpBefore->id);
+    EXPECT_EQ(model->sourceJump()->lines, std::make_pair(0, 2));
+    EXPECT_FALSE(model->sourceJump()->caret);
+}
+
+TEST_F(CheckingTest, SelectingAShotAsksTheSourceEditorToShowItOnlyWhenItExists) {
+    QSignalSpy jumps(model.get(), &AppModel::sourceJumpChanged);
+    model->setSelection(Selection::shot("intro"));
+    ASSERT_EQ(jumps.count(), 1);
+    EXPECT_EQ(model->sourceJump()->lines, std::make_pair(6, 8));
+    model->setSelection(Selection::shot("intro"));  // the same: nothing
+    EXPECT_EQ(jumps.count(), 1);
+    model->setSelection(Selection::shot("typed-just-now"));
+    EXPECT_EQ(jumps.count(), 1);
+    EXPECT_EQ(model->selection(), Selection::shot("typed-just-now"));
+    EXPECT_FALSE(model->selectedSection());
+}
+
+TEST_F(CheckingTest, ProblemsBelongToTheShotOrToTheSetup) {
+    // One unknown step on each line listed; the check attributes each to a selection.
+    QString text = "bogus line one\n\nbefore each shot\nbogus\n\nshot intro\nbogus\n\nafter each shot\nbogus\n\n"
+                   "shot outro\ncapture window\nbogus\n";
+    model->setSourceText(text);
+    model->recheck();
+    settle(*model);
+    auto lines = [](const std::vector<Diagnostic>& list) {
+        std::vector<std::int64_t> found;
+        for (const auto& d : list) found.push_back(d.line);
+        return found;
+    };
+    const auto setup = lines(model->problems(Selection::setup()));
+    const auto intro = lines(model->problems(Selection::shot("intro")));
+    const auto outro = lines(model->problems(Selection::shot("outro")));
+    EXPECT_EQ(setup.size() + intro.size() + outro.size(), model->diagnostics().size());
+    for (auto line : setup) EXPECT_TRUE(line < 6 || (line >= 9 && line < 12)) << line;
+    for (auto line : intro) EXPECT_TRUE(line >= 6 && line < 9) << line;
+    for (auto line : outro) EXPECT_GE(line, 12);
+    EXPECT_FALSE(setup.empty());
+    EXPECT_FALSE(intro.empty());
+    EXPECT_FALSE(outro.empty());
+    EXPECT_TRUE(model->problems(Selection::shot("nobody")).empty());
+}
+
+TEST_F(CheckingTest, ShowingALineInTheSource) {
+    struct Case {
+        int line;
+        Selection before;
+        Selection after;
+        int index;
+    };
+    const Case cases[] = {
+        {0, Selection::shot("intro"), Selection::setup(), 0},
+        {1, Selection::setup(), Selection::setup(), 0},
+        {8, Selection::setup(), Selection::shot("intro"), 7},
+        {8, Selection::shot("intro"), Selection::shot("intro"), 7},
+        {11, Selection::shot("outro"), Selection::setup(), 10},   // a block selects the setup
+        {3, Selection::shot("outro"), Selection::shot("outro"), 2},  // a blank line between sections: stays
+        {14, Selection::setup(), Selection::shot("outro"), 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        model->setMode(EditorMode::gallery);
+        model->setSelection(c.before);
+        model->showInSource(c.line);
+        EXPECT_EQ(model->mode(), EditorMode::source);
+        EXPECT_EQ(model->selection(), c.after);
+        ASSERT_TRUE(model->sourceJump());
+        EXPECT_EQ(model->sourceJump()->lines, std::make_pair(c.index, c.index + 1));
+        EXPECT_EQ(model->sourceJump()->caret, c.index);
+    }
+}
+
+TEST_F(CheckingTest, ShotNamesMatchInTheirComposedForm) {
+    const QString decomposed = QString::fromUtf8("cafe\xCC\x81");  // e + combining acute
+    const QString composed = QString::fromUtf8("caf\xC3\xA9");
+    model->setSourceText(model->text() + "\nshot " + decomposed + "\ncapture window\n");
+    model->recheck();
+    settle(*model);
+    model->setSelection(Selection::shot(composed));
+    ASSERT_TRUE(model->selectedSection());
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(model->selection(), Selection::shot(composed));
+}
+
+}  // namespace
+}  // namespace fremo::app
