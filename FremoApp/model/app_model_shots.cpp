@@ -3,6 +3,8 @@
 // shot's pictures, which never reach outside the save folder.
 #include "FremoApp/model/app_model.hpp"
 
+#include "FremoApp/model/app_copy.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,9 +57,6 @@ bool moveWithoutReplacing(const QString& from, const QString& to) {
     return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
                        RENAME_NOREPLACE) == 0;
 }
-
-// The text of a catalogue key. The catalogue is not part of the model yet: the key stands for its text.
-QString copyText(const QString& key) { return key; }
 
 }  // namespace
 
@@ -184,7 +183,7 @@ void AppModel::deleteShot(const QString& name) {
 
     // Pictures that could not go to the Trash stay where they were; the user learns which.
     if (!notTrashed.isEmpty() && services_.alerts)
-        services_.alerts->showError(copyText(QStringLiteral("model.trashFailed")), notTrashed.join(u'\n'));
+        services_.alerts->showError(AppCopy::text("model.trashFailed"), notTrashed.join(u'\n'));
 }
 
 void AppModel::moveShots(const QSet<int>& fromOffsets, int toOffset) {
