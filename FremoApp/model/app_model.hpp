@@ -395,7 +395,11 @@ private:
     void applyCheck(quint64 generation, const FremoFile& file, std::vector<Diagnostic> diagnostics,
                     const std::string& folder, const QUrl& url);
     void writeText(const std::optional<FileStamp>& expected);
-    void markWritten(const QString& written);
+    // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that
+    // version holds that text without being read again.
+    void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
+    std::string diskBytes_;
+    std::optional<FileStamp> diskStamp_;
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,

@@ -51,9 +51,10 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     if (read.outcome != ScriptRead::Outcome::read) return read.error;
 
     const QUrl fileUrl = QUrl::fromLocalFile(path);
+    const QString text = read.text();
     assign(fileURL_, fileUrl, &AppModel::fileURLChanged);
-    loadText(read.text);
-    assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
+    loadText(text);
+    noteDisk(text, read.bytes, read.stamp);
     assign(externalChange_, false, &AppModel::externalChangeChanged);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     fileWatcher().watch(fileUrl);
@@ -85,9 +86,7 @@ std::optional<QString> AppModel::openSample() {
     if (!QFileInfo::exists(file)) {
         if (!QDir().mkpath(folder))
             return QStringLiteral("The folder \u201C%1\u201D could not be created.").arg(QDir::toNativeSeparators(folder));
-        const auto sample = Samples::sample();
-        const auto written = ScriptFile::write(
-            file, QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size())), std::nullopt);
+        const auto written = ScriptFile::write(file, std::string(Samples::sample()), std::nullopt);
         if (written.outcome == ScriptWrite::Outcome::failed) return written.error;
     }
     return open(QUrl::fromLocalFile(file));
@@ -98,7 +97,7 @@ void AppModel::closeFile() {
     if (!launchOptions_.separate) services_.defaults->remove(openFileKey);
     assign(fileURL_, QUrl(), &AppModel::fileURLChanged);
     loadText(QString());
-    assign(diskText_, std::optional<QString>(), &AppModel::diskTextChanged);
+    noteDisk(std::nullopt, {}, std::nullopt);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     assign(diagnostics_, std::vector<Diagnostic>(), &AppModel::diagnosticsChanged);
     assign(sections_, std::vector<Section>(), &AppModel::sectionsChanged);
@@ -115,8 +114,9 @@ void AppModel::closeFile() {
     assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
     assign(fingerprints_, QMap<QString, QString>(), &AppModel::fingerprintsChanged);
     assign(externalChange_, false, &AppModel::externalChangeChanged);
-    watcher().watch(QUrl());
-    fileWatcher().watch(QUrl());
+    // Neither the save folder nor the script is watched any more (a watcher never made watches nothing).
+    if (watcher_) watcher_->watch(QUrl());
+    if (fileWatcher_) fileWatcher_->watch(QUrl());
 }
 
 void AppModel::rememberRecent(const QUrl& url) {

@@ -63,16 +63,20 @@ void AppModel::stepHistory(bool undoing) {
     recheck();
 }
 
-void AppModel::markWritten(const QString& written) {
-    assign(diskText_, std::optional<QString>(written), &AppModel::diskTextChanged);
-    assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+void AppModel::noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp) {
+    diskBytes_ = std::move(utf8);
+    diskStamp_ = text ? stamp : std::nullopt;
+    assign(diskText_, text, &AppModel::diskTextChanged);
 }
 
 void AppModel::writeText(const std::optional<FileStamp>& expected) {
-    const QString path = fileURL_.toLocalFile();
-    const ScriptWrite result = ScriptFile::write(path, text_, expected);
+    std::string utf8 = text_.toStdString();
+    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected);
     switch (result.outcome) {
-    case ScriptWrite::Outcome::written: markWritten(text_); break;
+    case ScriptWrite::Outcome::written:
+        noteDisk(text_, std::move(utf8), result.stamp);
+        assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+        break;
     case ScriptWrite::Outcome::changedMeanwhile:
         assign(externalChange_, true, &AppModel::externalChangeChanged);
         break;
@@ -86,7 +90,13 @@ void AppModel::writeText(const std::optional<FileStamp>& expected) {
 void AppModel::save() {
     if (fileURL_.isEmpty() || externalChange_) return;
     if (diskText_ && *diskText_ == text_) return;
-    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    const QString path = fileURL_.toLocalFile();
+    // The version last read or written is still there: it holds the text on disk, no need to read it.
+    if (diskStamp_ && ScriptFile::stamp(path) == diskStamp_) {
+        writeText(diskStamp_);
+        return;
+    }
+    const ScriptRead read = ScriptFile::read(path);
     switch (read.outcome) {
     case ScriptRead::Outcome::missing: writeText(std::nullopt); return;
     case ScriptRead::Outcome::failed:
@@ -94,7 +104,7 @@ void AppModel::save() {
         assign(externalChange_, true, &AppModel::externalChangeChanged);
         return;
     case ScriptRead::Outcome::read:
-        if (!diskText_ || read.text != *diskText_) {
+        if (!diskText_ || read.bytes != diskBytes_) {
             assign(externalChange_, true, &AppModel::externalChangeChanged);
             return;
         }
@@ -106,14 +116,20 @@ void AppModel::save() {
 void AppModel::checkDisk() {
     if (fileURL_.isEmpty()) return;
     fileWatcher().watch(fileURL_);
-    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    const QString path = fileURL_.toLocalFile();
+    if (diskStamp_ && ScriptFile::stamp(path) == diskStamp_) return;  // our own write, or nothing new
+    ScriptRead read = ScriptFile::read(path);
     if (read.outcome != ScriptRead::Outcome::read) return;
-    if (diskText_ && *diskText_ == read.text) return;
+    if (diskText_ && diskBytes_ == read.bytes) {
+        diskStamp_ = read.stamp;
+        return;
+    }
     if (diskText_ && text_ == *diskText_) {
         // The editor holds nothing the disk lacks: take the new text over silently (undoable). The text on disk
         // is noted first, so that a view saving on the text's change finds nothing to write.
-        assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
-        setText(read.text);
+        const QString text = read.text();
+        noteDisk(text, std::move(read.bytes), read.stamp);
+        setText(text);
         recheck();
         return;
     }
@@ -123,20 +139,22 @@ void AppModel::checkDisk() {
 void AppModel::resolveExternalChange(bool keepFremoVersion) {
     assign(externalChange_, false, &AppModel::externalChangeChanged);
     if (fileURL_.isEmpty()) return;
-    const ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
     if (keepFremoVersion) {
         // Replaces the version just looked at, whatever it is; a newer one arriving meanwhile asks again.
-        if (read.outcome == ScriptRead::Outcome::read && read.text == text_) {
-            markWritten(text_);
+        if (read.outcome == ScriptRead::Outcome::read && read.text() == text_) {
+            noteDisk(text_, std::move(read.bytes), read.stamp);
+            assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
             return;
         }
         writeText(read.stamp);
         return;
     }
     if (read.outcome != ScriptRead::Outcome::read) return;
-    assign(diskText_, std::optional<QString>(read.text), &AppModel::diskTextChanged);
+    const QString text = read.text();
+    noteDisk(text, std::move(read.bytes), read.stamp);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
-    setText(read.text);
+    setText(text);
     recheck();
 }
 

@@ -77,10 +77,9 @@ ScriptRead ScriptFile::read(const QString& path) {
     const int lookError = found ? 0 : errno;
     if (found) result.stamp = stampOf(info);
     try {
-        const std::string bytes = FremoFileReader::text(native.toStdString());
+        result.bytes = FremoFileReader::text(native.toStdString());
         // A file that appeared between the look and the read has no stamp to compare: treat it as unreadable.
         result.outcome = found ? ScriptRead::Outcome::read : ScriptRead::Outcome::failed;
-        result.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } catch (const std::exception& error) {
         result.outcome = !found && lookError == ENOENT ? ScriptRead::Outcome::missing : ScriptRead::Outcome::failed;
         result.error = QString::fromStdString(error.what());
@@ -88,7 +87,13 @@ ScriptRead ScriptFile::read(const QString& path) {
     return result;
 }
 
-ScriptWrite ScriptFile::write(const QString& path, const QString& text, const std::optional<FileStamp>& expected) {
+std::optional<FileStamp> ScriptFile::stamp(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
+ScriptWrite ScriptFile::write(const QString& path, const std::string& utf8, const std::optional<FileStamp>& expected) {
     const QString targetPath = target(path);
     const QByteArray native = QFile::encodeName(targetPath);
     struct stat before {};
@@ -98,13 +103,12 @@ ScriptWrite ScriptFile::write(const QString& path, const QString& text, const st
     QByteArray temporary = QFile::encodeName(QFileInfo(targetPath).absolutePath() + QStringLiteral("/.") +
                                              QFileInfo(targetPath).fileName() + QStringLiteral(".saving-XXXXXX"));
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return {ScriptWrite::Outcome::failed, failure(path, errno)};
+    if (fd < 0) return {ScriptWrite::Outcome::failed, failure(path, errno), std::nullopt};
     auto abandon = [&](int error) {
         ::unlink(temporary.constData());
-        return ScriptWrite{ScriptWrite::Outcome::failed, failure(path, error)};
+        return ScriptWrite{ScriptWrite::Outcome::failed, failure(path, error), std::nullopt};
     };
-    const QByteArray bytes = text.toUtf8();
-    bool ok = writeAll(fd, bytes.constData(), bytes.size());
+    bool ok = writeAll(fd, utf8.data(), static_cast<qsizetype>(utf8.size()));
     int error = errno;
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
@@ -112,6 +116,12 @@ ScriptWrite ScriptFile::write(const QString& path, const QString& text, const st
     }
     // Keeping the owner works only for the owner's group or as root; a failure changes nothing else.
     if (ok && exists) (void)!::fchown(fd, before.st_uid, before.st_gid);
+    // The rename keeps the file's identity and time: this is the version the rename puts in place.
+    struct stat written {};
+    if (ok && ::fstat(fd, &written) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -126,10 +136,10 @@ ScriptWrite ScriptFile::write(const QString& path, const QString& text, const st
     const bool unchanged = expected ? existsNow && stampOf(now) == *expected : !existsNow;
     if (!unchanged) {
         ::unlink(temporary.constData());
-        return {ScriptWrite::Outcome::changedMeanwhile, {}};
+        return {ScriptWrite::Outcome::changedMeanwhile, {}, std::nullopt};
     }
     if (::rename(temporary.constData(), native.constData()) != 0) return abandon(errno);
-    return {ScriptWrite::Outcome::written, {}};
+    return {ScriptWrite::Outcome::written, {}, stampOf(written)};
 }
 
 }  // namespace fremo::app

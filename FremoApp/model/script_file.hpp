@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace fremo::app {
 
@@ -20,15 +21,18 @@ struct FileStamp {
 struct ScriptRead {
     enum class Outcome { read, missing, failed };
     Outcome outcome = Outcome::failed;
-    QString text;                    // for `read`
+    std::string bytes;               // for `read`: the text as UTF-8, checked, without a byte-order mark
     QString error;                   // the reader's message, for `missing` and `failed`
     std::optional<FileStamp> stamp;  // the file's version when reading began; none when it did not exist
+
+    QString text() const { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 };
 
 struct ScriptWrite {
     enum class Outcome { written, changedMeanwhile, failed };
     Outcome outcome = Outcome::failed;
-    QString error;  // for `failed`: one sentence naming the file and the cause
+    QString error;                   // for `failed`: one sentence naming the file and the cause
+    std::optional<FileStamp> stamp;  // for `written`: the version just written
 };
 
 struct ScriptFile {
@@ -42,7 +46,10 @@ struct ScriptFile {
     // renames it into place, with the old file's mode (a new file gets the usual mode for new files). `expected`
     // is the stamp the read saw: when the file no longer has it (none: it must still not exist), nothing is
     // replaced and the result is `changedMeanwhile`.
-    static ScriptWrite write(const QString& path, const QString& text, const std::optional<FileStamp>& expected);
+    static ScriptWrite write(const QString& path, const std::string& utf8, const std::optional<FileStamp>& expected);
+
+    // The version of the file at `path` now (links followed); none when there is nothing to look at.
+    static std::optional<FileStamp> stamp(const QString& path);
 
     // The file a path names once every symlink is followed (the path itself when it is no link).
     static QString target(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "core/editing/shot_edits.hpp"
 #include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
 namespace fremo::app {
@@ -25,9 +26,24 @@ protected:
     }
     void SetUp() override { openScript(threeShots); }
     QString picture(const QString& name) { return QDir(pictures).filePath(name); }
+    // Pictures on disk, and the gallery as a scan finds them: one entry per expected picture, dated when its file
+    // exists.
     void takePictures(const QStringList& names) {
         for (const auto& name : names) writeBytes(picture(name), name.toUtf8());
-        model->refreshGallery();
+        scanGallery();
+    }
+    void scanGallery() {
+        Gallery gallery;
+        for (const auto& expected : model->expectedPictures()) {
+            GalleryPicture entry;
+            entry.shotName = QString::fromStdString(expected.shotName);
+            entry.variant = expected.appearance == Appearance::dark ? "dark" : "light";
+            entry.fileName = QString::fromStdString(expected.fileName);
+            entry.path = QDir(model->saveFolder().toLocalFile()).filePath(entry.fileName);
+            if (QFileInfo(entry.path).isFile()) entry.modified = QFileInfo(entry.path).lastModified();
+            gallery.pictures.push_back(entry);
+        }
+        ModelTestAccess::setGallery(*model, gallery);
     }
 };
 
@@ -174,7 +190,7 @@ TEST_F(ShotsTest, ShotNamesThatLeaveTheSaveFolderTouchNothingOutsideIt) {
 
 TEST_F(ShotsTest, ASaveFolderThatIsAFileIsLeftAlone) {
     writeBytes(pictures, "a file, not a folder");
-    model->refreshGallery();
+    scanGallery();
     model->renameShot("intro", "renamed");
     model->deleteShot("middle");
     EXPECT_EQ(readBytes(pictures), "a file, not a folder");

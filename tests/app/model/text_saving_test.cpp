@@ -240,13 +240,19 @@ TEST_F(TextTest, AFileThatVanishedIsNotRecreatedWhileNothingChanged) {
 }
 
 TEST_F(TextTest, AnUnreadableFileIsNeitherReloadedNorOverwritten) {
-    ::chmod(QFile::encodeName(path).constData(), 0);
+    // Another program puts a version in place that may not be read.
+    const QString theirs = path + ".theirs";
+    writeBytes(theirs, "shot theirs\n");
+    ::chmod(QFile::encodeName(theirs).constData(), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
     PermissionsObeyed obeyed;
     model->checkDisk();
     EXPECT_FALSE(model->externalChange());
     EXPECT_EQ(model->text(), "shot a\ncapture window\n");
     edit("shot mine\ncapture window\n");
     EXPECT_TRUE(model->externalChange());
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(readBytes(path), "shot theirs\n");
 }
 
 }  // namespace
