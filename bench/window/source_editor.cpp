@@ -36,12 +36,12 @@ struct Editor {
         editor.show();
         QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& edited) {
             inputs.text = edited;
-            editor.update(inputs);
+            editor.apply(inputs);
         });
         inputs.text = text;
         inputs.highlight = LineSpan{100, 140};
         inputs.problemLines = {120, 2000};
-        editor.update(inputs);
+        editor.apply(inputs);
         QCoreApplication::processEvents();
     }
 };

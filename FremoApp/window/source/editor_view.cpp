@@ -64,7 +64,7 @@ void EditorView::updateEditor() {
     inputs.jump = model_.sourceJump();
     inputs.problemLines = problemLines(model_.diagnostics());
     inputs.insertion = model_.sourceInsertion();
-    editor_->update(inputs);
+    editor_->apply(inputs);
 }
 
 void EditorView::rebuildProblems() {

@@ -55,7 +55,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
 
 FremoTextEditor::~FremoTextEditor() = default;
 
-void FremoTextEditor::update(const EditorInputs& inputs) {
+void FremoTextEditor::apply(const EditorInputs& inputs) {
     // Text: replaced only when the model's differs, so text that comes back after typing leaves the caret alone.
     if (inputs.text != bridge_.scriptText()) {
         const int location = textCursor().selectionStart();

@@ -42,7 +42,7 @@ public:
 
     // Brings the editor in step with its inputs: the text (only when it differs), the colours and backgrounds
     // (only when something they show changed), a new jump and a new insertion.
-    void update(const EditorInputs& inputs);
+    void apply(const EditorInputs& inputs);
 
     // The script text as the editor holds it, with every line's own end.
     const QString& scriptText() const { return bridge_.scriptText(); }

@@ -31,7 +31,7 @@ protected:
         editor.setFocus();
         QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& text) {
             inputs.text = text;
-            editor.update(inputs);
+            editor.apply(inputs);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(text.toUtf8());
@@ -40,7 +40,7 @@ protected:
 
     void load(const QString& text) {
         inputs.text = text;
-        editor.update(inputs);
+        editor.apply(inputs);
     }
 
     QByteArray onDisk() {
@@ -161,8 +161,8 @@ TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {
     inputs.problemLines = {1};
     load("a\nb\n");
     const int paints = editor.paintCount();
-    editor.update(inputs);
-    editor.update(inputs);
+    editor.apply(inputs);
+    editor.apply(inputs);
     EXPECT_EQ(editor.paintCount(), paints);
 }
 
@@ -199,7 +199,7 @@ TEST_F(EditorFixture, AJumpIsCarriedOutOnceWithItsCaret) {
     load(text);
     inputs.jump = SourceJump{QUuid::createUuid(), {150, 151}, 150};
     editor.clearFocus();
-    editor.update(inputs);
+    editor.apply(inputs);
     settle();
     EXPECT_EQ(editor.textCursor().blockNumber(), 150);
     EXPECT_EQ(editor.textCursor().positionInBlock(), 0);
@@ -209,13 +209,13 @@ TEST_F(EditorFixture, AJumpIsCarriedOutOnceWithItsCaret) {
     EXPECT_LT(scrolled, 150);  // the line sits in the middle, not at the top
 
     caretAt(0);
-    editor.update(inputs);
+    editor.apply(inputs);
     settle();
     EXPECT_EQ(editor.textCursor().position(), 0);  // the same request again does nothing
 
     // A selection change: a new jump without a caret scrolls but leaves the caret.
     inputs.jump = SourceJump{QUuid::createUuid(), {20, 30}, std::nullopt};
-    editor.update(inputs);
+    editor.apply(inputs);
     settle();
     EXPECT_EQ(editor.textCursor().position(), 0);
     EXPECT_LT(editor.verticalScrollBar()->value(), 30);
@@ -228,7 +228,7 @@ TEST(FremoTextEditor, AFreshEditorShowsTheHighlightInsteadOfACaretlessJump) {
     editor.resize(600, 300);
     editor.show();
     EditorInputs inputs{text, LineSpan{250, 260}, SourceJump{QUuid::createUuid(), {10, 11}, std::nullopt}, {}, {}};
-    editor.update(inputs);
+    editor.apply(inputs);
     for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
     EXPECT_GT(editor.verticalScrollBar()->value(), 200);
     EXPECT_EQ(editor.textCursor().position(), 0);
@@ -239,7 +239,7 @@ TEST(FremoTextEditor, CentringRetriesTwentyTimesWhileTheEditorHasNoSize) {
     editor.setFixedSize(0, 0);
     editor.show();
     EditorInputs inputs{"a\nb\n", std::nullopt, SourceJump{QUuid::createUuid(), {1, 2}, 1}, {}, {}};
-    editor.update(inputs);
+    editor.apply(inputs);
     for (int i = 0; i < 100; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(editor.centringAttempts(), 21);
 }
@@ -258,21 +258,21 @@ TEST_F(EditorFixture, AnInsertionIsMadeOnceAtTheCaretThroughTheTypingPath) {
     QSignalSpy insertedSpy(&editor, &FremoTextEditor::inserted);
     QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
     inputs.insertion = SourceInsertion{QUuid::createUuid(), "wait 2 seconds"};
-    editor.update(inputs);
+    editor.apply(inputs);
     EXPECT_EQ(edits.count(), 1);
     EXPECT_EQ(insertedSpy.count(), 0);  // reported on the next turn
     settle();
     EXPECT_EQ(insertedSpy.count(), 1);
     EXPECT_EQ(onDisk(), QByteArray("app \"Demo\"\r\nwait 2 seconds\r\nshot one\r\n"));
 
-    editor.update(inputs);  // the same request again
+    editor.apply(inputs);  // the same request again
     settle();
     EXPECT_EQ(insertedSpy.count(), 1);
     EXPECT_EQ(edits.count(), 1);
 
     // The same text under a new id goes in again: after the line, with the file's own line end.
     inputs.insertion = SourceInsertion{QUuid::createUuid(), "wait 2 seconds"};
-    editor.update(inputs);
+    editor.apply(inputs);
     settle();
     EXPECT_EQ(insertedSpy.count(), 2);
     EXPECT_EQ(onDisk(), QByteArray("app \"Demo\"\r\nwait 2 seconds\r\nwait 2 seconds\r\nshot one\r\n"));
@@ -283,7 +283,7 @@ TEST_F(EditorFixture, AnInsertionIsMadeOnceAtTheCaretThroughTheTypingPath) {
     selection.setPosition(3, QTextCursor::KeepAnchor);
     editor.setTextCursor(selection);
     inputs.insertion = SourceInsertion{QUuid::createUuid(), "bundle"};
-    editor.update(inputs);
+    editor.apply(inputs);
     settle();
     EXPECT_TRUE(onDisk().startsWith("bundle \"Demo\"\r\n"));
 }
