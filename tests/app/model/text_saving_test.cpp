@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/app/model/model_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
 namespace fremo::app {
@@ -67,6 +68,29 @@ TEST_F(TextTest, QuickKeystrokesShareOneUndoStep) {
     EXPECT_EQ(model->text(), "shot a\ncapture window\n");
     EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
     EXPECT_EQ(model->redoStack().size(), 1);
+}
+
+TEST_F(TextTest, UndoAndRedoWaitWhileARunIsInProgress) {
+    edit("shot b\ncapture window\n");
+    ModelTestAccess::setRunningFlag(*model, true);
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), "shot b\ncapture window\n");
+    ModelTestAccess::setRunningFlag(*model, false);
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), "shot a\ncapture window\n");
+    ModelTestAccess::setRunningFlag(*model, true);
+    model->stepHistory(false);
+    EXPECT_EQ(model->text(), "shot a\ncapture window\n");
+}
+
+TEST_F(TextTest, ClosingWithAPendingExternalChangeClearsIt) {
+    writeBytes(path, "shot theirs\n");
+    edit("shot mine\n");
+    ASSERT_TRUE(model->hasUnsavedChanges());
+    model->closeFile();
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(readBytes(path), "shot theirs\n");
 }
 
 TEST_F(TextTest, AfterUndoTheNextKeystrokeStartsAStepAndEmptiesRedo) {
