@@ -1,0 +1,246 @@
+#include <QPushButton>
+#include <QToolButton>
+
+#include "FremoApp/visual/setup_editor.hpp"
+#include "tests/app/visual/visual_fixture.hpp"
+
+namespace fremo::app::visual {
+namespace {
+
+class SetupEditorTest : public VisualFixture {
+public:
+    SetupEditorView* editor = nullptr;
+    void openEditor(const QString& text) {
+        openScript(text);
+        editor = show(new SetupEditorView(*model, fakeHooks.hooks()));
+    }
+    void closeEditor() {
+        window->layout()->removeWidget(editor);
+        delete editor;
+        editor = nullptr;
+    }
+    QWidget* content(const char* id) {
+        auto* card = editor->card(QString::fromLatin1(id));
+        if (card->foldable()->folded()) card->foldable()->setFolded(false);
+        return card->foldable()->content();
+    }
+    template <class T>
+    T* in(const char* id, const char* name) {
+        auto* found = content(id)->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QCheckBox* box(const char* id, const char* name) { return in<QCheckBox>(id, name); }
+    std::optional<bool> storedFold(const QString& key) {
+        return model->services().defaults->boolValue(key);
+    }
+};
+
+const QString shotOnly = QStringLiteral("shot a\ncapture window\n");
+
+TEST_F(SetupEditorTest, AScriptWithoutSetupShowsTheDefaults) {
+    openEditor(shotOnly);
+    EXPECT_EQ(in<CommitField>("app", "path.app")->text(), "");
+    EXPECT_EQ(in<CommitField>("app", "path.saveTo")->text(), "");
+    EXPECT_EQ(in<QComboBox>("app", "editors.format")->currentText(), "PNG");
+    EXPECT_TRUE(in<QLabel>("app", "editors.failurePicturesPng")->isHidden());
+    EXPECT_EQ(in<QComboBox>("windowAndAppearance", "editors.appearance")->currentText(), "editors.lightAndDark");
+    EXPECT_FALSE(box("windowAndAppearance", "editors.switchMacAppearance")->isChecked());
+    EXPECT_FALSE(box("windowAndAppearance", "editors.cleanDesktop")->isChecked());
+    EXPECT_FALSE(box("windowAndAppearance", "editors.waitForWindowToggle")->isChecked());
+    EXPECT_TRUE(box("windowAndAppearance", "editors.restartBetweenShots")->isChecked());
+    EXPECT_EQ(in<QComboBox>("background", "editors.position")->currentText(), "editors.center");
+    EXPECT_TRUE(box("background", "editors.shadowUnderCapture")->isChecked());
+    EXPECT_FALSE(box("background", "editors.shadowUnderCapture")->isEnabledTo(window.get()));
+    typeAndReturn(in<CommitField>("app", "path.app"), QStringLiteral("A.app"));
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
+}
+
+// Each control writes exactly the setting line the table says, and nothing else changes.
+TEST_F(SetupEditorTest, EachControlWritesItsSetting) {
+    using Edit = std::function<void(SetupEditorTest&)>;
+    struct Case {
+        const char* name;
+        const char* setup;
+        Edit edit;
+        const char* expected;
+    };
+    const auto click = [](const char* id, const char* box) -> Edit {
+        return [=](SetupEditorTest& t) { t.box(id, box)->click(); };
+    };
+    const auto pick = [](const char* id, const char* name, int index) -> Edit {
+        return [=](SetupEditorTest& t) { choose(t.in<QComboBox>(id, name), index); };
+    };
+    const auto type = [](const char* id, const char* name, const char* typed) -> Edit {
+        return [=](SetupEditorTest& t) { typeAndReturn(t.in<QLineEdit>(id, name), QString::fromUtf8(typed)); };
+    };
+    const Case cases[] = {
+        {"jpeg", "app A.app\n", pick("app", "editors.format", 1), "app A.app\noutput format jpeg\n"},
+        {"png removes", "app A.app\noutput format webp\n", pick("app", "editors.format", 0), "app A.app\n"},
+        {"empty save to", "app A.app\nsave to shots\n", type("app", "path.saveTo", ""), "app A.app\n"},
+        // An empty path has no line form, so the core keeps the line as written rather than lose it.
+        {"empty app stays", "app A.app\n", type("app", "path.app", ""), "app A.app\n"},
+        {"light and dark", "app A.app\n", pick("windowAndAppearance", "editors.appearance", 2),
+         "app A.app\nappearance light and dark\n"},
+        {"switch on", "app A.app\n", click("windowAndAppearance", "editors.switchMacAppearance"),
+         "app A.app\nswitch mac appearance\n"},
+        {"clean off", "app A.app\ndesktop clean\n", click("windowAndAppearance", "editors.cleanDesktop"),
+         "app A.app\n"},
+        {"restart off", "app A.app\n", click("windowAndAppearance", "editors.restartBetweenShots"),
+         "app A.app\nrestart no\n"},
+        {"restart yes goes", "app A.app\nrestart yes\n", [](SetupEditorTest& t) {
+             auto* restart = t.box("windowAndAppearance", "editors.restartBetweenShots");
+             restart->click();  // off: restart no
+             restart->click();  // on: the line goes
+         }, "app A.app\n"},
+        {"wait on", "app A.app\n", click("windowAndAppearance", "editors.waitForWindowToggle"),
+         "app A.app\nwait for window up to 10 seconds\n"},
+        {"wait seconds", "app A.app\nwait for window up to 10 seconds\n",
+         type("windowAndAppearance", "waitForWindow.seconds", "20"), "app A.app\nwait for window up to 20 seconds\n"},
+        {"wait emptied", "app A.app\nwait for window up to 10 seconds\n",
+         type("windowAndAppearance", "waitForWindow.seconds", ""), "app A.app\nwait for window up to 10 seconds\n"},
+        {"wait off", "app A.app\nwait for window up to 10 seconds\n",
+         click("windowAndAppearance", "editors.waitForWindowToggle"), "app A.app\n"},
+        {"custom", "app A.app\n", pick("background", "editors.position", 1), "app A.app\nplace at 0 0\n"},
+        {"x", "app A.app\nplace at 0 0\n", type("background", "place.x", "40"), "app A.app\nplace at 40 0\n"},
+        {"center", "app A.app\nplace at 4 5\n", pick("background", "editors.position", 0), "app A.app\n"},
+        {"image", "app A.app\n", type("background", "path.background", "bg.png"), "app A.app\nbackground bg.png\n"},
+        {"empty image", "app A.app\nbackground bg.png\n", type("background", "path.background", ""), "app A.app\n"},
+        {"shadow off", "app A.app\nbackground bg.png\n", click("background", "editors.shadowUnderCapture"),
+         "app A.app\nbackground bg.png\nshadow off\n"},
+        {"first of two", "app A.app\nrestart no\nrestart no   # again\n",
+         click("windowAndAppearance", "editors.restartBetweenShots"), "app A.app\nrestart no   # again\n"},
+        {"note kept", "app A.app\ndesktop as is  # for now\n", click("windowAndAppearance", "editors.cleanDesktop"),
+         "app A.app\ndesktop clean  # for now\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tail = QStringLiteral("\nshot a\ncapture window\n");
+        openEditor(QString::fromUtf8(c.setup) + tail);
+        c.edit(*this);
+        EXPECT_EQ(disk(), QString::fromUtf8(c.expected) + tail);
+        closeEditor();
+    }
+}
+
+TEST_F(SetupEditorTest, ChooseButtonsWriteTheAnsweredPath) {
+    openEditor(QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
+    in<QPushButton>("app", "choose.app")->click();
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
+    fakeHooks.chosenPath = QStringLiteral("build/B.app");
+    in<QPushButton>("app", "choose.app")->click();
+    fakeHooks.chosenPath = QStringLiteral("~/shots");
+    in<QPushButton>("app", "choose.saveTo")->click();
+    EXPECT_EQ(disk(), QStringLiteral("app build/B.app\nsave to ~/shots\n\nshot a\ncapture window\n"));
+    ASSERT_EQ(fakeHooks.asked.size(), 3u);
+    EXPECT_EQ(fakeHooks.asked[0].first, PathKind::app);
+    EXPECT_EQ(fakeHooks.asked[2].first, PathKind::folder);
+    EXPECT_EQ(fakeHooks.asked[2].second, home.path());
+}
+
+TEST_F(SetupEditorTest, ListCardsAddChangeAndRemoveTheirLines) {
+    openEditor(QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
+    EXPECT_FALSE(in<QLabel>("list.argument", "editors.none")->isHidden());
+    in<QPushButton>("list.argument", "editors.add")->click();
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\nargument -Name value\n\nshot a\ncapture window\n"));
+    EXPECT_TRUE(in<QLabel>("list.argument", "editors.none")->isHidden());
+    typeAndReturn(in<CommitField>("list.argument", "argument.values"), QStringLiteral("a b"));
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\nargument -Name \"a b\"\n\nshot a\ncapture window\n"));
+    typeAndReturn(in<CommitField>("list.argument", "argument.key"), QString());
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\nargument \"\" \"a b\"\n\nshot a\ncapture window\n"));
+    in<QToolButton>("list.argument", "removeEntry")->click();
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
+    EXPECT_FALSE(in<QLabel>("list.argument", "editors.none")->isHidden());
+
+    in<QPushButton>("list.environment", "editors.add")->click();
+    in<QPushButton>("list.copy", "editors.add")->click();
+    in<QPushButton>("list.environment", "editors.add")->click();
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\nenvironment NAME value\nenvironment NAME value\n"
+                                     "copy demo-data to {tmp}/data\n\nshot a\ncapture window\n"));
+    fakeHooks.chosenPath = QStringLiteral("data");
+    in<QPushButton>("list.copy", "editors.choose")->click();
+    EXPECT_TRUE(disk().contains(QStringLiteral("copy data to {tmp}/data\n"))) << disk().toStdString();
+    EXPECT_EQ(fakeHooks.asked.back().first, PathKind::fileOrFolder);
+}
+
+TEST_F(SetupEditorTest, AnArgumentWithTwoValuesShowsThemJoinedAndKeepsThemOnAKeyChange) {
+    openEditor(QStringLiteral("app A.app\nargument -AppleLanguages one two\n\nshot a\ncapture window\n"));
+    EXPECT_EQ(in<CommitField>("list.argument", "argument.values")->text(), "one two");
+    typeAndReturn(in<CommitField>("list.argument", "argument.key"), QStringLiteral("-Other"));
+    EXPECT_EQ(disk(), QStringLiteral("app A.app\nargument -Other one two\n\nshot a\ncapture window\n"));
+}
+
+TEST_F(SetupEditorTest, OtherLinesAreListedAndOpenTheSourceEditor) {
+    openEditor(QStringLiteral("app A.app\n# a note\n\nshot a\ncapture window\n"));
+    EXPECT_TRUE(editor->card("otherLines")->isHidden());
+    model->setText(QStringLiteral("app A.app\n# a note\nshadow off # dark shots\nfrobnicate now\n\nshot a\ncapture window\n"));
+    EXPECT_FALSE(editor->card("otherLines")->isHidden());
+    EXPECT_FALSE(editor->card("otherLines")->foldable()->folded());
+    const auto lines = content("otherLines")->findChildren<QLabel*>("otherLine");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front()->property("fullText").toString(), "frobnicate now");
+    // A setting with a note is still a setting: the toggle shows it, and the line is no other line.
+    EXPECT_FALSE(box("background", "editors.shadowUnderCapture")->isChecked());
+    in<QPushButton>("otherLines", "editors.editInSource")->click();
+    EXPECT_EQ(model->mode(), EditorMode::source);
+}
+
+TEST_F(SetupEditorTest, FoldedStatesStartAsSpecifiedAndAreStored) {
+    openEditor(shotOnly);
+    const std::pair<const char*, bool> defaults[] = {
+        {"app", false}, {"windowAndAppearance", false}, {"background", true},
+        {"list.argument", true}, {"list.environment", true}, {"list.copy", true}, {"otherLines", false}};
+    for (const auto& [id, folded] : defaults) {
+        EXPECT_EQ(editor->card(QString::fromLatin1(id))->foldable()->folded(), folded) << id;
+        EXPECT_EQ(editor->card(QString::fromLatin1(id))->foldable()->content() == nullptr, folded) << id;
+    }
+    for (const Stage stage : Stages::blocks()) EXPECT_FALSE(editor->blockCard(stage)->foldable()->folded());
+
+    auto* background = editor->card("background")->foldable();
+    EXPECT_EQ(background->foldButton()->property("helpKey").toString(), "editors.unfoldCard");
+    EXPECT_EQ(background->foldButton()->property("rotation").toInt(), 0);
+    // A click on the free width right of the title unfolds it.
+    QTest::mouseClick(background->foldButton(), Qt::LeftButton, {},
+                      QPoint(background->foldButton()->width() - 5, background->foldButton()->height() / 2));
+    EXPECT_FALSE(background->folded());
+    EXPECT_EQ(background->foldButton()->property("helpKey").toString(), "editors.foldCard");
+    EXPECT_EQ(background->foldButton()->property("rotation").toInt(), 90);
+    EXPECT_EQ(storedFold("foldedCard.background"), false);
+    editor->blockCard(Stage::afterLaunch)->foldable()->foldButton()->click();
+    EXPECT_EQ(storedFold("foldedCard.block.afterLaunch"), true);
+    EXPECT_EQ(editor->blockCard(Stage::afterLaunch)->addMenu(), nullptr);
+
+    // Another editor, as after a restart, shows the stored states.
+    closeEditor();
+    editor = show(new SetupEditorView(*model, fakeHooks.hooks()));
+    EXPECT_FALSE(editor->card("background")->foldable()->folded());
+    EXPECT_TRUE(editor->blockCard(Stage::afterLaunch)->foldable()->folded());
+}
+
+TEST_F(SetupEditorTest, BlockCardsShowTheirStepsAndCreateTheBlockOnTheFirstAdd) {
+    openEditor(QStringLiteral("app A.app\n\nstartup\n# only a note\n\nshot a\ncapture window\n"));
+    auto* startup = editor->blockCard(Stage::afterLaunch);
+    ASSERT_EQ(startup->cards().size(), 1u);
+    EXPECT_EQ(startup->cards().front()->number(), 1);
+    EXPECT_TRUE(startup->emptyText()->isHidden());
+    auto* before = editor->blockCard(Stage::beforeEachShot);
+    EXPECT_TRUE(before->cards().empty());
+    EXPECT_FALSE(before->emptyText()->isHidden());
+    EXPECT_EQ(before->emptyText()->text(), "editors.beforeEachShotEmptyDetail");
+    EXPECT_EQ(before->addMenu()->menu()->actions().size(), 10);
+    EXPECT_EQ(before->addMenu()->menu()->actions().back()->text(), "editors.kindResizeWindow");
+    before->addMenu()->menu()->actions().front()->trigger();
+    EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nwait 1 second\n")));
+    ASSERT_EQ(before->cards().size(), 1u);
+    // A step of a block has the pick-label button and never a pick-area button.
+    before->addMenu()->menu()->actions().at(2)->trigger();
+    ASSERT_EQ(before->cards().size(), 2u);
+    EXPECT_NE(before->cards().back()->findChild<QPushButton*>("editors.pickLabel"), nullptr);
+    typeAndReturn(before->cards().back()->findChild<CommitField*>("editors.label"), QStringLiteral("OK"));
+    EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nwait 1 second\nclick \"OK\"\n")));
+    before->cards().back()->upButton()->click();
+    EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nclick \"OK\"\nwait 1 second\n")));
+}
+
+}  // namespace
+}  // namespace fremo::app::visual
