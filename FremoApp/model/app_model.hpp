@@ -400,6 +400,10 @@ private:
     void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
     std::string diskBytes_;
     std::optional<FileStamp> diskStamp_;
+    // The text as UTF-8, made once per version of the text and shared by the save and the check.
+    std::shared_ptr<const std::string> textUtf8();
+    QString utf8Source_;
+    std::shared_ptr<const std::string> utf8_;
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,

@@ -32,7 +32,7 @@ void AppModel::cancelCheck() {
 void AppModel::recheck() {
     const bool wasChecking = isChecking();
     const quint64 generation = ++checkGeneration_;
-    auto utf8 = std::make_shared<const std::string>(text_.toStdString());
+    const auto utf8 = textUtf8();
     assign(sections_, Section::of(*utf8).sections, &AppModel::sectionsChanged);
     if (fileURL_.isEmpty()) {
         appliedGeneration_ = generation;

@@ -69,8 +69,17 @@ void AppModel::noteDisk(const std::optional<QString>& text, std::string utf8, st
     assign(diskText_, text, &AppModel::diskTextChanged);
 }
 
+std::shared_ptr<const std::string> AppModel::textUtf8() {
+    // The same buffer holds the same text: a shared QString is copied before it is changed.
+    if (!utf8_ || utf8Source_.constData() != text_.constData() || utf8Source_.size() != text_.size()) {
+        utf8Source_ = text_;
+        utf8_ = std::make_shared<const std::string>(text_.toStdString());
+    }
+    return utf8_;
+}
+
 void AppModel::writeText(const std::optional<FileStamp>& expected) {
-    std::string utf8 = text_.toStdString();
+    std::string utf8 = *textUtf8();
     const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected);
     switch (result.outcome) {
     case ScriptWrite::Outcome::written:
