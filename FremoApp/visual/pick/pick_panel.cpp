@@ -1,6 +1,8 @@
 #include "FremoApp/visual/pick/pick_panel.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -75,6 +77,19 @@ void FloatingPanel::show(const QString& kind, const QString& title, AppModel& mo
 void FloatingPanel::closeEvent(QCloseEvent* event) {
     windowWillClose();
     QWidget::closeEvent(event);
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event) {
+    // With nothing focused inside, keys reach the panel itself: the hosted sheet still answers Escape and Return.
+    // An event the sheet passes on comes back here through its parent; it is not sent round again.
+    if (content_ && !forwarding_ && !content_->isAncestorOf(focusWidget())) {
+        forwarding_ = true;
+        event->ignore();
+        QCoreApplication::sendEvent(content_, event);
+        forwarding_ = false;
+        if (event->isAccepted()) return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FloatingPanel::windowWillClose() {

@@ -37,6 +37,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FloatingPanel(const QString& kind, const QString& title, AppModel& model);
@@ -46,6 +47,7 @@ private:
     QPointer<AppModel> model_;
     QWidget* content_ = nullptr;
     bool ended_ = false;
+    bool forwarding_ = false;
 };
 
 }  // namespace fremo::app::pick

@@ -364,3 +364,36 @@ TEST_F(AreaSheet, FailuresAndEscapeWhileRunning) {
 
 }  // namespace
 }  // namespace fremo::app::pick
+
+namespace fremo::app::pick {
+namespace {
+
+TEST_F(SizeSheet, EscapeReachesTheSheetFromAnyFocusInThePanel) {
+    for (bool onPanel : {false, true}) {
+        SCOPED_TRACE(onPanel ? "the panel itself" : "the cancel button");
+        auto model = makeModel();
+        QPointer<PickSizeSheet> sheet = openPanel(*model);
+        QWidget* panel = FloatingPanel::open().value(QStringLiteral("size"));
+        QTest::keyClick(onPanel ? panel : static_cast<QWidget*>(sheet->cancelButton()), Qt::Key_Escape);
+        EXPECT_TRUE(FloatingPanel::open().isEmpty());
+    }
+    // A key the sheet does not take comes back to the panel once, and no further.
+    auto model = makeModel();
+    openPanel(*model);
+    QTest::keyClick(FloatingPanel::open().value(QStringLiteral("size")), Qt::Key_A);
+    EXPECT_EQ(FloatingPanel::open().size(), 1);
+}
+
+TEST_F(LabelSheet, EscapeInTheFilterFieldClosesThePanel) {
+    auto model = openModel();
+    QPointer<PickElementSheet> sheet = openPanel(*model);
+    ASSERT_TRUE(drainUntil([&] { return sheet->list()->count() == 3; }));
+    sheet->filterField()->setText(QStringLiteral("sa"));
+    QTest::keyClick(sheet->filterField(), Qt::Key_Escape);
+    EXPECT_TRUE(FloatingPanel::open().isEmpty());
+    EXPECT_TRUE(used.empty());
+    EXPECT_FALSE(model->pickSession());
+}
+
+}  // namespace
+}  // namespace fremo::app::pick
