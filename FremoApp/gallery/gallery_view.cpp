@@ -614,6 +614,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_ = new GalleryGrid(*this, scroll_);
     scroll_->setWidget(grid_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialiseVisible(); });
     column->addWidget(scroll_, 1);
 
     otherPictures_ = plainLabel({}, look::TextStyle::caption, palette.secondaryLabel, grid_);
@@ -655,7 +656,8 @@ GridCell* GalleryView::cell(const QString& shotName) const { return cells_.value
 
 std::vector<GridCell*> GalleryView::cells() const {
     std::vector<GridCell*> list;
-    for (const auto& name : order_) list.push_back(cells_.value(name));
+    for (const auto& name : order_)
+        if (auto* cell = cells_.value(name, nullptr)) list.push_back(cell);
     return list;
 }
 
@@ -721,33 +723,20 @@ ShotActions GalleryView::actions(const GalleryShot& shot) {
 }
 
 void GalleryView::refreshCells() {
-    const auto shots = model_.gallery().shots();
-    const double height = thumbnailHeight();
-    PictureFace::Hooks hooks;
+    shots_ = model_.gallery().shots();
     QPointer<GalleryView> self(this);
-    hooks.open = [self](const GalleryPicture& picture) {
+    hooks_.open = [self](const GalleryPicture& picture) {
         if (self) self->open(picture);
     };
-    hooks.trash = [self](const GalleryPicture& picture) {
+    hooks_.trash = [self](const GalleryPicture& picture) {
         if (self) self->requestTrash(picture);
     };
     auto workspace = model_.services().workspace;
-    hooks.reveal = [workspace](const QString& path) {
+    hooks_.reveal = [workspace](const QString& path) {
         if (workspace) workspace->reveal(path);
     };
     QStringList names;
-    for (const auto& shot : shots) {
-        names << shot.name;
-        GridCell* cell = cells_.value(shot.name, nullptr);
-        if (!cell) {
-            cell = new GridCell(grid_);
-            cells_.insert(shot.name, cell);
-        }
-        cell->setCaption(shot);
-        cell->card()->setContent(shot, rowRatio(shot), model_.imageRevision(), height, hooks);
-        cell->card()->setActions(actions(shot));
-        cell->show();
-    }
+    for (const auto& shot : shots_) names << shot.name;
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (!names.contains(it.key())) {
             it.value()->hide();
@@ -758,6 +747,9 @@ void GalleryView::refreshCells() {
         }
     }
     order_ = names;
+    // Cells already made are brought up to date; the others are made when they scroll into view.
+    for (int index = 0; index < static_cast<int>(shots_.size()); ++index)
+        if (auto* cell = cells_.value(shots_[static_cast<size_t>(index)].name, nullptr)) fill(cell, index);
 
     const int others = model_.gallery().otherFiles;
     otherPictures_->setVisible(others >= 1);
@@ -770,25 +762,70 @@ void GalleryView::refreshCells() {
     updateRings();
 }
 
-void GalleryView::relayout() {
-    const double height = thumbnailHeight();
+void GalleryView::fill(GridCell* cell, int index) {
+    const auto& shot = shots_[static_cast<size_t>(index)];
+    cell->setCaption(shot);
+    cell->card()->setContent(shot, rowRatio(shot), model_.imageRevision(), thumbnailHeight(), hooks_);
+    cell->card()->setActions(actions(shot));
+}
+
+int GalleryView::captionHeight() {
+    if (captionHeight_ < 0) {
+        GridCell probe(nullptr);
+        captionHeight_ = probe.captionHeight();
+    }
+    return captionHeight_;
+}
+
+QRect GalleryView::cardRect(int index) const {
     const int count = columns();
     const double padding = gallery::gridPadding, spacing = gallery::gridSpacing;
     const double cellWidth = std::max(10.0, (width_ - 2 * padding - spacing * (count - 1)) / count);
-    double y = padding;
-    int column = 0;
-    double rowHeight = 0;
-    for (auto* cell : cells()) {
-        const double x = padding + column * (cellWidth + spacing);
-        cell->place(QRectF(x, y, cellWidth, height).toRect());
-        rowHeight = std::max<double>(rowHeight, cell->height());
-        if (++column == count) {
-            column = 0;
-            y += rowHeight + spacing;
-            rowHeight = 0;
-        }
+    const double rowHeight = thumbnailHeight() + 4 + captionHeight_;
+    const int row = index / count, column = index % count;
+    return QRectF(padding + column * (cellWidth + spacing), padding + row * (rowHeight + spacing), cellWidth,
+                  thumbnailHeight())
+        .toRect();
+}
+
+GridCell* GalleryView::materialise(int index) {
+    if (index < 0 || index >= static_cast<int>(shots_.size())) return nullptr;
+    const QString& name = shots_[static_cast<size_t>(index)].name;
+    GridCell* cell = cells_.value(name, nullptr);
+    if (!cell) {
+        cell = new GridCell(grid_);
+        cells_.insert(name, cell);
+        fill(cell, index);
+        cell->place(cardRect(index));
+        cell->show();
+        for (auto* face : cell->card()->faces())
+            face->setRing(focused_ && current_ && face->picture().path == *current_);
     }
-    if (column != 0) y += rowHeight + spacing;
+    return cell;
+}
+
+void GalleryView::materialiseVisible() {
+    if (shots_.empty()) return;
+    const int top = scroll_->verticalScrollBar()->value();
+    const int bottom = top + std::max(scroll_->viewport()->height(), 1);
+    // Half a screen ahead in each direction, so a short scroll finds its cards made.
+    const int margin = scroll_->viewport()->height() / 2;
+    const int count = columns();
+    const double rowHeight = thumbnailHeight() + 4 + captionHeight() + gallery::gridSpacing;
+    const int firstRow = std::max(0, static_cast<int>((top - margin - gallery::gridPadding) / rowHeight));
+    const int lastRow = static_cast<int>((bottom + margin - gallery::gridPadding) / rowHeight);
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = 0; column < count; ++column) materialise(row * count + column);
+}
+
+void GalleryView::relayout() {
+    captionHeight();
+    const int count = columns();
+    const double padding = gallery::gridPadding, spacing = gallery::gridSpacing;
+    for (int index = 0; index < static_cast<int>(shots_.size()); ++index)
+        if (auto* cell = cells_.value(shots_[static_cast<size_t>(index)].name, nullptr)) cell->place(cardRect(index));
+    const int rows = (static_cast<int>(shots_.size()) + count - 1) / count;
+    double y = padding + rows * (thumbnailHeight() + 4 + captionHeight_ + spacing);
     y = std::max(y - spacing, padding) + padding;
     if (otherPictures_->isVisibleTo(grid_)) {
         otherPictures_->adjustSize();
@@ -801,6 +838,7 @@ void GalleryView::relayout() {
         y += openFolder_->height() + padding;
     }
     grid_->setMinimumHeight(static_cast<int>(std::ceil(y)));
+    materialiseVisible();
 }
 
 void GalleryView::gridResized(double width) {
@@ -830,9 +868,10 @@ void GalleryView::setCurrent(const std::optional<QString>& path) {
 
 void GalleryView::scrollToCurrent() {
     if (!current_) return;
-    for (auto* cell : cells()) {
-        if (auto* face = cell->card()->face(*current_)) {
-            scroll_->ensureWidgetVisible(face, 0, 0);
+    for (int index = 0; index < static_cast<int>(shots_.size()); ++index) {
+        for (const auto& picture : shots_[static_cast<size_t>(index)].pictures) {
+            if (picture.path != *current_) continue;
+            if (auto* face = materialise(index)->card()->face(*current_)) scroll_->ensureWidgetVisible(face, 0, 0);
             return;
         }
     }
@@ -841,12 +880,13 @@ void GalleryView::scrollToCurrent() {
 void GalleryView::followSelection(bool animated) {
     Q_UNUSED(animated);  // the grid scrolls at once: there is no scroll animation here
     const auto& selection = model_.selection();
-    if (selection.isSetup() || !cells_.contains(*selection.shotName)) return;
+    if (selection.isSetup() || !order_.contains(*selection.shotName)) return;
     QPointer<GalleryView> self(this);
     const QString name = *selection.shotName;
     QTimer::singleShot(0, this, [self, name] {
         if (!self) return;
-        if (auto* cell = self->cell(name)) self->scroll_->verticalScrollBar()->setValue(cell->y());
+        const auto index = self->order_.indexOf(name);
+        if (index >= 0) self->scroll_->verticalScrollBar()->setValue(self->cardRect(static_cast<int>(index)).y());
     });
 }
 

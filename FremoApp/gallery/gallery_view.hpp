@@ -218,7 +218,9 @@ public:
     double gridWidth() const { return width_; }
     const std::optional<GalleryPicture>& deleting() const { return deleting_; }
     QuickPreview* quickLook() const { return quickLook_; }
+    // The cell of a shot, none while it has not come into view yet.
     GridCell* cell(const QString& shotName) const;
+    // The cells made so far, in gallery order.
     std::vector<GridCell*> cells() const;
     GalleryGrid* grid() const { return grid_; }
     QSlider* slider() const { return slider_; }
@@ -248,6 +250,12 @@ private:
     void refresh();
     void refreshBars();
     void refreshCells();
+    // Cards are made only as they come into view; a card made stays until its shot goes.
+    void fill(GridCell* cell, int index);
+    GridCell* materialise(int index);
+    void materialiseVisible();
+    QRect cardRect(int index) const;
+    int captionHeight();
     void updateRings();
     void scrollToCurrent();
     void followSelection(bool animated);
@@ -273,6 +281,9 @@ private:
     QSlider* slider_;
     QScrollArea* scroll_;
     GalleryGrid* grid_;
+    std::vector<GalleryShot> shots_;
+    PictureFace::Hooks hooks_;
+    int captionHeight_ = -1;
     QMap<QString, GridCell*> cells_;
     QStringList order_;
     QLabel* otherPictures_;

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -108,9 +110,47 @@ void ImageViewerView::setTitle() {
 
 void ImageViewerView::reload() {
     ++reads_;
-    image_ = readPicture(paths_[index_]);
+    const QString& path = paths_[index_];
+    const QFileInfo info(path);
+    const auto ahead = readAhead_.constFind(path);
+    if (ahead != readAhead_.constEnd() && info.exists() && ahead->modified == info.lastModified() &&
+        ahead->size == info.size()) {
+        image_ = ahead->image;
+        fitted_ = ahead->fitted;
+    } else {
+        image_ = readPicture(path);
+        fitted_ = QImage();
+    }
     deleted_->setVisible(image_.isNull());
     update();
+    readAhead();
+}
+
+void ImageViewerView::readAhead() {
+    const int count = static_cast<int>(paths_.size());
+    QSet<QString> wanted;
+    for (int step : {1, -1}) wanted.insert(paths_[((index_ + step) % count + count) % count]);
+    wanted.remove(paths_[index_]);
+    for (auto it = readAhead_.begin(); it != readAhead_.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : readAhead_.erase(it);
+    for (const QString& path : wanted) {
+        if (readAhead_.contains(path) || reading_.contains(path)) continue;
+        reading_.insert(path);
+        auto* watcher = new QFutureWatcher<ReadAhead>(this);
+        connect(watcher, &QFutureWatcher<ReadAhead>::finished, this, [this, watcher, path] {
+            reading_.remove(path);
+            const ReadAhead read = watcher->result();
+            watcher->deleteLater();
+            if (!read.image.isNull()) readAhead_.insert(path, read);
+        });
+        watcher->setFuture(QtConcurrent::run([path, target = fittedSize()] {
+            const QFileInfo info(path);
+            ReadAhead read{info.lastModified(), info.size(), readPicture(path), {}};
+            if (!read.image.isNull() && target.isValid())
+                read.fitted = read.image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return read;
+        }));
+    }
 }
 
 void ImageViewerView::setIndex(int index) {
@@ -140,10 +180,25 @@ void ImageViewerView::toggleFullScreen() {
     placeFolderButton();
 }
 
+QSize ImageViewerView::fittedSize() const {
+    const QSize area = rect().adjusted(20, 20, -20, -20).size() * devicePixelRatioF();
+    if (image_.isNull() || area.isEmpty()) return area;
+    return image_.size().scaled(area, Qt::KeepAspectRatio);
+}
+
 void ImageViewerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 230));
-    if (!image_.isNull()) paintFitted(painter, image_, QRectF(rect()).adjusted(20, 20, -20, -20));
+    if (image_.isNull()) return;
+    // The picture is scaled once for its area, not on every paint.
+    const QSize area = rect().adjusted(20, 20, -20, -20).size() * devicePixelRatioF();
+    const QSize wanted = image_.size().scaled(area, Qt::KeepAspectRatio);
+    if (fitted_.size() != wanted && !wanted.isEmpty())
+        fitted_ = image_.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted_.setDevicePixelRatio(devicePixelRatioF());
+    const QSizeF shown = QSizeF(fitted_.size()) / devicePixelRatioF();
+    const QPointF centre = QRectF(rect()).center();
+    painter.drawImage(QPointF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2), fitted_);
 }
 
 void ImageViewerView::keyPressEvent(QKeyEvent* event) {

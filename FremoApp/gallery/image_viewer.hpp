@@ -7,7 +7,10 @@
 // of a list, which the arrows move through.
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
@@ -63,6 +66,20 @@ private:
     void reload();
     void setTitle();
     void placeFolderButton();
+    // The neighbours of the shown picture are read ahead off the main thread, so stepping to them shows them at
+    // once; a picture read ahead is used only while its file is unchanged.
+    struct ReadAhead {
+        QDateTime modified;
+        qint64 size = -1;
+        QImage image;
+        QImage fitted;  // scaled to the picture area as it was when read
+    };
+    // The picture area in device pixels, and the shown picture scaled to it (made once per picture and size).
+    QSize fittedSize() const;
+    QImage fitted_;
+    void readAhead();
+    QHash<QString, ReadAhead> readAhead_;
+    QSet<QString> reading_;
 
     QStringList paths_;
     int index_ = 0;

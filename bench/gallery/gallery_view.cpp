@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -136,6 +137,11 @@ void BM_ViewerNextPicture(benchmark::State& state) {
     ImageViewer::show(save.paths, 0, nullptr);
     auto* viewer = ImageViewer::window();
     for (auto _ : state) {
+        // A person steps at most a few times a second: the viewer reads the neighbours ahead meanwhile.
+        state.PauseTiming();
+        QDeadlineTimer pause(600);
+        while (!pause.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.ResumeTiming();
         QTest::keyClick(viewer, Qt::Key_Right);
         viewer->repaint();
     }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -333,6 +335,56 @@ TEST_F(GalleryViewTest, TheAppearanceBarTurnsTheOptionOnAndRunsAgain) {
     EXPECT_FALSE(bar.explaining());
     EXPECT_TRUE(model->switchMacAppearance());
     EXPECT_FALSE(model->isRunning());
+}
+
+TEST_F(GalleryViewTest, CardsAreMadeAsTheyComeIntoView) {
+    std::vector<Shot> shots;
+    for (int i = 0; i < 60; ++i) shots.push_back({"s" + std::to_string(i)});
+    auto model = makeGalleryModel(shots);
+    picture("s59-light.png", {40, 30});
+    model->refreshGallery();
+    ModelTestAccess::setSelectionField(*model, Selection::shot("s0"));
+    auto view = show(*model, 800);
+    EXPECT_LT(view->cells().size(), 20u);
+    EXPECT_EQ(view->cell("s40"), nullptr);
+    // Moving the current picture far down makes its card and scrolls to it.
+    EXPECT_TRUE(view->handleKey(Qt::Key_Down, {}, false));
+    view->setCurrent(path("s59-light.png"));
+    ASSERT_NE(view->cell("s59"), nullptr);
+    EXPECT_GT(view->findChild<QScrollArea*>()->verticalScrollBar()->value(), 0);
+    // Selecting a shot scrolls its card to the top.
+    model->setSelection(Selection::shot("s20"));
+    drain();
+    EXPECT_NE(view->cell("s20"), nullptr);
+    EXPECT_EQ(view->findChild<QScrollArea*>()->verticalScrollBar()->value(), view->cell("s20")->y());
+}
+
+TEST_F(GalleryViewTest, SpaceTogglesTheQuickPreviewAndADoubleClickOpensTheViewer) {
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}, {"b"}});
+    picture("a-light.png", {40, 30});
+    picture("b-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model);
+    view->setCurrent(path("a-light.png"));
+    EXPECT_TRUE(view->handleKey(Qt::Key_Space, {}, false));
+    ASSERT_NE(view->quickLook(), nullptr);
+    EXPECT_EQ(view->quickLook()->paths(), QStringList({path("a-light.png"), path("b-light.png")}));
+    EXPECT_TRUE(view->handleKey(Qt::Key_Right, {}, false));
+    EXPECT_TRUE(view->handleKey(Qt::Key_Right, {}, false));
+    EXPECT_TRUE(view->handleKey(Qt::Key_Space, {}, false));  // closes it, whatever is current now
+    drain();
+    EXPECT_EQ(view->quickLook(), nullptr);
+
+    // A double click on a placeholder does nothing; on a thumbnail it opens the viewer on a later turn.
+    QPointer<ImageViewerView> before = ImageViewer::window();
+    QTest::mouseDClick(view->cell("a")->card()->face(path("a-dark.png")), Qt::LeftButton);
+    drain();
+    EXPECT_EQ(ImageViewer::window(), before.data());
+    QTest::mouseDClick(view->cell("b")->card()->face(path("b-light.png")), Qt::LeftButton);
+    drain();
+    ASSERT_NE(ImageViewer::window(), nullptr);
+    EXPECT_EQ(ImageViewer::window()->index(), 1);
+    ImageViewer::window()->close();
 }
 
 TEST_F(GalleryViewTest, TheFactoryMakesTheGallery) {
