@@ -2,6 +2,8 @@
 // beside the editors.
 #pragma once
 
+#include <QSizeF>
+
 class QWidget;
 
 namespace fremo::app {
@@ -10,5 +12,8 @@ class AppModel;
 
 QWidget* makeGalleryView(AppModel& model, QWidget* parent);
 QWidget* makePreviewPanel(AppModel& model, QWidget* parent);
+// The hint after a window size's fields: the size in pixels on the screen the window is on, or a warning that the
+// screen is too small. Make a new one when the size changes.
+QWidget* makeSizeHint(QSizeF size, QWidget* parent);
 
 }  // namespace fremo::app

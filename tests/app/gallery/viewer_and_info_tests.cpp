@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "FremoApp/gallery/gallery_views.hpp"
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "tests/app/gallery/gallery_fixture.hpp"
@@ -53,7 +54,8 @@ TEST_F(PictureInfoTest, TheSizeHintFollowsTheScreenItsWindowIsOn) {
     ASSERT_EQ(wide->devicePixelRatio(), 2);
     QWidget window;
     window.setGeometry(QRect(wide->geometry().topLeft() + QPoint(10, 10), QSize(300, 100)));
-    auto* hint = new SizeHint(QSizeF(1000.5, 600.25), &window);
+    auto* hint = dynamic_cast<SizeHint*>(makeSizeHint(QSizeF(1000.5, 600.25), &window));
+    ASSERT_NE(hint, nullptr);
     window.show();
     drain();
     EXPECT_EQ(hint->text(), QString("browser.sizeInPixels 2001 1200"));
