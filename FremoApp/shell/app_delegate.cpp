@@ -1,0 +1,511 @@
+#include "FremoApp/shell/app_delegate.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/shell/about_window.hpp"
+#include "FremoApp/shell/dialogs.hpp"
+#include "FremoApp/shell/main_window.hpp"
+#include "FremoApp/shell/menu_bar_item.hpp"
+#include "FremoApp/shell/settings_window.hpp"
+#include "FremoApp/shell/texts.hpp"
+#include "FremoApp/window/main_view.hpp"
+#include "core/language/samples.hpp"
+
+namespace fremo::shell {
+
+namespace {
+
+const QString kFrameKey = QStringLiteral("windowFrame.main");
+const QString kThumbnailHeightKey = QStringLiteral("thumbnailHeight");
+const QString kShowPreviewKey = QStringLiteral("showPreviewPanel");
+const QString kInstructionsHead = QStringLiteral(
+    "Write a fremo file, screenshots.fremo, for the macOS app in this folder, following these instructions.\n\n");
+
+void assertMainThread() { Q_ASSERT(QThread::currentThread() == qApp->thread()); }
+
+QLineEdit* editedField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) return line;
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) return combo->isEditable() ? combo->lineEdit() : nullptr;
+    return nullptr;
+}
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices services)
+    : model_(std::move(model)), services_(std::move(services)) {}
+
+AppDelegate::~AppDelegate() {
+    qApp->removeEventFilter(this);
+    delete window_.data();
+    delete settingsWindow_.data();
+    delete aboutWindow_.data();
+}
+
+// --- Life cycle ----------------------------------------------------------------------------------------------
+
+void AppDelegate::applicationWillFinishLaunching() {
+    assertMainThread();
+    buildMainMenu();
+    // Quitting passes through here first, so that a run in progress can end properly.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    assertMainThread();
+    showMainWindow();
+    menuBar()->show();
+    QPointer<AppDelegate> self(this);
+    auto trigger = [self] {
+        if (self && self->model_->isRunning()) self->model_->stop();
+    };
+    if (services_.makeEmergencyBreak) emergencyBreak_ = services_.makeEmergencyBreak(trigger);
+    const LaunchOptions& options = model_->launchOptions();
+    if (options.file) {
+        if (auto error = model_->open(QUrl::fromLocalFile(QString::fromStdString(*options.file)))) presentError(*error);
+    } else if (!options.separate) {
+        model_->reopenLastFile();
+    }
+    if (!options.separate) updater().start();
+    observeIsRunning();
+    observeFileURL();
+    watchForQuestionMark();
+    launched_ = true;
+    validateMenuItems();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    assertMainThread();
+    model_->refreshPermissions();
+    model_->refreshGallery();
+    model_->checkDisk();
+    model_->pruneRecent();
+}
+
+void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
+    assertMainThread();
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        if (auto error = model_->open(url)) presentError(*error);
+    }
+}
+
+void AppDelegate::presentError(const QString& message) {
+    if (model_->services().alerts) model_->services().alerts->showError(message, QString());
+}
+
+// --- Main window ---------------------------------------------------------------------------------------------
+
+void AppDelegate::showMainWindow() {
+    assertMainThread();
+    if (window_) {
+        bringToFront(window_);
+        return;
+    }
+    auto* window = new MainWindow;
+    window::ShellCommands commands;
+    commands.newDocument = [this] { newDocument(); };
+    commands.openDocument = [this] { openDocument(); };
+    commands.openSample = [this] { openSample(); };
+    commands.closeFile = [this] { closeFile(); };
+    commands.markAllUpToDate = [this] { markAllUpToDate(); };
+    commands.copyAgentInstructions = [this] { copyAgentInstructions(); };
+    commands.markAllUpToDateAction = action(Command::markAllUpToDate);
+    if (mainMenu_) window->setMenuBar(mainMenu_);
+    window->setCentralWidget(window::makeMainView(*model_, commands, window));
+    window->resize(kMainWindowSize);
+    centre(*window);
+    const bool separate = model_->launchOptions().separate;
+    if (!separate) {
+        // The stored frame wins over the centred one.
+        if (auto stored = model_->services().defaults->stringValue(kFrameKey))
+            window->restoreGeometry(QByteArray::fromBase64(stored->toLatin1()));
+        window->onFrameChanged = [this] { storeWindowFrame(); };
+    }
+    window_ = window;
+    bringToFront(window);
+}
+
+void AppDelegate::storeWindowFrame() {
+    if (!window_ || model_->launchOptions().separate) return;
+    model_->services().defaults->setString(kFrameKey, QString::fromLatin1(window_->saveGeometry().toBase64()));
+}
+
+void AppDelegate::showShortcuts() {
+    showMainWindow();
+    model_->setShowingShortcuts(true);
+}
+
+void AppDelegate::growWindowForEditorIfNeeded() {
+    if (!window_ || model_->fileURL().isEmpty()) return;
+    const auto grown = grownSize(window_->size());
+    if (!grown) return;
+    window_->resize(*grown);
+    centre(*window_);
+}
+
+void AppDelegate::observeIsRunning() {
+    // Queued: the model may be in the middle of a change when it signals; act on the next turn of the loop.
+    auto apply = [this] {
+        menuBar()->setRunning(model_->isRunning());
+        menuBar()->setVisible(!model_->hidesMenuBarIcon());
+        validateMenuItems();
+    };
+    apply();
+    connect(model_.get(), &app::AppModel::isRunningChanged, this, apply, Qt::QueuedConnection);
+    connect(model_.get(), &app::AppModel::hidesMenuBarIconChanged, this, apply, Qt::QueuedConnection);
+}
+
+void AppDelegate::observeFileURL() {
+    connect(model_.get(), &app::AppModel::fileURLChanged, this, [this] { growWindowForEditorIfNeeded(); },
+            Qt::QueuedConnection);
+}
+
+void AppDelegate::watchForQuestionMark() {
+    if (keyMonitor_) return;
+    keyMonitor_ = new KeyMonitor(*model_, [this]() -> QWidget* { return window_.data(); }, this);
+    qApp->installEventFilter(keyMonitor_);
+}
+
+// --- Main menu -----------------------------------------------------------------------------------------------
+
+QAction* AppDelegate::addCommand(QMenu* menu, Command command, const QString& title, const QKeySequence& key,
+                                 std::function<void()> run) {
+    QAction* action = menu->addAction(title);
+    if (!key.isEmpty()) action->setShortcut(key);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+        if (run) run();
+    });
+    actions_.insert(command, action);
+    return action;
+}
+
+void AppDelegate::buildMainMenu() {
+    if (mainMenu_) return;
+    auto* bar = new QMenuBar;
+    mainMenu_ = bar;
+
+    QMenu* app = bar->addMenu(QStringLiteral("Fremo"));
+    addCommand(app, Command::about, text("shell.menu.about"), {}, [this] { showAbout(); });
+    addCommand(app, Command::checkForUpdates, text("shell.menu.checkForUpdates"), {}, [this] { checkForUpdates(); });
+    app->addSeparator();
+    addCommand(app, Command::settings, text("shell.menu.settings"), QKeySequence(QStringLiteral("Ctrl+,")),
+               [this] { showSettings(); });
+    app->addSeparator();
+    // Hiding applications is the window manager's; these items stay, and do what this desktop can.
+    addCommand(app, Command::hide, text("shell.menu.hide"), QKeySequence(QStringLiteral("Ctrl+H")), [this] {
+        if (QWidget* active = QApplication::activeWindow()) active->showMinimized();
+    });
+    addCommand(app, Command::hideOthers, text("shell.menu.hideOthers"), QKeySequence(QStringLiteral("Ctrl+Alt+H")), {});
+    addCommand(app, Command::showAll, text("shell.menu.showAll"), {}, {});
+    app->addSeparator();
+    addCommand(app, Command::quit, text("shell.menu.quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
+               [this] { requestQuit(); });
+
+    QMenu* file = bar->addMenu(text("shell.menu.file"));
+    addCommand(file, Command::newDocument, text("shell.menu.newFremoFile"), QKeySequence(QStringLiteral("Ctrl+N")),
+               [this] { newDocument(); });
+    addCommand(file, Command::openDocument, text("shell.menu.open"), QKeySequence(QStringLiteral("Ctrl+O")),
+               [this] { openDocument(); });
+    addCommand(file, Command::openSample, text("shell.menu.openSample"), {}, [this] { openSample(); });
+    file->addSeparator();
+    addCommand(file, Command::copyAgentInstructions, text("shell.menu.copyAgentInstructions"), {},
+               [this] { copyAgentInstructions(); });
+    addCommand(file, Command::markAllUpToDate, text("browser.markAllUpToDate"), QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+               [this] { markAllUpToDate(); });
+    file->addSeparator();
+    addCommand(file, Command::closeFile, text("shell.menu.closeFile"), QKeySequence(QStringLiteral("Ctrl+W")),
+               [this] { closeFile(); });
+
+    QMenu* edit = bar->addMenu(text("shell.menu.edit"));
+    addCommand(edit, Command::undo, text("shell.menu.undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [this] { undoEdit(); });
+    addCommand(edit, Command::redo, text("shell.menu.redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+               [this] { redoEdit(); });
+    edit->addSeparator();
+    // The standard editing actions go to the focused widget, as its own keys would.
+    auto toFocus = [](const char* method) {
+        return [method] {
+            if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, method);
+        };
+    };
+    addCommand(edit, Command::cut, text("shell.menu.cut"), QKeySequence::Cut, toFocus("cut"));
+    addCommand(edit, Command::copy, text("shell.menu.copy"), QKeySequence::Copy, toFocus("copy"));
+    addCommand(edit, Command::paste, text("shell.menu.paste"), QKeySequence::Paste, toFocus("paste"));
+    addCommand(edit, Command::selectAll, text("shell.menu.selectAll"), QKeySequence::SelectAll, toFocus("selectAll"));
+    // The focused widget handles these keys itself; the items only show them.
+    for (Command c : {Command::cut, Command::copy, Command::paste, Command::selectAll})
+        actions_.value(c)->setShortcutContext(Qt::WidgetShortcut);
+
+    QMenu* view = bar->addMenu(text("shell.menu.view"));
+    const Command modes[] = {Command::modeVisual, Command::modeSource, Command::modeGallery};
+    for (int tag = 0; tag < 3; ++tag) {
+        QAction* item = addCommand(view, modes[tag], app::EditorModes::title(app::EditorModes::all()[tag]),
+                                   QKeySequence(QStringLiteral("Ctrl+%1").arg(tag + 1)), [this, tag] { showMode(tag); });
+        item->setCheckable(true);
+        item->setData(tag);
+    }
+    view->addSeparator();
+    addCommand(view, Command::nextPicture, text("shell.menu.nextPicture"), QKeySequence(QStringLiteral("Ctrl+]")),
+               [this] { nextPicture(); });
+    addCommand(view, Command::previousPicture, text("shell.menu.previousPicture"), QKeySequence(QStringLiteral("Ctrl+[")),
+               [this] { previousPicture(); });
+    view->addSeparator();
+    QAction* zoomInItem = addCommand(view, Command::zoomIn, text("shell.menu.zoomIn"), QKeySequence(QStringLiteral("Ctrl++")),
+                                     [this] { zoomIn(); });
+    // Ctrl+= zooms in as well, without an item of its own.
+    zoomInItem->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
+    addCommand(view, Command::zoomOut, text("shell.menu.zoomOut"), QKeySequence(QStringLiteral("Ctrl+-")), [this] { zoomOut(); });
+    addCommand(view, Command::actualSize, text("shell.menu.actualSize"), QKeySequence(QStringLiteral("Ctrl+0")),
+               [this] { zoomToActualSize(); });
+
+    QMenu* windowMenu = bar->addMenu(text("shell.menu.window"));
+    addCommand(windowMenu, Command::minimize, text("shell.menu.minimize"), QKeySequence(QStringLiteral("Ctrl+M")), [] {
+        if (QWidget* active = QApplication::activeWindow()) active->showMinimized();
+    });
+    addCommand(windowMenu, Command::zoomWindow, text("shell.menu.zoomWindow"), {}, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->isMaximized() ? active->showNormal() : active->showMaximized();
+    });
+
+    QMenu* help = bar->addMenu(text("shell.menu.help"));
+    addCommand(help, Command::keyboardShortcuts, text("shell.menu.keyboardShortcuts"), {}, [this] { showShortcuts(); });
+
+    for (QMenu* menu : {app, file, edit, view, windowMenu, help})
+        connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateMenuItems);
+    auto* model = model_.get();
+    for (auto signal : {&app::AppModel::fileURLChanged, &app::AppModel::isRunningChanged, &app::AppModel::textChanged,
+                        &app::AppModel::modeChanged, &app::AppModel::selectionChanged, &app::AppModel::galleryChanged,
+                        &app::AppModel::fingerprintsChanged, &app::AppModel::shotNamesChanged,
+                        &app::AppModel::expectedPicturesChanged})
+        connect(model, signal, this, &AppDelegate::validateMenuItems);
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::validateMenuItems);
+    validateMenuItems();
+}
+
+MenuInputs AppDelegate::menuInputs() const {
+    MenuInputs in;
+    in.fileOpen = !model_->fileURL().isEmpty();
+    in.running = model_->isRunning();
+    in.modelCanUndo = !model_->undoStack().isEmpty();
+    in.modelCanRedo = !model_->redoStack().isEmpty();
+    if (QLineEdit* field = editedField()) {
+        in.fieldCanUndo = field->isUndoAvailable();
+        in.fieldCanRedo = field->isRedoAvailable();
+    }
+    in.mode = static_cast<int>(model_->mode());
+    in.previewShown = model_->services().defaults->boolValue(kShowPreviewKey).value_or(true);
+    in.previewPictures = in.fileOpen ? static_cast<int>(model_->previewPictures().size()) : 0;
+    in.hasChangedShots = in.fileOpen && model_->hasChangedShots();
+    return in;
+}
+
+void AppDelegate::validateMenuItems() {
+    const MenuInputs in = menuInputs();
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        const CommandState state = commandState(it.key(), in);
+        it.value()->setEnabled(state.enabled);
+        if (state.checked) it.value()->setChecked(*state.checked);
+    }
+}
+
+// --- Menu commands -------------------------------------------------------------------------------------------
+
+void AppDelegate::undoEdit() {
+    if (QLineEdit* field = editedField(); field && field->isUndoAvailable()) {
+        field->undo();
+        return;
+    }
+    model_->stepHistory(true);
+}
+
+void AppDelegate::redoEdit() {
+    if (QLineEdit* field = editedField(); field && field->isRedoAvailable()) {
+        field->redo();
+        return;
+    }
+    model_->stepHistory(false);
+}
+
+void AppDelegate::showMode(int tag) {
+    if (tag < 0 || tag > 2) return;
+    model_->setMode(app::EditorModes::all()[static_cast<size_t>(tag)]);
+    if (window_) bringToFront(window_);
+}
+
+void AppDelegate::nextPicture() { model_->stepPreviewPicture(1); }
+void AppDelegate::previousPicture() { model_->stepPreviewPicture(-1); }
+
+double AppDelegate::thumbnailHeight() const {
+    return model_->services().defaults->numberValue(kThumbnailHeightKey).value_or(Zoom::defaultHeight);
+}
+
+void AppDelegate::setThumbnailHeight(double height) {
+    model_->services().defaults->setNumber(kThumbnailHeightKey, height);
+}
+
+void AppDelegate::zoomIn() { setThumbnailHeight(Zoom::in(thumbnailHeight())); }
+void AppDelegate::zoomOut() { setThumbnailHeight(Zoom::out(thumbnailHeight())); }
+void AppDelegate::zoomToActualSize() { setThumbnailHeight(Zoom::defaultHeight); }
+
+void AppDelegate::showSettings(std::optional<SettingsTab> tab) {
+    assertMainThread();
+    if (!emergencyBreak_) return;
+    if (!settingsWindow_) {
+        auto* window = new SettingsWindow(*model_, *emergencyBreak_);
+        // Its own keys work while the main window is closed: close, settings, quit.
+        for (Command c : {Command::closeFile, Command::settings, Command::quit})
+            if (QAction* a = action(c)) window->addAction(a);
+        window->resize(480, 300);
+        centre(*window);
+        settingsWindow_ = window;
+    }
+    if (tab) settingsWindow_->select(*tab);
+    bringToFront(settingsWindow_);
+}
+
+void AppDelegate::showAbout() {
+    assertMainThread();
+    if (!aboutWindow_) {
+        const app::BundleInfo& bundle = model_->services().bundle;
+        auto* view = new AboutView(bundle.version, bundle.build, [this] { checkForUpdates(); },
+                                   [this](const QUrl& url) {
+                                       if (services_.openUrl) services_.openUrl(url);
+                                   });
+        view->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        view->setWindowTitle(QStringLiteral("Fremo"));
+        for (Command c : {Command::closeFile, Command::settings, Command::quit})
+            if (QAction* a = action(c)) view->addAction(a);
+        centre(*view);
+        aboutWindow_ = view;
+    }
+    bringToFront(aboutWindow_);
+}
+
+UpdateController& AppDelegate::updater() {
+    if (!updater_) updater_ = std::make_unique<UpdateController>(model_->services().bundle, services_.makeUpdater);
+    return *updater_;
+}
+
+void AppDelegate::checkForUpdates() { updater().checkForUpdates(); }
+
+MenuBarController* AppDelegate::menuBar() {
+    if (!menuBar_) {
+        QPointer<AppDelegate> self(this);
+        MenuBarController::Actions actions;
+        actions.openMainWindow = [self] {
+            if (self) self->showMainWindow();
+        };
+        actions.showSettings = [self] {
+            if (self) self->showSettings();
+        };
+        actions.checkForUpdates = [self] {
+            if (self) self->checkForUpdates();
+        };
+        actions.showAbout = [self] {
+            if (self) self->showAbout();
+        };
+        actions.quit = [self] {
+            if (self) self->requestQuit();
+        };
+        menuBar_ = std::make_unique<MenuBarController>(*model_, std::move(actions), services_.makeStatusItem);
+        menuBar_->setResourcesPath(services_.resourcesPath);
+    }
+    return menuBar_.get();
+}
+
+// --- Document commands ---------------------------------------------------------------------------------------
+
+void AppDelegate::newDocument() {
+    if (!services_.dialogs) return;
+    const auto chosen = services_.dialogs->saveNewScript(text("shell.newFile.message"));
+    if (!chosen) return;
+    QSaveFile file(*chosen);
+    const QByteArray bytes = QByteArray(Samples::newFile().data(), static_cast<qsizetype>(Samples::newFile().size()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        presentError(QStringLiteral("The file \"%1\" could not be written: %2.")
+                         .arg(QFileInfo(*chosen).fileName(), file.errorString()));
+        return;
+    }
+    if (auto error = model_->open(QUrl::fromLocalFile(*chosen))) presentError(*error);
+}
+
+void AppDelegate::openDocument() {
+    if (!services_.dialogs) return;
+    const auto chosen = services_.dialogs->openScript();
+    if (!chosen) return;
+    if (auto error = model_->open(QUrl::fromLocalFile(*chosen))) presentError(*error);
+}
+
+void AppDelegate::openSample() {
+    if (auto error = model_->openSample()) presentError(*error);
+}
+
+void AppDelegate::closeFile() {
+    QWidget* key = QApplication::activeWindow();
+    if (key && key != window_.data()) {
+        key->close();
+        return;
+    }
+    model_->closeFile();
+}
+
+void AppDelegate::markAllUpToDate() { model_->markAllUpToDate(); }
+
+void AppDelegate::copyAgentInstructions() {
+    QFile file(services_.resourcesPath.isEmpty() ? QString() : QDir(services_.resourcesPath).filePath(QStringLiteral("SKILL.md")));
+    if (services_.resourcesPath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        if (model_->services().alerts) model_->services().alerts->beep();
+        return;
+    }
+    const QString instructions = QString::fromUtf8(file.readAll());
+    if (services_.setClipboardText) services_.setClipboardText(kInstructionsHead + instructions);
+}
+
+// --- Quitting ------------------------------------------------------------------------------------------------
+
+void AppDelegate::requestQuit() { QCoreApplication::quit(); }
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit && !quitAllowed_ && model_->isRunning()) {
+        // A run in progress ends properly first: it puts the desktop's appearance, the pointer, the target
+        // application and its temporary folder back. Then the program quits.
+        event->ignore();
+        if (!quitting_) {
+            quitting_ = true;
+            model_->stop();
+            connect(model_.get(), &app::AppModel::isRunningChanged, this, [this] {
+                if (!model_->isRunning()) finishQuit();
+            });
+            QTimer::singleShot(quitWaitLimit_, this, &AppDelegate::finishQuit);
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::finishQuit() {
+    if (quitAllowed_) return;
+    quitAllowed_ = true;
+    QCoreApplication::quit();
+}
+
+}  // namespace fremo::shell

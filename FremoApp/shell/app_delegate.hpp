@@ -1,0 +1,142 @@
+// The application's delegate: owns the one model and every window of the shell, brings them up in order at
+// launch, carries out the menu and document commands, and keeps the menu bar item and the window in step with
+// the model.
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "FremoApp/shell/emergency_break.hpp"
+#include "FremoApp/shell/menu_rules.hpp"
+#include "FremoApp/shell/update_controller.hpp"
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace fremo::app {
+class AppModel;
+}
+
+namespace fremo::shell {
+
+class FileDialogs;
+class KeyMonitor;
+class MainWindow;
+class MenuBarController;
+class SettingsWindow;
+class StatusItem;
+enum class SettingsTab;
+
+// What the shell reaches outside the model; the program passes live ones, tests fakes.
+struct ShellServices {
+    std::shared_ptr<FileDialogs> dialogs;
+    std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+    EmergencyBreakFactory makeEmergencyBreak;
+    UpdateController::Factory makeUpdater;  // empty: no update framework
+    std::function<void(const QString&)> setClipboardText;
+    std::function<void(const QUrl&)> openUrl;
+    // The folder of the bundle's resources (SKILL.md, MenuBarIcon); empty outside a bundle.
+    QString resourcesPath;
+};
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices services);
+    ~AppDelegate() override;
+
+    app::AppModel& model() const { return *model_; }
+
+    // Life cycle.
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    // Files handed over by the desktop or by a second launch, in order; each failure is one alert.
+    void openHandedOverFiles(const QList<QUrl>& urls);
+
+    // Window commands.
+    void showMainWindow();
+    void showShortcuts();
+    void growWindowForEditorIfNeeded();
+
+    // Menu commands.
+    void undoEdit();
+    void redoEdit();
+    void showMode(int tag);
+    void nextPicture();
+    void previousPicture();
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void showSettings(std::optional<SettingsTab> tab = std::nullopt);
+    void showAbout();
+    void checkForUpdates();
+
+    // Document commands.
+    void newDocument();
+    void openDocument();
+    void openSample();
+    void closeFile();
+    void markAllUpToDate();
+    void copyAgentInstructions();
+
+    // Quitting: a run in progress is stopped and waited for (at most `limit`), then the program quits.
+    void requestQuit();
+    void setQuitWaitLimit(int milliseconds) { quitWaitLimit_ = milliseconds; }
+
+    // The menus' state now, and the action of a command (for tests and for the views that share one).
+    MenuInputs menuInputs() const;
+    void validateMenuItems();
+    QAction* action(Command command) const { return actions_.value(command); }
+
+    MainWindow* window() const { return window_; }
+    SettingsWindow* settingsWindow() const { return settingsWindow_; }
+    QWidget* aboutWindow() const { return aboutWindow_; }
+    MenuBarController* menuBar();
+    EmergencyBreakControl* emergencyBreak() const { return emergencyBreak_.get(); }
+    UpdateController& updater();
+    QMenuBar* mainMenu() const { return mainMenu_; }
+
+    // Holds back the application's quit while a run ends.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMainMenu();
+    QAction* addCommand(QMenu* menu, Command command, const QString& title, const QKeySequence& key,
+                        std::function<void()> run);
+    void observeIsRunning();
+    void observeFileURL();
+    void watchForQuestionMark();
+    void presentError(const QString& message);
+    void storeWindowFrame();
+    void finishQuit();
+    double thumbnailHeight() const;
+    void setThumbnailHeight(double height);
+
+    std::unique_ptr<app::AppModel> model_;
+    std::unique_ptr<UpdateController> updater_;
+    QPointer<MainWindow> window_;
+    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<QWidget> aboutWindow_;
+    std::unique_ptr<MenuBarController> menuBar_;
+    std::unique_ptr<EmergencyBreakControl> emergencyBreak_;
+
+    ShellServices services_;
+    QPointer<QMenuBar> mainMenu_;
+    QHash<Command, QAction*> actions_;
+    KeyMonitor* keyMonitor_ = nullptr;
+    bool launched_ = false;
+    bool quitting_ = false;
+    bool quitAllowed_ = false;
+    int quitWaitLimit_ = 10000;
+};
+
+}  // namespace fremo::shell

@@ -1,0 +1,106 @@
+#include "FremoApp/shell/dialogs.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "FremoApp/shell/texts.hpp"
+
+namespace fremo::shell {
+
+namespace {
+
+QWidget* activeParent() { return QApplication::activeWindow(); }
+
+std::optional<QString> firstOf(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+}
+
+const QString scriptFilter = QStringLiteral("Fremo (*.fremo)");
+
+}  // namespace
+
+std::optional<QString> LiveFileDialogs::openScript() {
+    QFileDialog dialog(activeParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(scriptFilter);
+    return firstOf(dialog);
+}
+
+std::optional<QString> LiveFileDialogs::saveNewScript(const QString& message) {
+    QFileDialog dialog(activeParent(), message);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(scriptFilter);
+    dialog.setDefaultSuffix(QStringLiteral("fremo"));
+    dialog.selectFile(QStringLiteral("screenshots.fremo"));
+    dialog.setLabelText(QFileDialog::LookIn, message);
+    return firstOf(dialog);
+}
+
+std::optional<QString> LiveFileDialogs::choosePath(const PathChooser::PanelSetup& setup, const QString& startFolder) {
+    QFileDialog dialog(activeParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!setup.files) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    dialog.setOption(QFileDialog::ReadOnly, !setup.mayCreateFolders);
+    if (!setup.nameFilter.isEmpty()) dialog.setNameFilter(setup.nameFilter);
+    if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
+    if (setup.files && setup.folders) {
+        // A file or a folder: accept the folder that is shown when nothing is selected in it.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList files = dialog.selectedFiles();
+        if (!files.isEmpty() && QFileInfo::exists(files.first())) return files.first();
+        return dialog.directory().absolutePath();
+    }
+    return firstOf(dialog);
+}
+
+app::Alerts::Answer DialogAlerts::warn(const QString& title, const QString& message, const QString& continueTitle,
+                                        const QString& suppressTitle) {
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, activeParent());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* go = box.addButton(continueTitle, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    auto* suppress = new QCheckBox(suppressTitle);
+    box.setCheckBox(suppress);
+    box.setDefaultButton(go);
+    box.exec();
+    return {box.clickedButton() == go, suppress->isChecked()};
+}
+
+void DialogAlerts::showError(const QString& message, const QString& detail) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fremo"), message, QMessageBox::Ok, activeParent());
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
+    box.exec();
+}
+
+bool DialogAlerts::confirm(const QString& title, const QString& message, const QString& continueTitle) {
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, activeParent());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* go = box.addButton(continueTitle, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(go);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
+void DialogAlerts::beep() { QApplication::beep(); }
+
+}  // namespace fremo::shell

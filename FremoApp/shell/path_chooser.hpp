@@ -1,0 +1,36 @@
+// Picking a file or folder and turning it into the path text a script line holds: relative to the script's
+// folder when the item lies inside it, else absolute with the home folder written as "~".
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace fremo::shell {
+
+class FileDialogs;
+
+namespace PathChooser {
+
+enum class Kind { app, folder, image, fileOrFolder };
+
+// The panel's set-up for a kind.
+struct PanelSetup {
+    bool files = true;
+    bool folders = false;
+    bool mayCreateFolders = false;
+    QString nameFilter;  // empty: any
+};
+PanelSetup setup(Kind kind);
+
+// The path text for `path` (absolute); without a base folder the path itself.
+QString relative(const QString& path, const std::optional<QString>& base, const QString& home);
+QString relative(const QString& path, const std::optional<QString>& base);
+
+// Runs the panel (starting in the base folder when there is one); none when the user cancels.
+std::optional<QString> choose(Kind kind, const std::optional<QString>& base, FileDialogs& dialogs);
+
+}  // namespace PathChooser
+
+}  // namespace fremo::shell

@@ -1,0 +1,412 @@
+// The delegate with fake services: start-up order and its branches, handed-over files, the menus against the
+// model's states, the document commands, the tray item, quitting during a run.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/shell/about_window.hpp"
+#include "FremoApp/shell/main_window.hpp"
+#include "FremoApp/shell/settings_window.hpp"
+#include "FremoApp/shell/shortcut_recorder.hpp"
+#include "tests/app/shell/shell_fixture.hpp"
+
+using namespace fremo;
+using namespace fremo::shell;
+using namespace fremo::shell::testing;
+
+namespace {
+QStringList without(QStringList calls, const QString& prefix) {
+    calls.removeIf([&](const QString& c) { return c.startsWith(prefix); });
+    return calls;
+}
+}  // namespace
+
+using StartUp = ShellFixture;
+
+TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
+    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+    launch();
+    EXPECT_EQ(stubs().calls, QStringList{"reopenLastFile"});
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(delegate->window()->windowTitle(), "Fremo");
+    EXPECT_EQ(delegate->window()->minimumSize(), QSize(800, 500));
+    ASSERT_TRUE(statusItem);
+    EXPECT_TRUE(statusItem->visible);
+    EXPECT_EQ(statusItem->toolTip, "Fremo");
+    EXPECT_TRUE(emergencyBreak);
+    EXPECT_EQ(updatersMade, 1);
+}
+
+TEST_F(StartUp, SeparateLaunchOpensNothingAndStartsNoUpdater) {
+    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+    stubs().lastFile = write("last.fremo");
+    launch({"--separate"});
+    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_TRUE(model().fileURL().isEmpty());
+    EXPECT_EQ(updatersMade, 0);
+    delegate->checkForUpdates();  // nothing to ask
+    EXPECT_EQ(updateChecks, 0);
+}
+
+TEST_F(StartUp, AFileThatFailsIsOneAlertAndTheLastFileIsNotReopened) {
+    const QString missing = QDir(home.path()).filePath("missing.fremo");
+    stubs().openErrors.insert(missing, "The file \"missing.fremo\" does not exist.");
+    stubs().lastFile = write("last.fremo");
+    launch({missing});
+    EXPECT_EQ(stubs().calls, QStringList{"open:" + missing});
+    ASSERT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_EQ(fakes.alerts->errors[0].first, "The file \"missing.fremo\" does not exist.");
+    EXPECT_TRUE(model().fileURL().isEmpty());
+    EXPECT_TRUE(delegate->window()->isVisible());
+}
+
+TEST_F(StartUp, BecomingActiveRefreshesInOrder) {
+    launch({"--separate"});
+    delegate->applicationDidBecomeActive();
+    EXPECT_EQ(stubs().calls, (QStringList{"refreshPermissions", "refreshGallery", "checkDisk", "pruneRecent"}));
+}
+
+TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
+    launch({"--separate"});
+    const QString a = write("a.fremo"), b = QDir(home.path()).filePath("b.fremo"), c = write("c.fremo");
+    stubs().openErrors.insert(b, "cannot read b");
+    delegate->openHandedOverFiles({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl("https://x.example/s.fremo"),
+                                   QUrl::fromLocalFile(c)});
+    EXPECT_EQ(stubs().calls, (QStringList{"open:" + a, "open:" + b, "open:" + c}));
+    EXPECT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(c));
+}
+
+TEST_F(StartUp, EmergencyBreakStopsOnlyARun) {
+    launch({"--separate"});
+    emergencyBreak->trigger();
+    EXPECT_TRUE(stubs().calls.isEmpty());
+    model().run(std::nullopt);
+    emergencyBreak->trigger();
+    EXPECT_EQ(stubs().calls, (QStringList{"run:all", "stop"}));
+}
+
+using MainWindowTest = ShellFixture;
+
+TEST_F(MainWindowTest, GrowsWhenAScriptOpensAndKeepsItsSizeWhenItCloses) {
+    launch({"--separate"});
+    MainWindow* window = delegate->window();
+    window->resize(1000, 700);
+    settle();
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    EXPECT_EQ(window->size(), QSize(1000, 700));  // acts on the next turn of the loop
+    settle();
+    EXPECT_EQ(window->size(), QSize(1280, 820));
+    window->resize(1500, 900);
+    model().closeFile();
+    settle();
+    EXPECT_EQ(window->size(), QSize(1500, 900));
+}
+
+TEST_F(MainWindowTest, ClosingHidesAndShowingBringsBackTheSameWindow) {
+    launch({"--separate"});
+    MainWindow* window = delegate->window();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    delegate->showMainWindow();
+    EXPECT_EQ(delegate->window(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFrameIsRememberedExceptInASeparateLaunch) {
+    launch();
+    delegate->window()->setGeometry(50, 60, 1300, 850);
+    settle();
+    ASSERT_TRUE(model().services().defaults->stringValue("windowFrame.main"));
+    delegate.reset();
+    launch();
+    EXPECT_EQ(delegate->window()->size(), QSize(1300, 850));
+    delegate.reset();
+    const auto stored = preferences->domains;  // what the earlier launches stored
+    launch({"--separate"});
+    EXPECT_EQ(delegate->window()->size(), QSize(1280, 820));
+    delegate->window()->resize(900, 600);
+    settle();
+    EXPECT_EQ(preferences->domains, stored);
+}
+
+TEST_F(MainWindowTest, QuestionMarkOpensTheShortcutsOutsideTextFields) {
+    launch({"--separate"});
+    MainWindow* window = delegate->window();
+    auto* field = new QLineEdit(window->centralWidget());
+    auto* button = new QPushButton("b", window->centralWidget());
+    field->show();
+    button->show();
+    QApplication::setActiveWindow(window);
+
+    field->setFocus();
+    QTest::keyClick(field, '?', Qt::ShiftModifier);
+    EXPECT_FALSE(model().showingShortcuts());
+    EXPECT_EQ(field->text(), "?");
+
+    button->setFocus();
+    QTest::keyClick(button, '?', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(model().showingShortcuts());
+    QTest::keyClick(button, '?', Qt::ShiftModifier);
+    EXPECT_TRUE(model().showingShortcuts());
+}
+
+using Menus = ShellFixture;
+
+TEST_F(Menus, ItemsFollowTheModel) {
+    launch({"--separate"});
+    auto enabled = [&](Command c) { return delegate->action(c)->isEnabled(); };
+    EXPECT_FALSE(enabled(Command::modeVisual));
+    EXPECT_TRUE(delegate->action(Command::modeVisual)->isChecked());
+    EXPECT_FALSE(enabled(Command::undo));
+    EXPECT_FALSE(enabled(Command::nextPicture));
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    EXPECT_TRUE(enabled(Command::modeGallery));
+    stubs().previewPictures = 2;
+    stubs().changedShots = true;
+    delegate->validateMenuItems();
+    EXPECT_TRUE(enabled(Command::nextPicture));
+    EXPECT_TRUE(enabled(Command::markAllUpToDate));
+    model().services().defaults->setBool("showPreviewPanel", false);
+    delegate->validateMenuItems();
+    EXPECT_FALSE(enabled(Command::nextPicture));
+    model().run(std::nullopt);
+    EXPECT_FALSE(enabled(Command::markAllUpToDate));
+    delegate->showMode(2);
+    delegate->validateMenuItems();
+    EXPECT_TRUE(delegate->action(Command::modeGallery)->isChecked());
+    EXPECT_FALSE(delegate->action(Command::modeVisual)->isChecked());
+}
+
+TEST_F(Menus, TitlesAndKeysOfTheMainMenu) {
+    launch({"--separate"});
+    QStringList titles;
+    for (QAction* menu : delegate->mainMenu()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"Fremo", "shell.menu.file", "shell.menu.edit", "shell.menu.view", "shell.menu.window",
+                                   "shell.menu.help"}));
+    EXPECT_EQ(delegate->action(Command::modeSource)->text(), "model.mode.source");
+    EXPECT_EQ(delegate->action(Command::modeSource)->shortcut(), QKeySequence("Ctrl+2"));
+    EXPECT_EQ(delegate->action(Command::markAllUpToDate)->shortcut(), QKeySequence("Ctrl+Alt+S"));
+    EXPECT_EQ(delegate->action(Command::redo)->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_TRUE(delegate->action(Command::zoomIn)->shortcuts().contains(QKeySequence("Ctrl+=")));
+}
+
+TEST_F(Menus, UndoGoesToAFieldThatCanUndoElseToTheModel) {
+    launch({"--separate"});
+    delegate->undoEdit();
+    delegate->redoEdit();
+    EXPECT_EQ(stubs().calls, (QStringList{"undo", "redo"}));
+    auto* field = new QLineEdit(delegate->window()->centralWidget());
+    field->show();
+    QApplication::setActiveWindow(delegate->window());
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    ASSERT_TRUE(field->isUndoAvailable());
+    stubs().calls.clear();
+    delegate->undoEdit();
+    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_NE(field->text(), "ab");
+}
+
+TEST_F(Menus, ZoomCommandsStoreTheThumbnailHeight) {
+    launch({"--separate"});
+    auto& defaults = *model().services().defaults;
+    delegate->zoomIn();
+    EXPECT_EQ(defaults.numberValue("thumbnailHeight"), 275);
+    defaults.setString("thumbnailHeight", "big");  // not a number: the default
+    delegate->zoomOut();
+    EXPECT_EQ(defaults.numberValue("thumbnailHeight"), 176);
+    delegate->zoomToActualSize();
+    EXPECT_EQ(defaults.numberValue("thumbnailHeight"), 220);
+}
+
+TEST_F(Menus, ModesNextPictureAndMarkAllReachTheModel) {
+    launch({"--separate"});
+    delegate->showMode(1);
+    EXPECT_EQ(model().mode(), app::EditorMode::source);
+    delegate->showMode(7);
+    EXPECT_EQ(model().mode(), app::EditorMode::source);
+    delegate->nextPicture();
+    delegate->previousPicture();
+    delegate->markAllUpToDate();
+    EXPECT_EQ(stubs().calls, (QStringList{"step:1", "step:-1", "markAllUpToDate"}));
+}
+
+TEST_F(Menus, SettingsWaitForLaunchAndAreOneWindow) {
+    make({"--separate"});
+    delegate->applicationWillFinishLaunching();
+    delegate->showSettings();
+    EXPECT_FALSE(delegate->settingsWindow());
+    delegate->applicationDidFinishLaunching();
+    delegate->showSettings();
+    SettingsWindow* first = delegate->settingsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "shell.settings.tab.general");
+    EXPECT_EQ(first->width(), 480);
+    EXPECT_FALSE(first->parentWidget());
+    delegate->showSettings(SettingsTab::general);
+    EXPECT_EQ(delegate->settingsWindow(), first);
+}
+
+TEST_F(Menus, AboutIsOneWindowAndItsButtonChecksForUpdates) {
+    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+    bundle.updateFeed = QStringLiteral("f");
+    launch();
+    delegate->showAbout();
+    QWidget* about = delegate->aboutWindow();
+    ASSERT_TRUE(about);
+    delegate->showAbout();
+    EXPECT_EQ(delegate->aboutWindow(), about);
+    QTest::mouseClick(static_cast<AboutView*>(about)->checkButton(), Qt::LeftButton);
+    EXPECT_EQ(updateChecks, 1);
+}
+
+using Documents = ShellFixture;
+
+TEST_F(Documents, NewWritesTheTemplateAndOpensIt) {
+    launch({"--separate"});
+    const QString path = write("screenshots.fremo", "old");
+    dialogs->answers = {path};
+    delegate->newDocument();
+    EXPECT_EQ(dialogs->asked, QStringList{"save:shell.newFile.message"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("#"));
+    EXPECT_EQ(stubs().calls, QStringList{"open:" + path});
+}
+
+TEST_F(Documents, NewIntoAnUnwritableFolderShowsTheErrorAndOpensNothing) {
+    launch({"--separate"});
+    dialogs->answers = {QDir(home.path()).filePath("no/such/folder/screenshots.fremo")};
+    delegate->newDocument();
+    EXPECT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_TRUE(stubs().calls.isEmpty());
+}
+
+TEST_F(Documents, CancelledPanelsDoNothing) {
+    launch({"--separate"});
+    delegate->newDocument();
+    delegate->openDocument();
+    EXPECT_EQ(dialogs->asked.size(), 2);
+    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_TRUE(fakes.alerts->errors.empty());
+}
+
+TEST_F(Documents, OpenAndSampleShowTheirErrors) {
+    launch({"--separate"});
+    const QString path = write("x.fremo");
+    stubs().openErrors.insert(path, "too large");
+    stubs().sampleError = QStringLiteral("cannot write sample");
+    dialogs->answers = {path};
+    delegate->openDocument();
+    delegate->openSample();
+    ASSERT_EQ(fakes.alerts->errors.size(), 2u);
+    EXPECT_EQ(fakes.alerts->errors[0].first, "too large");
+    EXPECT_EQ(fakes.alerts->errors[1].first, "cannot write sample");
+}
+
+TEST_F(Documents, CloseClosesAnotherKeyWindowElseTheScript) {
+    launch({"--separate"});
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    delegate->showSettings();
+    QApplication::setActiveWindow(delegate->settingsWindow());
+    delegate->closeFile();
+    EXPECT_FALSE(delegate->settingsWindow()->isVisible());
+    EXPECT_FALSE(model().fileURL().isEmpty());
+    QApplication::setActiveWindow(delegate->window());
+    delegate->closeFile();
+    EXPECT_TRUE(model().fileURL().isEmpty());
+    EXPECT_TRUE(delegate->window()->isVisible());
+}
+
+TEST_F(Documents, AgentInstructionsGoOnTheClipboardWithTheirHead) {
+    QTemporaryDir bundleResources;
+    resources = bundleResources.path();
+    launch({"--separate"});
+    clipboard = "before";
+    delegate->copyAgentInstructions();
+    EXPECT_EQ(clipboard, "before");
+    EXPECT_EQ(fakes.alerts->beeps, 1);
+    QFile skill(QDir(resources).filePath("SKILL.md"));
+    skill.open(QIODevice::WriteOnly);
+    skill.write("# How to write a fremo file\n");
+    skill.close();
+    delegate->copyAgentInstructions();
+    EXPECT_EQ(clipboard, "Write a fremo file, screenshots.fremo, for the macOS app in this folder, following these "
+                         "instructions.\n\n# How to write a fremo file\n");
+}
+
+using Tray = ShellFixture;
+
+TEST_F(Tray, LeftClickStopsARunAndOtherwiseTheMenuOpens) {
+    launch({"--separate"});
+    statusItem->clicked(false);
+    EXPECT_EQ(statusItem->popUps, 1);
+    EXPECT_EQ(statusItem->lastMenu.first(), "shell.status.runAll");
+    EXPECT_EQ(statusItem->lastMenu, (QStringList{"shell.status.runAll", "-", "shell.status.showFremo", "shell.menu.settings",
+                                                 "shell.menu.about", "shell.menu.checkForUpdates", "-", "shell.menu.quit"}));
+    EXPECT_FALSE(delegate->menuBar()->menu()->actions().first()->isEnabled());  // no script open
+
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    delegate->menuBar()->menuNeedsUpdate();
+    EXPECT_TRUE(delegate->menuBar()->menu()->actions().first()->isEnabled());
+
+    model().run(std::nullopt);
+    settle();
+    EXPECT_EQ(statusItem->toolTip, "shell.status.running");
+    statusItem->clicked(true);
+    EXPECT_EQ(statusItem->lastMenu.first(), "shell.status.stop");
+    statusItem->clicked(false);
+    EXPECT_EQ(statusItem->popUps, 2);
+    EXPECT_FALSE(model().isRunning());
+    settle();
+    EXPECT_EQ(statusItem->toolTip, "Fremo");
+}
+
+TEST_F(Tray, RunningIconCarriesTheAccentDot) {
+    const QImage plain = MenuBarController::icon().pixmap(QSize(18, 18), 1.0).toImage();
+    const QImage running = MenuBarController::runningIcon().pixmap(QSize(18, 18), 1.0).toImage();
+    EXPECT_EQ(plain.size(), QSize(18, 18));
+    EXPECT_EQ(qAlpha(plain.pixel(16, 16)), 0);
+    EXPECT_EQ(QColor(running.pixel(15, 15)), look::Palette::current().accent);
+}
+
+using Quitting = ShellFixture;
+
+TEST_F(Quitting, ARunIsStoppedAndWaitedForBeforeTheProgramQuits) {
+    launch({"--separate"});
+    stubs().stopEndsRun = false;
+    model().run(std::nullopt);
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quit));  // held back while the run ends
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quit));
+    EXPECT_EQ(stubs().calls.count("stop"), 1);
+    stubs().stopEndsRun = true;
+    model().stop();  // the run's normal ending
+    EXPECT_FALSE(delegate->eventFilter(qApp, &quit));
+}
+
+TEST_F(Quitting, ARunThatDoesNotEndIsWaitedForAtMostTheLimit) {
+    launch({"--separate"});
+    delegate->setQuitWaitLimit(50);
+    stubs().stopEndsRun = false;
+    model().run(std::nullopt);
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quit));
+    QTest::qWait(120);
+    EXPECT_FALSE(delegate->eventFilter(qApp, &quit));
+}
+
+TEST_F(Quitting, NoRunNoWait) {
+    launch({"--separate"});
+    QEvent quit(QEvent::Quit);
+    EXPECT_FALSE(delegate->eventFilter(qApp, &quit));
+}

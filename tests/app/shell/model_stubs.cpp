@@ -1,0 +1,64 @@
+#include "tests/app/shell/model_stubs.hpp"
+
+#include "FremoApp/model/app_model.hpp"
+
+#define WEAK __attribute__((weak))
+
+namespace fremo::app {
+
+namespace stubs {
+ModelStubs& ModelStubs::get() {
+    static ModelStubs state;
+    return state;
+}
+}  // namespace stubs
+
+using stubs::ModelStubs;
+
+WEAK QString EditorModes::title(EditorMode mode) { return QStringLiteral("model.mode.") + rawValue(mode); }
+
+WEAK std::optional<QString> AppModel::open(const QUrl& url) {
+    auto& s = ModelStubs::get();
+    s.calls << QStringLiteral("open:") + url.toLocalFile();
+    if (s.openErrors.contains(url.toLocalFile())) return s.openErrors.value(url.toLocalFile());
+    assign(fileURL_, url, &AppModel::fileURLChanged);
+    return std::nullopt;
+}
+WEAK void AppModel::reopenLastFile() {
+    auto& s = ModelStubs::get();
+    s.calls << QStringLiteral("reopenLastFile");
+    if (!s.lastFile.isEmpty()) assign(fileURL_, QUrl::fromLocalFile(s.lastFile), &AppModel::fileURLChanged);
+}
+WEAK std::optional<QString> AppModel::openSample() {
+    ModelStubs::get().calls << QStringLiteral("openSample");
+    return ModelStubs::get().sampleError;
+}
+WEAK void AppModel::closeFile() {
+    ModelStubs::get().calls << QStringLiteral("closeFile");
+    assign(fileURL_, QUrl(), &AppModel::fileURLChanged);
+}
+WEAK void AppModel::pruneRecent() { ModelStubs::get().calls << QStringLiteral("pruneRecent"); }
+WEAK void AppModel::checkDisk() { ModelStubs::get().calls << QStringLiteral("checkDisk"); }
+WEAK void AppModel::stepHistory(bool undoing) {
+    ModelStubs::get().calls << (undoing ? QStringLiteral("undo") : QStringLiteral("redo"));
+}
+WEAK void AppModel::run(const std::optional<QString>& only) {
+    ModelStubs::get().calls << QStringLiteral("run:") + only.value_or(QStringLiteral("all"));
+    assign(isRunning_, true, &AppModel::isRunningChanged);
+}
+WEAK void AppModel::stop() {
+    ModelStubs::get().calls << QStringLiteral("stop");
+    if (ModelStubs::get().stopEndsRun) assign(isRunning_, false, &AppModel::isRunningChanged);
+}
+WEAK void AppModel::markAllUpToDate() { ModelStubs::get().calls << QStringLiteral("markAllUpToDate"); }
+WEAK void AppModel::endPickElement() { ModelStubs::get().calls << QStringLiteral("endPickElement"); }
+WEAK void AppModel::refreshPermissions() { ModelStubs::get().calls << QStringLiteral("refreshPermissions"); }
+WEAK void AppModel::refreshGallery() { ModelStubs::get().calls << QStringLiteral("refreshGallery"); }
+WEAK void AppModel::stepPreviewPicture(int by) { ModelStubs::get().calls << QStringLiteral("step:%1").arg(by); }
+WEAK std::vector<GalleryPicture> AppModel::previewPictures() const {
+    return std::vector<GalleryPicture>(static_cast<size_t>(ModelStubs::get().previewPictures));
+}
+WEAK bool AppModel::hasChangedShots() const { return ModelStubs::get().changedShots; }
+
+
+}  // namespace fremo::app

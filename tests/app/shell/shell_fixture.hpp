@@ -1,0 +1,159 @@
+// A delegate over a model with fake services, fake panels, a fake tray item and a fake emergency break.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/shell/app_delegate.hpp"
+#include "FremoApp/shell/dialogs.hpp"
+#include "FremoApp/shell/menu_bar_item.hpp"
+#include "tests/app/model/fakes.hpp"
+#include "tests/app/shell/model_stubs.hpp"
+
+namespace fremo::shell::testing {
+
+class FakeFileDialogs final : public FileDialogs {
+public:
+    std::deque<std::optional<QString>> answers;  // taken in order; empty: cancelled
+    QStringList asked;
+    PathChooser::PanelSetup lastSetup;
+    QString lastStart;
+
+    std::optional<QString> next(const QString& what) {
+        asked << what;
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> openScript() override { return next(QStringLiteral("open")); }
+    std::optional<QString> saveNewScript(const QString& message) override { return next(QStringLiteral("save:") + message); }
+    std::optional<QString> choosePath(const PathChooser::PanelSetup& setup, const QString& start) override {
+        lastSetup = setup;
+        lastStart = start;
+        return next(QStringLiteral("choose"));
+    }
+};
+
+class FakeStatusItem final : public StatusItem {
+public:
+    QIcon icon;
+    QString toolTip;
+    bool visible = false;
+    int popUps = 0;
+    QStringList lastMenu;  // the menu's item texts at the last pop-up ("-" for separators)
+    void setIcon(const QIcon& i) override { icon = i; }
+    void setToolTip(const QString& tip) override { toolTip = tip; }
+    void setVisible(bool v) override { visible = v; }
+    bool isVisible() const override { return visible; }
+    void popUp(QMenu& menu) override {
+        ++popUps;
+        lastMenu.clear();
+        for (QAction* a : menu.actions()) lastMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+};
+
+class FakeEmergencyBreak final : public EmergencyBreakControl {
+public:
+    KeyCombination current;
+    QString currentProblem;
+    std::function<void()> trigger;
+    KeyCombination shortcut() const override { return current; }
+    void setShortcut(const KeyCombination& c) override {
+        if (c == current) return;
+        current = c;
+        emit shortcutChanged();
+    }
+    QString problem() const override { return currentProblem; }
+    void setProblem(const QString& p) {
+        currentProblem = p;
+        emit problemChanged();
+    }
+};
+
+class FakeUpdater final : public UpdaterFramework {
+public:
+    int* checks;
+    explicit FakeUpdater(int* counter) : checks(counter) {}
+    void checkForUpdates() override { ++*checks; }
+};
+
+class ShellFixture : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    std::shared_ptr<plat::FakePreferences> preferences = std::make_shared<plat::FakePreferences>();
+    app::FakeServices fakes;
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    FakeStatusItem* statusItem = nullptr;
+    FakeEmergencyBreak* emergencyBreak = nullptr;
+    int updatersMade = 0;
+    int updateChecks = 0;
+    QString clipboard;
+    QStringList openedUrls;
+    QString resources;
+    app::BundleInfo bundle;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override { app::stubs::ModelStubs::get().reset(); }
+    void TearDown() override {
+        delegate.reset();
+        app::stubs::ModelStubs::get().reset();
+    }
+
+    app::AppModel& model() { return delegate->model(); }
+    app::stubs::ModelStubs& stubs() { return app::stubs::ModelStubs::get(); }
+
+    AppDelegate& make(QStringList arguments = {}) {
+        app::AppServices services = fakes.services(preferences, "org.fremo.Fremo", home.path(), arguments);
+        services.bundle = bundle;
+        ShellServices shell;
+        shell.dialogs = dialogs;
+        shell.makeStatusItem = [this] {
+            auto item = std::make_unique<FakeStatusItem>();
+            statusItem = item.get();
+            return item;
+        };
+        shell.makeEmergencyBreak = [this](std::function<void()> trigger) {
+            auto control = std::make_unique<FakeEmergencyBreak>();
+            control->trigger = std::move(trigger);
+            emergencyBreak = control.get();
+            return std::unique_ptr<EmergencyBreakControl>(std::move(control));
+        };
+        shell.makeUpdater = [this] {
+            ++updatersMade;
+            return std::make_unique<FakeUpdater>(&updateChecks);
+        };
+        shell.setClipboardText = [this](const QString& text) { clipboard = text; };
+        shell.openUrl = [this](const QUrl& url) { openedUrls << url.toString(); };
+        shell.resourcesPath = resources;
+        delegate = std::make_unique<AppDelegate>(std::make_unique<app::AppModel>(std::move(services)), std::move(shell));
+        return *delegate;
+    }
+
+    AppDelegate& launch(QStringList arguments = {}) {
+        make(std::move(arguments));
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        return *delegate;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes = "shot \"a\"\n") {
+        const QString path = QDir(home.path()).filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace fremo::shell::testing
