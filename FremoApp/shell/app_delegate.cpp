@@ -75,8 +75,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     showMainWindow();
     menuBar()->show();
     QPointer<AppDelegate> self(this);
+    // The key stops a run (and ends a pick session); outside them it does nothing.
     auto trigger = [self] {
-        if (self && self->model_->isRunning()) self->model_->stop();
+        if (self) self->model_->emergencyStop();
     };
     if (services_.makeEmergencyBreak) emergencyBreak_ = services_.makeEmergencyBreak(trigger);
     const LaunchOptions& options = model_->launchOptions();

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "FremoApp/shell/emergency_break.hpp"
+#include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/menu_rules.hpp"
 #include "FremoApp/shell/update_controller.hpp"
 
@@ -39,7 +39,8 @@ enum class SettingsTab;
 struct ShellServices {
     std::shared_ptr<FileDialogs> dialogs;
     std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
-    EmergencyBreakFactory makeEmergencyBreak;
+    // The emergency break, given what its key does.
+    std::function<std::unique_ptr<app::EmergencyBreak>(std::function<void()> onTrigger)> makeEmergencyBreak;
     UpdateController::Factory makeUpdater;  // empty: no update framework
     std::function<void(const QString&)> setClipboardText;
     std::function<void(const QUrl&)> openUrl;
@@ -101,7 +102,7 @@ public:
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
     QWidget* aboutWindow() const { return aboutWindow_; }
     MenuBarController* menuBar();
-    EmergencyBreakControl* emergencyBreak() const { return emergencyBreak_.get(); }
+    app::EmergencyBreak* emergencyBreak() const { return emergencyBreak_.get(); }
     UpdateController& updater();
     QMenuBar* mainMenu() const { return mainMenu_; }
 
@@ -127,7 +128,7 @@ private:
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<QWidget> aboutWindow_;
     std::unique_ptr<MenuBarController> menuBar_;
-    std::unique_ptr<EmergencyBreakControl> emergencyBreak_;
+    std::unique_ptr<app::EmergencyBreak> emergencyBreak_;
 
     ShellServices services_;
     QPointer<QMenuBar> mainMenu_;

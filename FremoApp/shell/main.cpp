@@ -11,7 +11,7 @@
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/crash_reporting.hpp"
 #include "FremoApp/shell/dialogs.hpp"
-#include "FremoApp/shell/emergency_break.hpp"
+#include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "core/editing/launch_options.hpp"
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     shell::ShellServices shellServices;
     shellServices.dialogs = std::make_shared<shell::LiveFileDialogs>();
     shellServices.makeStatusItem = [] { return std::make_unique<shell::TrayStatusItem>(); };
-    shellServices.makeEmergencyBreak = [defaults](std::function<void()>) {
-        return shell::makeStoredEmergencyBreak(defaults);
+    shellServices.makeEmergencyBreak = [defaults](std::function<void()> onTrigger) {
+        return std::make_unique<app::EmergencyBreak>(std::move(onTrigger), defaults, app::makeX11HotKeyBackend());
     };
     shellServices.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     shellServices.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

@@ -18,7 +18,7 @@
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
 #include "FremoApp/model/app_model.hpp"
-#include "FremoApp/shell/emergency_break.hpp"
+#include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/shortcut_recorder.hpp"
 #include "FremoApp/shell/texts.hpp"
 
@@ -97,7 +97,7 @@ QLabel* settingDetail(const QString& text, QWidget* parent) {
     return label;
 }
 
-GeneralSettingsView::GeneralSettingsView(app::AppModel& model, EmergencyBreakControl& emergencyBreak, QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(app::AppModel& model, app::EmergencyBreak& emergencyBreak, QWidget* parent)
     : QWidget(parent), model_(model), emergencyBreak_(emergencyBreak) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(20, 20, 20, 20);
@@ -111,7 +111,7 @@ GeneralSettingsView::GeneralSettingsView(app::AppModel& model, EmergencyBreakCon
                                      [this](const KeyCombination& c) { emergencyBreak_.setShortcut(c); });
     restore_ = new QPushButton(text("shell.settings.emergencyBreak.restoreDefault"));
     connect(restore_, &QPushButton::clicked, this,
-            [this] { emergencyBreak_.setShortcut(KeyCombination::emergencyBreakDefault()); });
+            [this] { emergencyBreak_.setShortcut(KeyCombination{}); });
     row->addWidget(recorder_);
     row->addWidget(restore_);
     row->addStretch(1);
@@ -138,23 +138,23 @@ GeneralSettingsView::GeneralSettingsView(app::AppModel& model, EmergencyBreakCon
     connect(disableWarnings_, &QCheckBox::toggled, this,
             [this](bool on) { model_.setDisableEscapingPathWarnings(on); });
     connect(&model_, &app::AppModel::disableEscapingPathWarningsChanged, this, &GeneralSettingsView::update);
-    connect(&emergencyBreak_, &EmergencyBreakControl::shortcutChanged, this, &GeneralSettingsView::update);
-    connect(&emergencyBreak_, &EmergencyBreakControl::problemChanged, this, &GeneralSettingsView::update);
+    connect(&emergencyBreak_, &app::EmergencyBreak::shortcutChanged, this, &GeneralSettingsView::update);
+    connect(&emergencyBreak_, &app::EmergencyBreak::problemChanged, this, &GeneralSettingsView::update);
     setFixedWidth(480);
     update();
 }
 
 void GeneralSettingsView::update() {
     recorder_->refresh();
-    restore_->setEnabled(!(emergencyBreak_.shortcut() == KeyCombination::emergencyBreakDefault()));
-    const QString problem = emergencyBreak_.problem();
+    restore_->setEnabled(!(emergencyBreak_.shortcut() == KeyCombination{}));
+    const QString problem = emergencyBreak_.problem().value_or(QString());
     problem_->setText(problem);
     problem_->setVisible(!problem.isEmpty());
     const QSignalBlocker block(disableWarnings_);
     disableWarnings_->setChecked(model_.disableEscapingPathWarnings());
 }
 
-SettingsWindow::SettingsWindow(app::AppModel& model, EmergencyBreakControl& emergencyBreak) : QWidget(nullptr) {
+SettingsWindow::SettingsWindow(app::AppModel& model, app::EmergencyBreak& emergencyBreak) : QWidget(nullptr) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(settingsTabLabel(SettingsTab::general));
     resize(480, 300);

@@ -17,11 +17,11 @@ class QCheckBox;
 
 namespace fremo::app {
 class AppModel;
+class EmergencyBreak;
 }
 
 namespace fremo::shell {
 
-class EmergencyBreakControl;
 class ShortcutRecorder;
 
 enum class SettingsTab { general = 0 };
@@ -49,7 +49,7 @@ QLabel* settingDetail(const QString& text, QWidget* parent = nullptr);
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettingsView(app::AppModel& model, EmergencyBreakControl& emergencyBreak, QWidget* parent = nullptr);
+    GeneralSettingsView(app::AppModel& model, app::EmergencyBreak& emergencyBreak, QWidget* parent = nullptr);
 
     ShortcutRecorder* recorder() const { return recorder_; }
     QPushButton* restoreDefault() const { return restore_; }
@@ -59,7 +59,7 @@ public:
 private:
     void update();
     app::AppModel& model_;
-    EmergencyBreakControl& emergencyBreak_;
+    app::EmergencyBreak& emergencyBreak_;
     ShortcutRecorder* recorder_;
     QPushButton* restore_;
     QLabel* problem_;
@@ -71,7 +71,7 @@ private:
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    SettingsWindow(app::AppModel& model, EmergencyBreakControl& emergencyBreak);
+    SettingsWindow(app::AppModel& model, app::EmergencyBreak& emergencyBreak);
 
     void select(SettingsTab tab);
     SettingsTab selected() const { return selected_; }

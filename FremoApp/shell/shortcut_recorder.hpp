@@ -11,21 +11,16 @@
 #include <functional>
 #include <optional>
 
+#include "FremoApp/model/emergency_break.hpp"
+
 class QKeyEvent;
 
 namespace fremo::shell {
 
-// Key codes are the platform-neutral virtual key codes the stored preference uses (the full stop is 47);
-// modifiers are the bits Command 0x100, Shift 0x200, Option 0x800, Control 0x1000. On this desktop Command is
-// the Ctrl key, Control the Super key and Option the Alt key.
-struct KeyCombination {
-    std::uint32_t keyCode = 47;
-    std::uint32_t modifiers = 0xB00;
-    QString displayString = QStringLiteral("⌥⇧⌘.");
-
-    static KeyCombination emergencyBreakDefault() { return {}; }
-    bool operator==(const KeyCombination&) const = default;
-};
+// Key codes are the virtual key codes the stored combination uses (the full stop is 47); modifiers are the bits
+// Command 0x100, Shift 0x200, Option 0x800, Control 0x1000. On this desktop Command is the Ctrl key, Control the
+// Super key and Option the Alt key. A default-made combination is the emergency break's default.
+using KeyCombination = app::GlobalShortcut;
 
 namespace Keys {
 constexpr std::uint32_t command = 0x100, shift = 0x200, option = 0x800, control = 0x1000;

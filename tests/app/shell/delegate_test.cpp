@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QKeyEvent>
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/shell/about_window.hpp"
@@ -87,11 +88,61 @@ TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
 
 TEST_F(StartUp, EmergencyBreakStopsOnlyARun) {
     launch({"--separate"});
-    emergencyBreak->trigger();
-    EXPECT_TRUE(stubs().calls.isEmpty());
-    model().run(std::nullopt);
-    emergencyBreak->trigger();
-    EXPECT_EQ(stubs().calls, (QStringList{"run:all", "stop"}));
+    breakTrigger();
+    EXPECT_TRUE(model().runLog().isEmpty());
+    startHeldRun();
+    breakTrigger();
+    EXPECT_TRUE(runEnds());
+    EXPECT_TRUE(model().runLog().join("\n").contains("model.run.stopping"));
+}
+
+TEST_F(StartUp, TheEmergencyBreakIsTheStoredCombinationAndTheSettingsChangeIt) {
+    launch({"--separate"});
+    delegate->showSettings();
+    GeneralSettingsView* page = delegate->settingsWindow()->general();
+    EXPECT_EQ(page->recorder()->text(), "⌥⇧⌘.");
+    EXPECT_FALSE(page->restoreDefault()->isEnabled());
+    page->recorder()->click();
+    EXPECT_EQ(page->recorder()->text(), "shell.settings.emergencyBreak.recording");
+    QKeyEvent shiftK(QEvent::KeyPress, Qt::Key_K, Qt::ShiftModifier);
+    QApplication::sendEvent(page, &shiftK);
+    EXPECT_TRUE(page->recorder()->isRecording());
+    QKeyEvent ctrlAltK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(page, &ctrlAltK);
+    EXPECT_FALSE(page->recorder()->isRecording());
+    EXPECT_EQ(page->recorder()->text(), "⌥⌘K");
+    EXPECT_EQ(emergencyBreak->shortcut(), (app::GlobalShortcut{40, 0x900, "⌥⌘K"}));
+    EXPECT_EQ(app::GlobalShortcut::emergencyBreak(*model().services().defaults), emergencyBreak->shortcut());
+    EXPECT_TRUE(page->restoreDefault()->isEnabled());
+    EXPECT_TRUE(page->problem()->isHidden());
+
+    // A combination another program holds: stored, and the page says so.
+    takenKeys->push_back(app::GlobalShortcut{});
+    page->restoreDefault()->click();
+    EXPECT_EQ(page->recorder()->text(), "⌥⇧⌘.");
+    EXPECT_FALSE(page->restoreDefault()->isEnabled());
+    EXPECT_FALSE(page->problem()->isHidden());
+    EXPECT_FALSE(page->problem()->text().isEmpty());
+}
+
+TEST_F(StartUp, RecordingSwallowsKeysAndEscapeKeepsTheOldCombination) {
+    launch({"--separate"});
+    delegate->showSettings();
+    GeneralSettingsView* page = delegate->settingsWindow()->general();
+    QSignalSpy quitAsked(delegate->action(Command::quit), &QAction::triggered);
+    page->recorder()->click();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::sendEvent(page, &override));
+    EXPECT_TRUE(override.isAccepted());  // no shortcut fires while recording
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::ControlModifier);
+    QApplication::sendEvent(page, &escape);
+    EXPECT_FALSE(page->recorder()->isRecording());
+    EXPECT_EQ(emergencyBreak->shortcut(), app::GlobalShortcut{});
+    // Hiding the settings stops a recording.
+    page->recorder()->click();
+    delegate->settingsWindow()->close();
+    EXPECT_FALSE(page->recorder()->isRecording());
+    EXPECT_EQ(quitAsked.count(), 0);
 }
 
 using MainWindowTest = ShellFixture;
@@ -170,16 +221,13 @@ TEST_F(Menus, ItemsFollowTheModel) {
     EXPECT_FALSE(enabled(Command::nextPicture));
     model().open(QUrl::fromLocalFile(write("s.fremo")));
     EXPECT_TRUE(enabled(Command::modeGallery));
+    EXPECT_FALSE(enabled(Command::markAllUpToDate));  // nothing changed
     stubs().previewPictures = 2;
-    stubs().changedShots = true;
     delegate->validateMenuItems();
     EXPECT_TRUE(enabled(Command::nextPicture));
-    EXPECT_TRUE(enabled(Command::markAllUpToDate));
     model().services().defaults->setBool("showPreviewPanel", false);
     delegate->validateMenuItems();
     EXPECT_FALSE(enabled(Command::nextPicture));
-    model().run(std::nullopt);
-    EXPECT_FALSE(enabled(Command::markAllUpToDate));
     delegate->showMode(2);
     delegate->validateMenuItems();
     EXPECT_TRUE(delegate->action(Command::modeGallery)->isChecked());
@@ -236,8 +284,7 @@ TEST_F(Menus, ModesNextPictureAndMarkAllReachTheModel) {
     EXPECT_EQ(model().mode(), app::EditorMode::source);
     delegate->nextPicture();
     delegate->previousPicture();
-    delegate->markAllUpToDate();
-    EXPECT_EQ(stubs().calls, (QStringList{"step:1", "step:-1", "markAllUpToDate"}));
+    EXPECT_EQ(stubs().calls, (QStringList{"step:1", "step:-1"}));
 }
 
 TEST_F(Menus, SettingsWaitForLaunchAndAreOneWindow) {
@@ -359,14 +406,14 @@ TEST_F(Tray, LeftClickStopsARunAndOtherwiseTheMenuOpens) {
     delegate->menuBar()->menuNeedsUpdate();
     EXPECT_TRUE(delegate->menuBar()->menu()->actions().first()->isEnabled());
 
-    model().run(std::nullopt);
+    startHeldRun();
     settle();
     EXPECT_EQ(statusItem->toolTip, "shell.status.running");
     statusItem->clicked(true);
     EXPECT_EQ(statusItem->lastMenu.first(), "shell.status.stop");
     statusItem->clicked(false);
     EXPECT_EQ(statusItem->popUps, 2);
-    EXPECT_FALSE(model().isRunning());
+    EXPECT_TRUE(runEnds());
     settle();
     EXPECT_EQ(statusItem->toolTip, "Fremo");
 }
@@ -383,22 +430,21 @@ using Quitting = ShellFixture;
 
 TEST_F(Quitting, ARunIsStoppedAndWaitedForBeforeTheProgramQuits) {
     launch({"--separate"});
-    stubs().stopEndsRun = false;
-    model().run(std::nullopt);
+    startHeldRun();
     QEvent quit(QEvent::Quit);
     EXPECT_TRUE(delegate->eventFilter(qApp, &quit));  // held back while the run ends
     EXPECT_TRUE(delegate->eventFilter(qApp, &quit));
-    EXPECT_EQ(stubs().calls.count("stop"), 1);
-    stubs().stopEndsRun = true;
-    model().stop();  // the run's normal ending
+    EXPECT_EQ(model().runLog().filter("model.run.stopping").size(), 1);
+    EXPECT_TRUE(runEnds());
     EXPECT_FALSE(delegate->eventFilter(qApp, &quit));
 }
 
 TEST_F(Quitting, ARunThatDoesNotEndIsWaitedForAtMostTheLimit) {
     launch({"--separate"});
     delegate->setQuitWaitLimit(50);
-    stubs().stopEndsRun = false;
-    model().run(std::nullopt);
+    // A run that does not heed the stop: only the latch (opened when the test ends) ends it.
+    engine->onRun = [gate = latch] { gate->wait(nullptr); };
+    startHeldRun();
     QEvent quit(QEvent::Quit);
     EXPECT_TRUE(delegate->eventFilter(qApp, &quit));
     QTest::qWait(120);

@@ -15,7 +15,6 @@ ModelStubs& ModelStubs::get() {
 
 using stubs::ModelStubs;
 
-WEAK QString EditorModes::title(EditorMode mode) { return QStringLiteral("model.mode.") + rawValue(mode); }
 
 WEAK std::optional<QString> AppModel::open(const QUrl& url) {
     auto& s = ModelStubs::get();
@@ -42,23 +41,12 @@ WEAK void AppModel::checkDisk() { ModelStubs::get().calls << QStringLiteral("che
 WEAK void AppModel::stepHistory(bool undoing) {
     ModelStubs::get().calls << (undoing ? QStringLiteral("undo") : QStringLiteral("redo"));
 }
-WEAK void AppModel::run(const std::optional<QString>& only) {
-    ModelStubs::get().calls << QStringLiteral("run:") + only.value_or(QStringLiteral("all"));
-    assign(isRunning_, true, &AppModel::isRunningChanged);
-}
-WEAK void AppModel::stop() {
-    ModelStubs::get().calls << QStringLiteral("stop");
-    if (ModelStubs::get().stopEndsRun) assign(isRunning_, false, &AppModel::isRunningChanged);
-}
-WEAK void AppModel::markAllUpToDate() { ModelStubs::get().calls << QStringLiteral("markAllUpToDate"); }
-WEAK void AppModel::endPickElement() { ModelStubs::get().calls << QStringLiteral("endPickElement"); }
 WEAK void AppModel::refreshPermissions() { ModelStubs::get().calls << QStringLiteral("refreshPermissions"); }
 WEAK void AppModel::refreshGallery() { ModelStubs::get().calls << QStringLiteral("refreshGallery"); }
 WEAK void AppModel::stepPreviewPicture(int by) { ModelStubs::get().calls << QStringLiteral("step:%1").arg(by); }
 WEAK std::vector<GalleryPicture> AppModel::previewPictures() const {
     return std::vector<GalleryPicture>(static_cast<size_t>(ModelStubs::get().previewPictures));
 }
-WEAK bool AppModel::hasChangedShots() const { return ModelStubs::get().changedShots; }
 
 
 }  // namespace fremo::app

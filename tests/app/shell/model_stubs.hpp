@@ -16,8 +16,6 @@ struct ModelStubs {
     QHash<QString, QString> openErrors;  // path -> error
     std::optional<QString> sampleError;
     int previewPictures = 0;
-    bool changedShots = false;
-    bool stopEndsRun = true;
     QString lastFile;  // what reopenLastFile opens, empty: nothing
 
     static ModelStubs& get();

@@ -9,11 +9,14 @@
 #include <deque>
 #include <memory>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "tests/app/model/fakes.hpp"
+#include "tests/app/model/model_test_access.hpp"
 #include "tests/app/shell/model_stubs.hpp"
 
 namespace fremo::shell::testing {
@@ -59,22 +62,16 @@ public:
     }
 };
 
-class FakeEmergencyBreak final : public EmergencyBreakControl {
+// The desktop's hot keys: registering succeeds unless the combination is listed as taken.
+class FakeHotKeyBackend final : public app::HotKeyBackend {
 public:
-    KeyCombination current;
-    QString currentProblem;
-    std::function<void()> trigger;
-    KeyCombination shortcut() const override { return current; }
-    void setShortcut(const KeyCombination& c) override {
-        if (c == current) return;
-        current = c;
-        emit shortcutChanged();
+    std::shared_ptr<std::vector<app::GlobalShortcut>> taken = std::make_shared<std::vector<app::GlobalShortcut>>();
+    int install(std::function<void(std::uint32_t, std::uint32_t)>) override { return 0; }
+    void uninstall() override {}
+    bool registerHotKey(const app::GlobalShortcut& shortcut, std::uint32_t, std::uint32_t) override {
+        return std::find(taken->begin(), taken->end(), shortcut) == taken->end();
     }
-    QString problem() const override { return currentProblem; }
-    void setProblem(const QString& p) {
-        currentProblem = p;
-        emit problemChanged();
-    }
+    void unregisterHotKey() override {}
 };
 
 class FakeUpdater final : public UpdaterFramework {
@@ -91,17 +88,26 @@ protected:
     app::FakeServices fakes;
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     FakeStatusItem* statusItem = nullptr;
-    FakeEmergencyBreak* emergencyBreak = nullptr;
+    app::EmergencyBreak* emergencyBreak = nullptr;
+    std::function<void()> breakTrigger;
+    std::shared_ptr<std::vector<app::GlobalShortcut>> takenKeys = std::make_shared<std::vector<app::GlobalShortcut>>();
     int updatersMade = 0;
     int updateChecks = 0;
     QString clipboard;
     QStringList openedUrls;
     QString resources;
     app::BundleInfo bundle;
+    std::shared_ptr<app::FakePortsFactory> ports = std::make_shared<app::FakePortsFactory>();
+    std::shared_ptr<app::FakeRunEngine> engine = std::make_shared<app::FakeRunEngine>();
+    std::shared_ptr<app::Latch> latch = std::make_shared<app::Latch>();
     std::unique_ptr<AppDelegate> delegate;
 
-    void SetUp() override { app::stubs::ModelStubs::get().reset(); }
+    void SetUp() override {
+        app::stubs::ModelStubs::get().reset();
+        app::AppCopy::useKeysAsTexts(true);
+    }
     void TearDown() override {
+        latch->open();  // a held run ends, so that its thread can be joined
         delegate.reset();
         app::stubs::ModelStubs::get().reset();
     }
@@ -110,6 +116,9 @@ protected:
     app::stubs::ModelStubs& stubs() { return app::stubs::ModelStubs::get(); }
 
     AppDelegate& make(QStringList arguments = {}) {
+        fakes.ports = ports;
+        fakes.engine = engine;
+        fakes.executor = std::make_shared<app::ThreadExecutor>();
         app::AppServices services = fakes.services(preferences, "org.fremo.Fremo", home.path(), arguments);
         services.bundle = bundle;
         ShellServices shell;
@@ -119,11 +128,13 @@ protected:
             statusItem = item.get();
             return item;
         };
-        shell.makeEmergencyBreak = [this](std::function<void()> trigger) {
-            auto control = std::make_unique<FakeEmergencyBreak>();
-            control->trigger = std::move(trigger);
+        shell.makeEmergencyBreak = [this, defaults = services.defaults](std::function<void()> trigger) {
+            breakTrigger = trigger;
+            auto backend = std::make_unique<FakeHotKeyBackend>();
+            backend->taken = takenKeys;
+            auto control = std::make_unique<app::EmergencyBreak>(std::move(trigger), defaults, std::move(backend));
             emergencyBreak = control.get();
-            return std::unique_ptr<EmergencyBreakControl>(std::move(control));
+            return control;
         };
         shell.makeUpdater = [this] {
             ++updatersMade;
@@ -150,6 +161,19 @@ protected:
         file.write(bytes);
         return path;
     }
+
+    // A run that holds until the test opens the latch or the run is stopped.
+    void startHeldRun() {
+        for (const char* key : {"suppressHandsOffWarning", "suppressCleanDesktopWarning", "suppressDarkMacWarning"})
+            preferences->domains["org.fremo.Fremo"][key] = plat::PlistValue(true);
+        QDir(home.path()).mkpath(QStringLiteral("project/Demo.app"));
+        engine->latch = latch;
+        app::ModelTestAccess::openText(model(), QDir(home.path()).filePath("project/screenshots.fremo"),
+                                       QStringLiteral("app Demo.app\n\nshot intro\ncapture window\n"));
+        model().run(std::nullopt);
+        ASSERT_TRUE(model().isRunning());
+    }
+    bool runEnds() { return app::drainUntil([&] { return !model().isRunning(); }); }
 
     static void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
