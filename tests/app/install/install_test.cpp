@@ -1,0 +1,111 @@
+// The installed tree: `cmake --install` into a temporary prefix lays out the bundle, the launchers, the desktop
+// entry, the script type and the icon, and the launchers start their programs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/system/plist.hpp"
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+std::optional<std::string> plistText(const QString& path, const std::string& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const auto root = fremo::plat::parsePlist(bytes.toStdString());
+    if (!root || !root->asDict()) return std::nullopt;
+    const auto found = root->asDict()->find(key);
+    if (found == root->asDict()->end() || !found->second.asString()) return std::nullopt;
+    return *found->second.asString();
+}
+
+class InstallTree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix = new QTemporaryDir;
+        QProcess install;
+        install.start(QStringLiteral(FREMO_CMAKE),
+                      {"--install", QStringLiteral(FREMO_BUILD_DIR), "--prefix", prefix->path()});
+        ASSERT_TRUE(install.waitForFinished(120000));
+        output = QString::fromUtf8(install.readAllStandardOutput() + install.readAllStandardError());
+        status = install.exitCode();
+    }
+    static void TearDownTestSuite() { delete prefix; }
+    static QString at(const QString& relative) { return QDir(prefix->path()).filePath(relative); }
+
+    static inline QTemporaryDir* prefix = nullptr;
+    static inline QString output;
+    static inline int status = -1;
+};
+
+TEST_F(InstallTree, InstallsTheBundleWithItsInformationAndResources) {
+    ASSERT_EQ(status, 0) << output.toStdString();
+    const QString plist = at("lib/fremo/Fremo.app/Contents/Info.plist");
+    EXPECT_EQ(plistText(plist, "CFBundleIdentifier"), "org.fremo.Fremo");
+    EXPECT_EQ(plistText(plist, "CFBundleExecutable"), "Fremo");
+    EXPECT_TRUE(plistText(plist, "CFBundleShortVersionString"));
+    // No crash-report endpoint and no update feed: neither client starts.
+    EXPECT_FALSE(plistText(plist, "CrashReportDSN"));
+    EXPECT_FALSE(plistText(plist, "SUFeedURL"));
+    EXPECT_TRUE(readText(at("lib/fremo/Fremo.app/Contents/Resources/SKILL.md")).startsWith("# Writing a fremo file"));
+    EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/Resources/Fremo.svg")).isFile());
+    if (FREMO_HAS_PROGRAM) {
+        EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/MacOS/Fremo")).isExecutable());
+        EXPECT_TRUE(QFileInfo(at("bin/Fremo")).isExecutable());
+    }
+}
+
+TEST_F(InstallTree, DesktopEntryOpensScriptsOfItsOwnType) {
+    ASSERT_EQ(status, 0) << output.toStdString();
+    const QString entry = readText(at("share/applications/org.fremo.Fremo.desktop"));
+    EXPECT_TRUE(entry.contains("Exec=" + at("bin/Fremo") + " %F")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("MimeType=text/x-fremo;"));
+    EXPECT_TRUE(entry.contains("Icon=org.fremo.Fremo"));
+    const QString mime = readText(at("share/mime/packages/org.fremo.Fremo.xml"));
+    EXPECT_TRUE(mime.contains("type=\"text/x-fremo\""));
+    EXPECT_TRUE(mime.contains("<glob pattern=\"*.fremo\"/>"));
+    EXPECT_TRUE(QFileInfo(at("share/icons/hicolor/scalable/apps/org.fremo.Fremo.svg")).isFile());
+}
+
+TEST_F(InstallTree, TheCommandLineLauncherRunsTheInstalledTool) {
+    ASSERT_EQ(status, 0) << output.toStdString();
+    const QString launcher = at("bin/fremo");
+    ASSERT_TRUE(QFileInfo(launcher).isExecutable());
+    QTemporaryDir work;
+    const QString script = QDir(work.path()).filePath("screenshots.fremo");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("app Missing.app\n\nshot intro\ncapture window\n");
+    file.close();
+    QProcess tool;
+    tool.setWorkingDirectory(work.path());
+    tool.start(launcher, {"check", script});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    // It ran and judged the file (the app line names a missing application, a problem): not a launch failure.
+    EXPECT_NE(tool.exitCode(), 127) << tool.readAllStandardError().toStdString();
+    QProcess usage;
+    usage.start(launcher, {"check", "a", "b", "c"});
+    ASSERT_TRUE(usage.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(usage.readAllStandardError()).contains("usage: fremo check"));
+}
+
+TEST(BuildBundle, TheBuildTreeHoldsTheSameBundle) {
+    const QString contents = QStringLiteral(FREMO_BUILD_DIR "/Fremo.app/Contents");
+    EXPECT_EQ(plistText(contents + "/Info.plist", "CFBundleIdentifier"), "org.fremo.Fremo");
+    EXPECT_TRUE(QFileInfo(contents + "/Resources/SKILL.md").isFile());
+    EXPECT_TRUE(QFileInfo(contents + "/MacOS/fremo-osascript").isExecutable());
+    if (FREMO_HAS_PROGRAM) {
+        EXPECT_TRUE(QFileInfo(contents + "/MacOS/Fremo").isExecutable());
+    }
+}
+
+}  // namespace
