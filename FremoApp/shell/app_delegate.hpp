@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "FremoApp/model/emergency_break.hpp"
+#include "FremoApp/shell/main_window.hpp"
+#include "FremoApp/shell/settings_window.hpp"
 #include "FremoApp/shell/menu_rules.hpp"
 #include "FremoApp/shell/update_controller.hpp"
 
