@@ -1,0 +1,228 @@
+#include "tests/journeys/fremo_desk.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/desktop/desktop.hpp"
+
+extern char** environ;
+
+namespace fremo::journeys {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (true) {
+        if (done()) return true;
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// ---- The program ----------------------------------------------------------------------------------------------
+
+FremoProcess::FremoProcess(const std::string& bundle, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment, const std::string& outputFile)
+    : outputFile_(outputFile) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!environment.count(name)) env.push_back(std::move(entry));
+    }
+    for (const auto& [name, value] : environment) env.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string exe = bundle + "/Contents/MacOS/Fremo";
+    std::vector<std::string> args{exe};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+FremoProcess::~FremoProcess() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGTERM);
+    if (!waitForExit(5s)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool FremoProcess::running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> FremoProcess::waitForExit(std::chrono::milliseconds limit) {
+    pollUntil([&] { return !running(); }, limit);
+    return status_;
+}
+
+std::string FremoProcess::output() const {
+    std::ifstream in(outputFile_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- Reading and clicking -----------------------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+std::optional<T> as(const std::optional<plat::AXValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* v = std::get_if<T>(&*value)) return *v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The same walk as the live UI driver's (only what is on screen, no lists made on demand), but without bringing
+// the program to the front: a run in progress must keep the application it shoots in front.
+std::vector<SeenElement> Desk::elements(pid_t pid) {
+    std::vector<SeenElement> seen;
+    const auto& accessibility = plat::DesktopServices::live().accessibility;
+    if (!accessibility) return seen;
+    std::deque<plat::AXElement> queue;
+    if (auto windows = as<std::vector<plat::AXElement>>(
+            accessibility->copyAttribute(accessibility->application(pid), "AXWindows")))
+        queue.insert(queue.end(), windows->begin(), windows->end());
+    while (!queue.empty() && seen.size() < 20000) {
+        plat::AXElement element = std::move(queue.front());
+        queue.pop_front();
+        if (!as<bool>(accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
+        SeenElement item;
+        for (const std::string& attribute : LiveUIDriver::labelAttributes()) {
+            auto text = as<std::string>(accessibility->copyAttribute(element, attribute));
+            if (text && !text->empty()) item.labels.push_back(*text);
+        }
+        auto position = as<plat::Point>(accessibility->copyAttribute(element, "AXPosition"));
+        auto size = as<plat::Size>(accessibility->copyAttribute(element, "AXSize"));
+        if (position && size) item.frame = ElementFrame{{position->x, position->y}, {size->width, size->height}};
+        seen.push_back(std::move(item));
+        if (as<bool>(accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false)) continue;
+        if (auto children = as<std::vector<plat::AXElement>>(accessibility->copyAttribute(element, "AXChildren"))) {
+            if (children->size() > LiveUIDriver::maxChildren) children->resize(LiveUIDriver::maxChildren);
+            queue.insert(queue.end(), children->begin(), children->end());
+        }
+    }
+    return seen;
+}
+
+bool Desk::shows(pid_t pid, const std::string& label) {
+    for (const auto& element : elements(pid))
+        if (std::find(element.labels.begin(), element.labels.end(), label) != element.labels.end()) return true;
+    return false;
+}
+
+std::vector<std::string> Desk::textsContaining(pid_t pid, const std::string& part) {
+    std::vector<std::string> found;
+    for (const auto& element : elements(pid))
+        for (const auto& label : element.labels)
+            if (label.find(part) != std::string::npos) found.push_back(label);
+    return found;
+}
+
+bool Desk::showsText(pid_t pid, const std::string& part) { return !textsContaining(pid, part).empty(); }
+
+bool Desk::waitFor(pid_t pid, const std::string& label, std::chrono::milliseconds limit) {
+    return pollUntil([&] { return shows(pid, label); }, limit);
+}
+
+bool Desk::waitForNo(pid_t pid, const std::string& label, std::chrono::milliseconds limit) {
+    return pollUntil([&] { return !shows(pid, label); }, limit);
+}
+
+std::string Desk::waitForAny(pid_t pid, const std::vector<std::string>& labels, std::chrono::milliseconds limit) {
+    std::string found;
+    pollUntil(
+        [&] {
+            for (const auto& element : elements(pid))
+                for (const auto& label : labels)
+                    if (std::find(element.labels.begin(), element.labels.end(), label) != element.labels.end()) {
+                        found = label;
+                        return true;
+                    }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+bool Desk::click(pid_t pid, const std::string& label, std::chrono::milliseconds limit) {
+    std::optional<ElementFrame> frame;
+    pollUntil([&] { return (frame = ui_.locateElement(pid, label)).has_value(); }, limit);
+    if (!frame) return false;
+    ui_.click(frame->center());
+    return true;
+}
+
+std::string Desk::describe(pid_t pid) {
+    std::ostringstream out;
+    for (const auto& element : elements(pid))
+        for (const auto& label : element.labels) out << "  " << label.substr(0, 200) << "\n";
+    return out.str();
+}
+
+// ---- Processes and files -----------------------------------------------------------------------------------
+
+std::vector<pid_t> processesRunning(const std::string& part) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find(part) == std::string::npos) continue;
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(") ");
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+std::vector<std::string> filesIn(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace fremo::journeys

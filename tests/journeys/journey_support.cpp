@@ -1,0 +1,98 @@
+#include "tests/journeys/journey_support.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace fremo::journeys {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string fremoBundle() { return FREMO_APP_BUNDLE; }
+
+std::optional<std::string> desktopProblem() {
+    if (!std::getenv("DISPLAY")) return "no display: run through tests/desktop/with-desktop";
+    if (!fs::exists(fremoBundle() + "/Contents/MacOS/Fremo")) return "Fremo is not built: " + fremoBundle();
+    return std::nullopt;
+}
+
+JourneyUser::JourneyUser() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fremo-journey.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    root_ = pattern;
+    for (const char* folder : {"home", "config", "cache", "data", "runtime", "tmp", "project"})
+        fs::create_directories(root_ + "/" + folder);
+    chmod((root_ + "/runtime").c_str(), 0700);
+    fs::copy_file(FREMO_EXAMPLE_SCRIPT, script());
+    fs::create_directory_symlink(FREMO_DEMO_APP_BUNDLE, project() + "/DemoApp.app");
+}
+
+JourneyUser::~JourneyUser() {
+    std::error_code ignored;
+    if (const char* keep = std::getenv("FREMO_JOURNEYS_KEEP"); keep && *keep) {
+        fs::create_directories(keep, ignored);
+        fs::copy(project(), std::string(keep) + "/" + fs::path(root_).filename().string(),
+                 fs::copy_options::recursive, ignored);
+    }
+    fs::remove_all(root_, ignored);
+}
+
+std::string JourneyUser::readScript() const {
+    std::ifstream in(script());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void JourneyUser::writeScript(const std::string& text) const {
+    std::ofstream out(script(), std::ios::trunc);
+    out << text;
+}
+
+std::unique_ptr<FremoProcess> JourneyUser::launch(const std::vector<std::string>& arguments) {
+    const std::map<std::string, std::string> environment = {
+        {"HOME", root_ + "/home"},          {"XDG_CONFIG_HOME", root_ + "/config"},
+        {"XDG_CACHE_HOME", root_ + "/cache"}, {"XDG_DATA_HOME", root_ + "/data"},
+        {"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"TMPDIR", root_ + "/tmp"},
+        {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    return std::make_unique<FremoProcess>(fremoBundle(), arguments, environment,
+                                          root_ + "/fremo-" + std::to_string(++launches_) + ".log");
+}
+
+bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown) {
+    const std::string first =
+        desk.waitForAny(pid, {Seen::onboardingTitle, Seen::openFile, Seen::runAll}, 30s);
+    if (onboardingShown) *onboardingShown = first == Seen::onboardingTitle;
+    if (first.empty()) return false;
+    if (first == Seen::onboardingTitle) {
+        if (!desk.click(pid, Seen::getStarted, 5s)) return false;
+        return !desk.waitForAny(pid, {Seen::openFile, Seen::runAll}, 10s).empty();
+    }
+    return true;
+}
+
+bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit) {
+    return !desk.waitForAny(pid, {Seen::stop, Seen::running}, limit).empty();
+}
+
+bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit) {
+    return pollUntil(
+        [&] {
+            bool running = false, ready = false;
+            for (const auto& element : desk.elements(pid))
+                for (const auto& label : element.labels) {
+                    if (label == Seen::stop || label == Seen::running) running = true;
+                    if (label == Seen::ready) ready = true;
+                }
+            return ready && !running;
+        },
+        limit);
+}
+
+}  // namespace fremo::journeys

@@ -1,0 +1,75 @@
+// What every journey shares: a user of their own (home, settings, caches and runtime folder in one temporary
+// folder), a copy of the example project beside the demo application, and Fremo started the way a user starts it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/journeys/fremo_desk.hpp"
+
+namespace fremo::journeys {
+
+// The example project's texts as a user reads them on screen.
+namespace Seen {
+inline const std::string onboardingTitle = "Welcome to Fremo";
+inline const std::string getStarted = "Get Started";
+inline const std::string openFile = "Open File…";
+inline const std::string newFile = "New File…";
+inline const std::string openSample = "Open Sample";
+inline const std::string runAll = "Run All";
+inline const std::string stop = "Stop";
+inline const std::string running = "Running…";
+inline const std::string ready = "Ready";
+inline const std::string handsOffTitle = "Hands off the keyboard and mouse";
+inline const std::string darkDesktopTitle = "Switch the desktop to dark?";
+inline const std::string sourceMode = "Source";
+inline const std::string dontWarnAgain = "Don't warn me about this again";
+inline const std::string start = "Start";
+inline const std::string fixProblemsFirst = "Fix the problems in the script first.";
+inline const std::string keepFremoVersion = "Keep Fremo's Version";
+inline const std::string useFileOnDisk = "Use the File on Disk";
+}  // namespace Seen
+
+// The shots of the example script, in order.
+inline const std::vector<std::string> exampleShots = {"main-window", "hello", "name-typed"};
+
+class JourneyUser {
+public:
+    JourneyUser();
+    ~JourneyUser();
+    JourneyUser(const JourneyUser&) = delete;
+    JourneyUser& operator=(const JourneyUser&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string project() const { return root_ + "/project"; }
+    std::string script() const { return project() + "/screenshots.fremo"; }
+    std::string picturesFolder() const { return project() + "/screenshots"; }
+    std::string readScript() const;
+    void writeScript(const std::string& text) const;
+
+    // Starts Fremo as this user; a second start hands its file over to the first and ends.
+    std::unique_ptr<FremoProcess> launch(const std::vector<std::string>& arguments = {});
+
+private:
+    std::string root_;
+    int launches_ = 0;
+};
+
+std::string fremoBundle();
+
+// Why journeys cannot run here, or none.
+std::optional<std::string> desktopProblem();
+
+// Gets past the permissions onboarding when it shows (its Start button works only when the desktop granted every
+// permission) and waits for the welcome screen or an open script; false when neither came.
+bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown = nullptr);
+
+// A run seen from outside: it has started once the toolbar's Stop button or the log's running mark shows, and
+// ended once they are gone and the log reads ready again.
+bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
+bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
+
+}  // namespace fremo::journeys
