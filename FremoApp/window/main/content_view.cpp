@@ -279,7 +279,7 @@ void ContentView::buildToolbar() {
     connect(previewToggle_, &QAction::triggered, this, &ContentView::togglePreview);
     if (parts_.grammarReferenceButton)
         grammarItem_ = toolbar_->addWidget(parts_.grammarReferenceButton(model_, nullptr));
-    auto* more = new MoreMenu(model_, commands_);
+    auto* more = new MoreMenu(model_, commands_, parts_.markAllUpToDateAction);
     moreItem_ = toolbar_->addWidget(more);
     closeItem_ = toolbar_->addWidget(new CloseProjectButton(commands_));
     refreshToolbar();

@@ -3,6 +3,7 @@
 // script changed on disk and the keyboard-shortcuts sheet.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,8 @@ struct MainViewParts {
     Factory preview;
     Factory problemsList;
     Factory grammarReferenceButton;
+    // The main menu's item for marking all shots up to date, shared by the more menu (none: its own).
+    QPointer<QAction> markAllUpToDateAction;
     // The stored emergency-break combination, as the shortcuts sheet shows it.
     std::function<QString()> emergencyBreakText;
 };

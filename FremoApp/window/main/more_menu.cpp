@@ -11,20 +11,23 @@
 
 namespace fremo::app {
 
-MoreMenu::MoreMenu(AppModel& model, CommandSender& commands, QWidget* parent)
-    : QToolButton(parent), model_(model), commands_(commands) {
+MoreMenu::MoreMenu(AppModel& model, CommandSender& commands, QAction* sharedMarkAllUpToDate, QWidget* parent)
+    : QToolButton(parent), model_(model), commands_(commands), shared_(sharedMarkAllUpToDate) {
     setObjectName(QStringLiteral("moreMenu"));
     setText(AppCopy::text("browser.more"));
     setIcon(ui::symbol(QStringLiteral("ellipsis.circle")));
     setToolTip(AppCopy::text("browser.more"));
     setPopupMode(QToolButton::InstantPopup);
     setMenu(new QMenu(this));
-    // The shortcut lives outside the menu so that it works while the menu is closed; it follows the item's state.
-    markAllUpToDate_ = new QAction(this);
-    markAllUpToDate_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    markAllUpToDate_->setShortcutContext(Qt::WindowShortcut);
-    connect(markAllUpToDate_, &QAction::triggered, this, [this] { commands_.send(Command::markAllUpToDate); });
-    addAction(markAllUpToDate_);
+    // Without the menu's item, the shortcut lives outside the menu so that it works while the menu is closed; it
+    // follows the item's state.
+    if (!shared_) {
+        markAllUpToDate_ = new QAction(this);
+        markAllUpToDate_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+        markAllUpToDate_->setShortcutContext(Qt::WindowShortcut);
+        connect(markAllUpToDate_, &QAction::triggered, this, [this] { commands_.send(Command::markAllUpToDate); });
+        addAction(markAllUpToDate_);
+    }
     // The menu is evaluated when it opens, so a folder created meanwhile enables its item.
     connect(menu(), &QMenu::aboutToShow, this, &MoreMenu::refresh);
     for (auto signal : {&AppModel::isRunningChanged, &AppModel::fingerprintsChanged, &AppModel::failuresChanged,
@@ -38,20 +41,25 @@ void MoreMenu::refresh() {
     auto* items = menu();
     items->clear();
     const bool canMark = !model_.isRunning() && model_.hasChangedShots();
-    markAllUpToDate_->setEnabled(canMark);
+    if (markAllUpToDate_) markAllUpToDate_->setEnabled(canMark);
 
     auto* copy = items->addAction(ui::symbol(QStringLiteral("sparkles")), AppCopy::text("browser.copyAgentInstructions"));
     copy->setObjectName(QStringLiteral("copyAgentInstructions"));
     copy->setToolTip(AppCopy::text("browser.copyAgentInstructionsHelp"));
     connect(copy, &QAction::triggered, this, [this] { commands_.send(Command::copyAgentInstructions); });
 
-    auto* mark = items->addAction(ui::symbol(QStringLiteral("checkmark.circle")), AppCopy::text("browser.markAllUpToDate"));
-    mark->setObjectName(QStringLiteral("markAllUpToDate"));
-    mark->setToolTip(AppCopy::text("browser.markAllUpToDateHelp"));
-    mark->setShortcut(markAllUpToDate_->shortcut());
-    mark->setShortcutContext(Qt::WidgetShortcut);  // the window-wide shortcut is the action above
-    mark->setEnabled(canMark);
-    connect(mark, &QAction::triggered, this, [this] { commands_.send(Command::markAllUpToDate); });
+    if (shared_) {
+        items->addAction(shared_);
+    } else {
+        auto* mark = items->addAction(ui::symbol(QStringLiteral("checkmark.circle")),
+                                      AppCopy::text("browser.markAllUpToDate"));
+        mark->setObjectName(QStringLiteral("markAllUpToDate"));
+        mark->setToolTip(AppCopy::text("browser.markAllUpToDateHelp"));
+        mark->setShortcut(markAllUpToDate_->shortcut());
+        mark->setShortcutContext(Qt::WidgetShortcut);  // the window-wide shortcut is the action above
+        mark->setEnabled(canMark);
+        connect(mark, &QAction::triggered, this, [this] { commands_.send(Command::markAllUpToDate); });
+    }
 
     items->addSeparator();
     if (!model_.fileURL().isEmpty()) {
