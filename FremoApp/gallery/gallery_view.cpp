@@ -59,33 +59,6 @@ QString captionDate(const QDateTime& date) {
 
 }  // namespace
 
-// ---- ElidedLabel -------------------------------------------------------------------------------------------------
-
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void ElidedLabel::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideMiddle, width()); }
-
-QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
-}
-
 // ---- ShotButtons -------------------------------------------------------------------------------------------------
 
 ShotButtons::ShotButtons(const ShotActions& actions, bool titled, bool small, QWidget* parent)
@@ -380,7 +353,7 @@ GridCell::GridCell(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const auto palette = look::Palette::current();
-    name_ = new ElidedLabel({}, caption_);
+    name_ = new look::ElidedLabel({}, Qt::ElideMiddle, caption_);
     name_->setFont(look::font(look::TextStyle::callout));
     name_->setObjectName(QStringLiteral("shotName"));
     badge_ = plainLabel(AppCopy::text("browser.newBadge"), look::TextStyle::caption2, palette.label, caption_);

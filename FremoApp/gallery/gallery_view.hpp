@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/model/gallery.hpp"
@@ -36,24 +37,6 @@ struct ShotActions {
     std::function<void()> run;
     std::function<void()> edit;
     std::vector<ViewAction> views;  // one per existing picture, labelled with its appearance
-};
-
-// A text on one line, cut in the middle when it does not fit.
-class ElidedLabel final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    QString text() const { return text_; }
-    void setText(const QString& text);
-    QString shownText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
 };
 
 // The run, edit and view buttons that a card shows while the pointer is over it.
@@ -158,7 +141,7 @@ public:
 private:
     ShotCard* card_;
     QWidget* caption_;
-    ElidedLabel* name_;
+    look::ElidedLabel* name_;
     QLabel* badge_;
     QLabel* date_;
     QLabel* count_;

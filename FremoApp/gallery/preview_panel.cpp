@@ -310,7 +310,7 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
                                           devicePixelRatioF()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new ElidedLabel(picture.fileName, view);
+    auto* name = new look::ElidedLabel(picture.fileName, Qt::ElideMiddle, view);
     name->setObjectName(QStringLiteral("fileName"));
     auto* details = plainLabel(pictureDetails(picture.path), look::TextStyle::caption, palette.secondaryLabel, view);
     details->setObjectName(QStringLiteral("details"));
@@ -422,7 +422,7 @@ void PreviewPanel::buildSetup() {
         auto* name = plainLabel(QFileInfo(*appPath).completeBaseName(), look::TextStyle::title3, palette.label, header);
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
         name->setObjectName(QStringLiteral("appName"));
-        auto* path = new ElidedLabel(abbreviatedPath(*appPath), header);
+        auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
         path->setObjectName(QStringLiteral("appPath"));
         path->setFont(look::font(look::TextStyle::caption));
         setLabelColour(path, palette.secondaryLabel);

@@ -34,22 +34,6 @@ QLabel* symbolLabel(const QString& name, const QColor& tint, int size, QWidget* 
 
 }  // namespace
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-}
-
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
-
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
-}
-
 ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
     : QWidget(parent), model_(model), problem_(std::move(problem)) {
     auto* row = new QHBoxLayout(this);
@@ -63,7 +47,7 @@ ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
     text_->setWordWrap(true);
     texts->addWidget(text_);
     if (!problem_.lineText.empty()) {
-        lineText_ = new ElidedLabel(fromUtf8(problem_.lineText), this);
+        lineText_ = new ElidedLabel(fromUtf8(problem_.lineText), Qt::ElideRight, this);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         lineText_->setFont(mono);
         QPalette palette = lineText_->palette();

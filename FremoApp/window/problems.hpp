@@ -12,28 +12,12 @@
 #include <vector>
 
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/model/app_model.hpp"
 
 namespace fremo::app {
 
-// A one-line label that cuts its text at the end when it does not fit. The text is always plain.
-class ElidedLabel final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    const QString& text() const { return text_; }
-    // The text as it shows at the label's current width.
-    QString shownText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-};
+using look::ElidedLabel;
 
 class ProblemRow final : public QWidget {
     Q_OBJECT
