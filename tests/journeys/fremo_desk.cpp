@@ -153,6 +153,13 @@ std::vector<std::string> Desk::textsContaining(pid_t pid, const std::string& par
     return found;
 }
 
+std::optional<ElementFrame> Desk::frameOfText(pid_t pid, const std::string& part) {
+    for (const auto& element : elements(pid))
+        for (const auto& label : element.labels)
+            if (label.find(part) != std::string::npos && element.frame) return element.frame;
+    return std::nullopt;
+}
+
 bool Desk::showsText(pid_t pid, const std::string& part) { return !textsContaining(pid, part).empty(); }
 
 bool Desk::waitFor(pid_t pid, const std::string& label, std::chrono::milliseconds limit) {

@@ -60,6 +60,8 @@ public:
     bool showsText(pid_t pid, const std::string& part);
     // All labels on screen that contain this text.
     std::vector<std::string> textsContaining(pid_t pid, const std::string& part);
+    // The frame of the first element on screen with a label that contains this text.
+    std::optional<ElementFrame> frameOfText(pid_t pid, const std::string& part);
     // Waits until an element with this exact label is on screen.
     bool waitFor(pid_t pid, const std::string& label, std::chrono::milliseconds limit);
     // Waits until no element with this exact label is on screen.

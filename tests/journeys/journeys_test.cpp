@@ -126,6 +126,44 @@ TEST_F(Journey, RunAllShootsTheDemoInLightAndDarkAndWarnsOnlyOnce) {
     EXPECT_TRUE(first_->running());
 }
 
+TEST_F(Journey, ATypedMistakeShowsAProblemAndBlocksRunningUntilItIsUndone) {
+    const pid_t pid = openExample();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    const std::string original = user_.readScript();
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    std::optional<ElementFrame> editor;
+    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
+
+    // Below the last line puts the caret at the end of the script; a new line there with a word that is no
+    // instruction is a mistake.
+    auto& ui = desk_.driver();
+    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+    ui.press(KeyCombo{{}, "return"});
+    ui.typeText("sleep 1");
+    ASSERT_TRUE(pollUntil([&] { return user_.readScript().find("sleep 1") != std::string::npos; }, 5s))
+        << "typing should be saved as it happens";
+    EXPECT_TRUE(desk_.waitFor(pid, Seen::fixProblemsFirst, 5s)) << "Run All should say why it cannot run";
+    EXPECT_TRUE(desk_.showsText(pid, "problems")) << "the status bar should count the problem";
+
+    // Undo until the script is back as it was: the problem goes and Run All can run again.
+    const KeyCombo undo{{KeyCombo::Modifier::command}, "z"};
+    const KeyCombo redo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "z"};
+    for (int presses = 0; presses < 12 && user_.readScript() != original; ++presses) {
+        const std::string before = user_.readScript();
+        ui.press(undo);
+        pollUntil([&] { return user_.readScript() != before; }, 2s);
+    }
+    ASSERT_EQ(user_.readScript(), original) << "undo should bring the script back";
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::fixProblemsFirst, 5s));
+    EXPECT_FALSE(desk_.showsText(pid, "problems"));
+
+    // Redo brings back what was typed last, and undo takes it away again.
+    ui.press(redo);
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() != original; }, 3s)) << "redo should change the script";
+    ui.press(undo);
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == original; }, 3s));
+}
+
 TEST_F(Journey, AScriptRewrittenOutsideWhileUnchangedReloadsSilently) {
     const pid_t pid = openExample();
     ASSERT_NE(pid, 0) << "the example project did not open";
