@@ -378,6 +378,10 @@ private:
     QString fingerprintsKey() const;
     void storeFingerprints();
     void storePickSession(std::optional<PickSession> session);
+    // The start every pick shares: a script must be open and the hands-off warning agreed to. Answers whether
+    // the pick goes on; otherwise `failure` holds the text for the completion, or stays empty when the request
+    // is ignored because a pick is already starting.
+    bool startPick(QString& failure);
 
     // Private helpers shared between the implementation files.
     void recordUndo(const QString& from);

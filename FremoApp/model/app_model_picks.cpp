@@ -39,27 +39,34 @@ void AppModel::storePickSession(std::optional<PickSession> session) {
     emit pickSessionChanged();
 }
 
-void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> completion) {
+bool AppModel::startPick(QString& failure) {
     if (fileURL_.isEmpty()) {
-        completion(labelsFailure(AppCopy::text("model.pick.saveFirst")));
-        return;
+        failure = AppCopy::text("model.pick.saveFirst");
+        return false;
     }
-    if (isPickingElement_ || confirming_) return;
-    bool agreed;
-    {
-        confirming_ = true;
-        agreed = handsOffAgreed();
-        confirming_ = false;
-    }
+    if (isPickingElement_ || confirming_) return false;
+    confirming_ = true;
+    const bool agreed = handsOffAgreed();
+    confirming_ = false;
     if (!agreed) {
-        completion(labelsFailure(AppCopy::text("model.pick.cancelled")));
-        return;
+        failure = AppCopy::text("model.pick.cancelled");
+        return false;
     }
-    if (fileURL_.isEmpty() || isPickingElement_) return;
+    // The warning let events through: a file closed or a pick begun meanwhile ends this request quietly.
+    if (fileURL_.isEmpty() || isPickingElement_) return false;
     assign(isPickingElement_, true, &AppModel::isPickingElementChanged);
-    assign(pickElementDismissedEarly_, false, &AppModel::pickElementDismissedEarlyChanged);
     pickStop_ = std::make_shared<StopSignal>();
     emit pickStopChanged();
+    return true;
+}
+
+void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> completion) {
+    QString failure;
+    if (!startPick(failure)) {
+        if (!failure.isEmpty()) completion(labelsFailure(failure));
+        return;
+    }
+    assign(pickElementDismissedEarly_, false, &AppModel::pickElementDismissedEarlyChanged);
     const std::string text = text_.toStdString();
     const std::string folder = scriptFolder().toStdString();
     auto stop = pickStop_;
@@ -89,25 +96,11 @@ void AppModel::pickElement(bool sizing, std::function<void(PickedLabels)> comple
 }
 
 void AppModel::pickArea(const QString& shot, std::function<void(AreaPick)> completion) {
-    if (fileURL_.isEmpty()) {
-        completion(areaFailure(AppCopy::text("model.pick.saveFirst")));
+    QString failure;
+    if (!startPick(failure)) {
+        if (!failure.isEmpty()) completion(areaFailure(failure));
         return;
     }
-    if (isPickingElement_ || confirming_) return;
-    bool agreed;
-    {
-        confirming_ = true;
-        agreed = handsOffAgreed();
-        confirming_ = false;
-    }
-    if (!agreed) {
-        completion(areaFailure(AppCopy::text("model.pick.cancelled")));
-        return;
-    }
-    if (fileURL_.isEmpty() || isPickingElement_) return;
-    assign(isPickingElement_, true, &AppModel::isPickingElementChanged);
-    pickStop_ = std::make_shared<StopSignal>();
-    emit pickStopChanged();
     const std::string text = text_.toStdString();
     const std::string folder = scriptFolder().toStdString();
     const std::string shotName = shot.toStdString();
