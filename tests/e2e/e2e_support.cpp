@@ -48,18 +48,18 @@ std::optional<std::string> desktopProblem() {
     return std::nullopt;
 }
 
-// Sandbox
-
-namespace {
-
-const char* const redirectedVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
-
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+// Sandbox
+
+namespace {
+
+const char* const redirectedVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
 
 plat::PlistDict readDict(const std::string& path) {
     std::error_code ec;

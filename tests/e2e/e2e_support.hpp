@@ -34,6 +34,9 @@ inline constexpr const char* demoBundleIdentifier = "org.example.DemoApp";
 // Why end-to-end runs cannot run here (no test desktop), or none.
 std::optional<std::string> desktopProblem();
 
+// The whole contents of a file; empty when it cannot be read.
+std::string readText(const std::string& path);
+
 // A folder of its own for one test, with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR pointing
 // into it while it lives; the variables and the folder are put back and removed when it ends.
 class Sandbox {

@@ -65,13 +65,6 @@ ShotResult success(const std::string& name, Appearance appearance, std::vector<s
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {

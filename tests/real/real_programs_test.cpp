@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The running processes of this test desktop whose program is `program` (zombies do not count).
 std::vector<int> processesOf(const std::string& program) {
     std::error_code ec;
