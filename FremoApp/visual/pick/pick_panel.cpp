@@ -1,11 +1,18 @@
 #include "FremoApp/visual/pick/pick_panel.hpp"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include "FremoApp/model/app_model.hpp"
 
@@ -15,6 +22,28 @@ namespace {
 QMap<QString, QPointer<FloatingPanel>>& registry() {
     static QMap<QString, QPointer<FloatingPanel>> panels;
     return panels;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// Users often switch virtual desktops to reach the target application's window; the panel goes with them. The
+// window manager reads the desktop "all" (0xFFFFFFFF) from the window as it takes the window on.
+void joinEveryDesktop(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t desktop = atomNamed(connection, "_NET_WM_DESKTOP");
+    if (desktop == XCB_ATOM_NONE) return;
+    const std::uint32_t every = 0xFFFFFFFFu;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,
+                        XCB_ATOM_CARDINAL, 32, 1, &every);
+    xcb_flush(connection);
 }
 }  // namespace
 
@@ -69,6 +98,7 @@ void FloatingPanel::show(const QString& kind, const QString& title, AppModel& mo
         frame.moveCenter(screen->availableGeometry().center());
         panel->move(frame.topLeft());
     }
+    joinEveryDesktop(panel);
     panel->QWidget::show();
     panel->raise();
     panel->activateWindow();

@@ -16,7 +16,7 @@ class AppModel;
 namespace fremo::app::pick {
 
 // What a host gives a sheet: an action that closes the panel around it. Called after the panel has gone it does
-// nothing. Any window that can host a sheet (this panel, or the shell's own) provides it the same way.
+// nothing.
 using CloseAction = std::function<void()>;
 // Builds the view a panel hosts, given the panel's close action.
 using PanelContent = std::function<QWidget*(CloseAction close)>;

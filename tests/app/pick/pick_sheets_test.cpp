@@ -171,6 +171,33 @@ TEST_F(LabelSheet, BodiesFollowTheLaunchAndTheAnswer) {
     }
 }
 
+TEST_F(LabelSheet, APanelIsAParentlessWindowKeepingItsFirstTitleAndViewUntilItCloses) {
+    auto model = openModel();
+    CloseAction closeIt;
+    auto content = [&](CloseAction close) {
+        ++built;
+        closeIt = close;
+        return new QLabel(QStringLiteral("view"));
+    };
+    FloatingPanel::show(QStringLiteral("label"), QStringLiteral("Pick a label"), *model, content);
+    QPointer<FloatingPanel> panel = FloatingPanel::open().value(QStringLiteral("label"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->parentWidget());
+    EXPECT_TRUE(panel->isWindow());
+    FloatingPanel::show(QStringLiteral("label"), QStringLiteral("Other title"), *model, content);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Pick a label"));
+    EXPECT_EQ(built, 1);
+
+    // Its view's close action closes it; the same kind afterwards builds a fresh view.
+    closeIt();
+    EXPECT_TRUE(FloatingPanel::open().isEmpty());
+    FloatingPanel::show(QStringLiteral("label"), QStringLiteral("Pick a label"), *model, content);
+    EXPECT_EQ(built, 2);
+    closeIt();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+}
+
 TEST_F(LabelSheet, ASecondPanelReplacesTheFirstAndOldCloseActionsDoNothing) {
     auto model = openModel();
     CloseAction firstClose;

@@ -1,4 +1,4 @@
-// Floating panels, the path chooser's panel, the About view and the single-instance hand-over.
+// The path chooser's panel, the About view and the single-instance hand-over.
 #include <QLabel>
 #include <QLocalSocket>
 #include <QPushButton>
@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "FremoApp/shell/about_window.hpp"
-#include "FremoApp/shell/floating_panel.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
@@ -16,45 +15,6 @@ using namespace fremo::shell;
 using namespace fremo::shell::testing;
 
 using Panels = ShellFixture;
-
-TEST_F(Panels, OnePanelPerKindAndOneAtATime) {
-    make({"--separate"});
-    int built = 0;
-    std::function<void()> closeLabel;
-    auto content = [&](const QString& text) {
-        return [&, text](std::function<void()> close) {
-            ++built;
-            if (text == "label") closeLabel = close;
-            return new QLabel(text);
-        };
-    };
-    FloatingPanel::show("label", "Pick a label", model(), content("label"));
-    FloatingPanel* label = FloatingPanel::openPanel("label");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->windowTitle(), "Pick a label");
-    EXPECT_FALSE(label->parentWidget());
-
-    // The same kind again: the same panel, its first view kept.
-    FloatingPanel::show("label", "Other title", model(), content("label"));
-    EXPECT_EQ(FloatingPanel::openPanel("label"), label);
-    EXPECT_EQ(label->windowTitle(), "Pick a label");
-    EXPECT_EQ(built, 1);
-
-    // Another kind closes the first.
-    FloatingPanel::show("area", "Pick an area", model(), content("area"));
-    EXPECT_FALSE(FloatingPanel::openPanel("label"));
-    ASSERT_TRUE(FloatingPanel::openPanel("area"));
-    EXPECT_EQ(FloatingPanel::openPanels().size(), 1);
-
-    // The view's own close action, and a fresh panel afterwards.
-    FloatingPanel::openPanel("area")->close();
-    EXPECT_TRUE(FloatingPanel::openPanels().isEmpty());
-    FloatingPanel::show("label", "Pick a label", model(), content("label"));
-    EXPECT_EQ(built, 3);
-    closeLabel();
-    EXPECT_FALSE(FloatingPanel::openPanel("label"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 TEST_F(Panels, PathChooserStartsInTheScriptFolderAndGivesItsPathText) {
     make({"--separate"});
