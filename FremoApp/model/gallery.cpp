@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cerrno>
 #include <cmath>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -47,52 +49,84 @@ std::unique_ptr<QFile> openPicture(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// A picture's file ending, ".png" in any letter case.
+bool hasPngEnding(std::string_view name) {
+    if (name.size() < 4) return false;
+    const std::string_view tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(tail[3])) == 'g';
+}
+
+bool isFailurePicture(std::string_view name) {
+    static constexpr std::string_view failureEnding = ".failure.png";
+    return name.size() >= failureEnding.size() &&
+           name.compare(name.size() - failureEnding.size(), failureEnding.size(), failureEnding) == 0;
+}
+
+// The names in a folder, read in one listing. Opening a non-folder fails at once, so nothing here can block.
+struct Listing {
+    bool complete = false;  // false: the folder could not be listed
+    bool searchable = false;  // the folder could not be listed, but its files may still be reachable by name
+    std::unordered_set<std::string> names;
+};
+
+Listing listFolder(const std::string& folderPath) {
+    Listing listing;
+    DIR* folder = ::opendir(folderPath.c_str());
+    if (!folder) {
+        // A missing folder, or a path through a file, holds nothing; a folder we may not read may still let us
+        // look at the files we know by name.
+        listing.searchable = errno != ENOENT && errno != ENOTDIR && !folderPath.empty();
+        return listing;
+    }
+    while (const dirent* item = ::readdir(folder)) listing.names.emplace(item->d_name);
+    ::closedir(folder);
+    listing.complete = true;
+    return listing;
+}
+
+}  // namespace
+
 Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
                       const QSet<QString>& newPaths) {
     Gallery gallery;
     gallery.pictures.reserve(expected.size());
-    std::unordered_set<std::string> expectedNames;
+    std::unordered_set<std::string_view> expectedNames;
     expectedNames.reserve(expected.size() * 2);
     const std::string folderPath = QFile::encodeName(folder).toStdString();
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    std::string filePath;
+    // One listing, then a look only at the expected files that are there: a script with thousands of shots
+    // whose pictures were never taken costs no look-up per missing file.
+    const Listing listing = listFolder(folderPath);
+    std::string filePath = folderPath;
+    if (filePath.empty() || filePath.back() != '/') filePath += '/';
+    const std::size_t folderLength = filePath.size();
+    const QString light = QStringLiteral("light");
+    const QString dark = QStringLiteral("dark");
     for (const auto& picture : expected) {
         if (!isPlainFileName(picture.fileName)) continue;
         expectedNames.insert(picture.fileName);
         GalleryPicture entry;
         entry.shotName = QString::fromStdString(picture.shotName);
-        entry.variant = picture.appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        entry.variant = picture.appearance == Appearance::dark ? dark : light;
         entry.fileName = QString::fromStdString(picture.fileName);
         entry.path = prefix + entry.fileName;
-        filePath = folderPath;
-        if (filePath.empty() || filePath.back() != '/') filePath += '/';
-        filePath += picture.fileName;
-        struct stat info {};
-        if (::lstat(filePath.c_str(), &info) == 0)
-            entry.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
-                                                            info.st_mtim.tv_nsec / 1000000);
+        if (listing.complete ? listing.names.count(picture.fileName) != 0 : listing.searchable) {
+            filePath.resize(folderLength);
+            filePath += picture.fileName;
+            struct stat info {};
+            if (::lstat(filePath.c_str(), &info) == 0)
+                entry.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                                info.st_mtim.tv_nsec / 1000000);
+        }
         entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
         gallery.pictures.push_back(std::move(entry));
     }
-    // One listing of the folder, names only; opening a non-folder fails at once, so nothing here can block.
-    if (DIR* listing = ::opendir(folderPath.c_str())) {
-        while (const dirent* item = ::readdir(listing)) {
-            const std::string name = item->d_name;
-            if (name.size() < 4) continue;
-            const std::string tail = name.substr(name.size() - 4);
-            if (tail.size() != 4 || (tail[0] != '.') || std::tolower(static_cast<unsigned char>(tail[1])) != 'p' ||
-                std::tolower(static_cast<unsigned char>(tail[2])) != 'n' ||
-                std::tolower(static_cast<unsigned char>(tail[3])) != 'g')
-                continue;
-            if (expectedNames.count(name)) continue;
-            static const std::string failureEnding = ".failure.png";
-            if (name.size() >= failureEnding.size() &&
-                name.compare(name.size() - failureEnding.size(), failureEnding.size(), failureEnding) == 0)
-                continue;
-            ++gallery.otherFiles;
-        }
-        ::closedir(listing);
-    }
+    for (const std::string& name : listing.names)
+        if (hasPngEnding(name) && !expectedNames.count(name) && !isFailurePicture(name)) ++gallery.otherFiles;
     return gallery;
 }
 

@@ -89,6 +89,47 @@ TEST_F(GalleryTest, AnUnusableSaveFolderGivesUndatedPicturesAndNoOtherFiles) {
     }
 }
 
+// Whatever stands under an expected name dates the picture exactly when a look at that name finds something,
+// and a missing one stays undated; the folder is reached as given, through a link or with a trailing slash.
+TEST_F(GalleryTest, EveryKindOfEntryUnderAnExpectedNameIsDatedAsALookFindsIt) {
+    ASSERT_TRUE(QDir().mkpath(path("pictures")));
+    const QString pictures = path("pictures");
+    touch("pictures/file.png");
+    ASSERT_TRUE(QDir().mkpath(path("pictures/folder.png")));
+    ASSERT_EQ(::symlink("nowhere.png", QFile::encodeName(path("pictures/dangling.png")).constData()), 0);
+    ASSERT_EQ(::symlink("file.png", QFile::encodeName(path("pictures/link.png")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pictures/fifo.png")).constData(), 0600), 0);
+    touch("pictures/stray.png");
+    ASSERT_EQ(::symlink("pictures", QFile::encodeName(path("linked")).constData()), 0);
+    const struct { const char* name; bool dated; } cases[] = {
+        {"file.png", true}, {"folder.png", true}, {"dangling.png", true}, {"link.png", true},
+        {"fifo.png", true}, {"missing.png", false}, {"File.png", false}, {"file.png.png", false}};
+    std::vector<ExpectedPicture> expectedPictures;
+    for (const auto& c : cases) expectedPictures.push_back(expected(c.name, Appearance::light, c.name));
+    // Two shots expecting the same picture both see it.
+    expectedPictures.push_back(expected("again", Appearance::dark, "file.png"));
+    for (const QString& folderPath : {pictures, pictures + QStringLiteral("/"), path("linked")}) {
+        SCOPED_TRACE(folderPath.toStdString());
+        const auto gallery = Gallery::scan(folderPath, expectedPictures, {});
+        ASSERT_EQ(gallery.pictures.size(), std::size(cases) + 1);
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(gallery.pictures[i].modified.has_value(), cases[i].dated) << cases[i].name;
+        EXPECT_EQ(gallery.pictures.back().modified, gallery.pictures[0].modified);
+        EXPECT_EQ(gallery.pictures.back().variant, QStringLiteral("dark"));
+        EXPECT_EQ(gallery.otherFiles, 1);  // stray.png
+    }
+    // A folder that may be searched but not listed still dates the pictures it holds (root reads any folder).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pictures).constData(), 0311), 0);
+        const auto gallery = Gallery::scan(pictures, expectedPictures, {});
+        ::chmod(QFile::encodeName(pictures).constData(), 0755);
+        ASSERT_EQ(gallery.pictures.size(), std::size(cases) + 1);
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(gallery.pictures[i].modified.has_value(), cases[i].dated) << cases[i].name;
+        EXPECT_EQ(gallery.otherFiles, 0);
+    }
+}
+
 TEST_F(GalleryTest, ShotsGroupRunsOfTheSameShot) {
     Gallery gallery;
     for (const char* name : {"a", "a", "b", "a"}) gallery.pictures.push_back({name, "light", {}, {}, {}, false});
