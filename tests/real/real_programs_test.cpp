@@ -21,10 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The running processes of this test desktop whose program is `program` (zombies do not count).
+// The running processes of this test desktop whose program is `program`, or, when `program` is a folder ending in
+// "/", any program inside that folder (zombies do not count).
 std::vector<int> processesOf(const std::string& program) {
     std::error_code ec;
-    const std::string wanted = fs::canonical(program, ec).string();
+    const bool folder = !program.empty() && program.back() == '/';
+    const std::string wanted = folder ? program : fs::canonical(program, ec).string();
     const char* session = std::getenv("FREMO_DESKTOP_SESSION");
     std::vector<int> found;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
@@ -33,7 +35,7 @@ std::vector<int> processesOf(const std::string& program) {
             continue;
         std::error_code linkError;
         const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (linkError || exe.string() != wanted) continue;
+        if (linkError || (folder ? exe.string().rfind(wanted, 0) != 0 : exe.string() != wanted)) continue;
         const std::string stat = readText(entry.path().string() + "/stat");
         const auto close = stat.rfind(") ");
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
@@ -51,6 +53,7 @@ struct Program {
     std::string name;        // the bundle's name and the last part of its identifier
     std::string executable;  // the installed program
     std::string arguments;   // shell words after it in the launcher script
+    std::string processes;   // where all of its programs live, when it runs more than its executable ("/x/y/")
 };
 
 class RealPrograms : public ::testing::Test {
@@ -91,7 +94,8 @@ protected:
         const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
         RunReport report = Runner::run(sandbox_->script(text), RunOptions{}, ports, log_);
         expectLeftClean(*sandbox_, baseline);
-        EXPECT_EQ(processesOf(program_.executable), std::vector<int>{}) << program_.executable << " still runs";
+        const std::string& programs = program_.processes.empty() ? program_.executable : program_.processes;
+        EXPECT_EQ(processesOf(programs), std::vector<int>{}) << programs << " still runs";
         plat::FilePreferences preferences;
         EXPECT_FALSE(preferences.copyAppValue("NSRequiresAquaSystemAppearance", identifier()))
             << "the program's preference is not put back";
@@ -206,6 +210,32 @@ TEST_F(RealPrograms, Qt5KdeCalculator) {
                                  "capture window\n");
     expectSuccess(report, 2);
     expectLightAndDark("sum");
+}
+
+// Firefox ESR (GTK 3 with an accessibility tree of its own and many processes): a fresh profile in the launch's
+// temporary folder, a label click that opens a tab, typing an address into it, a label of the page it loads, light
+// and dark, and none of its processes left.
+TEST_F(RealPrograms, FirefoxEsr) {
+    WRAP_OR_SKIP((Program{"Firefox", "/usr/bin/firefox-esr", "", "/usr/lib/firefox-esr/"}));
+    // Firefox wants its profile folder to exist: each launch gets a copy of one that only holds settings for a
+    // quiet start (no welcome pages, no default-browser question).
+    sandbox_->write("firefox-profile/user.js",
+                    "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                    "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                    "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n");
+    const RunReport report = run(header() +
+                                 "copy firefox-profile to {tmp}/profile\n"
+                                 "argument --no-remote\n"
+                                 "argument --profile {tmp}/profile\n"
+                                 "\nshot tab\n"
+                                 "click \"Open a new tab (Ctrl+T)\"\n"
+                                 "type \"about:license\"\n"
+                                 "press return\n"
+                                 "wait for \"Mozilla Public License 2.0\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    expectLightAndDark("tab");
 }
 
 // libadwaita, a GTK 4 program: typing, a resize that holds although the program sizes its window itself at first,
