@@ -2,7 +2,9 @@
 // a user preference, so it survives restarts.
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +17,7 @@ class UserDefaults;
 namespace fremo::app::visual {
 
 class FoldButton;
+class FoldClip;
 
 class Foldable : public QWidget {
     Q_OBJECT
@@ -29,12 +32,17 @@ public:
     QWidget* content() const { return content_; }
     QAbstractButton* foldButton() const;
     const QString& key() const { return key_; }
+    // The chevron's drawn angle in degrees: 0 folded, 90 unfolded, in between while it turns.
+    double chevronAngle() const;
+    // The fold or unfold under way, none when the card is at rest.
+    QAbstractAnimation* animation() const { return animation_; }
 
 signals:
     void foldedChanged(bool folded);
 
 private:
-    void showState();
+    void showState(bool animate);
+    void finishAnimation();
 
     std::shared_ptr<UserDefaults> defaults_;
     QString key_;
@@ -42,6 +50,9 @@ private:
     std::function<QWidget*()> build_;
     FoldButton* button_ = nullptr;
     QWidget* content_ = nullptr;
+    // The content's frame while it opens, or a picture of the old content while it closes.
+    QPointer<FoldClip> clip_;
+    QPointer<QAbstractAnimation> animation_;
 };
 
 }  // namespace fremo::app::visual

@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QEvent>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -236,12 +239,50 @@ void SetupEditorView::choose(PathKind chooser, K kind) {
     else write(K::saveTo, Set::SaveTo{s(*path)});
 }
 
+namespace {
+
+// Every title a row of this editor shows; the title column is as wide as the widest of them.
+constexpr const char* rowTitleKeys[] = {"editors.app",        "editors.saveTo",  "editors.format",
+                                        "editors.appearance", "editors.desktopRow", "editors.restart",
+                                        "editors.waitForWindow", "editors.image", "editors.position"};
+
+// The title column: 120 points, or wider when a title needs more in the font and style the titles are drawn with,
+// so that no title is ever cut and the controls of all rows still line up.
+int titleColumnWidth(const QLabel* sample) {
+    int widest = 120;
+    QLabel probe;
+    probe.setTextFormat(Qt::PlainText);
+    probe.setStyle(sample->style());
+    probe.setFont(sample->font());
+    for (const char* key : rowTitleKeys) {
+        probe.setText(text(key));
+        widest = std::max(widest, probe.sizeHint().width());
+    }
+    return widest;
+}
+
+}  // namespace
+
+void SetupEditorView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new style or font measures the titles anew.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        const auto titles = findChildren<QLabel*>(QStringLiteral("rowTitle"));
+        if (titles.isEmpty()) return;
+        titleWidth_ = titleColumnWidth(titles.front());
+        for (auto* title : titles) title->setFixedWidth(titleWidth_);
+    }
+}
+
 QWidget* SetupEditorView::row(const char* titleKey, QWidget* controls, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = hbox(10);
     row->setLayout(layout);
     auto* title = styledLabel(titleKey ? text(titleKey) : QString(), Level::secondary, FontRole::body, row);
-    title->setFixedWidth(120);
+    title->setObjectName(QStringLiteral("rowTitle"));
+    title->ensurePolished();
+    if (titleWidth_ <= 0) titleWidth_ = titleColumnWidth(title);
+    title->setFixedWidth(titleWidth_);
     layout->addWidget(title);
     controls->setParent(row);
     layout->addWidget(controls, 1);

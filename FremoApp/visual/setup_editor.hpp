@@ -46,6 +46,9 @@ public:
     SetupCard* card(const QString& id) const;
     StepBlockCard* blockCard(Stage stage) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // Sets the first line of a kind (none removes it) in the setup as the text holds it now, and applies it.
     void write(SetupSetting::Kind kind, const std::optional<SetupSetting>& setting);
@@ -71,6 +74,7 @@ private:
     std::vector<std::pair<QString, SetupCard*>> cards_;
     std::vector<StepBlockCard*> blockCards_;
     SetupCard* otherLines_ = nullptr;
+    int titleWidth_ = 0;  // the rows' title column, measured on the first row made
 };
 
 // The lines of the setup that the editor cannot show: not blank, not a "#" note, and holding no setting.

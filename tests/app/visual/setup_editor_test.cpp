@@ -1,5 +1,10 @@
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
+
+#include <set>
+
+#include "FremoApp/look/motion.hpp"
 
 #include "FremoApp/visual/setup_editor.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
@@ -241,6 +246,104 @@ TEST_F(SetupEditorTest, BlockCardsShowTheirStepsAndCreateTheBlockOnTheFirstAdd) 
     before->cards().back()->upButton()->click();
     EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nclick \"OK\"\nwait 1 second\n")));
 }
+
+// Folding and unfolding move with a spring: the state changes at once, the content opens or closes (the chevron
+// turning with it) and the card comes to rest at the end. The test reads the end state once the motion finished.
+TEST_F(SetupEditorTest, FoldingAndUnfoldingMoveWithTheSpringAndComeToRest) {
+    look::Motion::setEnabled(true);
+    openEditor(shotOnly);
+    auto* app = editor->card("app")->foldable();
+    const auto frames = [app] { return app->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+    ASSERT_FALSE(app->folded());
+    EXPECT_EQ(app->animation(), nullptr);
+    EXPECT_EQ(app->chevronAngle(), 90);
+
+    // A draft in a field of the card: folding drops it, it never reaches the file.
+    const QString before = disk();
+    typeOnly(in<CommitField>("app", "path.app"), QStringLiteral("Draft.app"));
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    EXPECT_TRUE(app->folded());
+    EXPECT_EQ(app->content(), nullptr);
+    EXPECT_EQ(storedFold("foldedCard.app"), true);
+    ASSERT_NE(app->animation(), nullptr);
+    EXPECT_EQ(app->animation()->duration(), (look::Spring{0.2, 0.85}.durationMs()));
+    EXPECT_EQ(app->foldButton()->property("rotation").toInt(), 0);
+    EXPECT_EQ(frames(), 2);  // the button and the closing picture of the content
+    QSignalSpy folded(app->animation(), &QAbstractAnimation::finished);
+    ASSERT_TRUE(folded.wait(3000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->animation(), nullptr);
+    EXPECT_EQ(app->chevronAngle(), 0);
+    EXPECT_EQ(frames(), 1);
+    EXPECT_EQ(disk(), before);
+
+    // Unfolding builds the content at once and opens it from nothing to its full height.
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    ASSERT_NE(app->content(), nullptr);
+    ASSERT_NE(app->animation(), nullptr);
+    QWidget* frame = app->content()->parentWidget();
+    EXPECT_LT(frame->sizeHint().height(), app->content()->sizeHint().height());
+    QSignalSpy unfolded(app->animation(), &QAbstractAnimation::finished);
+    ASSERT_TRUE(unfolded.wait(3000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(app->chevronAngle(), 90);
+    EXPECT_GE(frame->height(), app->content()->sizeHint().height() + 14);
+    EXPECT_EQ(app->content()->y(), 14);
+
+    // Folding again while it still opens turns back from where it is and ends folded.
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    EXPECT_TRUE(app->folded());
+    ASSERT_NE(app->animation(), nullptr);
+    QSignalSpy again(app->animation(), &QAbstractAnimation::finished);
+    ASSERT_TRUE(again.wait(3000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->chevronAngle(), 0);
+    EXPECT_EQ(frames(), 1);
+}
+
+TEST_F(SetupEditorTest, WithoutAnimationsACardFoldsAndUnfoldsAtOnce) {
+    look::Motion::setEnabled(false);
+    openEditor(shotOnly);
+    auto* app = editor->card("app")->foldable();
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    EXPECT_EQ(app->animation(), nullptr);
+    EXPECT_EQ(app->chevronAngle(), 0);
+    QTest::mouseClick(app->foldButton(), Qt::LeftButton);
+    EXPECT_EQ(app->animation(), nullptr);
+    EXPECT_EQ(app->chevronAngle(), 90);
+    ASSERT_NE(app->content(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(app->content()->parentWidget()->height(), app->content()->sizeHint().height() + 14);
+    look::Motion::setEnabled(true);
+}
+
+// Every row title shows whole, in the default font and in the larger fonts of other desktop styles, and the
+// controls of all rows start at one edge.
+class SetupRowTitlesTest : public SetupEditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetupRowTitlesTest, EveryRowTitleFitsItsColumn) {
+    const QFont original = QApplication::font();
+    QFont font = original;
+    if (GetParam() > 0) font.setPointSize(GetParam());
+    QApplication::setFont(font);
+    openEditor(shotOnly);
+    for (const char* id : {"app", "windowAndAppearance", "background"}) content(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto titles = editor->findChildren<QLabel*>(QStringLiteral("rowTitle"));
+    EXPECT_GE(titles.size(), 9);
+    std::set<int> edges;
+    for (auto* title : titles) {
+        EXPECT_LE(title->sizeHint().width(), title->width()) << title->text().toStdString();
+        EXPECT_GE(title->width(), 120);
+        edges.insert(title->width());
+    }
+    EXPECT_EQ(edges.size(), 1u);
+    QApplication::setFont(original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SetupRowTitlesTest, ::testing::Values(0, 11, 14, 18));
 
 }  // namespace
 }  // namespace fremo::app::visual
