@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/motion.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -276,7 +278,7 @@ PictureFace* ShotCard::face(const QString& path) const {
 
 void ShotCard::setActions(ShotActions actions) {
     actions_ = std::move(actions);
-    if (buttons_) placeButtons();
+    if (buttons_) placeButtons(false);
 }
 
 void ShotCard::layoutFaces() {
@@ -294,12 +296,21 @@ void ShotCard::layoutFaces() {
     }
 }
 
-void ShotCard::placeButtons() {
+void ShotCard::placeButtons(bool animate) {
+    animate = animate && look::Motion::enabled() && isVisible();
+    // A row still moving jumps to the end of its move first (finishing puts it in place or removes it).
+    if (hoverAnimation_ && hoverAnimation_->state() == QAbstractAnimation::Running)
+        hoverAnimation_->setCurrentTime(hoverAnimation_->duration());
     if (!hovering_) {
         if (buttons_) {
-            buttons_->hide();
-            buttons_->deleteLater();
+            ShotButtons* leaving = buttons_;
             buttons_.clear();
+            if (animate) {
+                animateRow(leaving, false);
+            } else {
+                leaving->hide();
+                leaving->deleteLater();
+            }
         }
         return;
     }
@@ -324,18 +335,56 @@ void ShotCard::placeButtons() {
     chosen->show();
     chosen->raise();
     buttons_ = chosen;
+    if (animate) animateRow(chosen, true);
+}
+
+// The row slides in from the bottom edge on a spring, or fades in and out when the desktop asks for less motion.
+// A row going out no longer takes the pointer and is gone when its animation ends.
+void ShotCard::animateRow(ShotButtons* row, bool coming) {
+    QVariantAnimation* animation = nullptr;
+    const QPoint shown(0, height() - row->height());
+    const QPoint hidden(0, height());
+    if (look::Motion::reduceMotion()) {
+        auto* fade = new QGraphicsOpacityEffect(row);
+        fade->setOpacity(coming ? 0 : 1);
+        row->setGraphicsEffect(fade);
+        animation = look::easeOutAnimation(150, row);
+        connect(animation, &QVariantAnimation::valueChanged, row, [fade, coming](const QVariant& value) {
+            fade->setOpacity(coming ? value.toDouble() : 1 - value.toDouble());
+        });
+    } else {
+        animation = new look::SpringAnimation(look::Spring{0.3, 1.0}, row);
+        row->move(coming ? hidden : shown);
+        connect(animation, &QVariantAnimation::valueChanged, row, [row, shown, hidden, coming](const QVariant& value) {
+            const double travelled = value.toDouble();
+            const QPoint from = coming ? hidden : shown, to = coming ? shown : hidden;
+            row->move(from.x(), static_cast<int>(std::lround(from.y() + (to.y() - from.y()) * travelled)));
+        });
+    }
+    if (!coming) row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(animation, &QAbstractAnimation::finished, row, [row, coming, shown] {
+        if (coming) {
+            row->setGraphicsEffect(nullptr);
+            row->move(shown);
+        } else {
+            row->hide();
+            row->deleteLater();
+        }
+    });
+    hoverAnimation_ = animation;
+    animation->start();
 }
 
 void ShotCard::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    placeButtons();
+    placeButtons(true);
 }
 
 void ShotCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutFaces();
-    if (buttons_) placeButtons();
+    if (buttons_) placeButtons(false);
     // The card's corners clip the faces and the button row.
     setMask(QRegion(roundedPath(QRectF(rect()), faceRadius).toFillPolygon().toPolygon()));
 }

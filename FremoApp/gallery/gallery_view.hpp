@@ -4,6 +4,7 @@
 // a confirmation. Everything is read from the model; the model is changed only through its operations.
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/model/gallery.hpp"
+
 
 class QMenu;
 class QScrollArea;
@@ -104,6 +106,8 @@ public:
     // The button row shown now (while hovering), none otherwise.
     ShotButtons* buttons() const { return buttons_; }
     void setHovering(bool hovering);
+    // The row coming in or going out, none at rest.
+    QAbstractAnimation* hoverAnimation() const { return hoverAnimation_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -112,11 +116,13 @@ protected:
 
 private:
     void layoutFaces();
-    void placeButtons();
+    void placeButtons(bool animate);
+    void animateRow(ShotButtons* row, bool coming);
     std::vector<PictureFace*> faces_;
     double ratio_ = 4.0 / 3.0;
     ShotActions actions_;
     QPointer<ShotButtons> buttons_;
+    QPointer<QAbstractAnimation> hoverAnimation_;
     bool hovering_ = false;
     GalleryShot shot_;
     qint64 revision_ = -1;

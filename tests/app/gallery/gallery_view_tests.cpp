@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/motion.hpp"
 #include "tests/app/gallery/gallery_fixture.hpp"
 
 namespace fremo::app {
@@ -188,6 +191,77 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     EXPECT_EQ(buttonNames(none->card()), QStringList({"browser.run", "browser.edit"}));
     half->card()->setHovering(false);
     EXPECT_EQ(half->card()->buttons(), nullptr);
+}
+
+// The row of buttons slides in from the bottom edge on a spring and out again; with reduced motion it fades in
+// place with a short ease-out. The row going out takes no clicks and is gone once its motion ends.
+TEST_F(GalleryViewTest, TheButtonRowComesAndGoesWithMotion) {
+    look::Motion::setEnabled(true);
+    auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
+    picture("a-light.png", {40, 30});
+    model->refreshGallery();
+    auto view = show(*model);
+    auto* card = view->cell("a")->card();
+    const auto rows = [card] { return card->findChildren<ShotButtons*>().size(); };
+    const auto finish = [card] {
+        QPointer<QAbstractAnimation> animation = card->hoverAnimation();
+        if (!animation || animation->state() != QAbstractAnimation::Running) return true;
+        QSignalSpy finished(animation.data(), &QAbstractAnimation::finished);
+        const bool ended = finished.wait(3000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ended;
+    };
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        look::Motion::setReduceMotion(reduce);
+        card->setHovering(true);
+        ShotButtons* row = card->buttons();
+        ASSERT_NE(row, nullptr);
+        const int restingY = card->height() - row->height();
+        ASSERT_NE(card->hoverAnimation(), nullptr);
+        EXPECT_EQ(card->hoverAnimation()->duration(), reduce ? 150 : (look::Spring{0.3, 1.0}.durationMs()));
+        if (reduce) {
+            EXPECT_EQ(row->y(), restingY);
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+            ASSERT_NE(fade, nullptr);
+            EXPECT_LT(fade->opacity(), 0.5);
+        } else {
+            EXPECT_GT(row->y(), restingY);
+        }
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(row->y(), restingY);
+        EXPECT_EQ(row->graphicsEffect(), nullptr);
+
+        card->setHovering(false);
+        EXPECT_EQ(card->buttons(), nullptr);
+        EXPECT_EQ(rows(), 1);
+        EXPECT_TRUE(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(rows(), 0);
+    }
+
+    // Hovering again while the row still goes out finishes that first: one row at a time.
+    look::Motion::setReduceMotion(false);
+    card->setHovering(true);
+    card->setHovering(false);
+    card->setHovering(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(), 1);
+    ASSERT_TRUE(finish());
+    card->setHovering(false);
+    ASSERT_TRUE(finish());
+    look::Motion::setReduceMotion(std::nullopt);
+
+    // Without animations the row is there or gone at once.
+    look::Motion::setEnabled(false);
+    card->setHovering(true);
+    EXPECT_EQ(card->hoverAnimation(), nullptr);
+    EXPECT_EQ(card->buttons()->y(), card->height() - card->buttons()->height());
+    card->setHovering(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(), 0);
+    look::Motion::setEnabled(true);
 }
 
 TEST_F(GalleryViewTest, CardButtonsRunEditAndViewTheirShot) {
