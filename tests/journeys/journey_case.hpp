@@ -1,0 +1,84 @@
+// One journey's own user, desk and Fremo, with what several journeys do on the way: open the project, start a
+// run past its warnings, and look at what a run leaves behind (the desktop's appearance, temporary folders).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/preferences.hpp"
+#include "tests/journeys/journey_support.hpp"
+
+namespace fremo::journeys {
+
+using namespace std::chrono_literals;
+
+class JourneyCase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+    }
+    void TearDown() override {
+        if (!HasFailure()) return;
+        if (fremo_) std::cerr << "Fremo's output:\n" << fremo_->output() << "\n";
+        if (fremo_ && fremo_->running()) std::cerr << "On screen:\n" << desk_.describe(fremo_->pid());
+    }
+
+    // Fremo started on the project's script (a new launch replaces the previous one), past the onboarding, with
+    // the split view showing; 0 when it did not get there.
+    pid_t openScript() {
+        fremo_.reset();
+        fremo_ = user_.launch({user_.script()});
+        if (!pastOnboarding(desk_, fremo_->pid())) return 0;
+        if (!desk_.waitFor(fremo_->pid(), Seen::runAll, 20s)) return 0;
+        return fremo_->pid();
+    }
+
+    // After Run All (or a shot's run button) was pressed: agrees to every warning that shows before the run,
+    // silencing it when asked, until the run shows as started; false when it never started.
+    bool agreeUntilRunStarts(bool silence) {
+        const pid_t pid = fremo_->pid();
+        for (int answered = 0; answered < 5; ++answered) {
+            const std::string seen = desk_.waitForAny(
+                pid, {Seen::handsOffTitle, Seen::darkDesktopTitle, Seen::stop, Seen::running}, 15s);
+            if (seen.empty()) return false;
+            if (seen == Seen::stop || seen == Seen::running) return true;
+            if (silence && !desk_.click(pid, Seen::dontWarnAgain, 5s)) return false;
+            if (!desk_.click(pid, Seen::start, 5s)) return false;
+            if (!desk_.waitForNo(pid, seen, 5s)) return false;
+        }
+        return waitForRunToStart(desk_, pid, 10s);
+    }
+
+    // The desktop's appearance as the platform keeps it (the user's global preference): "Dark" or empty.
+    std::string desktopStyle() const {
+        plat::FilePreferences preferences(user_.root() + "/config/fremo/preferences");
+        const auto value = preferences.copyGlobalValue("AppleInterfaceStyle");
+        const std::string* text = value ? value->asString() : nullptr;
+        return text ? *text : std::string();
+    }
+
+    // The launches' temporary folders ("fremo-" and a UUID) in the user's temporary folder.
+    std::vector<std::string> runFolders() const {
+        std::vector<std::string> found;
+        for (const auto& name : filesIn(user_.root() + "/tmp"))
+            if (name.rfind("fremo-", 0) == 0) found.push_back(name);
+        return found;
+    }
+
+    static bool demoRunning() { return !processesRunning("DemoApp.app/Contents/MacOS/DemoApp").empty(); }
+    static bool demoGone() {
+        return pollUntil([] { return !demoRunning(); }, 15s);
+    }
+
+    std::vector<std::string> pictures() const { return filesIn(user_.picturesFolder(), ".png"); }
+
+    JourneyUser user_;
+    Desk desk_;
+    std::unique_ptr<FremoProcess> fremo_;
+};
+
+}  // namespace fremo::journeys

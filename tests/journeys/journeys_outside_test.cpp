@@ -1,0 +1,188 @@
+// Journeys where something outside Fremo steps in: another program rewrites the script while Fremo holds edits it
+// could not save; the emergency break's desktop-wide key and quitting end a run. Each checks what the user sees and
+// what is left on disk and on the desktop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+#include "tests/journeys/journey_case.hpp"
+
+namespace fremo::journeys {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While one lives, the program can open no more files: its limit of descriptors is lowered to the first one it
+// has free, so a save fails the way it does for a program that ran out of descriptors (what it has open, and what
+// it waits on, stays as it is). The limit it had comes back when this goes.
+class NoMoreFilesFor {
+public:
+    explicit NoMoreFilesFor(pid_t pid) : pid_(pid) {
+        if (::prlimit(pid_, RLIMIT_NOFILE, nullptr, &before_) != 0) return;
+        rlim_t firstFree = 0;
+        while (fs::exists("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(firstFree))) ++firstFree;
+        rlimit lowered = before_;
+        lowered.rlim_cur = firstFree;
+        limited_ = ::prlimit(pid_, RLIMIT_NOFILE, &lowered, nullptr) == 0;
+    }
+    ~NoMoreFilesFor() { lift(); }
+    bool limited() const { return limited_; }
+    void lift() {
+        if (limited_) ::prlimit(pid_, RLIMIT_NOFILE, &before_, nullptr);
+        limited_ = false;
+    }
+
+private:
+    pid_t pid_;
+    rlimit before_{};
+    bool limited_ = false;
+};
+
+class OutsideJourney : public JourneyCase {
+protected:
+    // Types a new line at the end of the script in the source editor while Fremo cannot save it; true once the
+    // editor shows it and the file on disk still lacks it.
+    bool typeUnsaved(pid_t pid, const std::string& line) {
+        std::optional<ElementFrame> editor;
+        if (!pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s))
+            return false;
+        auto& ui = desk_.driver();
+        // Below the last line puts the caret at the end of the script.
+        ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+        NoMoreFilesFor noFiles(pid);
+        EXPECT_TRUE(noFiles.limited()) << "could not limit Fremo's files";
+        ui.press(KeyCombo{{}, "return"});
+        ui.typeText(line);
+        const bool shown = pollUntil([&] { return desk_.showsText(pid, "\n" + line); }, 5s);
+        // A moment for the saves of the last keys to be tried (and fail) before files can be opened again.
+        pollUntil([] { return false; }, 500ms);
+        noFiles.lift();
+        return shown && user_.readScript().find(line) == std::string::npos;
+    }
+};
+
+TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerDoesWhatItSays) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    const std::string original = user_.readScript();
+
+    // Keep Fremo's version: the edit Fremo could not save replaces what the other program wrote.
+    const std::string kept = "# typed in Fremo";
+    ASSERT_TRUE(typeUnsaved(pid, kept)) << "the edit should show and stay unsaved";
+    EXPECT_FALSE(desk_.shows(pid, Seen::keepFremoVersion)) << "nothing outside has happened yet";
+    const std::string outside = original + "\nshot from-outside\nresize window 640 x 420\ncapture window\n";
+    user_.writeScript(outside);
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::keepFremoVersion, 10s)) << "the choice did not appear";
+    EXPECT_TRUE(desk_.shows(pid, Seen::useFileOnDisk));
+    EXPECT_EQ(user_.readScript(), outside) << "asking must not write the file";
+    ASSERT_TRUE(desk_.click(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == original + "\n" + kept; }, 5s))
+        << "the file should hold Fremo's version:\n" << user_.readScript();
+    EXPECT_TRUE(desk_.showsText(pid, "\n" + kept));
+    EXPECT_FALSE(desk_.showsText(pid, "shot from-outside"));
+    EXPECT_TRUE(desk_.shows(pid, "6 pictures"));
+
+    // Use the file on disk: what the other program wrote replaces the unsaved edit, on screen, and stays on disk.
+    const std::string dropped = "# dropped for the file";
+    ASSERT_TRUE(typeUnsaved(pid, dropped)) << "the second edit should show and stay unsaved";
+    user_.writeScript(outside);
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::useFileOnDisk, 10s)) << "the choice did not appear again";
+    ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "shot from-outside\nresize window 640 x 420"); }, 5s))
+        << "the source editor should show the file on disk";
+    EXPECT_FALSE(desk_.showsText(pid, dropped));
+    EXPECT_FALSE(desk_.showsText(pid, kept));
+    EXPECT_TRUE(desk_.waitFor(pid, "8 pictures", 5s)) << "the status bar should follow the file on disk";
+    pollUntil([] { return false; }, 1s);
+    EXPECT_EQ(user_.readScript(), outside) << "taking the file on disk must leave it as it is";
+}
+
+// The example with a long pause in its second shot, so that the run is surely in the middle of a shot (the demo
+// open, the desktop darkened, the pointer moved) when it is broken off.
+std::string slowExample(const std::string& original) {
+    const std::string anchor = "wait for \"Hello clicked\"\n";
+    std::string text = original;
+    const auto at = text.find(anchor);
+    if (at != std::string::npos) text.insert(at + anchor.size(), "wait 40 seconds\n");
+    return text;
+}
+
+TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) {
+    const std::string slow = slowExample(user_.readScript());
+    ASSERT_NE(slow.find("wait 40 seconds"), std::string::npos);
+    user_.writeScript(slow);
+    ASSERT_EQ(desktopStyle(), "") << "the desktop starts light";
+
+    // A run broken off with the emergency break's keys, pressed while the demo application is in front.
+    {
+        const pid_t pid = openScript();
+        ASSERT_NE(pid, 0) << "the script did not open";
+        ASSERT_TRUE(desk_.click(pid, Seen::runAll, 5s));
+        ASSERT_TRUE(agreeUntilRunStarts(true)) << "the run did not start";
+        const Point2 before = desk_.driver().pointerPosition();
+        ASSERT_TRUE(pollUntil([&] { return demoRunning() && !runFolders().empty(); }, 30s))
+            << "the demo should be running from a temporary folder";
+        ASSERT_TRUE(pollUntil([&] { return fs::exists(user_.picturesFolder() + "/main-window-light.png"); }, 40s))
+            << "the first shot should be written before the break";
+        EXPECT_EQ(desktopStyle(), "Dark") << "the run darkens the desktop for its dark shots";
+        // The second shot clicks "Hello" and then waits; the pointer is on the demo's button by then.
+        EXPECT_TRUE(pollUntil([&] {
+            const Point2 now = desk_.driver().pointerPosition();
+            return now.x != before.x || now.y != before.y;
+        }, 15s)) << "the run should have moved the pointer";
+        pollUntil([] { return false; }, 1s);
+
+        desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift,
+                                       KeyCombo::Modifier::option}, "."});
+        ASSERT_TRUE(waitForRunToEnd(desk_, pid, 20s)) << "the emergency break did not end the run";
+        EXPECT_TRUE(fremo_->running()) << "the break stops the run, not Fremo";
+        EXPECT_TRUE(demoGone()) << "the demo application was left running";
+        EXPECT_EQ(runFolders(), std::vector<std::string>{}) << "a temporary run folder was left";
+        EXPECT_NE(desktopStyle(), "Dark") << "the desktop's appearance should be back";
+        const Point2 after = desk_.driver().pointerPosition();
+        EXPECT_NEAR(after.x, before.x, 1.0) << "the pointer should be back";
+        EXPECT_NEAR(after.y, before.y, 1.0) << "the pointer should be back";
+        const auto written = pictures();
+        EXPECT_EQ(std::count(written.begin(), written.end(), "hello-light.png"), 0)
+            << "the broken shot must not be written";
+    }
+
+    // Another launch: quitting with the keyboard in the middle of a run ends the run first, then Fremo.
+    fs::remove_all(user_.picturesFolder());
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the script did not open again";
+    ASSERT_TRUE(desk_.click(pid, Seen::runAll, 5s));
+    ASSERT_TRUE(agreeUntilRunStarts(true)) << "the second run did not start";
+    const Point2 before = desk_.driver().pointerPosition();
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(user_.picturesFolder() + "/main-window-light.png"); }, 40s))
+        << "the first shot should be written before quitting";
+    ASSERT_TRUE(pollUntil([] { return demoRunning(); }, 10s)) << "the demo should be running";
+    ASSERT_EQ(desktopStyle(), "Dark");
+    pollUntil([] { return false; }, 2s);  // into the second shot's pause
+
+    // Fremo comes to the front with a click on its status bar, and Ctrl+Q quits it.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 3 && !status; ++attempt) {
+        if (!desk_.click(pid, user_.script(), 5s)) break;
+        desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+        status = fremo_->waitForExit(20s);
+    }
+    ASSERT_TRUE(status.has_value()) << "Fremo did not quit during the run";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(demoGone()) << "the demo application was left running";
+    EXPECT_EQ(runFolders(), std::vector<std::string>{}) << "a temporary run folder was left";
+    EXPECT_NE(desktopStyle(), "Dark") << "the desktop's appearance should be back";
+    const Point2 after = desk_.driver().pointerPosition();
+    EXPECT_NEAR(after.x, before.x, 1.0) << "the pointer should be back where the run found it";
+    EXPECT_NEAR(after.y, before.y, 1.0) << "the pointer should be back where the run found it";
+}
+
+}  // namespace
+}  // namespace fremo::journeys
