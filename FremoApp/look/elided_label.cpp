@@ -8,11 +8,14 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     : QWidget(parent), text_(text), mode_(mode) {
     // Cut at the end, the label may shrink to nothing; cut in the middle, it keeps room for a few characters.
     setSizePolicy(mode == Qt::ElideRight ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Painted rather than a label, so screen readers hear the whole text only when told it.
+    setAccessibleName(text_);
 }
 
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    setAccessibleName(text_);
     updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
@@ -170,4 +172,20 @@ TEST(Typography, TheScaleRunsFromLargeTitleToCaption) {
     EXPECT_EQ(font(TextStyle::body).weight(), QFont::Normal);
     EXPECT_EQ(font(TextStyle::title3, {.weight = QFont::DemiBold}).weight(), QFont::DemiBold);
     EXPECT_TRUE(QFontInfo(font(TextStyle::callout, {.weight = std::nullopt, .monospaced = true})).fixedPitch());
+}
+
+namespace {
+QString spokenName(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+}  // namespace
+
+TEST(ElidedLabel, ScreenReadersGetTheWholeTextHoweverItIsCut) {
+    fremo::look::ElidedLabel label(QStringLiteral("a-rather-long-shot-name"), Qt::ElideMiddle);
+    label.resize(40, 20);
+    EXPECT_NE(label.shownText(), label.text()) << "narrow enough to be cut";
+    EXPECT_EQ(spokenName(label), QStringLiteral("a-rather-long-shot-name"));
+    label.setText(QStringLiteral("renamed"));
+    EXPECT_EQ(spokenName(label), QStringLiteral("renamed"));
 }
