@@ -64,7 +64,13 @@ void VisualEditor::refreshProblems() { box_->setProblems(model_.problems(model_.
 void VisualEditor::refreshEditor() {
     const Selection selection = model_.selection();
     if (editor_ && selection == hosted_) return;
-    delete editor_;
+    if (editor_) {
+        // The selection may change from inside the hosted editor (a shot renamed from its name field): the old
+        // editor goes once that call has returned, never under it.
+        layout_->removeWidget(editor_);
+        editor_->hide();
+        editor_->deleteLater();
+    }
     hosted_ = selection;
     const VisualEditorFactories& made = factories();
     QWidget* editor = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 
 #include "FremoApp/window/problems.hpp"
 #include "FremoApp/window/visual_editor.hpp"
@@ -64,6 +65,32 @@ TEST_F(VisualEditorTest, HostsTheEditorsTheFactoriesMakeInACentredColumn) {
     const int left = host.column()->geometry().left();
     const int right = host.viewport()->width() - host.column()->geometry().right() - 1;
     EXPECT_LE(std::abs(left - right), 1);
+}
+
+TEST_F(VisualEditorTest, AnEditorWhoseShotIsRenamedFromInsideItGoesOnlyAfterThatCall) {
+    openScript(script);
+    std::vector<QPointer<QWidget>> made;
+    setVisualEditorFactories({[&](AppModel&, QWidget* parent) { return new QWidget(parent); },
+                              [&](AppModel&, const QString& name, QWidget* parent) {
+                                  auto* editor = new QWidget(parent);
+                                  editor->setObjectName(name);
+                                  made.emplace_back(editor);
+                                  return editor;
+                              }});
+    VisualEditor host(*model);
+    host.show();
+    turns();
+    model->setSelection(Selection::shot("one"));
+    ASSERT_EQ(made.size(), 1u);
+    // As the name field does from its key handler: rename, then go on with its own members.
+    model->renameShot("one", "first");
+    ASSERT_TRUE(made[0]) << "the editor that asked for the rename must outlive the call";
+    EXPECT_TRUE(made[0]->isHidden());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(host.hostedEditor(), made[1].data());
+    EXPECT_EQ(host.hostedEditor()->objectName(), "first");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(made[0]) << "and goes afterwards";
 }
 
 }  // namespace
