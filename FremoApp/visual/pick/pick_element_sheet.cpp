@@ -191,6 +191,8 @@ void PickElementSheet::fillList() {
     for (const QString& label : labels) {
         auto* item = new QListWidgetItem(list_);
         item->setData(labelRole, label);
+        // The row is a widget of its own; the item itself carries the label for screen readers.
+        item->setData(Qt::AccessibleTextRole, label);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("labelRow"));
         auto* rowLayout = new QHBoxLayout(row);

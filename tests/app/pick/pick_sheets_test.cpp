@@ -45,6 +45,9 @@ TEST_F(LabelSheet, FilteringAndTakingALabelEndsThePick) {
     EXPECT_EQ(sheet->body(), Body::labels);
     EXPECT_EQ(sheet->filtered(), (QStringList{"Open", "Save", "Save As…"}));
     EXPECT_EQ(sheet->list()->count(), 3);
+    // Screen readers read each row's label from its item.
+    for (int row = 0; row < sheet->list()->count(); ++row)
+        EXPECT_EQ(sheet->list()->item(row)->data(Qt::AccessibleTextRole).toString(), sheet->filtered().at(row));
     EXPECT_EQ(sheet->bottomButton()->text(), QStringLiteral("editors.done"));
 
     struct Case {
