@@ -25,6 +25,7 @@ protected:
         if (!HasFailure()) return;
         if (fremo_) std::cerr << "Fremo's output:\n" << fremo_->output() << "\n";
         if (fremo_ && fremo_->running()) std::cerr << "On screen:\n" << desk_.describe(fremo_->pid());
+        else if (fremo_) std::cerr << "Fremo had ended: " << fremo_->waitForExit(0ms).value_or(-1) << "\n";
     }
 
     // Fremo started on the project's script (a new launch replaces the previous one), past the onboarding, with
