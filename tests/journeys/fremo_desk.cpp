@@ -208,11 +208,17 @@ std::vector<pid_t> processesRunning(const std::string& part) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (line.find(part) == std::string::npos) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // A process that ends while it is read fails the read (the stream throws): it is not running.
+        std::string line, stat;
+        try {
+            std::ifstream cmdline(entry.path() / "cmdline");
+            line.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+            if (line.find(part) == std::string::npos) continue;
+            std::ifstream statFile(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(statFile), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         const auto close = stat.rfind(") ");
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
         found.push_back(static_cast<pid_t>(std::stoi(name)));
