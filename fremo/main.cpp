@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<fremo::Diagnostic> diagnostics =
-        fremo::Checker::check(text, containingFolder(url), fremo::LiveFileExisting()).diagnostics;
+        fremo::Checker::diagnostics(text, containingFolder(url), fremo::LiveFileExisting());
     std::stable_sort(diagnostics.begin(), diagnostics.end(),
                      [](const fremo::Diagnostic& a, const fremo::Diagnostic& b) { return a.line < b.line; });
 

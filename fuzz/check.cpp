@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)diagnostic.described("fuzz.fremo");
     }
     for (const fremo::Shot& shot : result.file.shots) require(shot.line >= 1 && shot.line <= lineCount);
+    // The check that keeps no shots finds exactly the same.
+    require(fremo::Checker::diagnostics(text, base, PretendFileExisting()) == result.diagnostics);
     (void)fremo::Checker::escapingPaths(result.file, base);
 
     // The checker's layout problems come from a quicker cut; they are exactly those of the sections, right after the

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "core/language/checker.hpp"
 #include "core/language/diagnostic.hpp"
@@ -71,17 +72,22 @@ std::string realisticScript(std::size_t size) {
     return text;
 }
 
+// The files the script names, so that its check finds them all.
+void makeProjectFiles(const fs::path& path) {
+    fs::create_directories(path / "build/Demo App.app/Contents");
+    fs::create_directories(path / "design");
+    fs::create_directories(path / "demo-data");
+    std::ofstream(path / "design/wallpaper.png") << "png";
+    std::ofstream(path / "design/other.png") << "png";
+}
+
 class Folder {
 public:
     Folder() {
         std::string pattern = (fs::temp_directory_path() / "fremo-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         path = pattern;
-        fs::create_directories(path / "build/Demo App.app/Contents");
-        fs::create_directories(path / "design");
-        fs::create_directories(path / "demo-data");
-        std::ofstream(path / "design/wallpaper.png") << "png";
-        std::ofstream(path / "design/other.png") << "png";
+        makeProjectFiles(path);
     }
     ~Folder() { fs::remove_all(path); }
     fs::path path;
@@ -121,4 +127,22 @@ BENCHMARK(readAndDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--write-project=FOLDER" writes the script (as FOLDER/screenshots.fremo) and the files it names instead of
+// measuring, so that a whole "fremo check" process can be timed on the same text.
+int main(int argc, char** argv) {
+    static constexpr std::string_view option = "--write-project=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.substr(0, option.size()) != option) continue;
+        const fs::path folder(argument.substr(option.size()));
+        makeProjectFiles(folder);
+        std::ofstream(folder / "screenshots.fremo", std::ios::binary)
+            << realisticScript(static_cast<std::size_t>(fremo::FremoFileReader::maxSize));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,15 +12,35 @@
 
 namespace fremo {
 
-// What the rules need from the shots' steps, gathered in one walk over them (a large file holds tens of thousands
-// of steps; walking them once for every rule costs more than the rules themselves).
+// What the rules need from the shots' steps, gathered shot by shot as they are read (a large file holds tens of
+// thousands of steps; walking them once for every rule costs more than the rules themselves). Nothing here points
+// into a shot, so a shot may be let go once it has been added.
 struct Checker::ShotSteps {
-    std::vector<const Step::Background*> backgrounds;  // every shot's background steps, in file order
-    std::vector<const Step::Copy*> copies;             // every shot's copy steps, in file order
-    std::vector<Diagnostic> captures;                  // one capture per shot: the second and later ones
-    std::vector<Diagnostic> repeats;                   // a shot setting set twice in one shot
+    struct Background {
+        std::string path;
+        LineNumber line = 0;
+    };
+    struct Copy {
+        std::string from;
+        std::string to;
+        LineNumber line = 0;
+    };
+    std::vector<Background> backgrounds;  // every shot's background steps with a path, in file order
+    std::vector<Copy> copies;             // every shot's copy steps, in file order
+    std::vector<Diagnostic> captures;     // one capture per shot: the second and later ones
+    std::vector<Diagnostic> repeats;      // a shot setting set twice in one shot
+    // Every shot's name and line, in file order; the names stand one after another in one text when they are
+    // kept here, or stay in the shots otherwise.
+    bool keepsNames = false;
+    std::string nameText;
+    std::vector<std::size_t> nameEnds;
+    std::vector<std::string_view> names;
+    std::vector<LineNumber> lines;
 
-    explicit ShotSteps(const FremoFile& file);
+    explicit ShotSteps(bool keepsNames) : keepsNames(keepsNames) {}
+    void add(const Shot& shot);
+    // The names as views, once every shot has been added.
+    void finish();
 };
 
 namespace {
@@ -96,57 +116,92 @@ std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& k
 
 }  // namespace detail
 
-Checker::ShotSteps::ShotSteps(const FremoFile& file) {
-    for (const Shot& shot : file.shots) {
-        std::optional<LineNumber> firstCapture;
-        std::optional<LineNumber> firstSettings[6];  // the first line of each key, in the order of the keys
-        for (const Step& step : shot.steps) {
-            if (const auto* capture = step.as<Step::Capture>()) {
-                if (!firstCapture) {
-                    firstCapture = capture->capture.line;
-                } else {
-                    captures.emplace_back(capture->capture.line,
-                                          "shot \"" + shot.name + "\" already captures on line " +
-                                              lineNumberText(*firstCapture) +
-                                              ". A shot takes one picture: start a new shot for this one.",
-                                          "capture");
-                }
-                continue;
+void Checker::ShotSteps::add(const Shot& shot) {
+    if (keepsNames) {
+        nameText += shot.name;
+        nameEnds.push_back(nameText.size());
+    } else {
+        names.push_back(shot.name);
+    }
+    lines.push_back(shot.line);
+    std::optional<LineNumber> firstCapture;
+    std::optional<LineNumber> firstSettings[6];  // the first line of each key, in the order of the keys
+    for (const Step& step : shot.steps) {
+        if (const auto* capture = step.as<Step::Capture>()) {
+            if (!firstCapture) {
+                firstCapture = capture->capture.line;
+            } else {
+                captures.emplace_back(capture->capture.line,
+                                      "shot \"" + shot.name + "\" already captures on line " +
+                                          lineNumberText(*firstCapture) +
+                                          ". A shot takes one picture: start a new shot for this one.",
+                                      "capture");
             }
-            if (const auto* background = step.as<Step::Background>()) backgrounds.push_back(background);
-            if (const auto* copy = step.as<Step::Copy>()) copies.push_back(copy);
-            const char* key = repeatedSettingKey(step);
-            if (!key) continue;
-            std::optional<LineNumber>& first = firstSettings[step.value.index() - 9];
-            if (!first) {
-                first = step.line();  // the first line stays recorded
-                continue;
-            }
-            repeats.emplace_back(step.line(),
-                                 "shot \"" + shot.name + "\" already has \"" + key + "\" on line " +
-                                     lineNumberText(*first) + ". Keep one.",
-                                 key);
+            continue;
         }
+        if (const auto* background = step.as<Step::Background>()) {
+            if (background->path) backgrounds.push_back({*background->path, background->line});
+        }
+        if (const auto* copy = step.as<Step::Copy>()) copies.push_back({copy->from, copy->to, copy->line});
+        const char* key = repeatedSettingKey(step);
+        if (!key) continue;
+        std::optional<LineNumber>& first = firstSettings[step.value.index() - 9];
+        if (!first) {
+            first = step.line();  // the first line stays recorded
+            continue;
+        }
+        repeats.emplace_back(step.line(),
+                             "shot \"" + shot.name + "\" already has \"" + key + "\" on line " +
+                                 lineNumberText(*first) + ". Keep one.",
+                             key);
+    }
+}
+
+void Checker::ShotSteps::finish() {
+    if (!keepsNames) return;
+    names.reserve(nameEnds.size());
+    std::size_t start = 0;
+    for (const std::size_t end : nameEnds) {
+        names.emplace_back(nameText.data() + start, end - start);
+        start = end;
     }
 }
 
 Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
                                const FileExisting& fileExisting) {
     FremoParser::Result parsed = FremoParser::parse(text, baseDirectory);
-    Result result{std::move(parsed.file), std::move(parsed.diagnostics)};
-    std::vector<Diagnostic>& diagnostics = result.diagnostics;
+    ShotSteps steps(false);
+    for (const Shot& shot : parsed.file.shots) steps.add(shot);
+    steps.finish();
+    std::vector<Diagnostic> found = verify(text, parsed.file, steps, baseDirectory, fileExisting);
+    parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
+                              std::make_move_iterator(found.end()));
+    return Result{std::move(parsed.file), std::move(parsed.diagnostics)};
+}
 
-    std::vector<Diagnostic> layout = Section::layoutDiagnostics(text);
-    diagnostics.insert(diagnostics.end(), std::make_move_iterator(layout.begin()), std::make_move_iterator(layout.end()));
+std::vector<Diagnostic> Checker::diagnostics(std::string_view text, const std::string& baseDirectory,
+                                             const FileExisting& fileExisting) {
+    ShotSteps steps(true);
+    FremoParser::Result parsed =
+        FremoParser::parse(text, baseDirectory, [&](const Shot& shot) { steps.add(shot); });
+    steps.finish();
+    std::vector<Diagnostic> found = verify(text, parsed.file, steps, baseDirectory, fileExisting);
+    parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
+                              std::make_move_iterator(found.end()));
+    return std::move(parsed.diagnostics);
+}
 
-    ShotSteps steps(result.file);
-    checkApp(result.file, baseDirectory, fileExisting, diagnostics);
-    checkBackground(result.file, steps, baseDirectory, fileExisting, diagnostics);
-    checkCopies(result.file, steps, baseDirectory, fileExisting, diagnostics);
-    checkDuplicateShotNames(result.file, diagnostics);
-    checkOneCapturePerShot(steps, diagnostics);
-    checkRepeatedSettings(steps, diagnostics);
-    return result;
+// Everything after the parser's problems: the sections' layout, then the rules, in the order `check` promises.
+std::vector<Diagnostic> Checker::verify(std::string_view text, const FremoFile& file, const ShotSteps& steps,
+                                        const std::string& baseDirectory, const FileExisting& fileExisting) {
+    std::vector<Diagnostic> diagnostics = Section::layoutDiagnostics(text);
+    checkApp(file, baseDirectory, fileExisting, diagnostics);
+    checkBackground(file, steps, baseDirectory, fileExisting, diagnostics);
+    checkCopies(file, steps, baseDirectory, fileExisting, diagnostics);
+    checkDuplicateShotNames(steps, diagnostics);
+    diagnostics.insert(diagnostics.end(), steps.captures.begin(), steps.captures.end());
+    diagnostics.insert(diagnostics.end(), steps.repeats.begin(), steps.repeats.end());
+    return diagnostics;
 }
 
 void Checker::checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
@@ -169,7 +224,7 @@ void Checker::checkBackground(const FremoFile& file, const ShotSteps& steps, con
         diagnostics.emplace_back(line, "no image at \"" + *path + "\"", "background " + *path);
     };
     checkOne(file.settings.background, file.settings.backgroundLine.value_or(0));
-    for (const Step::Background* background : steps.backgrounds) checkOne(background->path, background->line);
+    for (const ShotSteps::Background& background : steps.backgrounds) checkOne(background.path, background.line);
 }
 
 void Checker::checkCopies(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
@@ -180,16 +235,16 @@ void Checker::checkCopies(const FremoFile& file, const ShotSteps& steps, const s
         diagnostics.emplace_back(line, "nothing at \"" + from + "\" to copy", "copy " + from + " to " + to);
     };
     for (const CopyEntry& copy : file.settings.copies) checkOne(copy.from, copy.to, copy.line);
-    for (const Step::Copy* copy : steps.copies) checkOne(copy->from, copy->to, copy->line);
+    for (const ShotSteps::Copy& copy : steps.copies) checkOne(copy.from, copy.to, copy.line);
 }
 
-void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics) {
+void Checker::checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
     // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII.
-    const std::size_t count = file.shots.size();
+    const std::size_t count = steps.names.size();
     std::vector<std::string> composed(count);
     std::vector<std::string_view> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& name = file.shots[i].name;
+        const std::string_view name = steps.names[i];
         if (text::isAscii(name)) {
             keys[i] = name;
         } else {
@@ -200,20 +255,12 @@ void Checker::checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnos
     const std::vector<std::size_t> first = detail::firstOfEqualKeys(keys, 8 * count + 64);
     for (std::size_t i = 0; i < count; ++i) {
         if (first[i] == i) continue;
-        const Shot& shot = file.shots[i];
-        diagnostics.emplace_back(shot.line,
-                                 "shot \"" + shot.name + "\" is already used on line " +
-                                     lineNumberText(file.shots[first[i]].line),
-                                 "shot " + shot.name);
+        const std::string name(steps.names[i]);
+        diagnostics.emplace_back(steps.lines[i],
+                                 "shot \"" + name + "\" is already used on line " +
+                                     lineNumberText(steps.lines[first[i]]),
+                                 "shot " + name);
     }
-}
-
-void Checker::checkOneCapturePerShot(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
-    diagnostics.insert(diagnostics.end(), steps.captures.begin(), steps.captures.end());
-}
-
-void Checker::checkRepeatedSettings(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
-    diagnostics.insert(diagnostics.end(), steps.repeats.begin(), steps.repeats.end());
 }
 
 std::vector<std::string> Checker::escapingPaths(const FremoFile& file, const std::string& baseDirectory) {

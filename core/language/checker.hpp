@@ -25,6 +25,11 @@ struct Checker {
     // folder) only to ask `fileExisting`; messages quote them as written.
     static Result check(std::string_view text, const std::string& baseDirectory, const FileExisting& fileExisting);
 
+    // The diagnostics of `check`, the same list in the same order, without keeping the parsed file: each shot is
+    // looked at as soon as it is read and then let go, so a large script is checked in little memory.
+    static std::vector<Diagnostic> diagnostics(std::string_view text, const std::string& baseDirectory,
+                                               const FileExisting& fileExisting);
+
     // The paths of a parsed script that lead outside the script's folder, as written: the save folder, then each
     // copy's source and destination in order. The same path may appear more than once.
     static std::vector<std::string> escapingPaths(const FremoFile& file, const std::string& baseDirectory);
@@ -32,15 +37,15 @@ struct Checker {
 private:
     struct ShotSteps;
 
+    static std::vector<Diagnostic> verify(std::string_view text, const FremoFile& file, const ShotSteps& steps,
+                                          const std::string& baseDirectory, const FileExisting& fileExisting);
     static void checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
                          std::vector<Diagnostic>& diagnostics);
     static void checkBackground(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
                                 const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
     static void checkCopies(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
                             const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
-    static void checkDuplicateShotNames(const FremoFile& file, std::vector<Diagnostic>& diagnostics);
-    static void checkOneCapturePerShot(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
-    static void checkRepeatedSettings(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
+    static void checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
 };
 
 namespace detail {

@@ -617,7 +617,9 @@ namespace {
 // The reading of one script: the regions it has passed through and what it has collected.
 class Reading {
 public:
-    explicit Reading(std::vector<Diagnostic>& diagnostics) : diagnostics(diagnostics) {}
+    // With `takeShot`, each finished shot is handed over instead of kept.
+    Reading(std::vector<Diagnostic>& diagnostics, const std::function<void(const Shot&)>* takeShot)
+        : diagnostics(diagnostics), takeShot(takeShot) {}
 
     void line(const RawLine& raw) {
         if (const auto stage = FremoParser::blockHeader(raw.words)) {
@@ -663,7 +665,12 @@ private:
     // The steps are collected in one buffer that every shot reuses; a finished shot gets a list of exactly its own
     // length (none at all for a shot without steps), so a file of many short shots holds no unused room.
     void finishCurrentShot() {
-        if (pendingName) {
+        if (pendingName && takeShot) {
+            // The step buffer goes with the shot and comes back for the next one.
+            Shot shot{std::move(*pendingName), pendingLine, std::move(pendingSteps)};
+            (*takeShot)(shot);
+            pendingSteps = std::move(shot.steps);
+        } else if (pendingName) {
             shots.push_back(Shot{std::move(*pendingName), pendingLine,
                                  std::vector<fremo::Step>(std::make_move_iterator(pendingSteps.begin()),
                                                           std::make_move_iterator(pendingSteps.end()))});
@@ -761,6 +768,7 @@ private:
     }
 
     std::vector<Diagnostic>& diagnostics;
+    const std::function<void(const Shot&)>* takeShot;
     FremoSettings settings;
     std::vector<Shot> shots;
     std::map<Stage, StepBlock> blocks;
@@ -774,11 +782,14 @@ private:
 
 }  // namespace
 
-FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
-    Result result;
+namespace {
+
+FremoParser::Result parseWith(std::string_view text, const std::string& baseDirectory,
+                              const std::function<void(const Shot&)>* takeShot) {
+    FremoParser::Result result;
     std::vector<Diagnostic> unclosedQuotes;
     std::vector<Diagnostic> own;
-    Reading reading(own);
+    Reading reading(own, takeShot);
     forEachRawLine(
         text, [&](const RawLine& raw) { reading.line(raw); },
         [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); });
@@ -788,6 +799,17 @@ FremoParser::Result FremoParser::parse(std::string_view text, const std::string&
     result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(own.begin()),
                               std::make_move_iterator(own.end()));
     return result;
+}
+
+}  // namespace
+
+FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
+    return parseWith(text, baseDirectory, nullptr);
+}
+
+FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory,
+                                       const std::function<void(const Shot&)>& takeShot) {
+    return parseWith(text, baseDirectory, &takeShot);
 }
 
 }  // namespace fremo

@@ -6,6 +6,7 @@
 // A script has three regions, in this order: the project settings, up to three blocks ("startup",
 // "before each shot", "after each shot"), and the shots, each opened by a "shot" line.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,11 @@ struct FremoParser {
 
     // Parses a whole script. `baseDirectory` (the script's folder) is stored in the file; no path is resolved.
     static Result parse(std::string_view text, const std::string& baseDirectory);
+
+    // The same reading, but each shot is handed to `takeShot` as soon as it is complete, in file order, and then
+    // let go: the file comes back without shots. A large script is read this way in little memory.
+    static Result parse(std::string_view text, const std::string& baseDirectory,
+                        const std::function<void(const Shot&)>& takeShot);
 
     // ---- One line -------------------------------------------------------------------------------------------
 

@@ -28,8 +28,17 @@ private:
 
 const std::string base = "/work/site";
 
+// Every case also goes through the check that lets each shot go once read: the same list, the same questions.
 std::vector<Diagnostic> check(const std::string& text, const FakeFiles& files) {
-    return Checker::check(text, base, files).diagnostics;
+    const std::size_t askedBefore = files.asked.size();
+    std::vector<Diagnostic> diagnostics = Checker::check(text, base, files).diagnostics;
+    const std::vector<std::string> asked(files.asked.begin() + static_cast<std::ptrdiff_t>(askedBefore),
+                                         files.asked.end());
+    FakeFiles streaming = files;
+    streaming.asked.clear();
+    EXPECT_EQ(Checker::diagnostics(text, base, streaming), diagnostics) << text;
+    EXPECT_EQ(streaming.asked, asked) << text;
+    return diagnostics;
 }
 
 TEST(Checker, ReturnsTheParsersFile) {

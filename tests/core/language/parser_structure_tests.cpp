@@ -188,6 +188,26 @@ TEST(ParseFile, AShotHoldsNoRoomBeyondItsSteps) {
     for (const Shot& shot : file.shots) EXPECT_EQ(shot.steps.capacity(), shot.steps.size()) << shot.name;
 }
 
+// Shots handed over one by one are the shots the file would hold, in order; the rest of the reading is the same.
+TEST(ParseFile, ShotsHandedOverAsTheyAreRead) {
+    const std::string texts[] = {
+        "",
+        "app A.app\nstartup\npress cmd+n\n\nshot a\nwait 1 second\nshot\nwait 2 seconds\nshot b\n\nshot a\n"
+        "capture window\nbackground x.png\nbackground none\ncopy d to {tmp}/d\nstray\nshot c",
+        "shot only\n\"unclosed\nshot  spaced   name \nclick \"OK\"\napp late.app\n",
+    };
+    for (const std::string& text : texts) {
+        const auto whole = parse(text);
+        std::vector<Shot> handed;
+        auto streamed = FremoParser::parse(text, "/work/shots", [&](const Shot& shot) { handed.push_back(shot); });
+        EXPECT_EQ(handed, whole.file.shots) << text;
+        EXPECT_TRUE(streamed.file.shots.empty()) << text;
+        streamed.file.shots = whole.file.shots;
+        EXPECT_EQ(streamed.file, whole.file) << text;
+        EXPECT_EQ(streamed.diagnostics, whole.diagnostics) << text;
+    }
+}
+
 TEST(ParseFile, ProjectSettingsRepeated) {
     struct Case {
         std::string text;
