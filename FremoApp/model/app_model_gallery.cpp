@@ -18,7 +18,8 @@ void AppModel::refreshGallery() {
         assign(gallery_, Gallery{}, &AppModel::galleryChanged);
         return;
     }
-    assign(gallery_, Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_), &AppModel::galleryChanged);
+    assign(gallery_, Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, &gallery_),
+           &AppModel::galleryChanged);
     ++imageRevision_;
     emit imageRevisionChanged();
     watcher().watch(saveFolder_);

@@ -1,6 +1,7 @@
 #include "FremoApp/model/gallery.hpp"
 #include "FremoApp/model/png_thumbnail.hpp"
 
+#include <QAnyStringView>
 #include <QCache>
 #include <QFile>
 #include <QBuffer>
@@ -14,7 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace fremo::app {
 
@@ -68,9 +69,10 @@ bool isFailurePicture(std::string_view name) {
 
 // The names in a folder, read in one listing. Opening a non-folder fails at once, so nothing here can block.
 struct Listing {
-    bool complete = false;  // false: the folder could not be listed
+    bool complete = false;    // false: the folder could not be listed
     bool searchable = false;  // the folder could not be listed, but its files may still be reachable by name
-    std::unordered_set<std::string> names;
+    // Each name, and whether it is a picture counted among the other files (until an expected picture claims it).
+    std::unordered_map<std::string, bool> names;
 };
 
 Listing listFolder(const std::string& folderPath) {
@@ -82,39 +84,68 @@ Listing listFolder(const std::string& folderPath) {
         listing.searchable = errno != ENOENT && errno != ENOTDIR && !folderPath.empty();
         return listing;
     }
-    while (const dirent* item = ::readdir(folder)) listing.names.emplace(item->d_name);
+    while (const dirent* item = ::readdir(folder)) {
+        const std::string_view name = item->d_name;
+        listing.names.emplace(name, hasPngEnding(name) && !isFailurePicture(name));
+    }
     ::closedir(folder);
     listing.complete = true;
     return listing;
 }
 
+// True when the earlier entry stands for this expected picture in this folder, so that its texts can be kept.
+bool describes(const GalleryPicture& entry, const ExpectedPicture& picture, const QString& prefix) {
+    const bool dark = picture.appearance == Appearance::dark;
+    return entry.variant == (dark ? QLatin1String("dark") : QLatin1String("light")) &&
+           QAnyStringView::equal(entry.fileName, QUtf8StringView(picture.fileName)) &&
+           QAnyStringView::equal(entry.shotName, QUtf8StringView(picture.shotName)) &&
+           entry.path.size() == prefix.size() + entry.fileName.size() && entry.path.startsWith(prefix) &&
+           entry.path.endsWith(entry.fileName);
+}
+
 }  // namespace
 
 Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
-                      const QSet<QString>& newPaths) {
+                      const QSet<QString>& newPaths, const Gallery* previous) {
     Gallery gallery;
     gallery.pictures.reserve(expected.size());
-    std::unordered_set<std::string_view> expectedNames;
-    expectedNames.reserve(expected.size() * 2);
     const std::string folderPath = QFile::encodeName(folder).toStdString();
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // One listing, then a look only at the expected files that are there: a script with thousands of shots
     // whose pictures were never taken costs no look-up per missing file.
-    const Listing listing = listFolder(folderPath);
+    Listing listing = listFolder(folderPath);
     std::string filePath = folderPath;
     if (filePath.empty() || filePath.back() != '/') filePath += '/';
     const std::size_t folderLength = filePath.size();
     const QString light = QStringLiteral("light");
     const QString dark = QStringLiteral("dark");
+    // The texts of the last scan are kept while it stood for the same pictures: a check after a keystroke
+    // mostly finds the same ones.
+    const std::vector<GalleryPicture>* earlier = previous ? &previous->pictures : nullptr;
     for (const auto& picture : expected) {
         if (!isPlainFileName(picture.fileName)) continue;
-        expectedNames.insert(picture.fileName);
+        const std::size_t index = gallery.pictures.size();
         GalleryPicture entry;
-        entry.shotName = QString::fromStdString(picture.shotName);
-        entry.variant = picture.appearance == Appearance::dark ? dark : light;
-        entry.fileName = QString::fromStdString(picture.fileName);
-        entry.path = prefix + entry.fileName;
-        if (listing.complete ? listing.names.count(picture.fileName) != 0 : listing.searchable) {
+        if (earlier && index < earlier->size() && describes((*earlier)[index], picture, prefix)) {
+            const GalleryPicture& kept = (*earlier)[index];
+            entry.shotName = kept.shotName;
+            entry.variant = kept.variant;
+            entry.fileName = kept.fileName;
+            entry.path = kept.path;
+        } else {
+            earlier = nullptr;
+            entry.shotName = QString::fromStdString(picture.shotName);
+            entry.variant = picture.appearance == Appearance::dark ? dark : light;
+            entry.fileName = QString::fromStdString(picture.fileName);
+            entry.path = prefix + entry.fileName;
+        }
+        bool look = listing.searchable;
+        if (listing.complete && !listing.names.empty()) {
+            const auto found = listing.names.find(picture.fileName);
+            look = found != listing.names.end();
+            if (look) found->second = false;  // an expected picture is none of the other files
+        }
+        if (look) {
             filePath.resize(folderLength);
             filePath += picture.fileName;
             struct stat info {};
@@ -125,8 +156,8 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
         entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
         gallery.pictures.push_back(std::move(entry));
     }
-    for (const std::string& name : listing.names)
-        if (hasPngEnding(name) && !expectedNames.count(name) && !isFailurePicture(name)) ++gallery.otherFiles;
+    for (const auto& [name, other] : listing.names)
+        if (other) ++gallery.otherFiles;
     return gallery;
 }
 

@@ -41,8 +41,10 @@ struct Gallery {
     std::vector<GalleryPicture> pictures;
     int otherFiles = 0;
 
+    // The pictures the script expects in the folder, dated when a file stands under their name, and the count of
+    // other pictures there. `previous`, the last scan, lends its texts to the entries it already stood for.
     static Gallery scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
-                        const QSet<QString>& newPaths);
+                        const QSet<QString>& newPaths, const Gallery* previous = nullptr);
     std::vector<GalleryShot> shots() const;
     static std::optional<double> aspectRatio(const QString& path);
 

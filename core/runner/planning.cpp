@@ -126,13 +126,19 @@ std::vector<Appearance> appearanceUnion(const std::vector<const Shot*>& shots, c
 }
 
 std::optional<std::string> fileNameProblem(const std::string& shotName) {
-    const std::string quoted = "the shot name \"" + escapeControls(shotName) + "\" cannot be a file name";
+    // The message is made only for a name that has a problem: every check of a script asks about every shot.
+    const auto quoted = [&] { return "the shot name \"" + escapeControls(shotName) + "\" cannot be a file name"; };
     if (shotName.empty()) return std::string("a shot without a name cannot be a file name");
-    if (shotName == "." || shotName == "..") return quoted;
+    if (shotName == "." || shotName == "..") return quoted();
     std::size_t pos = 0;
     while (pos < shotName.size()) {
+        const auto byte = static_cast<unsigned char>(shotName[pos]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '/') {
+            ++pos;  // printable ASCII other than "/": never a problem
+            continue;
+        }
         char32_t scalar = text::decodeScalar(shotName, pos);
-        if (scalar == U'/' || isControl(scalar)) return quoted;
+        if (scalar == U'/' || isControl(scalar)) return quoted();
     }
     return std::nullopt;
 }
@@ -187,6 +193,7 @@ bool Runner::usesCleanDesktop(const FremoFile& file, const RunOptions& options) 
 
 std::vector<ExpectedPicture> Runner::expectedPictures(const FremoFile& file) {
     std::vector<ExpectedPicture> pictures;
+    pictures.reserve(file.shots.size() * 2);
     for (const auto& shot : file.shots) {
         // A name that cannot be a file name never yields a picture (the shot fails before anything runs).
         if (fileNameProblem(shot.name)) continue;

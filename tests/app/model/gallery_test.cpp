@@ -130,6 +130,37 @@ TEST_F(GalleryTest, EveryKindOfEntryUnderAnExpectedNameIsDatedAsALookFindsIt) {
     }
 }
 
+// A scan that borrows the texts of an earlier one gives exactly what a fresh scan gives, whatever changed between.
+TEST_F(GalleryTest, AnEarlierScanChangesNothingButTheWork) {
+    ASSERT_TRUE(QDir().mkpath(path("other")));
+    touch("b-light.png");
+    touch("stray.png");
+    const std::vector<ExpectedPicture> before{expected("a", Appearance::light, "a-light.png"),
+                                              expected("b", Appearance::light, "b-light.png"),
+                                              expected("b", Appearance::dark, "b-dark.png"),
+                                              expected("\xC3\xA9t\xC3\xA9", Appearance::light, "\xC3\xA9t\xC3\xA9.png")};
+    const struct { const char* change; QString folder; std::vector<ExpectedPicture> pictures; } cases[] = {
+        {"nothing", folder.path(), before},
+        {"another folder", path("other"), before},
+        {"the same folder with a slash", folder.path() + QStringLiteral("/"), before},
+        {"a shot inserted", folder.path(),
+         {before[0], expected("new", Appearance::light, "new.png"), before[1], before[2], before[3]}},
+        {"a shot renamed", folder.path(),
+         {before[0], expected("c", Appearance::light, "b-light.png"), before[2], before[3]}},
+        {"a variant changed", folder.path(),
+         {before[0], expected("b", Appearance::dark, "b-light.png"), before[2], before[3]}},
+        {"a picture renamed", folder.path(), {before[0], expected("b", Appearance::light, "b.png"), before[3]}},
+        {"fewer pictures", folder.path(), {before[1]}},
+        {"none", folder.path(), {}},
+    };
+    const Gallery earlier = Gallery::scan(folder.path(), before, {path("b-light.png")});
+    for (const auto& c : cases) {
+        const QSet<QString> newPaths{c.folder + QStringLiteral("/b-light.png"), path("b-light.png")};
+        EXPECT_EQ(Gallery::scan(c.folder, c.pictures, newPaths, &earlier), Gallery::scan(c.folder, c.pictures, newPaths))
+            << c.change;
+    }
+}
+
 TEST_F(GalleryTest, ShotsGroupRunsOfTheSameShot) {
     Gallery gallery;
     for (const char* name : {"a", "a", "b", "a"}) gallery.pictures.push_back({name, "light", {}, {}, {}, false});
