@@ -37,6 +37,20 @@ bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 FremoProcess::FremoProcess(const std::string& bundle, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment, const std::string& outputFile)
     : outputFile_(outputFile) {
+    start(bundle + "/Contents/MacOS/Fremo", arguments, environment);
+}
+
+std::unique_ptr<FremoProcess> FremoProcess::program(const std::string& path, const std::vector<std::string>& arguments,
+                                                    const std::map<std::string, std::string>& environment,
+                                                    const std::string& outputFile) {
+    std::unique_ptr<FremoProcess> process(new FremoProcess);
+    process->outputFile_ = outputFile;
+    process->start(path, arguments, environment);
+    return process;
+}
+
+void FremoProcess::start(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
@@ -48,7 +62,7 @@ FremoProcess::FremoProcess(const std::string& bundle, const std::vector<std::str
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string exe = bundle + "/Contents/MacOS/Fremo";
+    std::string exe = executable;
     std::vector<std::string> args{exe};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

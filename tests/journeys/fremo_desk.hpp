@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class FremoProcess {
 public:
     FremoProcess(const std::string& bundle, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment, const std::string& outputFile);
+    // The same for a program that starts Fremo from outside a bundle, as the launcher of an installed one does
+    // (it replaces itself with Fremo, so the pid stays Fremo's).
+    static std::unique_ptr<FremoProcess> program(const std::string& path, const std::vector<std::string>& arguments,
+                                                 const std::map<std::string, std::string>& environment,
+                                                 const std::string& outputFile);
     ~FremoProcess();
     FremoProcess(const FremoProcess&) = delete;
     FremoProcess& operator=(const FremoProcess&) = delete;
@@ -37,6 +43,10 @@ public:
     std::string output() const;
 
 private:
+    FremoProcess() = default;
+    void start(const std::string& executable, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment);
+
     pid_t pid_ = 0;
     std::optional<int> status_;
     std::string outputFile_;

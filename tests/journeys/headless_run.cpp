@@ -64,19 +64,11 @@ int main(int argc, char** argv) {
 
     std::cout << "Fremo is open on " << script.string() << "; pressing " << Seen::runAll << "." << std::endl;
     if (!pastOnboarding(desk, pid)) return fail("Fremo's window did not show");
-    if (!desk.click(pid, Seen::runAll, 30s)) return fail("no \"" + Seen::runAll + "\" button: the script did not open");
-
     // Agree to each warning before the run until the run shows it has started.
-    bool begun = false;
-    for (int answered = 0; answered < 8 && !begun; ++answered) {
-        const std::string seen = desk.waitForAny(pid, {Seen::start, "Continue", Seen::stop, Seen::running}, 20s);
-        if (seen.empty()) break;
-        if (seen == Seen::stop || seen == Seen::running) begun = true;
-        else if (!desk.click(pid, seen, 5s)) return fail("could not press \"" + seen + "\"");
-    }
-    if (!begun && picturesSince(folder, started).empty()) {
+    std::string problem;
+    if (!pressRunAll(desk, pid, &problem) && picturesSince(folder, started).empty()) {
         if (desk.shows(pid, Seen::fixProblemsFirst)) return fail("the script has problems: fremo check " + script.string());
-        return fail("the run did not start");
+        return fail(problem);
     }
     if (!waitForRunToEnd(desk, pid, 15min)) return fail("the run did not end within 15 minutes");
 

@@ -55,14 +55,20 @@ void JourneyUser::writeScript(const std::string& text) const {
     out << text;
 }
 
-std::unique_ptr<FremoProcess> JourneyUser::launch(const std::vector<std::string>& arguments) {
-    const std::map<std::string, std::string> environment = {
-        {"HOME", root_ + "/home"},          {"XDG_CONFIG_HOME", root_ + "/config"},
-        {"XDG_CACHE_HOME", root_ + "/cache"}, {"XDG_DATA_HOME", root_ + "/data"},
-        {"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"TMPDIR", root_ + "/tmp"},
-        {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
-    return std::make_unique<FremoProcess>(fremoBundle(), arguments, environment,
-                                          root_ + "/fremo-" + std::to_string(++launches_) + ".log");
+std::map<std::string, std::string> JourneyUser::environment() const {
+    return {{"HOME", root_ + "/home"},          {"XDG_CONFIG_HOME", root_ + "/config"},
+            {"XDG_CACHE_HOME", root_ + "/cache"}, {"XDG_DATA_HOME", root_ + "/data"},
+            {"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"TMPDIR", root_ + "/tmp"},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+}
+
+std::string JourneyUser::nextOutputFile() { return root_ + "/fremo-" + std::to_string(++launches_) + ".log"; }
+
+std::unique_ptr<FremoProcess> JourneyUser::launch(const std::vector<std::string>& arguments,
+                                                  const std::map<std::string, std::string>& extra) {
+    auto environment = this->environment();
+    for (const auto& [name, value] : extra) environment[name] = value;
+    return std::make_unique<FremoProcess>(fremoBundle(), arguments, environment, nextOutputFile());
 }
 
 bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown) {
@@ -93,6 +99,22 @@ bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit) {
             return ready && !running;
         },
         limit);
+}
+
+bool pressRunAll(Desk& desk, pid_t pid, std::string* problem) {
+    auto fail = [&](const std::string& why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    if (!desk.click(pid, Seen::runAll, 30s)) return fail("no \"" + Seen::runAll + "\" button: the script did not open");
+    for (int answered = 0; answered < 8; ++answered) {
+        const std::string seen = desk.waitForAny(pid, {Seen::start, "Continue", Seen::stop, Seen::running}, 20s);
+        if (seen.empty()) break;
+        if (seen == Seen::stop || seen == Seen::running) return true;
+        if (!desk.click(pid, seen, 5s)) return fail("could not press \"" + seen + "\"");
+    }
+    if (desk.shows(pid, Seen::fixProblemsFirst)) return fail("the script has problems");
+    return fail("the run did not start");
 }
 
 }  // namespace fremo::journeys

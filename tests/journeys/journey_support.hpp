@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +51,15 @@ public:
     std::string readScript() const;
     void writeScript(const std::string& text) const;
 
-    // Starts Fremo as this user; a second start hands its file over to the first and ends.
-    std::unique_ptr<FremoProcess> launch(const std::vector<std::string>& arguments = {});
+    // What Fremo's environment holds for this user: home, settings, caches, runtime folder, accessibility on.
+    std::map<std::string, std::string> environment() const;
+    // Where the next start's output goes.
+    std::string nextOutputFile();
+
+    // Starts Fremo as this user (with `extra` added to the environment); a second start hands its file over
+    // to the first and ends.
+    std::unique_ptr<FremoProcess> launch(const std::vector<std::string>& arguments = {},
+                                         const std::map<std::string, std::string>& extra = {});
 
 private:
     std::string root_;
@@ -71,5 +79,10 @@ bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown = nullptr);
 // ended once they are gone and the log reads ready again.
 bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
 bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
+
+// Presses Run All as a user would and agrees to each warning before the run until the run shows it has started.
+// False when it did not: `problem` then says why (a run short enough to end before it showed counts as not
+// started; look at what it wrote).
+bool pressRunAll(Desk& desk, pid_t pid, std::string* problem = nullptr);
 
 }  // namespace fremo::journeys
