@@ -18,14 +18,18 @@ namespace fremo::app {
 
 namespace {
 
-// Whether the display takes synthetic input (the X test extension).
+// Whether the display takes synthetic input (the X test extension). A display's extensions stay as they are
+// for its life, so one look per process is enough; the permissions are checked several times while starting.
 bool hasTestExtension() {
 #if FREMO_MODEL_HAS_X11
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    int opcode = 0, event = 0, error = 0;
-    const bool present = XQueryExtension(display, "XTEST", &opcode, &event, &error);
-    XCloseDisplay(display);
+    static const bool present = [] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        int opcode = 0, event = 0, error = 0;
+        const bool found = XQueryExtension(display, "XTEST", &opcode, &event, &error);
+        XCloseDisplay(display);
+        return found;
+    }();
     return present;
 #else
     return false;
@@ -67,9 +71,13 @@ bool LivePermissionProbe::screenCaptureAllowed() {
     const auto& desktop = plat::DesktopServices::live();
     if (!desktop.capture) return false;
     try {
-        auto content = desktop.capture->shareableContent(false, true);
-        if (content.displays.empty()) return false;
-        plat::ContentFilter filter{plat::ContentFilter::DisplayExcluding{content.displays.front(), {}}};
+        // A picture of the main display holding none of its windows: it goes through the capture service as any
+        // capture does, without listing the windows and their programs or reading their pixels (which takes a
+        // good part of a second, and the permissions are checked several times while starting and each time
+        // Fremo becomes active).
+        const auto bounds = desktop.screens ? desktop.screens->mainDisplayBounds() : std::nullopt;
+        if (!bounds) return false;
+        plat::ContentFilter filter{plat::ContentFilter::DisplayIncluding{plat::SCDisplay{1, *bounds}, {}}};
         auto picture = desktop.capture->captureImage(filter, plat::StreamConfiguration{1, 1, false});
         (void)picture;
         return true;
