@@ -4,7 +4,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QTimer>
+#include <QWindow>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "FremoApp/model/app_model.hpp"
@@ -18,6 +21,34 @@
 
 using namespace fremo;
 using fremo::shell::CrashReportClient;
+
+namespace {
+
+// A measuring aid for the start-up benchmark (bench/shell/startup.cpp), off unless FREMO_REPORT_FIRST_FRAME is
+// set: prints "fremo-first-frame <microseconds>" on the monotonic clock, which every process shares, once the
+// main window's first frame is on screen.
+class FirstFrameReport final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            window->removeEventFilter(this);
+            // The window paints its widgets into the backing store and puts them on screen while it handles
+            // its first expose; once that is done, the frame is shown.
+            static_cast<QObject*>(window)->event(event);
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            std::fprintf(stderr, "fremo-first-frame %lld\n", static_cast<long long>(now.count()));
+            std::fflush(stderr);
+            deleteLater();
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -67,7 +98,11 @@ int main(int argc, char** argv) {
         });
     }
     delegate->applicationWillFinishLaunching();
-    QTimer::singleShot(0, delegate.get(), [d = delegate.get()] { d->applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, delegate.get(), [d = delegate.get()] {
+        d->applicationDidFinishLaunching();
+        if (qEnvironmentVariableIsSet("FREMO_REPORT_FIRST_FRAME") && d->window() && d->window()->windowHandle())
+            d->window()->windowHandle()->installEventFilter(new FirstFrameReport(d));
+    });
     const int status = QApplication::exec();
     delegate.reset();
     return status;
