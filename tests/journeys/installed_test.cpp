@@ -1,0 +1,85 @@
+// Fremo as installed: `cmake --install` of this build into a temporary prefix, then the launcher <prefix>/bin/Fremo
+// started with a script, as the desktop entry starts it, on the test desktop. Seen only from outside: its main
+// window shows the script, and Quit from the keyboard ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/journeys/journey_support.hpp"
+
+namespace fremo::journeys {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A temporary prefix with this build installed into it; removed when it goes.
+struct InstalledPrefix {
+    std::string path;
+    std::string log;
+    int status = -1;
+
+    InstalledPrefix() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fremo-prefix.XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        path = pattern;
+        const std::string command = std::string("'") + FREMO_CMAKE + "' --install '" + FREMO_BUILD_DIR +
+                                    "' --prefix '" + path + "' 2>&1";
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            std::array<char, 4096> buffer{};
+            while (std::fgets(buffer.data(), buffer.size(), pipe)) log += buffer.data();
+            const int raw = pclose(pipe);
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+    }
+    ~InstalledPrefix() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+std::string linkTarget(const std::string& link) {
+    std::error_code error;
+    const auto target = fs::read_symlink(link, error);
+    return error ? std::string() : target.string();
+}
+
+TEST(InstalledFremo, TheLauncherOpensTheScriptInTheMainWindowAndQuitEndsItCleanly) {
+    if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+    InstalledPrefix prefix;
+    ASSERT_EQ(prefix.status, 0) << prefix.log;
+    const std::string launcher = prefix.path + "/bin/Fremo";
+    ASSERT_TRUE(fs::exists(launcher)) << prefix.log;
+
+    JourneyUser user;
+    auto fremo = FremoProcess::program(launcher, {user.script()}, user.environment(), user.nextOutputFile());
+    const pid_t pid = fremo->pid();
+    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    Desk desk;
+    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
+    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
+    EXPECT_TRUE(desk.waitFor(pid, user.script(), 5s)) << "the status bar should name the script";
+    EXPECT_TRUE(desk.shows(pid, "6 pictures"));
+    // The launcher hands over to the program in the installed bundle (it replaces itself, so the pid is Fremo's).
+    EXPECT_EQ(fs::canonical(linkTarget("/proc/" + std::to_string(pid) + "/exe")),
+              fs::canonical(prefix.path + "/lib/fremo/Fremo.app/Contents/MacOS/Fremo"));
+
+    // Quit as a user would: the window has the keys once clicked.
+    const auto frame = desk.frameOfText(pid, "6 pictures");
+    ASSERT_TRUE(frame);
+    desk.driver().click(frame->center());
+    desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    EXPECT_EQ(fremo->waitForExit(20s), std::optional<int>(0)) << "Fremo said:\n" << fremo->output();
+    EXPECT_TRUE(processesRunning(prefix.path).empty()) << "nothing started from the prefix may be left running";
+}
+
+}  // namespace
+}  // namespace fremo::journeys
