@@ -20,20 +20,15 @@ using namespace fremo;
 using namespace fremo::shell;
 using namespace fremo::shell::testing;
 
-namespace {
-QStringList without(QStringList calls, const QString& prefix) {
-    calls.removeIf([&](const QString& c) { return c.startsWith(prefix); });
-    return calls;
-}
-}  // namespace
-
 using StartUp = ShellFixture;
 
 TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
     bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
     bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+    const QString last = write("last.fremo");
+    rememberOpenFile(last);
     launch();
-    EXPECT_EQ(stubs().calls, QStringList{"reopenLastFile"});
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(last));
     ASSERT_TRUE(delegate->window());
     EXPECT_TRUE(delegate->window()->isVisible());
     EXPECT_EQ(delegate->window()->windowTitle(), "Fremo");
@@ -48,9 +43,8 @@ TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
 TEST_F(StartUp, SeparateLaunchOpensNothingAndStartsNoUpdater) {
     bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
     bundle.updateFeed = QStringLiteral("https://updates.example/feed");
-    stubs().lastFile = write("last.fremo");
+    rememberOpenFile(write("last.fremo"));
     launch({"--separate"});
-    EXPECT_TRUE(stubs().calls.isEmpty());
     EXPECT_TRUE(model().fileURL().isEmpty());
     EXPECT_EQ(updatersMade, 0);
     delegate->checkForUpdates();  // nothing to ask
@@ -59,31 +53,55 @@ TEST_F(StartUp, SeparateLaunchOpensNothingAndStartsNoUpdater) {
 
 TEST_F(StartUp, AFileThatFailsIsOneAlertAndTheLastFileIsNotReopened) {
     const QString missing = QDir(home.path()).filePath("missing.fremo");
-    stubs().openErrors.insert(missing, "The file \"missing.fremo\" does not exist.");
-    stubs().lastFile = write("last.fremo");
+    rememberOpenFile(write("last.fremo"));
     launch({missing});
-    EXPECT_EQ(stubs().calls, QStringList{"open:" + missing});
     ASSERT_EQ(fakes.alerts->errors.size(), 1u);
-    EXPECT_EQ(fakes.alerts->errors[0].first, "The file \"missing.fremo\" does not exist.");
+    EXPECT_TRUE(fakes.alerts->errors[0].first.contains("missing.fremo")) << fakes.alerts->errors[0].first.toStdString();
     EXPECT_TRUE(model().fileURL().isEmpty());
     EXPECT_TRUE(delegate->window()->isVisible());
 }
 
-TEST_F(StartUp, BecomingActiveRefreshesInOrder) {
+TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryDiskAndRecentFilesInOrder) {
     launch({"--separate"});
+    QDir(home.path()).mkpath("project/screenshots");
+    const QString script = QDir(home.path()).filePath("project/screenshots.fremo");
+    const QString gone = write("gone.fremo");
+    model().open(QUrl::fromLocalFile(gone));
+    model().open(QUrl::fromLocalFile(write("project/screenshots.fremo", "app Demo.app\n\nshot intro\ncapture window\n")));
+    ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking(); }));
+    settle();
+    // What changed while Fremo was in the background: a permission withdrawn, the script rewritten by another
+    // program, a recent file deleted.
+    fakes.permissions->capture = false;
+    QFile::remove(gone);
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("app Demo.app\n\nshot intro\ncapture window\n\nshot outro\ncapture window\n");
+    file.close();
+
+    QStringList changes;
+    auto note = [&](const char* what) { return [&changes, what] { if (!changes.contains(what)) changes << what; }; };
+    QObject::connect(&model(), &app::AppModel::screenRecordingGrantedChanged, &model(), note("permissions"));
+    QObject::connect(&model(), &app::AppModel::imageRevisionChanged, &model(), note("gallery"));
+    QObject::connect(&model(), &app::AppModel::textChanged, &model(), note("disk"));
+    QObject::connect(&model(), &app::AppModel::recentFilesChanged, &model(), note("recent"));
     delegate->applicationDidBecomeActive();
-    EXPECT_EQ(stubs().calls, (QStringList{"refreshPermissions", "refreshGallery", "checkDisk", "pruneRecent"}));
+    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "disk", "recent"}));
+    EXPECT_FALSE(model().screenRecordingGranted());
+    EXPECT_TRUE(model().text().contains("shot outro"));
+    EXPECT_EQ(model().recentFiles(), QList<QUrl>{QUrl::fromLocalFile(script)});
 }
 
 TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
     launch({"--separate"});
     const QString a = write("a.fremo"), b = QDir(home.path()).filePath("b.fremo"), c = write("c.fremo");
-    stubs().openErrors.insert(b, "cannot read b");
     delegate->openHandedOverFiles({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl("https://x.example/s.fremo"),
                                    QUrl::fromLocalFile(c)});
-    EXPECT_EQ(stubs().calls, (QStringList{"open:" + a, "open:" + b, "open:" + c}));
-    EXPECT_EQ(fakes.alerts->errors.size(), 1u);
+    ASSERT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_TRUE(fakes.alerts->errors[0].first.contains("b.fremo"));
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(c));
+    // Each that opened was opened in its turn, the last one last.
+    EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(c), QUrl::fromLocalFile(a)}));
 }
 
 TEST_F(StartUp, EmergencyBreakStopsOnlyARun) {
@@ -222,7 +240,7 @@ TEST_F(Menus, ItemsFollowTheModel) {
     model().open(QUrl::fromLocalFile(write("s.fremo")));
     EXPECT_TRUE(enabled(Command::modeGallery));
     EXPECT_FALSE(enabled(Command::markAllUpToDate));  // nothing changed
-    stubs().previewPictures = 2;
+    showPicturesOfShot("a");
     delegate->validateMenuItems();
     EXPECT_TRUE(enabled(Command::nextPicture));
     model().services().defaults->setBool("showPreviewPanel", false);
@@ -249,18 +267,21 @@ TEST_F(Menus, TitlesAndKeysOfTheMainMenu) {
 
 TEST_F(Menus, UndoGoesToAFieldThatCanUndoElseToTheModel) {
     launch({"--separate"});
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    const QString original = model().text();
+    model().setSourceText(original + "\nshot b\n");
     delegate->undoEdit();
+    EXPECT_EQ(model().text(), original);
     delegate->redoEdit();
-    EXPECT_EQ(stubs().calls, (QStringList{"undo", "redo"}));
+    EXPECT_EQ(model().text(), original + "\nshot b\n");
     auto* field = new QLineEdit(delegate->window()->centralWidget());
     field->show();
     QApplication::setActiveWindow(delegate->window());
     field->setFocus();
     QTest::keyClicks(field, "ab");
     ASSERT_TRUE(field->isUndoAvailable());
-    stubs().calls.clear();
     delegate->undoEdit();
-    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_EQ(model().text(), original + "\nshot b\n");
     EXPECT_NE(field->text(), "ab");
 }
 
@@ -276,15 +297,19 @@ TEST_F(Menus, ZoomCommandsStoreTheThumbnailHeight) {
     EXPECT_EQ(defaults.numberValue("thumbnailHeight"), 220);
 }
 
-TEST_F(Menus, ModesNextPictureAndMarkAllReachTheModel) {
+TEST_F(Menus, ModesAndPicturesReachTheModel) {
     launch({"--separate"});
     delegate->showMode(1);
     EXPECT_EQ(model().mode(), app::EditorMode::source);
     delegate->showMode(7);
     EXPECT_EQ(model().mode(), app::EditorMode::source);
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    showPicturesOfShot("a");
+    model().setPreviewVariant("light");
     delegate->nextPicture();
+    EXPECT_EQ(model().previewVariant(), "dark");
     delegate->previousPicture();
-    EXPECT_EQ(stubs().calls, (QStringList{"step:1", "step:-1"}));
+    EXPECT_EQ(model().previewVariant(), "light");
 }
 
 TEST_F(Menus, SettingsWaitForLaunchAndAreOneWindow) {
@@ -327,7 +352,7 @@ TEST_F(Documents, NewWritesTheTemplateAndOpensIt) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("#"));
-    EXPECT_EQ(stubs().calls, QStringList{"open:" + path});
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(path));
 }
 
 TEST_F(Documents, NewIntoAnUnwritableFolderShowsTheErrorAndOpensNothing) {
@@ -335,7 +360,7 @@ TEST_F(Documents, NewIntoAnUnwritableFolderShowsTheErrorAndOpensNothing) {
     dialogs->answers = {QDir(home.path()).filePath("no/such/folder/screenshots.fremo")};
     delegate->newDocument();
     EXPECT_EQ(fakes.alerts->errors.size(), 1u);
-    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_TRUE(model().fileURL().isEmpty());
 }
 
 TEST_F(Documents, CancelledPanelsDoNothing) {
@@ -343,21 +368,23 @@ TEST_F(Documents, CancelledPanelsDoNothing) {
     delegate->newDocument();
     delegate->openDocument();
     EXPECT_EQ(dialogs->asked.size(), 2);
-    EXPECT_TRUE(stubs().calls.isEmpty());
+    EXPECT_TRUE(model().fileURL().isEmpty());
     EXPECT_TRUE(fakes.alerts->errors.empty());
 }
 
 TEST_F(Documents, OpenAndSampleShowTheirErrors) {
     launch({"--separate"});
-    const QString path = write("x.fremo");
-    stubs().openErrors.insert(path, "too large");
-    stubs().sampleError = QStringLiteral("cannot write sample");
+    const QString path = write("x.fremo", QByteArray(1200 * 1024, '#'));  // past the reader's limit
+    // Where the sample would be written, a file stands in the way of its folder.
+    write("share", "not a folder");
     dialogs->answers = {path};
     delegate->openDocument();
     delegate->openSample();
     ASSERT_EQ(fakes.alerts->errors.size(), 2u);
-    EXPECT_EQ(fakes.alerts->errors[0].first, "too large");
-    EXPECT_EQ(fakes.alerts->errors[1].first, "cannot write sample");
+    EXPECT_TRUE(fakes.alerts->errors[0].first.contains("too large")) << fakes.alerts->errors[0].first.toStdString();
+    EXPECT_TRUE(fakes.alerts->errors[1].first.contains("could not be created"))
+        << fakes.alerts->errors[1].first.toStdString();
+    EXPECT_TRUE(model().fileURL().isEmpty());
 }
 
 TEST_F(Documents, CloseClosesAnotherKeyWindowElseTheScript) {

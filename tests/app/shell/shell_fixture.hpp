@@ -1,4 +1,4 @@
-// A delegate over a model with fake services, fake panels, a fake tray item and a fake emergency break.
+// A delegate over the real model with fake services, fake panels, a fake tray item and a fake emergency break.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "tests/app/model/fakes.hpp"
 #include "tests/app/model/model_test_access.hpp"
-#include "tests/app/shell/model_stubs.hpp"
 
 namespace fremo::shell::testing {
 
@@ -102,18 +101,27 @@ protected:
     std::shared_ptr<app::Latch> latch = std::make_shared<app::Latch>();
     std::unique_ptr<AppDelegate> delegate;
 
-    void SetUp() override {
-        app::stubs::ModelStubs::get().reset();
-        app::AppCopy::useKeysAsTexts(true);
-    }
+    void SetUp() override { app::AppCopy::useKeysAsTexts(true); }
     void TearDown() override {
         latch->open();  // a held run ends, so that its thread can be joined
         delegate.reset();
-        app::stubs::ModelStubs::get().reset();
     }
 
     app::AppModel& model() { return delegate->model(); }
-    app::stubs::ModelStubs& stubs() { return app::stubs::ModelStubs::get(); }
+
+    // The script Fremo remembers as open, as the model stores it when it opens one.
+    void rememberOpenFile(const QString& path) {
+        preferences->domains["org.fremo.Fremo"]["openFile"] = plat::PlistValue(path.toStdString());
+    }
+    // The open script's shot selected, with a light and a dark picture in the gallery.
+    void showPicturesOfShot(const QString& shot) {
+        app::drainUntil([&] { return !model().isChecking(); });
+        app::ModelTestAccess::setGallery(
+            model(), app::Gallery{{{shot, "light", shot + "-light.png", "/p/" + shot + "-light.png", {}, false},
+                                   {shot, "dark", shot + "-dark.png", "/p/" + shot + "-dark.png", {}, false}},
+                                  0});
+        app::ModelTestAccess::setSelectionField(model(), app::Selection::shot(shot));
+    }
 
     AppDelegate& make(QStringList arguments = {}) {
         fakes.ports = ports;
