@@ -23,6 +23,7 @@
 
 #include "FremoApp/gallery/gallery_nav.hpp"
 #include "FremoApp/gallery/image_info.hpp"
+#include "FremoApp/gallery/picture_readers.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/motion.hpp"
@@ -150,9 +151,33 @@ void PictureFace::load() {
             setState(State::deleted);
         }
     });
-    watcher->setFuture(QtConcurrent::run([path = picture_.path, size = maxPixelSize_, revision = revision_] {
+    watcher->setFuture(readThumbnail([path = picture_.path, size = maxPixelSize_, revision = revision_] {
         return Thumbnails::image(path, size, revision);
     }));
+}
+
+// The thumbnail as the face shows it: fitted into the face, centred, its corners rounded, at the screen's pixel
+// density. It is made once for each size of the face, so scrolling draws it without scaling or clipping.
+const QImage& PictureFace::shownImage() {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!shown_.isNull() && shown_.size() == pixels && shownFrom_ == image_.cacheKey()) return shown_;
+    shownFrom_ = image_.cacheKey();
+    shown_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    shown_.fill(Qt::transparent);
+    const QRectF bounds(QPointF(0, 0), QSizeF(pixels));
+    QSizeF fitted = image_.size();
+    fitted.scale(bounds.size(), Qt::KeepAspectRatio);
+    const QRectF target(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
+                        fitted.width(), fitted.height());
+    QPainter painter(&shown_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(roundedPath(bounds, faceRadius * ratio));
+    painter.drawImage(target, image_);
+    painter.end();
+    shown_.setDevicePixelRatio(ratio);
+    return shown_;
 }
 
 void PictureFace::paintEvent(QPaintEvent*) {
@@ -178,18 +203,9 @@ void PictureFace::paintEvent(QPaintEvent*) {
         case State::loading:
             painter.fillPath(roundedPath(bounds, faceRadius), look::withOpacity(palette.quaternaryFill, 0.5));
             break;
-        case State::image: {
-            QSizeF size = image_.size();
-            size.scale(bounds.size(), Qt::KeepAspectRatio);
-            const QRectF target(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
-                                size.width(), size.height());
-            painter.save();
-            painter.setClipPath(roundedPath(bounds, faceRadius));
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, image_);
-            painter.restore();
+        case State::image:
+            painter.drawImage(QPointF(0, 0), shownImage());
             break;
-        }
         case State::deleted: {
             const QPixmap mark = look::Symbols::pixmap(QStringLiteral("questionmark.square.dashed"), QSize(18, 18),
                                                        palette.secondaryLabel, devicePixelRatioF());

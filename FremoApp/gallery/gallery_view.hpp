@@ -82,12 +82,15 @@ protected:
 
 private:
     void setState(State state);
+    const QImage& shownImage();
     GalleryPicture picture_;
     qint64 revision_;
     double maxPixelSize_;
     Hooks hooks_;
     State state_;
     QImage image_;
+    QImage shown_;
+    qint64 shownFrom_ = 0;
     bool ring_ = false;
     bool requested_ = false;
 };

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "FremoApp/gallery/image_info.hpp"
+#include "FremoApp/gallery/picture_readers.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
@@ -143,7 +144,7 @@ void ImageViewerView::readAhead() {
             watcher->deleteLater();
             if (!read.image.isNull()) readAhead_.insert(path, read);
         });
-        watcher->setFuture(QtConcurrent::run([path, target = fittedSize()] {
+        watcher->setFuture(readAheadPicture([path, target = fittedSize()] {
             const QFileInfo info(path);
             ReadAhead read{info.lastModified(), info.size(), readPicture(path), {}};
             if (!read.image.isNull() && target.isValid())

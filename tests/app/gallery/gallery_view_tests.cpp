@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -191,6 +193,49 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     EXPECT_EQ(buttonNames(none->card()), QStringList({"browser.run", "browser.edit"}));
     half->card()->setHovering(false);
     EXPECT_EQ(half->card()->buttons(), nullptr);
+}
+
+// A thumbnail is drawn fitted and centred in its face, the face's corners cut round, and drawn anew when the face changes
+// size. It is read on the gallery's own reader threads: with every thread of the shared pool busy, thumbnails
+// still arrive.
+TEST_F(GalleryViewTest, ThumbnailsAreReadOffTheSharedPoolAndDrawnFittedWithRoundCorners) {
+    picture("a-light.png", {160, 100});
+    const auto stamp = QFileInfo(path("a-light.png")).lastModified();
+    const GalleryPicture shown{"a", "light", "a-light.png", path("a-light.png"), stamp, false};
+
+    QSemaphore release;
+    QThreadPool& shared = *QThreadPool::globalInstance();
+    for (int i = 0; i < shared.maxThreadCount(); ++i) shared.start([&release] { release.acquire(); });
+    PictureFace face(shown, 77, 400, {}, nullptr);
+    face.resize(100, 100);
+    face.load();
+    const bool arrived = drainUntil([&] { return face.state() != PictureFace::State::loading; });
+    release.release(shared.maxThreadCount());
+    shared.waitForDone();
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(face.state(), PictureFace::State::image);
+
+    // 160 x 100 fitted into 100 x 100: 100 x 62.5, centred; the picture's blue inside, nothing drawn above or below
+    // it, and the corners of the picture cut round.
+    const QColor blue(40, 120, 200);
+    // Colours at points of the face, whatever the screen's pixel density.
+    const auto at = [](const QImage& image, double x, double y) {
+        return image.pixelColor(static_cast<int>(x * image.devicePixelRatio()),
+                                static_cast<int>(y * image.devicePixelRatio()));
+    };
+    const QImage drawn = face.grab().toImage();
+    EXPECT_EQ(at(drawn, 50, 50), blue);
+    EXPECT_EQ(at(drawn, 50, 25), blue);
+    EXPECT_EQ(at(drawn, 5, 50), blue);
+    EXPECT_NE(at(drawn, 50, 10), blue);  // above the picture
+    // A face of the picture's own shape: filled to its edges, its corners cut round.
+    face.resize(80, 50);
+    const QImage smaller = face.grab().toImage();
+    EXPECT_EQ(smaller.size() / smaller.devicePixelRatio(), QSize(80, 50));
+    EXPECT_EQ(at(smaller, 40, 25), blue);
+    EXPECT_EQ(at(smaller, 40, 0.2), blue);
+    EXPECT_EQ(at(smaller, 0.2, 25), blue);
+    EXPECT_NE(at(smaller, 0.2, 0.2), blue);
 }
 
 // The row of buttons slides in from the bottom edge on a spring and out again; with reduced motion it fades in
