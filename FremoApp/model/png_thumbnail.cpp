@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -103,11 +104,16 @@ std::optional<QImage> pngThumbnail(const QByteArray& bytes, int largest) {
     if (std::uint64_t(width) * height > maxFastPixels) return std::nullopt;
 
     const std::size_t stride = std::size_t(width) * static_cast<std::size_t>(channels);
-    std::vector<unsigned char> raw((stride + 1) * height);
+    // Left uninitialised: the decompressor fills every byte or fails.
+    const std::size_t rawSize = (stride + 1) * height;
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawSize]);
+    if (!raw) return std::nullopt;
     static thread_local Decompressor decompressor;
     if (!decompressor.handle) return std::nullopt;
-    if (libdeflate_zlib_decompress(decompressor.handle, compressed.data(), compressed.size(), raw.data(), raw.size(),
-                                   nullptr) != LIBDEFLATE_SUCCESS)
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(decompressor.handle, compressed.data(), compressed.size(), raw.get(), rawSize,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != rawSize)
         return std::nullopt;
 
     // The thumbnail's size: the largest side at most `largest`, the other in proportion, never enlarged.
@@ -137,7 +143,7 @@ std::optional<QImage> pngThumbnail(const QByteArray& bytes, int largest) {
     int outRow = 0;
     std::uint64_t rowsInOutRow = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
-        unsigned char* row = raw.data() + std::size_t(y) * (stride + 1);
+        unsigned char* row = raw.get() + std::size_t(y) * (stride + 1);
         if (!unfilter(row[0], row + 1, previous, stride, channels)) return std::nullopt;
         previous = row + 1;
         const unsigned char* pixel = row + 1;
