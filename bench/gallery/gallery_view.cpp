@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include "FremoApp/gallery/gallery_view.hpp"
@@ -73,8 +74,13 @@ bool visibleLoaded(GalleryView& view) {
     return true;
 }
 
+// Sleeps in the event loop between checks, so the waiting takes no processor from the readers.
 void waitLoaded(GalleryView& view) {
-    while (!visibleLoaded(view)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!visibleLoaded(view)) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 // The view made, laid out and drawn: what the user sees before the thumbnails arrive.
@@ -148,6 +154,23 @@ void BM_ViewerNextPicture(benchmark::State& state) {
     viewer->close();
 }
 BENCHMARK(BM_ViewerNextPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An arrow key held down: the key repeats every 33 ms, faster than the neighbours can be read ahead.
+void BM_ViewerNextPictureKeyHeld(benchmark::State& state) {
+    auto& save = saveFolder();
+    ImageViewer::show(save.paths, 0, nullptr);
+    auto* viewer = ImageViewer::window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDeadlineTimer pause(33);
+        while (!pause.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+        QTest::keyClick(viewer, Qt::Key_Right);
+        viewer->repaint();
+    }
+    viewer->close();
+}
+BENCHMARK(BM_ViewerNextPictureKeyHeld)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 }  // namespace fremo::app
