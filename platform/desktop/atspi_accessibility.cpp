@@ -305,7 +305,10 @@ public:
         if (name != "AXValue") return false;
         NodeData& data = ensure(*ref->snapshot, ref->node, {Need::interfaces, Need::states});
         if (!data.interfaces.value || !data.states.value) return std::nullopt;
-        return data.hasInterface("org.a11y.atspi.EditableText") && hasState(*data.states.value, ATSPI_STATE_EDITABLE);
+        // Typed text arrives as key presses, so an editable element that shows its text is enough: Chromium's
+        // fields offer the text interface without the editable-text one.
+        return (data.hasInterface("org.a11y.atspi.EditableText") || data.hasInterface("org.a11y.atspi.Text")) &&
+               hasState(*data.states.value, ATSPI_STATE_EDITABLE);
     }
 
     bool setAttribute(const AXElement& element, const std::string& name, const AXValue& value) override {
@@ -886,10 +889,14 @@ private:
         return result;
     }
 
-    // The element with the focused state under the window, level by level.
+    // The element with the focused state under the window, level by level. Web engines leave the focused state on
+    // their page documents while the keyboard is in a field of their own (Chromium's address bar): a focused
+    // element that takes text wins over focused ones that do not, wherever it lies; without one, the first focused
+    // element is the answer.
     std::optional<AXElement> findFocused(const std::shared_ptr<Snapshot>& snapshot, const NodeKey& window) {
         std::vector<NodeKey> level = {window};
         std::size_t seen = 0;
+        std::optional<NodeKey> first;
         while (!level.empty() && seen < 20000) {
             Batch batch(snapshot->bus);
             for (const NodeKey& key : level) {
@@ -899,9 +906,9 @@ private:
             batch.run();
             for (const NodeKey& key : level) {
                 const NodeData& data = snapshot->nodes[key];
-                if (data.states.value && hasState(*data.states.value, ATSPI_STATE_FOCUSED)) {
-                    return AXElement(nodeRef(snapshot, key));
-                }
+                if (!data.states.value || !hasState(*data.states.value, ATSPI_STATE_FOCUSED)) continue;
+                if (hasState(*data.states.value, ATSPI_STATE_EDITABLE)) return AXElement(nodeRef(snapshot, key));
+                if (!first) first = key;
             }
             Batch lists(snapshot->bus);
             for (const NodeKey& key : level) {
@@ -920,6 +927,7 @@ private:
             seen += level.size();
             level = std::move(next);
         }
+        if (first) return AXElement(nodeRef(snapshot, *first));
         return std::nullopt;
     }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "adapters/live_runner_ports.hpp"
 #include "core/runner/runner.hpp"
 #include "platform/system/preferences.hpp"
@@ -236,6 +238,74 @@ TEST_F(RealPrograms, FirefoxEsr) {
                                  "capture window\n");
     expectSuccess(report, 2);
     expectLightAndDark("tab");
+}
+
+// Chromium, the engine of Electron programs, shows its pages to accessibility only when asked to: with that argument,
+// a label click into the address bar (once the start page has loaded: it takes the keyboard when it is done), typing
+// an address, a label of the page it loads, light and dark, and none of its processes left. The launcher keeps it quiet on a closed network, gives each launch a fresh profile
+// and, for root, turns off the sandbox that Chromium refuses to run as root with.
+TEST_F(RealPrograms, Chromium) {
+    const std::string sandbox = ::geteuid() == 0 ? "--no-sandbox " : "";
+    WRAP_OR_SKIP((Program{"Chromium", "/usr/bin/chromium",
+                          sandbox + "--no-first-run --disable-background-networking --disable-component-update "
+                                    "--disable-sync --disable-gpu --user-data-dir=\"$CHROMIUM_PROFILE\"",
+                          "/usr/lib/chromium/"}));
+    const RunReport report = run(header() +
+                                 "argument --force-renderer-accessibility\n"
+                                 "environment CHROMIUM_PROFILE {tmp}/profile\n"
+                                 "\nshot tab\n"
+                                 "wait for \"Web Store\"\n"
+                                 "click \"Address and search bar\"\n"
+                                 "type \"chrome://version\"\n"
+                                 "press return\n"
+                                 "wait for \"Command Line\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    expectLightAndDark("tab");
+}
+
+// Java Swing with the accessibility bridge turned on in its launcher (the property alone, without the bridge's jar on
+// the class path, stops Java at once): a small program compiled here, whose button changes a label's text; the new
+// text is read back through the accessibility tree. Swing keeps its own look whatever the appearance.
+TEST_F(RealPrograms, JavaSwing) {
+    const std::string bridge = "/usr/share/java/java-atk-wrapper.jar";
+    if (::access("/usr/bin/javac", X_OK) != 0 || ::access(bridge.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "javac or the accessibility bridge is not installed (scripts/install-deps installs them from "
+                        "scripts/packages/large-programs.txt)";
+    WRAP_OR_SKIP((Program{"SwingClicker", "/usr/bin/java",
+                          "-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper "
+                          "-cp \"$(dirname \"$0\")/../Resources:" + bridge + "\" Clicker"}));
+    const std::string source = sandbox_->write("src/Clicker.java", R"(import java.awt.FlowLayout;
+import javax.swing.*;
+
+public class Clicker {
+    public static void main(String[] arguments) {
+        SwingUtilities.invokeLater(() -> {
+            JFrame frame = new JFrame("Swing Clicker");
+            JLabel label = new JLabel("Not pressed yet");
+            JButton button = new JButton("Press me");
+            button.addActionListener(event -> label.setText("Pressed once"));
+            frame.getContentPane().setLayout(new FlowLayout());
+            frame.add(button);
+            frame.add(label);
+            frame.setSize(360, 160);
+            frame.setDefaultCloseOperation(JFrame.EXIT_ON_CLOSE);
+            frame.setVisible(true);
+        });
+    }
+}
+)");
+    const std::string classes = sandbox_->project() + "/SwingClicker.app/Contents/Resources";
+    fs::create_directories(classes);
+    ASSERT_EQ(std::system(("/usr/bin/javac -d \"" + classes + "\" \"" + source + "\"").c_str()), 0);
+    const RunReport report = run(header() +
+                                 "appearance light\n"
+                                 "\nshot pressed\n"
+                                 "wait for \"Not pressed yet\"\n"
+                                 "click \"Press me\"\n"
+                                 "wait for \"Pressed once\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 1);
 }
 
 // libadwaita, a GTK 4 program: typing, a resize that holds although the program sizes its window itself at first,
