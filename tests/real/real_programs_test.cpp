@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -114,18 +115,19 @@ protected:
         }
     }
 
-    // The mean brightness of a picture below its title bar.
-    static double brightness(const std::string& path) {
+    // The mean brightness of a picture below its title bar, down to row `bottom` when given.
+    static double brightness(const std::string& path, std::optional<int> bottom) {
         const Picture picture = readPicture(path);
         EXPECT_TRUE(picture.decoded) << path;
         const int w = picture.width(), h = picture.height();
-        return picture.luminance(0, std::min(h, 30), w, h);
+        return picture.luminance(0, std::min(h, 30), w, std::min(h, bottom.value_or(h)));
     }
 
-    // Expects the dark picture of the shot clearly darker than its light one.
-    void expectLightAndDark(const std::string& shot) {
-        const double light = brightness(picture(shot, Appearance::light));
-        const double dark = brightness(picture(shot, Appearance::dark));
+    // Expects the dark picture of the shot clearly darker than its light one (above row `bottom` when given: the
+    // program's own interface, for programs whose documents stay white).
+    void expectLightAndDark(const std::string& shot, std::optional<int> bottom = std::nullopt) {
+        const double light = brightness(picture(shot, Appearance::light), bottom);
+        const double dark = brightness(picture(shot, Appearance::dark), bottom);
         EXPECT_GT(light - dark, 60) << shot << ": light " << light << ", dark " << dark;
     }
 
@@ -306,6 +308,33 @@ public class Clicker {
                                  "wait for \"Pressed once\"\n"
                                  "capture window\n");
     expectSuccess(report, 1);
+}
+
+// LibreOffice Calc, started as users start it: a shell script that runs a launcher, which runs the program that owns
+// the window (all in one process group). Its sheet reports 2,147,483,647 children, which the walk must not enter
+// to find the toolbar's "Bold"; light and dark; no LibreOffice process left. Each launch gets a fresh user profile
+// that only turns the tip dialog off (a quit by signal counts as a crash to LibreOffice, and a profile it crashed
+// in starts with a recovery dialog), and no start picture, which would be the first window to appear.
+// Its menus and toolbars turn dark, its sheet stays white.
+TEST_F(RealPrograms, LibreOfficeCalc) {
+    WRAP_OR_SKIP((Program{"Calc", "/usr/bin/localc", "", "/usr/lib/libreoffice/program/"}));
+    sandbox_->write("calc-config/libreoffice/4/user/registrymodifications.xcu",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+                    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+                    "</oor:items>\n");
+    const RunReport report = run(header() +
+                                 "copy calc-config to {tmp}/config\n"
+                                 "environment XDG_CONFIG_HOME {tmp}/config\n"
+                                 "argument --nologo\n"
+                                 "\nshot bold\n"
+                                 "click \"Bold\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    expectLightAndDark("bold", 150);
 }
 
 // libadwaita, a GTK 4 program: typing, a resize that holds although the program sizes its window itself at first,
