@@ -145,6 +145,9 @@ protected:
     CollectingLog log_;
 };
 
+// Large programs show their window well before their accessibility tree on a busy machine: their scripts wait for
+// their first label as a user would for a slow program, up to a minute.
+
 #define WRAP_OR_SKIP(program)                                                                                  \
     if (!wrap(program))                                                                                        \
     GTEST_SKIP() << (program).executable << " is not installed (scripts/install-deps installs it from "         \
@@ -233,6 +236,7 @@ TEST_F(RealPrograms, FirefoxEsr) {
                                  "argument --no-remote\n"
                                  "argument --profile {tmp}/profile\n"
                                  "\nshot tab\n"
+                                 "wait for \"Open a new tab (Ctrl+T)\" up to 60 seconds\n"
                                  "click \"Open a new tab (Ctrl+T)\"\n"
                                  "type \"about:license\"\n"
                                  "press return\n"
@@ -256,7 +260,7 @@ TEST_F(RealPrograms, Chromium) {
                                  "argument --force-renderer-accessibility\n"
                                  "environment CHROMIUM_PROFILE {tmp}/profile\n"
                                  "\nshot tab\n"
-                                 "wait for \"Web Store\"\n"
+                                 "wait for \"Web Store\" up to 60 seconds\n"
                                  "click \"Address and search bar\"\n"
                                  "type \"chrome://version\"\n"
                                  "press return\n"
@@ -303,7 +307,7 @@ public class Clicker {
     const RunReport report = run(header() +
                                  "appearance light\n"
                                  "\nshot pressed\n"
-                                 "wait for \"Not pressed yet\"\n"
+                                 "wait for \"Not pressed yet\" up to 60 seconds\n"
                                  "click \"Press me\"\n"
                                  "wait for \"Pressed once\"\n"
                                  "capture window\n");
@@ -331,6 +335,7 @@ TEST_F(RealPrograms, LibreOfficeCalc) {
                                  "environment XDG_CONFIG_HOME {tmp}/config\n"
                                  "argument --nologo\n"
                                  "\nshot bold\n"
+                                 "wait for \"Bold\" up to 60 seconds\n"
                                  "click \"Bold\"\n"
                                  "capture window\n");
     expectSuccess(report, 2);
