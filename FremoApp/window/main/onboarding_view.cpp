@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -89,7 +90,18 @@ QUrl PermissionsOnboardingView::settingsPane(const QString& pane) {
 PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::function<void()> start, QWidget* parent)
     : QWidget(parent), model_(model), start_(std::move(start)) {
     setObjectName(QStringLiteral("onboarding"));
-    auto* layout = new QVBoxLayout(this);
+    // A window too low for the column scrolls it instead of squeezing its cards.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("onboardingArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(scroll);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(40, 40, 40, 40);
     layout->setSpacing(28);
     layout->addStretch(1);
@@ -112,15 +124,23 @@ PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::funct
     ui::styleText(detail, look::TextStyle::title3, ui::Tone::secondary);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setWordWrap(true);
-    header->addWidget(detail, 0, Qt::AlignHCenter);
+    // Wrapping texts take the whole width, their lines centred: a layout measures a wrapping text at its own
+    // width, and one placed narrower wraps into more lines than it was given the height for.
+    header->addWidget(detail);
     layout->addLayout(header);
 
+    // The cards are as wide as the window allows up to their widest, centred between two stretches: a row lays
+    // them out at the width it measures them at, so their wrapping texts get the height of their lines.
     auto* cardsHost = new QWidget;
     cardsHost->setMaximumWidth(460);
     cards_ = new QVBoxLayout(cardsHost);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(12);
-    layout->addWidget(cardsHost, 0, Qt::AlignHCenter);
+    auto* cardsRow = new QHBoxLayout;
+    cardsRow->addStretch(1);
+    cardsRow->addWidget(cardsHost, 4);
+    cardsRow->addStretch(1);
+    layout->addLayout(cardsRow);
 
     startButton_ = new QPushButton(AppCopy::text("shell.permissions.start"));
     startButton_->setObjectName(QStringLiteral("start"));
@@ -143,8 +163,9 @@ PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::funct
     ui::styleText(relaunchNote_, look::TextStyle::callout, ui::Tone::secondary);
     relaunchNote_->setWordWrap(true);
     relaunchNote_->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(relaunchNote_, 0, Qt::AlignHCenter);
+    layout->addWidget(relaunchNote_);
     layout->addStretch(1);
+    scroll->setWidget(column);
 
     for (auto signal : {&AppModel::automationGrantedChanged, &AppModel::accessibilityGrantedChanged,
                         &AppModel::screenRecordingGrantedChanged})

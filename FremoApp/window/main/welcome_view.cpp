@@ -239,7 +239,9 @@ NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent
     ui::styleText(tagline, look::TextStyle::title3, ui::Tone::secondary);
     tagline->setAlignment(Qt::AlignHCenter);
     tagline->setWordWrap(true);
-    stack->addWidget(tagline, 0, Qt::AlignHCenter);
+    // The whole width of the column, its lines centred: the column's layout measures a wrapping text at its own
+    // width, and one placed narrower wraps into more lines than it was given the height for.
+    stack->addWidget(tagline);
 
     addPadding(56);
     auto* buttons = new QWidget;
