@@ -165,6 +165,11 @@ std::optional<std::string_view> blockHeader(Stage stage) {
 }
 
 std::optional<Stage> Stages::block(const std::vector<std::string>& headerWords) {
+    const std::vector<std::string_view> views(headerWords.begin(), headerWords.end());
+    return block(views);
+}
+
+std::optional<Stage> Stages::block(std::span<const std::string_view> headerWords) {
     std::string joined;
     for (std::size_t i = 0; i < headerWords.size(); ++i) {
         if (i) joined += ' ';

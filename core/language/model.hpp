@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -306,6 +307,7 @@ struct Stages {
     // The stage whose block header these words are ("startup", "before each shot", "after each shot"),
     // compared lower-cased and joined by single spaces; none for any other words.
     static std::optional<Stage> block(const std::vector<std::string>& headerWords);
+    static std::optional<Stage> block(std::span<const std::string_view> headerWords);
 };
 
 // "startup", "before each shot", "after each shot"; none for the stages that have no block.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <span>
 
 #include "core/language/grammar.hpp"
 #include "core/language/suggestion.hpp"
@@ -16,17 +17,18 @@ using Outcome = FremoParser::Outcome;
 
 // A run of consecutive words of a line.
 struct Words {
-    const std::string* first = nullptr;
+    const std::string_view* first = nullptr;
     std::size_t count = 0;
 
     Words() = default;
-    Words(const std::vector<std::string>& words) : first(words.data()), count(words.size()) {}
-    Words(const std::string* first, std::size_t count) : first(first), count(count) {}
+    Words(std::span<const std::string_view> words) : first(words.data()), count(words.size()) {}
+    Words(const std::vector<std::string_view>& words) : first(words.data()), count(words.size()) {}
+    Words(const std::string_view* first, std::size_t count) : first(first), count(count) {}
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    const std::string& operator[](std::size_t i) const { return first[i]; }
-    const std::string& back() const { return first[count - 1]; }
+    std::string_view operator[](std::size_t i) const { return first[i]; }
+    std::string_view back() const { return first[count - 1]; }
     // The words from `from` on (none when `from` is past the end).
     Words from(std::size_t from) const {
         return from >= count ? Words(first + count, 0) : Words(first + from, count - from);
@@ -67,8 +69,8 @@ bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) 
     return true;
 }
 
-Outcome diagnosticOutcome(const RawLine& raw, std::string message) {
-    return Outcome{Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), raw.text)}};
+Outcome diagnosticOutcome(const LineWords& raw, std::string message) {
+    return Outcome{Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), std::string(raw.text))}};
 }
 // The step is made in place from its case, so that it is moved as little as possible.
 template <class Case>
@@ -81,7 +83,7 @@ Outcome settingOrStepOutcome(Case&& c) {
 }
 Outcome settingOnlyOutcome(std::string key) { return Outcome{Outcome::SettingOnly{std::move(key)}}; }
 
-std::optional<double> numberOf(const std::string& word) { return text::readNumber(word); }
+std::optional<double> numberOf(std::string_view word) { return text::readNumber(word); }
 
 std::optional<Point2> pointOf(Words words) {
     if (words.size() != 2) return std::nullopt;
@@ -130,11 +132,11 @@ std::optional<ClickTarget> clickTarget(Words rest) {
         if (const auto p = pointOf(rest.from(1))) return ClickTarget::point(*p);
         return std::nullopt;
     }
-    if (rest.size() == 1) return ClickTarget::label(rest[0]);
+    if (rest.size() == 1) return ClickTarget::label(std::string(rest[0]));
     return std::nullopt;
 }
 
-std::optional<Outcome> clickOutcome(Words rest, const RawLine& raw) {
+std::optional<Outcome> clickOutcome(Words rest, const LineWords& raw) {
     if (areKeywords(rest, {"menu", "bar", "item"})) return stepOutcome(Step::ClickMenuBarItem{raw.number});
     if (const auto target = clickTarget(rest)) return stepOutcome(Step::Click{*target, raw.number});
     return std::nullopt;
@@ -147,7 +149,7 @@ std::optional<double> waitLimit(Words words) {
     return durationOf(words.from(2));
 }
 
-Outcome waitOutcome(Words rest, const RawLine& raw) {
+Outcome waitOutcome(Words rest, const LineWords& raw) {
     if (rest.empty() || !isKeyword(rest[0], "for")) {
         if (const auto seconds = durationOf(rest)) return stepOutcome(Step::Wait{*seconds, raw.number});
         return diagnosticOutcome(raw, "expected \"wait N seconds\"");
@@ -157,7 +159,7 @@ Outcome waitOutcome(Words rest, const RawLine& raw) {
         if (const auto limit = waitLimit(rest.from(2))) return Outcome{Outcome::WaitForWindow{*limit}};
         return diagnosticOutcome(raw, "expected \"wait for window up to N seconds\"");
     }
-    if (const auto limit = waitLimit(rest.from(2))) return stepOutcome(Step::WaitFor{rest[1], *limit, raw.number});
+    if (const auto limit = waitLimit(rest.from(2))) return stepOutcome(Step::WaitFor{std::string(rest[1]), *limit, raw.number});
     return diagnosticOutcome(raw, "expected \"wait for \"Label\" up to N seconds\"");
 }
 
@@ -181,7 +183,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-Outcome pressOutcome(Words rest, const RawLine& raw) {
+Outcome pressOutcome(Words rest, const LineWords& raw) {
     Words combination = rest;
     bool withoutFocus = false;
     if (rest.size() == 3 && isKeyword(rest[1], "without") && isKeyword(rest[2], "focus")) {
@@ -212,7 +214,7 @@ Outcome pressOutcome(Words rest, const RawLine& raw) {
     return stepOutcome(Step::Press{std::move(combo), raw.number});
 }
 
-Outcome captureOutcome(Words rest, const RawLine& raw) {
+Outcome captureOutcome(Words rest, const LineWords& raw) {
     static const char* const subjectMessage = "expected \"capture window | capture screen | capture full screen\"";
     static const char* const extraText = "unexpected extra text at the end of the line";
     if (rest.empty()) return diagnosticOutcome(raw, subjectMessage);
@@ -220,7 +222,7 @@ Outcome captureOutcome(Words rest, const RawLine& raw) {
         return diagnosticOutcome(
             raw, "\"as <name>\" is gone: a shot takes one picture, named after the shot. Start a new shot instead.");
     }
-    const std::string& kind = rest[0];
+    const std::string_view kind = rest[0];
     auto captured = [&](Capture::Subject subject) {
         return stepOutcome(Step::Capture{Capture{std::move(subject), raw.number}});
     };
@@ -228,7 +230,7 @@ Outcome captureOutcome(Words rest, const RawLine& raw) {
         Capture::Window window;
         std::size_t cursor = 1;
         if (rest.size() > 1 && !isKeyword(rest[1], "area") && !isKeyword(rest[1], "with")) {
-            window.title = rest[1];
+            window.title = std::string(rest[1]);
             cursor = 2;
         }
         if (cursor < rest.size() && isKeyword(rest[cursor], "area")) {
@@ -261,7 +263,7 @@ Outcome captureOutcome(Words rest, const RawLine& raw) {
     return diagnosticOutcome(raw, subjectMessage);
 }
 
-Outcome copyOutcome(Words rest, const RawLine& raw) {
+Outcome copyOutcome(Words rest, const LineWords& raw) {
     std::size_t separator = rest.size();
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (isKeyword(rest[i], "to")) {
@@ -283,7 +285,7 @@ Outcome copyOutcome(Words rest, const RawLine& raw) {
     return settingOrStepOutcome(Step::Copy{std::move(source), std::move(destination), raw.number});
 }
 
-Outcome appearanceOutcome(Words rest, const RawLine& raw) {
+Outcome appearanceOutcome(Words rest, const LineWords& raw) {
     if (areKeywords(rest, {"light"})) return settingOrStepOutcome(Step::Appearance{{Appearance::light}, raw.number});
     if (areKeywords(rest, {"dark"})) return settingOrStepOutcome(Step::Appearance{{Appearance::dark}, raw.number});
     if (areKeywords(rest, {"light", "and", "dark"}) || areKeywords(rest, {"dark", "and", "light"})) {
@@ -292,20 +294,20 @@ Outcome appearanceOutcome(Words rest, const RawLine& raw) {
     return diagnosticOutcome(raw, "expected \"light\", \"dark\" or \"light and dark\"");
 }
 
-Outcome argumentOutcome(Words rest, const RawLine& raw) {
+Outcome argumentOutcome(Words rest, const LineWords& raw) {
     if (rest.empty()) return diagnosticOutcome(raw, "expected \"argument -Name value\"");
     Argument argument;
     argument.key = rest[0];
-    for (std::size_t i = 1; i < rest.size(); ++i) argument.values.push_back(rest[i]);
+    for (std::size_t i = 1; i < rest.size(); ++i) argument.values.emplace_back(rest[i]);
     return settingOrStepOutcome(Step::Argument{std::move(argument), raw.number});
 }
 
-Outcome environmentOutcome(Words rest, const RawLine& raw) {
+Outcome environmentOutcome(Words rest, const LineWords& raw) {
     if (rest.size() < 2) return diagnosticOutcome(raw, "expected \"environment NAME value\"");
-    return settingOrStepOutcome(Step::Environment{KeyValue{rest[0], rest.from(1).joined()}, raw.number});
+    return settingOrStepOutcome(Step::Environment{KeyValue{std::string(rest[0]), rest.from(1).joined()}, raw.number});
 }
 
-std::optional<Outcome> resizeOutcome(Words rest, const RawLine& raw) {
+std::optional<Outcome> resizeOutcome(Words rest, const LineWords& raw) {
     if (rest.empty() || !isKeyword(rest[0], "window")) return std::nullopt;
     const Words size = rest.from(1);
     if (areKeywords(size, {"maximized"})) return stepOutcome(Step::ResizeWindow{WindowSize::maximized(), raw.number});
@@ -421,10 +423,22 @@ const std::vector<std::string>& FremoParser::namedKeys() {
     return keys;
 }
 
-std::optional<Placement> FremoParser::placement(const std::vector<std::string>& words) { return placementOf(words); }
-std::optional<double> FremoParser::duration(const std::vector<std::string>& words) { return durationOf(words); }
-std::optional<Point2> FremoParser::point(const std::vector<std::string>& words) { return pointOf(words); }
-std::optional<Size2> FremoParser::size(const std::vector<std::string>& words) { return sizeOf(words); }
+namespace {
+
+std::vector<std::string_view> viewsOf(const std::vector<std::string>& words) {
+    return std::vector<std::string_view>(words.begin(), words.end());
+}
+
+}  // namespace
+
+std::optional<Placement> FremoParser::placement(const std::vector<std::string>& words) {
+    return placementOf(viewsOf(words));
+}
+std::optional<double> FremoParser::duration(const std::vector<std::string>& words) {
+    return durationOf(viewsOf(words));
+}
+std::optional<Point2> FremoParser::point(const std::vector<std::string>& words) { return pointOf(viewsOf(words)); }
+std::optional<Size2> FremoParser::size(const std::vector<std::string>& words) { return sizeOf(viewsOf(words)); }
 
 bool FremoParser::isTempSubpath(std::string_view destination) {
     static constexpr std::string_view tmp = "{tmp}";
@@ -441,8 +455,15 @@ bool FremoParser::isShotNameCharacter(char32_t scalar) {
     return scalar == ' ' || scalar == '-' || scalar == '_' || text::isLetterMarkOrNumber(scalar);
 }
 
-std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
-                                                           const std::vector<std::string>& knownFirstWords) {
+namespace {
+
+// A RawLine seen as a LineWords, its words' views in `views`.
+LineWords lineWordsOf(const RawLine& raw, std::vector<std::string_view>& views) {
+    views.assign(raw.words.begin(), raw.words.end());
+    return LineWords{raw.number, raw.text, views};
+}
+
+std::optional<Outcome> parseLineWords(const LineWords& raw, const std::vector<std::string>& knownFirstWords) {
     if (raw.words.empty()) return std::nullopt;
     // Every instruction's word is among the grammar's known first words; another list is looked through.
     if (&knownFirstWords != &Grammar::knownFirstWords() &&
@@ -521,7 +542,7 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
         case Instruction::press:
             return pressOutcome(rest, raw);
         case Instruction::type: {
-            if (rest.size() == 1) return stepOutcome(Step::Type{rest[0], raw.number});
+            if (rest.size() == 1) return stepOutcome(Step::Type{std::string(rest[0]), raw.number});
             return diagnosticOutcome(raw, "expected \"type \"text\"\"");
         }
         case Instruction::resize:
@@ -532,14 +553,14 @@ std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
     return std::nullopt;
 }
 
-void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
+void applyLine(const LineWords& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
     if (raw.words.empty()) return;
     const std::string first = text::lowercased(raw.words[0]);
     const Words words(raw.words);
     if (first == "app") {
         std::string value = words.from(1).joined();
         if (value.empty()) {
-            diagnostics.emplace_back(raw.number, "expected \"app <path to .app>\"", raw.text);
+            diagnostics.emplace_back(raw.number, "expected \"app <path to .app>\"", std::string(raw.text));
             return;
         }
         settings.app = std::move(value);
@@ -547,7 +568,7 @@ void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector
     } else if (first == "save") {
         std::string value = words.from(2).joined();
         if (value.empty()) {
-            diagnostics.emplace_back(raw.number, "expected \"save to <folder>\"", raw.text);
+            diagnostics.emplace_back(raw.number, "expected \"save to <folder>\"", std::string(raw.text));
             return;
         }
         settings.saveTo = std::move(value);
@@ -559,7 +580,52 @@ void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector
     }
 }
 
-void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, FremoSettings& settings) {
+std::optional<Stage> blockHeaderOf(Words words) {
+    if (words.empty()) return std::nullopt;
+    // Every header form begins with a first word that is the beginning of a header; most lines are not. An ASCII
+    // first word must then begin with the initial of one.
+    const std::string_view written = words[0];
+    if (written.empty()) return std::nullopt;
+    const char initial = static_cast<char>(written[0] | 0x20);
+    if (text::isAscii(written) && initial != 's' && initial != 'b' && initial != 'a') return std::nullopt;
+    const std::string first = text::lowercased(written);
+    const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
+    if (first.empty() || !(begins("startup") || begins("before each shot") || begins("after each shot"))) {
+        return std::nullopt;
+    }
+    if (const auto stage = Stages::block(std::span<const std::string_view>(words.first, words.count))) return stage;
+    if (isKeyword(words[0], "startup")) return Stage::afterLaunch;
+    const Words firstThree = words.slice(0, 3);
+    if (areKeywords(firstThree, {"before", "each", "shot"})) return Stage::beforeEachShot;
+    if (areKeywords(firstThree, {"after", "each", "shot"})) return Stage::afterEachShot;
+    return std::nullopt;
+}
+
+fremo::Diagnostic unknownInstructionOf(const LineWords& raw) {
+    const std::string word = raw.words.empty() ? std::string() : std::string(raw.words[0]);
+    std::string message = "\"" + word + "\" is not an instruction.";
+    if (const auto suggested = suggestion(word, Grammar::knownFirstWords())) {
+        message += " Did you mean \"" + *suggested + "\"?";
+    }
+    return fremo::Diagnostic(raw.number, std::move(message), std::string(raw.text));
+}
+
+}  // namespace
+
+std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
+                                                           const std::vector<std::string>& knownFirstWords) {
+    std::vector<std::string_view> views;
+    return parseLineWords(lineWordsOf(raw, views), knownFirstWords);
+}
+
+void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
+    std::vector<std::string_view> views;
+    applyLine(lineWordsOf(raw, views), settings, diagnostics);
+}
+
+namespace {
+
+void applySettingStep(const fremo::Step& step, FremoSettings& settings) {
     if (const auto* s = step.as<fremo::Step::Appearance>()) {
         settings.appearances = s->appearances;
     } else if (const auto* s = step.as<fremo::Step::Desktop>()) {
@@ -582,34 +648,19 @@ void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, Fr
     }
 }
 
+}  // namespace
+
+void FremoParser::applySettingOrStep(const RawLine&, const fremo::Step& step, FremoSettings& settings) {
+    applySettingStep(step, settings);
+}
+
 std::optional<Stage> FremoParser::blockHeader(const std::vector<std::string>& words) {
-    if (words.empty()) return std::nullopt;
-    // Every header form begins with a first word that is the beginning of a header; most lines are not. An ASCII
-    // first word must then begin with the initial of one.
-    const std::string& written = words[0];
-    if (written.empty()) return std::nullopt;
-    const char initial = static_cast<char>(written[0] | 0x20);
-    if (text::isAscii(written) && initial != 's' && initial != 'b' && initial != 'a') return std::nullopt;
-    const std::string first = text::lowercased(written);
-    const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
-    if (first.empty() || !(begins("startup") || begins("before each shot") || begins("after each shot"))) {
-        return std::nullopt;
-    }
-    if (const auto stage = Stages::block(words)) return stage;
-    if (isKeyword(words[0], "startup")) return Stage::afterLaunch;
-    const Words firstThree = Words(words).slice(0, 3);
-    if (areKeywords(firstThree, {"before", "each", "shot"})) return Stage::beforeEachShot;
-    if (areKeywords(firstThree, {"after", "each", "shot"})) return Stage::afterEachShot;
-    return std::nullopt;
+    return blockHeaderOf(viewsOf(words));
 }
 
 fremo::Diagnostic FremoParser::unknownInstruction(const RawLine& raw) {
-    const std::string word = raw.words.empty() ? std::string() : raw.words[0];
-    std::string message = "\"" + word + "\" is not an instruction.";
-    if (const auto suggested = suggestion(word, Grammar::knownFirstWords())) {
-        message += " Did you mean \"" + *suggested + "\"?";
-    }
-    return fremo::Diagnostic(raw.number, std::move(message), raw.text);
+    std::vector<std::string_view> views;
+    return unknownInstructionOf(lineWordsOf(raw, views));
 }
 
 namespace {
@@ -621,15 +672,15 @@ public:
     Reading(std::vector<Diagnostic>& diagnostics, const std::function<void(const Shot&)>* takeShot)
         : diagnostics(diagnostics), takeShot(takeShot) {}
 
-    void line(const RawLine& raw) {
-        if (const auto stage = FremoParser::blockHeader(raw.words)) {
+    void line(const LineWords& raw) {
+        if (const auto stage = blockHeaderOf(raw.words)) {
             blockHeaderLine(raw, *stage);
         } else if (isKeyword(raw.words[0], "shot")) {
             shotHeader(raw);
-        } else if (auto outcome = FremoParser::parseLine(raw, Grammar::knownFirstWords())) {
+        } else if (auto outcome = parseLineWords(raw, Grammar::knownFirstWords())) {
             place(raw, std::move(*outcome));
         } else {
-            diagnostics.push_back(FremoParser::unknownInstruction(raw));
+            diagnostics.push_back(unknownInstructionOf(raw));
         }
     }
 
@@ -644,13 +695,13 @@ public:
     }
 
 private:
-    void add(const RawLine& raw, std::string message) {
-        diagnostics.emplace_back(raw.number, std::move(message), raw.text);
+    void add(const LineWords& raw, std::string message) {
+        diagnostics.emplace_back(raw.number, std::move(message), std::string(raw.text));
     }
 
     static std::string header(Stage stage) { return std::string(blockHeader(stage).value_or("")); }
 
-    void blockHeaderLine(const RawLine& raw, Stage stage) {
+    void blockHeaderLine(const LineWords& raw, Stage stage) {
         const std::string h = header(stage);
         if (!Stages::block(raw.words)) return add(raw, "write just \"" + h + "\" on its own line");
         if (shotSeen) return add(raw, "\"" + h + "\" goes above the first shot, after the project settings");
@@ -679,7 +730,7 @@ private:
         pendingSteps.clear();
     }
 
-    void shotHeader(const RawLine& raw) {
+    void shotHeader(const LineWords& raw) {
         finishCurrentShot();
         if (raw.words.size() == 1) {
             add(raw, "\"shot\" needs a name");
@@ -710,7 +761,7 @@ private:
     }
 
     // The repeat check of a project setting: true when the key is new (and is now recorded).
-    bool firstTime(const RawLine& raw, const std::string& key) {
+    bool firstTime(const LineWords& raw, const std::string& key) {
         const auto [found, inserted] = firstLines.try_emplace(key, raw.number);
         if (!inserted) {
             add(raw, "the project settings already have \"" + key + "\" on line " + std::to_string(found->second) +
@@ -719,18 +770,18 @@ private:
         return inserted;
     }
 
-    void place(const RawLine& raw, FremoParser::Outcome&& outcome) {
-        const std::string& word = raw.words[0];
+    void place(const LineWords& raw, FremoParser::Outcome&& outcome) {
+        const std::string_view word = raw.words[0];
         if (auto* problem = std::get_if<Outcome::Diagnostic>(&outcome.value)) {
             diagnostics.push_back(std::move(problem->diagnostic));
         } else if (const auto* setting = outcome.as<Outcome::SettingOnly>()) {
             if (currentBlock) {
-                add(raw, "\"" + word + "\" belongs to the project settings, above the first shot and \"" +
+                add(raw, "\"" + std::string(word) + "\" belongs to the project settings, above the first shot and \"" +
                              header(*currentBlock) + "\"");
             } else if (shotSeen) {
-                add(raw, "\"" + word + "\" belongs to the project settings, above the first shot");
+                add(raw, "\"" + std::string(word) + "\" belongs to the project settings, above the first shot");
             } else if (firstTime(raw, setting->key)) {
-                FremoParser::apply(raw, settings, diagnostics);
+                applyLine(raw, settings, diagnostics);
             }
         } else if (const auto* wait = outcome.as<Outcome::WaitForWindow>()) {
             if (currentBlock || shotSeen) {
@@ -749,19 +800,19 @@ private:
                     blocks[*currentBlock].steps.push_back(std::move(step->step));
                 }
             } else {
-                add(raw, "\"" + word + "\" belongs to a shot: start one with \"shot <name>\" first");
+                add(raw, "\"" + std::string(word) + "\" belongs to a shot: start one with \"shot <name>\" first");
             }
         } else if (auto* settingStep = std::get_if<Outcome::SettingOrStep>(&outcome.value)) {
             if (shotSeen) {
                 pendingSteps.push_back(std::move(settingStep->step));
             } else if (currentBlock) {
-                add(raw, "\"" + word + "\" is a setting for the project or a shot, not for \"" + header(*currentBlock) +
+                add(raw, "\"" + std::string(word) + "\" is a setting for the project or a shot, not for \"" + header(*currentBlock) +
                              "\"");
             } else {
                 const fremo::Step& s = settingStep->step;
                 const bool addsUp = s.is<Step::Argument>() || s.is<Step::Environment>() || s.is<Step::Copy>();
                 if (addsUp || firstTime(raw, text::lowercased(word))) {
-                    FremoParser::applySettingOrStep(raw, s, settings);
+                    applySettingStep(s, settings);
                 }
             }
         }
@@ -790,8 +841,8 @@ FremoParser::Result parseWith(std::string_view text, const std::string& baseDire
     std::vector<Diagnostic> unclosedQuotes;
     std::vector<Diagnostic> own;
     Reading reading(own, takeShot);
-    forEachRawLine(
-        text, [&](const RawLine& raw) { reading.line(raw); },
+    forEachLineWords(
+        text, [&](const LineWords& raw) { reading.line(raw); },
         [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); });
     result.file = reading.finish(baseDirectory);
     // The unclosed quotes come first, whatever their lines.

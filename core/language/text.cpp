@@ -510,6 +510,18 @@ std::string joined(const std::string* words, std::size_t count) {
     return result;
 }
 
+std::string joined(const std::string_view* words, std::size_t count) {
+    std::size_t size = count > 0 ? count - 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) size += words[i].size();
+    std::string result;
+    result.reserve(size);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) result.push_back(' ');
+        result += words[i];
+    }
+    return result;
+}
+
 std::string joined(const std::vector<std::string>& words, std::size_t from) {
     return joined(words, from, words.size());
 }

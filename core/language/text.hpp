@@ -113,6 +113,7 @@ std::optional<std::int64_t> roundedInt64(double value);
 
 // Joins words with single spaces.
 std::string joined(const std::string* words, std::size_t count);
+std::string joined(const std::string_view* words, std::size_t count);
 std::string joined(const std::vector<std::string>& words, std::size_t from = 0);
 std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to);
 

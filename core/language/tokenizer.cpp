@@ -39,18 +39,60 @@ std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const 
     return end;
 }
 
+// Collects the words of one line as views. A word stays a view into the line while its bytes are one stretch of the
+// line; once a word has to be put together (a quoted part joined to the text around it, an escaped quote), it is
+// copied into `pieced` and grows there. Every byte of the line goes into at most one word, so `pieced` never needs
+// more room than the line: reserving that much up front keeps the views into it valid while the line is read.
+class WordViews {
+public:
+    WordViews(std::string_view line, std::vector<std::string_view>& words, std::string& pieced)
+        : words(words), pieced(pieced) {
+        words.clear();
+        pieced.clear();
+        pieced.reserve(line.size());
+    }
+
+    // A new, empty word.
+    void start() {
+        words.emplace_back();
+        inPieced = false;
+    }
+
+    // Appends the `n` bytes at `bytes` (which lie in the line) to the current word.
+    void append(const char* bytes, std::size_t n) {
+        if (n == 0) return;
+        std::string_view& word = words.back();
+        if (inPieced) {
+            pieced.append(bytes, n);
+            word = std::string_view(word.data(), word.size() + n);
+        } else if (word.empty()) {
+            word = std::string_view(bytes, n);
+        } else if (word.data() + word.size() == bytes) {
+            word = std::string_view(word.data(), word.size() + n);  // the next bytes of the same stretch
+        } else {
+            const std::size_t at = pieced.size();
+            pieced.append(word);
+            pieced.append(bytes, n);
+            word = std::string_view(pieced.data() + at, pieced.size() - at);
+            inPieced = true;
+        }
+    }
+
+private:
+    std::vector<std::string_view>& words;
+    std::string& pieced;
+    bool inPieced = false;  // the current word lies in `pieced`
+};
+
 // The words of a line that is all ASCII, where every byte is a character of its own. (A carriage return and a line
 // feed form one character, but one that reads like the two: white space outside quotes, text inside them.)
-bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& words) {
-    std::size_t count = 0;
+bool tokenizeAscii(const char* data, std::size_t n, WordViews& words) {
     std::size_t pos = 0;
     bool unclosed = false;
     while (true) {
         while (pos < n && plainBytes.space[static_cast<unsigned char>(data[pos])]) ++pos;
         if (pos == n || data[pos] == '#') break;
-        if (count == words.size()) words.emplace_back();
-        std::string& word = words[count++];
-        word.clear();
+        words.start();
         // A word is a sequence of plain runs and quoted parts, up to white space or a note.
         while (pos < n) {
             if (data[pos] == '"') {
@@ -58,7 +100,7 @@ bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& wo
                 while (true) {
                     const std::size_t start = pos;
                     while (pos < n && plainBytes.inside[static_cast<unsigned char>(data[pos])]) ++pos;
-                    word.append(data + start, pos - start);
+                    words.append(data + start, pos - start);
                     if (pos == n) {
                         unclosed = true;
                         break;
@@ -69,10 +111,10 @@ bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& wo
                     }
                     // A backslash: it escapes a quote that follows, and is itself otherwise.
                     if (pos + 1 < n && data[pos + 1] == '"') {
-                        word.push_back('"');
+                        words.append(data + pos + 1, 1);
                         pos += 2;
                     } else {
-                        word.push_back('\\');
+                        words.append(data + pos, 1);
                         ++pos;
                     }
                 }
@@ -80,30 +122,18 @@ bool tokenizeAscii(const char* data, std::size_t n, std::vector<std::string>& wo
             } else if (plainBytes.outside[static_cast<unsigned char>(data[pos])]) {
                 const std::size_t start = pos;
                 while (pos < n && plainBytes.outside[static_cast<unsigned char>(data[pos])]) ++pos;
-                word.append(data + start, pos - start);
+                words.append(data + start, pos - start);
             } else {
                 break;  // white space or a note
             }
         }
         if (unclosed) break;
     }
-    words.resize(count);
     return unclosed;
 }
 
-// Splits a line into words, writing them over the strings already in `words` so that their storage is reused;
-// returns whether the line ends inside a quoted part.
-bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
-    if (text::isAscii(line)) return tokenizeAscii(line.data(), line.size(), words);
-    std::size_t count = 0;
-    // The word being read is always words[count - 1] while in-word is set.
-    auto startWord = [&]() -> std::string& {
-        if (count == words.size()) words.emplace_back();
-        std::string& word = words[count++];
-        word.clear();
-        return word;
-    };
-    std::string* current = nullptr;
+// The words of any line, character by character where the line is not ASCII.
+bool tokenizeCharacters(std::string_view line, WordViews& words) {
     bool inWord = false;
     bool inQuotes = false;
     const std::size_t n = line.size();
@@ -125,19 +155,19 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
                     inQuotes = false;
                     ++pos;
                 } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
-                    current->push_back('"');
+                    words.append(data + pos + 1, 1);  // the escaped quote
                     pos += 2;
                 } else {
                     // A run of ordinary characters goes in at once.
                     const std::size_t end = plainRunEnd(data, pos, n, plainBytes.inside);
-                    current->append(data + pos, end - pos);
+                    words.append(data + pos, end - pos);
                     pos = end;
                 }
                 continue;
             }
             if (c == '#') break;
             if (c == '"') {
-                if (!inWord) current = &startWord();
+                if (!inWord) words.start();
                 inWord = true;
                 inQuotes = true;
                 ++pos;
@@ -146,8 +176,8 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
                 ++pos;
             } else {
                 const std::size_t end = plainRunEnd(data, pos, n, plainBytes.outside);
-                if (!inWord) current = &startWord();
-                current->append(data + pos, end - pos);
+                if (!inWord) words.start();
+                words.append(data + pos, end - pos);
                 inWord = true;
                 pos = end;
             }
@@ -159,19 +189,29 @@ bool tokenizeInto(std::string_view line, std::vector<std::string>& words) {
         if (!inQuotes && text::isWhiteSpaceCharacter(character)) {
             inWord = false;
         } else {
-            if (!inWord) current = &startWord();
-            current->append(character);
+            if (!inWord) words.start();
+            words.append(data + pos, end - pos);
             inWord = true;
         }
         pos = end;
     }
-    words.resize(count);
     return inQuotes;
 }
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::string_view line) { unclosedQuote = tokenizeInto(line, words); }
+bool tokenizeViews(std::string_view line, std::vector<std::string_view>& words, std::string& pieced) {
+    WordViews views(line, words, pieced);
+    if (text::isAscii(line)) return tokenizeAscii(line.data(), line.size(), views);
+    return tokenizeCharacters(line, views);
+}
+
+Tokenizer::Tokenizer(std::string_view line) {
+    std::vector<std::string_view> views;
+    std::string pieced;
+    unclosedQuote = tokenizeViews(line, views, pieced);
+    words.assign(views.begin(), views.end());
+}
 
 LineLexemes::Range LineLexemes::leadingWord() const {
     if (words.empty()) return {};
@@ -254,19 +294,15 @@ LineLexemes lineLexemes(std::string_view line) {
 void forEachRawLine(std::string_view text, const std::function<void(const RawLine&)>& visitLine,
                     const std::function<void(Diagnostic)>& visitUnclosedQuote) {
     RawLine raw;
-    forEachLine(text, [&](std::int64_t number, std::string_view line) {
-        const std::string_view trimmed = text::trimHorizontal(line);
-        if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;
-        const bool unclosedQuote = tokenizeInto(line, raw.words);
-        if (unclosedQuote) {
-            visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
-            return;
-        }
-        if (raw.words.empty()) return;
-        raw.number = number;
-        raw.text.assign(trimmed);
-        visitLine(raw);
-    });
+    forEachLineWords(
+        text,
+        [&](const LineWords& line) {
+            raw.number = line.number;
+            raw.text.assign(line.text);
+            raw.words.assign(line.words.begin(), line.words.end());
+            visitLine(raw);
+        },
+        [&](Diagnostic diagnostic) { visitUnclosedQuote(std::move(diagnostic)); });
 }
 
 RawLines rawLines(std::string_view text) {

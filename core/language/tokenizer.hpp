@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/language/diagnostic.hpp"
+#include "core/language/text.hpp"
 
 namespace fremo {
 
@@ -33,6 +35,12 @@ struct Tokenizer {
 
     explicit Tokenizer(std::string_view line);
 };
+
+// The words of one line (given without its line end) as Tokenizer reads them, as views for a reader that is done
+// with them before the next line: a word is a view into the line, or into `pieced` when it had to be put together
+// (quoted parts joined to the text around them, escaped quotes). Both are written over, so that their storage is
+// reused from line to line; returns whether the line ends inside a quoted part.
+bool tokenizeViews(std::string_view line, std::vector<std::string_view>& words, std::string& pieced);
 
 // Where the parts of one line (given without its line end) stand, in bytes from the line's start, found by the
 // same rules as Tokenizer: the source editor colours a line from these, so its colours never disagree with how
@@ -63,6 +71,36 @@ struct RawLines {
 // The lines of a script text that carry an instruction. Lines end at a line feed; a carriage return directly
 // before a line feed belongs to the line end.
 RawLines rawLines(std::string_view text);
+
+// One line that carries an instruction, as `forEachLineWords` hands it over: the same as a RawLine, but its text and
+// words are views that hold only during the call.
+struct LineWords {
+    std::int64_t number = 0;
+    std::string_view text;
+    std::span<const std::string_view> words;  // never empty
+};
+
+template <class Visit>
+void forEachLine(std::string_view text, Visit&& visit);
+
+// The lines of `forEachRawLine` without copying their words: `visitLine(const LineWords&)` with each line that
+// carries an instruction, `visitUnclosedQuote(Diagnostic)` with the diagnostic of each line whose quote is never
+// closed. A template, so that the reader of a large script pays no call through a std::function per line.
+template <class VisitLine, class VisitUnclosedQuote>
+void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote) {
+    std::vector<std::string_view> words;
+    std::string pieced;
+    forEachLine(text, [&](std::int64_t number, std::string_view line) {
+        const std::string_view trimmed = text::trimHorizontal(line);
+        if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;
+        if (tokenizeViews(line, words, pieced)) {
+            visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
+            return;
+        }
+        if (words.empty()) return;
+        visitLine(LineWords{number, trimmed, words});
+    });
+}
 
 // Calls `visitLine` with each line that carries an instruction, in file order (the value given is reused from
 // call to call), and `visitUnclosedQuote` with the diagnostic of each line whose quote is never closed.
