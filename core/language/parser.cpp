@@ -59,6 +59,15 @@ bool isKeyword(std::string_view word, std::string_view keyword) {
     return n == keyword.size();
 }
 
+// The lower case of an ASCII word, written to `buffer` (which has room for the word).
+std::string_view asciiLowercased(std::string_view word, char* buffer) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return std::string_view(buffer, word.size());
+}
+
 // True when the words, lower-cased, are exactly the keywords.
 bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) {
     if (words.size() != keywords.size()) return false;
@@ -69,19 +78,24 @@ bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) 
     return true;
 }
 
-Outcome diagnosticOutcome(const LineWords& raw, std::string message) {
-    return Outcome{Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), std::string(raw.text))}};
+// The outcomes are made in place inside the optional that the reading of a line returns: a step is a large value,
+// and every move of it costs a visit of its cases.
+std::optional<Outcome> diagnosticOutcome(const LineWords& raw, std::string message) {
+    return std::optional<Outcome>(std::in_place,
+                                  Outcome::Diagnostic{Diagnostic(raw.number, std::move(message), std::string(raw.text))});
 }
 // The step is made in place from its case, so that it is moved as little as possible.
 template <class Case>
-Outcome stepOutcome(Case&& c) {
-    return Outcome{Outcome::Step{Step(std::forward<Case>(c))}};
+std::optional<Outcome> stepOutcome(Case&& c) {
+    return std::optional<Outcome>(std::in_place, Outcome::Step{Step(std::forward<Case>(c))});
 }
 template <class Case>
-Outcome settingOrStepOutcome(Case&& c) {
-    return Outcome{Outcome::SettingOrStep{Step(std::forward<Case>(c))}};
+std::optional<Outcome> settingOrStepOutcome(Case&& c) {
+    return std::optional<Outcome>(std::in_place, Outcome::SettingOrStep{Step(std::forward<Case>(c))});
 }
-Outcome settingOnlyOutcome(std::string key) { return Outcome{Outcome::SettingOnly{std::move(key)}}; }
+std::optional<Outcome> settingOnlyOutcome(std::string key) {
+    return std::optional<Outcome>(std::in_place, Outcome::SettingOnly{std::move(key)});
+}
 
 std::optional<double> numberOf(std::string_view word) { return text::readNumber(word); }
 
@@ -138,7 +152,7 @@ std::optional<ClickTarget> clickTarget(Words rest) {
 
 std::optional<Outcome> clickOutcome(Words rest, const LineWords& raw) {
     if (areKeywords(rest, {"menu", "bar", "item"})) return stepOutcome(Step::ClickMenuBarItem{raw.number});
-    if (const auto target = clickTarget(rest)) return stepOutcome(Step::Click{*target, raw.number});
+    if (auto target = clickTarget(rest)) return stepOutcome(Step::Click{std::move(*target), raw.number});
     return std::nullopt;
 }
 
@@ -149,14 +163,14 @@ std::optional<double> waitLimit(Words words) {
     return durationOf(words.from(2));
 }
 
-Outcome waitOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> waitOutcome(Words rest, const LineWords& raw) {
     if (rest.empty() || !isKeyword(rest[0], "for")) {
         if (const auto seconds = durationOf(rest)) return stepOutcome(Step::Wait{*seconds, raw.number});
         return diagnosticOutcome(raw, "expected \"wait N seconds\"");
     }
     if (rest.size() == 1) return diagnosticOutcome(raw, "expected \"wait for \"Label\"\"");
     if (isKeyword(rest[1], "window")) {
-        if (const auto limit = waitLimit(rest.from(2))) return Outcome{Outcome::WaitForWindow{*limit}};
+        if (const auto limit = waitLimit(rest.from(2))) return std::optional<Outcome>(std::in_place, Outcome::WaitForWindow{*limit});
         return diagnosticOutcome(raw, "expected \"wait for window up to N seconds\"");
     }
     if (const auto limit = waitLimit(rest.from(2))) return stepOutcome(Step::WaitFor{std::string(rest[1]), *limit, raw.number});
@@ -183,7 +197,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-Outcome pressOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> pressOutcome(Words rest, const LineWords& raw) {
     Words combination = rest;
     bool withoutFocus = false;
     if (rest.size() == 3 && isKeyword(rest[1], "without") && isKeyword(rest[2], "focus")) {
@@ -214,7 +228,7 @@ Outcome pressOutcome(Words rest, const LineWords& raw) {
     return stepOutcome(Step::Press{std::move(combo), raw.number});
 }
 
-Outcome captureOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> captureOutcome(Words rest, const LineWords& raw) {
     static const char* const subjectMessage = "expected \"capture window | capture screen | capture full screen\"";
     static const char* const extraText = "unexpected extra text at the end of the line";
     if (rest.empty()) return diagnosticOutcome(raw, subjectMessage);
@@ -263,7 +277,7 @@ Outcome captureOutcome(Words rest, const LineWords& raw) {
     return diagnosticOutcome(raw, subjectMessage);
 }
 
-Outcome copyOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> copyOutcome(Words rest, const LineWords& raw) {
     std::size_t separator = rest.size();
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (isKeyword(rest[i], "to")) {
@@ -285,7 +299,7 @@ Outcome copyOutcome(Words rest, const LineWords& raw) {
     return settingOrStepOutcome(Step::Copy{std::move(source), std::move(destination), raw.number});
 }
 
-Outcome appearanceOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> appearanceOutcome(Words rest, const LineWords& raw) {
     if (areKeywords(rest, {"light"})) return settingOrStepOutcome(Step::Appearance{{Appearance::light}, raw.number});
     if (areKeywords(rest, {"dark"})) return settingOrStepOutcome(Step::Appearance{{Appearance::dark}, raw.number});
     if (areKeywords(rest, {"light", "and", "dark"}) || areKeywords(rest, {"dark", "and", "light"})) {
@@ -294,7 +308,7 @@ Outcome appearanceOutcome(Words rest, const LineWords& raw) {
     return diagnosticOutcome(raw, "expected \"light\", \"dark\" or \"light and dark\"");
 }
 
-Outcome argumentOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> argumentOutcome(Words rest, const LineWords& raw) {
     if (rest.empty()) return diagnosticOutcome(raw, "expected \"argument -Name value\"");
     Argument argument;
     argument.key = rest[0];
@@ -302,7 +316,7 @@ Outcome argumentOutcome(Words rest, const LineWords& raw) {
     return settingOrStepOutcome(Step::Argument{std::move(argument), raw.number});
 }
 
-Outcome environmentOutcome(Words rest, const LineWords& raw) {
+std::optional<Outcome> environmentOutcome(Words rest, const LineWords& raw) {
     if (rest.size() < 2) return diagnosticOutcome(raw, "expected \"environment NAME value\"");
     return settingOrStepOutcome(Step::Environment{KeyValue{std::string(rest[0]), rest.from(1).joined()}, raw.number});
 }
@@ -394,11 +408,7 @@ std::optional<Instruction> instructionOfWord(std::string_view word) {
     if (!text::isAscii(word)) return instructionOf(text::lowercased(word));
     if (word.size() > longest) return std::nullopt;
     char lower[longest];
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
-    return instructionOf(std::string_view(lower, word.size()));
+    return instructionOf(asciiLowercased(word, lower));
 }
 
 bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std::string& word) {
@@ -534,8 +544,8 @@ std::optional<Outcome> parseLineWords(const LineWords& raw, const std::vector<st
             return clickOutcome(rest, raw);
         case Instruction::doubleClick: {
             if (rest.empty() || !isKeyword(rest[0], "click")) return std::nullopt;
-            if (const auto target = clickTarget(rest.from(1))) {
-                return stepOutcome(Step::DoubleClick{*target, raw.number});
+            if (auto target = clickTarget(rest.from(1))) {
+                return stepOutcome(Step::DoubleClick{std::move(*target), raw.number});
             }
             return std::nullopt;
         }
@@ -580,17 +590,26 @@ void applyLine(const LineWords& raw, FremoSettings& settings, std::vector<fremo:
     }
 }
 
+// True when the lower-cased first word of a line is the beginning of a block header.
+bool beginsBlockHeader(std::string_view first) {
+    const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
+    return !first.empty() && (begins("startup") || begins("before each shot") || begins("after each shot"));
+}
+
 std::optional<Stage> blockHeaderOf(Words words) {
     if (words.empty()) return std::nullopt;
     // Every header form begins with a first word that is the beginning of a header; most lines are not. An ASCII
-    // first word must then begin with the initial of one.
+    // first word must then begin with the initial of one, and is lower-cased in a small buffer.
     const std::string_view written = words[0];
     if (written.empty()) return std::nullopt;
-    const char initial = static_cast<char>(written[0] | 0x20);
-    if (text::isAscii(written) && initial != 's' && initial != 'b' && initial != 'a') return std::nullopt;
-    const std::string first = text::lowercased(written);
-    const auto begins = [&](std::string_view header) { return header.substr(0, first.size()) == first; };
-    if (first.empty() || !(begins("startup") || begins("before each shot") || begins("after each shot"))) {
+    if (text::isAscii(written)) {
+        const char initial = static_cast<char>(written[0] | 0x20);
+        if (initial != 's' && initial != 'b' && initial != 'a') return std::nullopt;
+        constexpr std::size_t longest = 16;  // "before each shot"
+        if (written.size() > longest) return std::nullopt;
+        char lower[longest];
+        if (!beginsBlockHeader(asciiLowercased(written, lower))) return std::nullopt;
+    } else if (!beginsBlockHeader(text::lowercased(written))) {
         return std::nullopt;
     }
     if (const auto stage = Stages::block(std::span<const std::string_view>(words.first, words.count))) return stage;
@@ -673,10 +692,11 @@ public:
         : diagnostics(diagnostics), takeShot(takeShot) {}
 
     void line(const LineWords& raw) {
-        if (const auto stage = blockHeaderOf(raw.words)) {
-            blockHeaderLine(raw, *stage);
-        } else if (isKeyword(raw.words[0], "shot")) {
+        // A first word "shot" begins no block header, so the more common shot lines are looked for first.
+        if (isKeyword(raw.words[0], "shot")) {
             shotHeader(raw);
+        } else if (const auto stage = blockHeaderOf(raw.words)) {
+            blockHeaderLine(raw, *stage);
         } else if (auto outcome = parseLineWords(raw, Grammar::knownFirstWords())) {
             place(raw, std::move(*outcome));
         } else {

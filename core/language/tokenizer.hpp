@@ -92,7 +92,7 @@ void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclose
     std::string pieced;
     forEachLine(text, [&](std::int64_t number, std::string_view line) {
         const std::string_view trimmed = text::trimHorizontal(line);
-        if (trimmed.empty() || text::beginsWithCharacter(trimmed, '#')) return;
+        if (trimmed.empty() || (trimmed[0] == '#' && text::beginsWithCharacter(trimmed, '#'))) return;
         if (tokenizeViews(line, words, pieced)) {
             visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
             return;
