@@ -47,11 +47,16 @@ bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 // True when the word, lower-cased, is the keyword (a lower-case ASCII text). While the word's bytes are ASCII they
 // stand where their lower case stands, so a difference there decides; a word with other characters is
 // lower-cased in full (the Kelvin sign, for one, lower-cases to "k").
-bool isKeyword(std::string_view word, std::string_view keyword) {
+// The full lower-casing stays out of line, so that the common ASCII comparison is small enough to be inlined.
+[[gnu::noinline]] bool lowercasedIs(std::string_view word, std::string_view keyword) {
+    return text::lowercased(word) == keyword;
+}
+
+inline bool isKeyword(std::string_view word, std::string_view keyword) {
     const std::size_t n = word.size();
     for (std::size_t i = 0; i < n; ++i) {
         char c = word[i];
-        if (!isAsciiByte(c)) return text::lowercased(word) == keyword;
+        if (!isAsciiByte(c)) return lowercasedIs(word, keyword);
         if (i >= keyword.size()) return false;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
         if (c != keyword[i]) return false;
@@ -473,11 +478,11 @@ LineWords lineWordsOf(const RawLine& raw, std::vector<std::string_view>& views) 
     return LineWords{raw.number, raw.text, views};
 }
 
-std::optional<Outcome> parseLineWords(const LineWords& raw, const std::vector<std::string>& knownFirstWords) {
+// `otherFirstWords` is a list of known first words other than the grammar's, or null for the grammar's.
+std::optional<Outcome> parseLineWords(const LineWords& raw, const std::vector<std::string>* otherFirstWords) {
     if (raw.words.empty()) return std::nullopt;
     // Every instruction's word is among the grammar's known first words; another list is looked through.
-    if (&knownFirstWords != &Grammar::knownFirstWords() &&
-        !isKnownFirstWord(knownFirstWords, text::lowercased(raw.words[0]))) {
+    if (otherFirstWords != nullptr && !isKnownFirstWord(*otherFirstWords, text::lowercased(raw.words[0]))) {
         return std::nullopt;
     }
     const Words rest = Words(raw.words).from(1);
@@ -634,7 +639,8 @@ fremo::Diagnostic unknownInstructionOf(const LineWords& raw) {
 std::optional<FremoParser::Outcome> FremoParser::parseLine(const RawLine& raw,
                                                            const std::vector<std::string>& knownFirstWords) {
     std::vector<std::string_view> views;
-    return parseLineWords(lineWordsOf(raw, views), knownFirstWords);
+    const bool grammars = &knownFirstWords == &Grammar::knownFirstWords();
+    return parseLineWords(lineWordsOf(raw, views), grammars ? nullptr : &knownFirstWords);
 }
 
 void FremoParser::apply(const RawLine& raw, FremoSettings& settings, std::vector<fremo::Diagnostic>& diagnostics) {
@@ -697,7 +703,7 @@ public:
             shotHeader(raw);
         } else if (const auto stage = blockHeaderOf(raw.words)) {
             blockHeaderLine(raw, *stage);
-        } else if (auto outcome = parseLineWords(raw, Grammar::knownFirstWords())) {
+        } else if (auto outcome = parseLineWords(raw, nullptr)) {
             place(raw, std::move(*outcome));
         } else {
             diagnostics.push_back(unknownInstructionOf(raw));

@@ -280,21 +280,6 @@ std::string_view trimHorizontal(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool isAscii(std::string_view text) {
-    // Eight bytes at a time: ASCII bytes have the high bit clear.
-    const char* data = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t block;
-        std::memcpy(&block, data + i, 8);
-        bits |= block;
-    }
-    for (; i < n; ++i) bits |= static_cast<unsigned char>(data[i]);
-    return (bits & 0x8080808080808080ull) == 0;
-}
-
 std::string lowercased(std::string_view text) {
     if (isAscii(text)) {
         std::string result(text);

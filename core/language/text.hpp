@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +78,21 @@ std::string_view trimHorizontal(std::string_view text);
 // Full lower-casing of every code point, without context (U+0130 becomes "i" and U+0307).
 std::string lowercased(std::string_view text);
 
-// True when the text is plain ASCII.
-bool isAscii(std::string_view text);
+// True when the text is plain ASCII. Inline: the language asks it of nearly every word it reads.
+inline bool isAscii(std::string_view text) {
+    // Eight bytes at a time: ASCII bytes have the high bit clear.
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, data + i, 8);
+        bits |= block;
+    }
+    for (; i < n; ++i) bits |= static_cast<unsigned char>(data[i]);
+    return (bits & 0x8080808080808080ull) == 0;
+}
 
 // The canonical composition (NFC) of a text; a text that is not valid UTF-8 comes back unchanged.
 std::string nfc(std::string_view text);
