@@ -62,23 +62,29 @@ public:
     void append(const char* bytes, std::size_t n) {
         if (n == 0) return;
         std::string_view& word = words.back();
-        if (inPieced) {
-            pieced.append(bytes, n);
-            word = std::string_view(word.data(), word.size() + n);
-        } else if (word.empty()) {
-            word = std::string_view(bytes, n);
-        } else if (word.data() + word.size() == bytes) {
-            word = std::string_view(word.data(), word.size() + n);  // the next bytes of the same stretch
+        if (!inPieced && (word.empty() || word.data() + word.size() == bytes)) {
+            // The first bytes of the word, or the next bytes of the same stretch of the line.
+            word = std::string_view(word.empty() ? bytes : word.data(), word.size() + n);
         } else {
-            const std::size_t at = pieced.size();
-            pieced.append(word);
-            pieced.append(bytes, n);
-            word = std::string_view(pieced.data() + at, pieced.size() - at);
-            inPieced = true;
+            piece(bytes, n);
         }
     }
 
 private:
+    // Appends to a word that lies in `pieced`, or moves the word there first. Out of line: most words are one stretch
+    // of their line, and the small `append` is then inlined into the tokenizer's loops.
+    [[gnu::noinline]] void piece(const char* bytes, std::size_t n) {
+        std::string_view& word = words.back();
+        if (!inPieced) {
+            const std::size_t at = pieced.size();
+            pieced.append(word);
+            word = std::string_view(pieced.data() + at, word.size());
+            inPieced = true;
+        }
+        pieced.append(bytes, n);
+        word = std::string_view(word.data(), word.size() + n);
+    }
+
     std::vector<std::string_view>& words;
     std::string& pieced;
     bool inPieced = false;  // the current word lies in `pieced`
