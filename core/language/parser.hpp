@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -51,7 +52,14 @@ struct FremoParser {
             bool operator==(const SettingOrStep&) const = default;
         };
 
-        std::variant<Diagnostic, SettingOnly, WaitForWindow, Step, SettingOrStep> value;
+        using Value = std::variant<Diagnostic, SettingOnly, WaitForWindow, Step, SettingOrStep>;
+        Value value;
+
+        Outcome() = default;
+        // Made from its case, so that the parser can make an outcome in place (inside an optional) from it.
+        template <class C, class = std::enable_if_t<std::is_constructible_v<Value, C&&> &&
+                                                   !std::is_same_v<std::decay_t<C>, Outcome>>>
+        Outcome(C&& c) : value(std::forward<C>(c)) {}
 
         template <class C>
         const C* as() const {
@@ -73,6 +81,13 @@ struct FremoParser {
     // let go: the file comes back without shots. A large script is read this way in little memory.
     static Result parse(std::string_view text, const std::string& baseDirectory,
                         const std::function<void(const Shot&)>& takeShot);
+
+    // Either reading (shots handed to `*takeShot` when it is given, kept otherwise), calling `everyLine(number, line)`
+    // with every line of the text as `forEachLine` gives them, in order, as the text is read: a caller that looks at
+    // every line itself needs no second walk through the text.
+    static Result parse(std::string_view text, const std::string& baseDirectory,
+                        const std::function<void(const Shot&)>* takeShot,
+                        const std::function<void(std::int64_t, std::string_view)>& everyLine);
 
     // ---- One line -------------------------------------------------------------------------------------------
 
