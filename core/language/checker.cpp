@@ -169,11 +169,14 @@ void Checker::ShotSteps::finish() {
 
 Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
                                const FileExisting& fileExisting) {
-    FremoParser::Result parsed = FremoParser::parse(text, baseDirectory);
+    // The sections' layout is looked at line by line while the parser reads the text.
+    Section::Layout layout;
+    FremoParser::Result parsed = FremoParser::parse(
+        text, baseDirectory, nullptr, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
     ShotSteps steps(false);
     for (const Shot& shot : parsed.file.shots) steps.add(shot);
     steps.finish();
-    std::vector<Diagnostic> found = verify(text, parsed.file, steps, baseDirectory, fileExisting);
+    std::vector<Diagnostic> found = verify(layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
     parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
                               std::make_move_iterator(found.end()));
     return Result{std::move(parsed.file), std::move(parsed.diagnostics)};
@@ -182,19 +185,21 @@ Checker::Result Checker::check(std::string_view text, const std::string& baseDir
 std::vector<Diagnostic> Checker::diagnostics(std::string_view text, const std::string& baseDirectory,
                                              const FileExisting& fileExisting) {
     ShotSteps steps(true);
-    FremoParser::Result parsed =
-        FremoParser::parse(text, baseDirectory, [&](const Shot& shot) { steps.add(shot); });
+    Section::Layout layout;
+    const std::function<void(const Shot&)> takeShot = [&](const Shot& shot) { steps.add(shot); };
+    FremoParser::Result parsed = FremoParser::parse(
+        text, baseDirectory, &takeShot, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
     steps.finish();
-    std::vector<Diagnostic> found = verify(text, parsed.file, steps, baseDirectory, fileExisting);
+    std::vector<Diagnostic> found = verify(layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
     parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
                               std::make_move_iterator(found.end()));
     return std::move(parsed.diagnostics);
 }
 
 // Everything after the parser's problems: the sections' layout, then the rules, in the order `check` promises.
-std::vector<Diagnostic> Checker::verify(std::string_view text, const FremoFile& file, const ShotSteps& steps,
+std::vector<Diagnostic> Checker::verify(std::vector<Diagnostic> layout, const FremoFile& file, const ShotSteps& steps,
                                         const std::string& baseDirectory, const FileExisting& fileExisting) {
-    std::vector<Diagnostic> diagnostics = Section::layoutDiagnostics(text);
+    std::vector<Diagnostic> diagnostics = std::move(layout);
     checkApp(file, baseDirectory, fileExisting, diagnostics);
     checkBackground(file, steps, baseDirectory, fileExisting, diagnostics);
     checkCopies(file, steps, baseDirectory, fileExisting, diagnostics);

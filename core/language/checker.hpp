@@ -37,7 +37,7 @@ struct Checker {
 private:
     struct ShotSteps;
 
-    static std::vector<Diagnostic> verify(std::string_view text, const FremoFile& file, const ShotSteps& steps,
+    static std::vector<Diagnostic> verify(std::vector<Diagnostic> layout, const FremoFile& file, const ShotSteps& steps,
                                           const std::string& baseDirectory, const FileExisting& fileExisting);
     static void checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
                          std::vector<Diagnostic>& diagnostics);

@@ -862,14 +862,18 @@ private:
 namespace {
 
 FremoParser::Result parseWith(std::string_view text, const std::string& baseDirectory,
-                              const std::function<void(const Shot&)>* takeShot) {
+                              const std::function<void(const Shot&)>* takeShot,
+                              const std::function<void(std::int64_t, std::string_view)>* everyLine) {
     FremoParser::Result result;
     std::vector<Diagnostic> unclosedQuotes;
     std::vector<Diagnostic> own;
     Reading reading(own, takeShot);
     forEachLineWords(
         text, [&](const LineWords& raw) { reading.line(raw); },
-        [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); });
+        [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); },
+        [&](std::int64_t number, std::string_view line) {
+            if (everyLine) (*everyLine)(number, line);
+        });
     result.file = reading.finish(baseDirectory);
     // The unclosed quotes come first, whatever their lines.
     result.diagnostics = std::move(unclosedQuotes);
@@ -881,12 +885,18 @@ FremoParser::Result parseWith(std::string_view text, const std::string& baseDire
 }  // namespace
 
 FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
-    return parseWith(text, baseDirectory, nullptr);
+    return parseWith(text, baseDirectory, nullptr, nullptr);
 }
 
 FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory,
                                        const std::function<void(const Shot&)>& takeShot) {
-    return parseWith(text, baseDirectory, &takeShot);
+    return parseWith(text, baseDirectory, &takeShot, nullptr);
+}
+
+FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory,
+                                       const std::function<void(const Shot&)>* takeShot,
+                                       const std::function<void(std::int64_t, std::string_view)>& everyLine) {
+    return parseWith(text, baseDirectory, takeShot, &everyLine);
 }
 
 }  // namespace fremo

@@ -202,54 +202,48 @@ Section::Sections Section::of(std::string_view text) {
     return result;
 }
 
-// The layout problems of `Section::of` in one pass over the lines, keeping only what the rules look back at: whether
-// the line before the run of comment lines above a header is blank, and, for the section being read, whether its
-// empty line has come and whether a stray line after it was reported. Shot names are read only for a message.
 std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) {
-    enum class LineKind { none, blank, comment, other };
-    std::vector<Diagnostic> before;
-    std::vector<Diagnostic> endings;
+    Layout layout;
+    forEachLine(text, [&](std::int64_t number, std::string_view raw) { layout.line(number, raw); });
+    return layout.finish();
+}
 
-    LineKind previous = LineKind::none;        // the line above the current one
-    LineKind aboveCommentRun = LineKind::none;  // the line above the run of comment lines that ends at the previous line
-    bool stageSeen[3] = {false, false, false};
+void Section::Layout::line(std::int64_t number, std::string_view raw) {
+    const Line line = classified(raw);
+    const LineKind kind = line.blank ? LineKind::blank : line.comment ? LineKind::comment : LineKind::other;
+    // The line above the start this line would have as a header.
+    const LineKind aboveStart = previous == LineKind::comment ? aboveCommentRun : previous;
+    if (kind == LineKind::comment && previous != LineKind::comment) aboveCommentRun = previous;
+    previous = kind;
 
-    std::optional<Header> open;   // the section being read
-    std::string_view openHeader;  // its header line
-    bool blankSeen = false;
-    bool strayReported = false;
+    if (kind == LineKind::blank) {
+        if (open) blankSeen = true;
+        return;
+    }
+    if (kind != LineKind::other) return;
     // A shot's name is read from its header line only for a message.
     const auto openShotName = [&]() -> std::string {
-        return open->isShot ? text::joined(Tokenizer(openHeader).words, 1) : std::string();
+        return openIsShot ? text::joined(Tokenizer(openHeader).words, 1) : std::string();
     };
-
-    forEachLine(text, [&](std::int64_t number, std::string_view raw) {
-        const Line line = classified(raw);
-        const LineKind kind = line.blank ? LineKind::blank : line.comment ? LineKind::comment : LineKind::other;
-        // The line above the start this line would have as a header.
-        const LineKind aboveStart = previous == LineKind::comment ? aboveCommentRun : previous;
-        if (kind == LineKind::comment && previous != LineKind::comment) aboveCommentRun = previous;
-
-        if (kind == LineKind::blank) {
-            if (open) blankSeen = true;
-        } else if (kind == LineKind::other) {
-            if (const auto header = sectionHeader(line.text, stageSeen, nullptr)) {
-                open = header;
-                openHeader = line.text;
-                blankSeen = strayReported = false;
-                if (aboveStart != LineKind::none && aboveStart != LineKind::blank) {
-                    before.push_back(emptyLineBefore(number, *open, openShotName(), line.trimmed()));
-                }
-            } else if (open && blankSeen && !strayReported) {
-                strayReported = true;
-                endings.push_back(emptyLineEnds(number, *open, openShotName(), line.trimmed()));
-            }
+    if (const auto header = sectionHeader(line.text, stageSeen, nullptr)) {
+        open = true;
+        openIsShot = header->isShot;
+        openStage = header->stage;
+        openHeader = line.text;
+        blankSeen = strayReported = false;
+        if (aboveStart != LineKind::none && aboveStart != LineKind::blank) {
+            before.push_back(emptyLineBefore(number, *header, openShotName(), line.trimmed()));
         }
-        previous = kind;
-    });
+    } else if (open && blankSeen && !strayReported) {
+        strayReported = true;
+        endings.push_back(emptyLineEnds(number, Header{openIsShot, openStage}, openShotName(), line.trimmed()));
+    }
+}
 
-    before.insert(before.end(), std::make_move_iterator(endings.begin()), std::make_move_iterator(endings.end()));
-    return before;
+std::vector<Diagnostic> Section::Layout::finish() {
+    std::vector<Diagnostic> all = std::move(before);
+    all.insert(all.end(), std::make_move_iterator(endings.begin()), std::make_move_iterator(endings.end()));
+    return all;
 }
 
 }  // namespace fremo

@@ -86,6 +86,32 @@ private:
     friend struct Checker;
     // The diagnostics of `of` alone, made without building the sections.
     static std::vector<Diagnostic> layoutDiagnostics(std::string_view text);
+
+    // The same diagnostics found line by line: `line` with every line of the text in order (as `forEachLine` gives
+    // them), then `finish`. The checker hands it the lines while the parser reads them, so the text is walked once.
+    // Only what the rules look back at is kept: whether the line before the run of comment lines above a header is
+    // blank, and, for the section being read, whether its empty line has come and whether a stray line after it was
+    // reported. Shot names are read only for a message.
+    class Layout {
+    public:
+        void line(std::int64_t number, std::string_view raw);
+        std::vector<Diagnostic> finish();
+
+    private:
+        enum class LineKind { none, blank, comment, other };
+        std::vector<Diagnostic> before;
+        std::vector<Diagnostic> endings;
+        LineKind previous = LineKind::none;         // the line above the current one
+        LineKind aboveCommentRun = LineKind::none;  // the line above the run of comment lines ending at the previous
+        bool stageSeen[3] = {false, false, false};
+        // The section being read, if any: a shot, or a block's stage, and its header line.
+        bool open = false;
+        bool openIsShot = false;
+        Stage openStage = Stage::afterLaunch;
+        std::string_view openHeader;
+        bool blankSeen = false;
+        bool strayReported = false;
+    };
 };
 
 }  // namespace fremo

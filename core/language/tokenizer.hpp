@@ -86,11 +86,14 @@ void forEachLine(std::string_view text, Visit&& visit);
 // The lines of `forEachRawLine` without copying their words: `visitLine(const LineWords&)` with each line that
 // carries an instruction, `visitUnclosedQuote(Diagnostic)` with the diagnostic of each line whose quote is never
 // closed. A template, so that the reader of a large script pays no call through a std::function per line.
-template <class VisitLine, class VisitUnclosedQuote>
-void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote) {
+// `visitEveryLine(number, line)` is called first with every line of the text, as `forEachLine` gives them.
+template <class VisitLine, class VisitUnclosedQuote, class VisitEveryLine>
+void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote,
+                      VisitEveryLine&& visitEveryLine) {
     std::vector<std::string_view> words;
     std::string pieced;
     forEachLine(text, [&](std::int64_t number, std::string_view line) {
+        visitEveryLine(number, line);
         const std::string_view trimmed = text::trimHorizontal(line);
         if (trimmed.empty() || (trimmed[0] == '#' && text::beginsWithCharacter(trimmed, '#'))) return;
         if (tokenizeViews(line, words, pieced)) {
@@ -100,6 +103,11 @@ void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclose
         if (words.empty()) return;
         visitLine(LineWords{number, trimmed, words});
     });
+}
+
+template <class VisitLine, class VisitUnclosedQuote>
+void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote) {
+    forEachLineWords(text, visitLine, visitUnclosedQuote, [](std::int64_t, std::string_view) {});
 }
 
 // Calls `visitLine` with each line that carries an instruction, in file order (the value given is reused from
