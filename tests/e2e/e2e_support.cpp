@@ -374,22 +374,24 @@ Picture readPicture(const std::string& path) {
 
 // Processes and clean-up
 
-std::vector<int> demoProcesses() {
+std::vector<int> processesOf(const std::string& program) {
     std::error_code ec;
-    const std::string program = fs::canonical(demoBundle() + "/Contents/MacOS/DemoApp", ec).string();
+    const bool folder = !program.empty() && program.back() == '/';
+    const std::string wanted = folder ? program : fs::canonical(program, ec).string();
+    const char* session = std::getenv("FREMO_DESKTOP_SESSION");
     std::vector<int> found;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         std::error_code linkError;
-        fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);  // a zombie has none
-        if (linkError || exe.string() != program) continue;
-        std::string stat = readText(entry.path().string() + "/stat");
-        auto close = stat.rfind(") ");
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);  // a zombie has none
+        if (linkError || (folder ? exe.string().rfind(wanted, 0) != 0 : exe.string() != wanted)) continue;
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const auto close = stat.rfind(") ");
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
-        // Only the processes of this test's own desktop: another desktop's tests may run the demo meanwhile.
-        if (const char* session = std::getenv("FREMO_DESKTOP_SESSION")) {
+        // Only the processes of this test's own desktop: another desktop's tests may run the same program meanwhile.
+        if (session) {
             const std::string environment = '\0' + readText(entry.path().string() + "/environ");
             if (environment.find(std::string(1, '\0') + "FREMO_DESKTOP_SESSION=" + session + '\0') == std::string::npos)
                 continue;
@@ -397,6 +399,26 @@ std::vector<int> demoProcesses() {
         found.push_back(std::stoi(name));
     }
     return found;
+}
+
+std::vector<int> demoProcesses() { return processesOf(demoBundle() + "/Contents/MacOS/DemoApp"); }
+
+// Programs of the distribution in bundle folders
+
+std::string Program::identifier() const { return "org.example.real." + name; }
+
+std::vector<int> Program::running() const { return processesOf(processes.empty() ? executable : processes); }
+
+bool Program::wrap(const Sandbox& sandbox) const {
+    if (::access(executable.c_str(), X_OK) != 0) return false;
+    sandbox.write(name + ".app/Contents/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                  "<key>CFBundleExecutable</key><string>" + name + "</string>\n"
+                  "<key>CFBundleIdentifier</key><string>" + identifier() + "</string>\n</dict>\n</plist>\n");
+    const std::string launcher = sandbox.write(name + ".app/Contents/MacOS/" + name,
+                                               "#!/bin/sh\nexec " + executable + " " + arguments + " \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    return true;
 }
 
 Baseline Baseline::of(const Sandbox& sandbox) { return {sandbox.demoPreferences(), sandbox.globalPreferences()}; }

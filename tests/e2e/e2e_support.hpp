@@ -144,8 +144,28 @@ struct Picture {
 };
 Picture readPicture(const std::string& path);
 
+// The pids of the running processes of this test desktop whose program is `program`, or, when `program` is a folder
+// ending in "/", any program inside that folder (zombies do not count).
+std::vector<int> processesOf(const std::string& program);
+
 // The pids of running demo application processes (zombies do not count).
 std::vector<int> demoProcesses();
+
+// A program of the distribution, wrapped by a test in a bundle folder of the project: Name.app/Contents/Info.plist
+// and Contents/MacOS/Name, a shell script that execs the program.
+struct Program {
+    std::string name;        // the bundle's name and the last part of its identifier
+    std::string executable;  // the installed program
+    std::string arguments{};  // shell words after it in the launcher script
+    std::string processes{};  // where all of its programs live, when it runs more than its executable ("/x/y/")
+
+    std::string identifier() const;
+    // Writes Name.app into the sandbox's project folder; false (and nothing written) when the program is not
+    // installed.
+    bool wrap(const Sandbox& sandbox) const;
+    // Its processes still running.
+    std::vector<int> running() const;
+};
 
 // What a run must leave as it found it.
 struct Baseline {

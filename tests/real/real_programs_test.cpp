@@ -24,41 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The running processes of this test desktop whose program is `program`, or, when `program` is a folder ending in
-// "/", any program inside that folder (zombies do not count).
-std::vector<int> processesOf(const std::string& program) {
-    std::error_code ec;
-    const bool folder = !program.empty() && program.back() == '/';
-    const std::string wanted = folder ? program : fs::canonical(program, ec).string();
-    const char* session = std::getenv("FREMO_DESKTOP_SESSION");
-    std::vector<int> found;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        std::error_code linkError;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (linkError || (folder ? exe.string().rfind(wanted, 0) != 0 : exe.string() != wanted)) continue;
-        const std::string stat = readText(entry.path().string() + "/stat");
-        const auto close = stat.rfind(") ");
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
-        const std::string environment = '\0' + readText(entry.path().string() + "/environ");
-        if (session && environment.find(std::string(1, '\0') + "FREMO_DESKTOP_SESSION=" + session + '\0') ==
-                           std::string::npos)
-            continue;
-        found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
-// A program of the distribution and how the test wraps it.
-struct Program {
-    std::string name;        // the bundle's name and the last part of its identifier
-    std::string executable;  // the installed program
-    std::string arguments;   // shell words after it in the launcher script
-    std::string processes;   // where all of its programs live, when it runs more than its executable ("/x/y/")
-};
-
 class RealPrograms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,19 +37,11 @@ protected:
     // Writes Name.app into the project folder; skips the test when the program is not installed (scripts/install-deps
     // installs every one of them).
     bool wrap(const Program& program) {
-        if (::access(program.executable.c_str(), X_OK) != 0) return false;
+        if (!program.wrap(*sandbox_)) return false;
         program_ = program;
-        sandbox_->write(program.name + ".app/Contents/Info.plist",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                        "<key>CFBundleExecutable</key><string>" + program.name + "</string>\n"
-                        "<key>CFBundleIdentifier</key><string>" + identifier() + "</string>\n</dict>\n</plist>\n");
-        const std::string launcher = sandbox_->write(program.name + ".app/Contents/MacOS/" + program.name,
-                                                     "#!/bin/sh\nexec " + program.executable + " " +
-                                                         program.arguments + " \"$@\"\n");
-        fs::permissions(launcher, fs::perms::owner_all);
         return true;
     }
-    std::string identifier() const { return "org.example.real." + program_.name; }
+    std::string identifier() const { return program_.identifier(); }
     std::string header() const { return "app " + program_.name + ".app\nsave to shots\nwait for window up to 60 seconds\n"; }
     std::string picture(const std::string& shot, Appearance appearance) const {
         return sandbox_->project() + "/shots/" + shot + (appearance == Appearance::light ? "-light" : "-dark") + ".png";
@@ -97,8 +54,7 @@ protected:
         const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
         RunReport report = Runner::run(sandbox_->script(text), RunOptions{}, ports, log_);
         expectLeftClean(*sandbox_, baseline);
-        const std::string& programs = program_.processes.empty() ? program_.executable : program_.processes;
-        EXPECT_EQ(processesOf(programs), std::vector<int>{}) << programs << " still runs";
+        EXPECT_EQ(program_.running(), std::vector<int>{}) << program_.executable << " still runs";
         plat::FilePreferences preferences;
         EXPECT_FALSE(preferences.copyAppValue("NSRequiresAquaSystemAppearance", identifier()))
             << "the program's preference is not put back";
