@@ -37,6 +37,8 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr int kCallTimeoutMs = 2000;
 // No element's children are read past this many: a spreadsheet's sheet alone reports two thousand million cells.
 constexpr std::int32_t kMaxChildren = 10000;
+// At most this many children of an element that manages its descendants are listed as its visible ones.
+constexpr std::int32_t kMaxManagedChildren = 1000;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
@@ -660,17 +662,21 @@ private:
     }
 
     // The element's children as a walk may enter them: none for an element that manages its descendants (they are
-    // made on demand, possibly without end), and at most the first kMaxChildren of any other. They inherit the
-    // element's window.
-    std::optional<std::vector<NodeKey>> listChildren(Snapshot& snapshot, const NodeKey& key) {
+    // made on demand, possibly without end), and at most the first kMaxChildren of any other. Asked for `managed`
+    // children, an element that manages its descendants gives its first kMaxManagedChildren (a list's rows, the
+    // cells at the start of a sheet). They inherit the element's window.
+    std::optional<std::vector<NodeKey>> listChildren(Snapshot& snapshot, const NodeKey& key, bool managed = false) {
         NodeData& data = ensure(snapshot, key, {Need::states, Need::childCount});
         std::optional<std::vector<NodeKey>> children;
-        if (managesDescendants(data)) {
+        const bool manages = managesDescendants(data);
+        const std::int32_t limit = manages ? kMaxManagedChildren : kMaxChildren;
+        if (manages && !managed) {
             children.emplace();
-        } else if (data.childCount.value && *data.childCount.value > kMaxChildren) {
-            std::vector<std::optional<NodeKey>> found(kMaxChildren);
+        } else if (manages || (data.childCount.value && *data.childCount.value > kMaxChildren)) {
+            const std::int32_t count = std::min(limit, data.childCount.value.value_or(0));
+            std::vector<std::optional<NodeKey>> found(static_cast<std::size_t>(std::max(count, 0)));
             Batch batch(snapshot.bus);
-            for (std::int32_t i = 0; i < kMaxChildren; ++i) {
+            for (std::int32_t i = 0; i < count; ++i) {
                 batch.add(key, kAccessible, "GetChildAtIndex", g_variant_new("(i)", i), [&found, i](GVariant* result) {
                     if (!result) return;
                     const gchar* bus = nullptr;
@@ -935,14 +941,18 @@ private:
         Snapshot& snapshot = *ref.snapshot;
         if (!snapshot.bus) return std::nullopt;
         const NodeKey& key = ref.node;
-        if (name == "AXChildren") {
-            auto listed = listChildren(snapshot, key);
+        if (name == "AXChildren" || name == "AXVisibleChildren") {
+            const bool visible = name == "AXVisibleChildren";
+            auto listed = listChildren(snapshot, key, visible);
             if (!listed) return std::nullopt;
             std::vector<NodeKey> children = std::move(*listed);
             prefetch(snapshot, children);
             std::vector<AXElement> result;
             result.reserve(children.size());
-            for (const NodeKey& child : children) result.push_back(nodeRef(ref.snapshot, child));
+            for (const NodeKey& child : children) {
+                if (visible && !shown(snapshot, ensure(snapshot, child, {Need::states}))) continue;
+                result.push_back(nodeRef(ref.snapshot, child));
+            }
             return AXValue(result);
         }
         if (name == "AXTitle") {

@@ -152,7 +152,9 @@ using AXValue = std::variant<std::string, double, bool, Point, Size, AXElement, 
 // expresses by leaving hidden views out of its tree: "AXShowing" (false for an element that is not on screen, such
 // as a hidden widget or a page behind another) and "AXManagesDescendants" (true for an element that makes its
 // children on demand, such as a sheet of two thousand million cells). "AXChildren" never lists more than the first
-// 10,000 children, and none of an element that manages its descendants.
+// 10,000 children, and none of an element that manages its descendants. "AXVisibleChildren" lists the children on
+// screen, those of an element that manages its descendants too (a list's rows, as a screen reader reads them; at
+// most the first 1,000 are looked at).
 class Accessibility {
 public:
     virtual ~Accessibility() = default;

@@ -1,6 +1,7 @@
 #include "tests/journeys/fremo_desk.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,9 @@ std::string Desk::describe(pid_t pid) {
 // ---- Processes and files -----------------------------------------------------------------------------------
 
 std::vector<pid_t> processesRunning(const std::string& part) {
+    // Only the processes of this test desktop: the journeys of another desktop may run the same programs meanwhile.
+    const char* session = std::getenv("FREMO_DESKTOP_SESSION");
+    const std::string mark = session ? std::string(1, '\0') + "FREMO_DESKTOP_SESSION=" + session + '\0' : "";
     std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
@@ -228,6 +232,12 @@ std::vector<pid_t> processesRunning(const std::string& part) {
             std::ifstream cmdline(entry.path() / "cmdline");
             line.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
             if (line.find(part) == std::string::npos) continue;
+            if (session) {
+                std::ifstream environFile(entry.path() / "environ");
+                const std::string environment =
+                    '\0' + std::string(std::istreambuf_iterator<char>(environFile), std::istreambuf_iterator<char>());
+                if (environment.find(mark) == std::string::npos) continue;
+            }
             std::ifstream statFile(entry.path() / "stat");
             stat.assign(std::istreambuf_iterator<char>(statFile), std::istreambuf_iterator<char>());
         } catch (const std::exception&) {

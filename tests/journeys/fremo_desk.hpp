@@ -89,7 +89,7 @@ private:
     LiveUIDriver ui_;
 };
 
-// The pids of running processes whose command line holds `part` (zombies do not count).
+// The pids of running processes of this test desktop whose command line holds `part` (zombies do not count).
 std::vector<pid_t> processesRunning(const std::string& part);
 
 // The files in a folder whose names end in `suffix`, sorted (none when the folder is missing).

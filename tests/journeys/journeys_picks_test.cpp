@@ -1,0 +1,225 @@
+// Journeys with the pick tools: in the visual editor a user presses a step's pick button, and the value taken from
+// the running demo application lands in the script on disk: a label chosen from the list of the demo's labels, and
+// the size the user gave the demo's live window. Afterwards neither the demo nor the pick's temporary folder is
+// left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/desktop/desktop.hpp"
+#include "tests/journeys/journey_case.hpp"
+
+namespace fremo::journeys {
+namespace {
+
+// The pick tools' texts as a user reads them.
+namespace Picks {
+inline const std::string pickLabel = "Pick Label…";
+inline const std::string pickSize = "Pick Size…";
+inline const std::string elementTitle = "Pick an Element";
+inline const std::string sizeTitle = "Pick a Window Size";
+inline const std::string sizeInstruction = "Resize the app's window, then come back and use its size.";
+inline const std::string done = "Done";
+inline std::string useSize(int width, int height) {
+    return "Use " + std::to_string(width) + " × " + std::to_string(height);
+}
+}  // namespace Picks
+
+template <typename T>
+std::optional<T> as(const std::optional<plat::AXValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* v = std::get_if<T>(&*value)) return *v;
+    return std::nullopt;
+}
+
+// One element on screen in a window, with its role.
+struct PanelElement {
+    std::string role;
+    std::vector<std::string> labels;
+    std::optional<ElementFrame> frame;
+
+    bool has(const std::string& label) const {
+        return std::find(labels.begin(), labels.end(), label) != labels.end();
+    }
+};
+
+// The elements on screen in Fremo's window with this title (a pick panel), the rows of its list included as a screen
+// reader reads them; none while no such window is open.
+std::vector<PanelElement> panelElements(pid_t pid, const std::string& title) {
+    std::vector<PanelElement> seen;
+    const auto& accessibility = plat::DesktopServices::live().accessibility;
+    if (!accessibility) return seen;
+    std::deque<plat::AXElement> queue;
+    if (auto windows = as<std::vector<plat::AXElement>>(
+            accessibility->copyAttribute(accessibility->application(pid), "AXWindows")))
+        for (const auto& window : *windows)
+            if (as<std::string>(accessibility->copyAttribute(window, "AXTitle")) == title) queue.push_back(window);
+    while (!queue.empty() && seen.size() < 2000) {
+        plat::AXElement element = std::move(queue.front());
+        queue.pop_front();
+        if (!as<bool>(accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
+        PanelElement item;
+        item.role = as<std::string>(accessibility->copyAttribute(element, "AXRole")).value_or("");
+        for (const std::string& attribute : LiveUIDriver::labelAttributes()) {
+            auto text = as<std::string>(accessibility->copyAttribute(element, attribute));
+            if (text && !text->empty()) item.labels.push_back(*text);
+        }
+        auto position = as<plat::Point>(accessibility->copyAttribute(element, "AXPosition"));
+        auto size = as<plat::Size>(accessibility->copyAttribute(element, "AXSize"));
+        if (position && size) item.frame = ElementFrame{{position->x, position->y}, {size->width, size->height}};
+        seen.push_back(std::move(item));
+        // A list makes its rows on demand: only those on screen are read.
+        const bool list = as<bool>(accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false);
+        if (auto children = as<std::vector<plat::AXElement>>(
+                accessibility->copyAttribute(element, list ? "AXVisibleChildren" : "AXChildren")))
+            queue.insert(queue.end(), children->begin(), children->end());
+    }
+    return seen;
+}
+
+// The labels of the list's rows, top to bottom.
+std::vector<std::string> rows(const std::vector<PanelElement>& panel) {
+    std::vector<std::string> labels;
+    for (const auto& element : panel)
+        if (element.role == "list item" && !element.labels.empty()) labels.push_back(element.labels.front());
+    return labels;
+}
+
+std::optional<ElementFrame> frameIn(const std::vector<PanelElement>& panel, const std::string& label) {
+    for (const auto& element : panel)
+        if (element.frame && element.has(label)) return element.frame;
+    return std::nullopt;
+}
+
+std::string describe(const std::vector<PanelElement>& panel) {
+    std::string text;
+    for (const auto& element : panel) {
+        text += element.role;
+        for (const auto& label : element.labels) text += " | " + label;
+        text += "\n";
+    }
+    return text;
+}
+
+class PicksJourney : public JourneyCase {
+protected:
+    // Selects the shot in the sidebar as a user would with the keyboard: a click on its first row (the project),
+    // then the down arrow until the shot editor shows the shot.
+    bool editShot(pid_t pid, const std::string& shot) {
+        std::optional<ElementFrame> filter;
+        if (!pollUntil([&] { return (filter = desk_.frameOfText(pid, "Filter shots")).has_value(); }, 10s))
+            return false;
+        desk_.driver().click({filter->center().x, filter->origin.y + filter->size.height + 20});
+        for (int presses = 0; presses < 6; ++presses) {
+            if (pollUntil([&] { return desk_.shows(pid, shot); }, 1s)) return desk_.waitFor(pid, Picks::pickLabel, 5s);
+            desk_.driver().press(KeyCombo{{}, "down"});
+        }
+        return false;
+    }
+
+    // After a pick button was pressed: agrees to the hands-off warning whenever it shows, until the panel with this
+    // title answers `ready`; the panel as last seen.
+    std::optional<std::vector<PanelElement>> panelWhen(pid_t pid, const std::string& title,
+                                                       const std::function<bool(const std::vector<PanelElement>&)>& ready,
+                                                       std::chrono::milliseconds limit) {
+        std::vector<PanelElement> panel;
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            panel = panelElements(pid, title);
+            if (ready(panel)) return panel;
+            if (desk_.shows(pid, Seen::handsOffTitle) &&
+                (!desk_.click(pid, Seen::start, 5s) || !desk_.waitForNo(pid, Seen::handsOffTitle, 5s)))
+                return std::nullopt;
+            pollUntil([] { return false; }, 200ms);
+        }
+        std::cerr << "The panel \"" << title << "\" as last seen:\n" << describe(panel);
+        return std::nullopt;
+    }
+
+    // The example script with one line of the shot "name-typed" replaced.
+    std::string withNameTypedLine(const std::string& from, const std::string& to) const {
+        std::string script = original_;
+        const auto shot = script.find("shot name-typed\n");
+        const auto at = script.find(from + "\n", shot);
+        if (shot == std::string::npos || at == std::string::npos) return script;
+        return script.replace(at, from.size(), to);
+    }
+
+    // Nothing of the pick is left once its panel has gone: no demo and no temporary folder.
+    void expectNothingLeft(pid_t pid, const std::string& title) {
+        EXPECT_TRUE(pollUntil([&] { return panelElements(pid, title).empty(); }, 5s)) << "the panel stayed open";
+        EXPECT_TRUE(demoGone()) << "the demo application was left running";
+        EXPECT_TRUE(pollUntil([&] { return runFolders().empty(); }, 5s))
+            << "the pick's temporary folder was left: " << runFolders().front();
+    }
+
+    const std::string original_ = user_.readScript();
+};
+
+TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(editShot(pid, "name-typed")) << "the shot editor did not show the shot";
+    ASSERT_TRUE(desk_.click(pid, Picks::pickLabel, 5s));
+
+    // The panel lists the labels of the demo's window, sorted and each once, while the demo runs for it.
+    const auto panel = panelWhen(
+        pid, Picks::elementTitle, [](const auto& panel) { return rows(panel).size() >= 4; }, 60s);
+    ASSERT_TRUE(panel) << "the panel did not list the demo's labels";
+    const std::vector<std::string> labels = rows(*panel);
+    EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end())) << describe(*panel);
+    EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end()) << describe(*panel);
+    for (const char* label : {"Hello", "Name field", "Open Second Window", "Quit"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label << "\n" << describe(*panel);
+    for (const char* label : {"Second Button", Picks::pickLabel.c_str(), "name-typed"})
+        EXPECT_EQ(std::find(labels.begin(), labels.end(), label), labels.end()) << label << " is no label of the demo";
+    EXPECT_TRUE(frameIn(*panel, Picks::done)) << "the launch has ended: the panel's button reads Done";
+    EXPECT_TRUE(demoRunning()) << "the demo runs while the panel lists its labels";
+    EXPECT_EQ(runFolders().size(), 1u) << "the pick's launch has a temporary folder of its own";
+    EXPECT_EQ(user_.readScript(), original_) << "nothing changes before a label is taken";
+
+    // A double-click on a row takes its label: the click step of the shot now names it, in the file on disk.
+    const auto hello = frameIn(*panel, "Hello");
+    ASSERT_TRUE(hello);
+    desk_.driver().doubleClick(hello->center());
+    const std::string expected = withNameTypedLine("click \"Name field\"", "click \"Hello\"");
+    ASSERT_NE(expected, original_);
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 5s)) << user_.readScript();
+    expectNothingLeft(pid, Picks::elementTitle);
+    EXPECT_TRUE(fremo_->running());
+}
+
+TEST_F(PicksJourney, TheSizeGivenToTheLiveDemoWindowBecomesTheResizeInTheScript) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(editShot(pid, "name-typed")) << "the shot editor did not show the shot";
+    ASSERT_TRUE(desk_.click(pid, Picks::pickSize, 5s));
+
+    // Once the demo's window shows, the panel asks the user to resize it.
+    ASSERT_TRUE(panelWhen(
+        pid, Picks::sizeTitle, [](const auto& panel) { return frameIn(panel, Picks::sizeInstruction).has_value(); },
+        60s))
+        << "the panel did not read the demo's window";
+    std::vector<pid_t> demo;
+    ASSERT_TRUE(pollUntil([&] { return (demo = processesRunning("DemoApp.app/Contents/MacOS/DemoApp")).size() == 1; },
+                          5s));
+
+    // The user resizes the demo's window; the panel's button follows it.
+    desk_.driver().resizeWindow(demo.front(), WindowSize::points({700, 500}));
+    const auto panel = panelWhen(
+        pid, Picks::sizeTitle, [](const auto& panel) { return frameIn(panel, Picks::useSize(700, 500)).has_value(); },
+        10s);
+    ASSERT_TRUE(panel) << "the panel did not follow the window's new size";
+    EXPECT_EQ(user_.readScript(), original_) << "nothing changes before the size is taken";
+
+    desk_.driver().click(frameIn(*panel, Picks::useSize(700, 500))->center());
+    const std::string expected = withNameTypedLine("resize window 640 x 420", "resize window 700 x 500");
+    ASSERT_NE(expected, original_);
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 5s)) << user_.readScript();
+    expectNothingLeft(pid, Picks::sizeTitle);
+    EXPECT_TRUE(fremo_->running());
+}
+
+}  // namespace
+}  // namespace fremo::journeys
