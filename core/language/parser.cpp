@@ -774,8 +774,10 @@ private:
 
     static bool isValidShotName(std::string_view name) {
         if (text::isAscii(name)) {
+            // The ASCII shot name characters, tested here rather than through the Unicode categories.
             for (const char c : name) {
-                if (!FremoParser::isShotNameCharacter(static_cast<unsigned char>(c))) return false;
+                const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                if (!letterOrDigit && c != ' ' && c != '-' && c != '_') return false;
             }
             return true;
         }

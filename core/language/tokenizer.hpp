@@ -94,7 +94,11 @@ void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclose
     std::string pieced;
     forEachLine(text, [&](std::int64_t number, std::string_view line) {
         visitEveryLine(number, line);
-        const std::string_view trimmed = text::trimHorizontal(line);
+        // Most lines begin and end with a character that is neither a space nor a tab, nor any longer character:
+        // they are their own trimmed text.
+        const auto plainEnd = [](char c) { return c != ' ' && c != '\t' && static_cast<unsigned char>(c) < 0x80; };
+        const std::string_view trimmed =
+            !line.empty() && plainEnd(line.front()) && plainEnd(line.back()) ? line : text::trimHorizontal(line);
         if (trimmed.empty() || (trimmed[0] == '#' && text::beginsWithCharacter(trimmed, '#'))) return;
         if (tokenizeViews(line, words, pieced)) {
             visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
