@@ -3,6 +3,7 @@
 #include "core/language/checker.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -244,17 +245,17 @@ void Checker::checkCopies(const FremoFile& file, const ShotSteps& steps, const s
 }
 
 void Checker::checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
-    // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII.
+    // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII. Only
+    // those few are kept apart, in a deque: its strings stay where they are as it grows, so the keys can point at them.
     const std::size_t count = steps.names.size();
-    std::vector<std::string> composed(count);
+    std::deque<std::string> composed;
     std::vector<std::string_view> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = steps.names[i];
         if (text::isAscii(name)) {
             keys[i] = name;
         } else {
-            composed[i] = text::nfc(name);
-            keys[i] = composed[i];
+            keys[i] = composed.emplace_back(text::nfc(name));
         }
     }
     const std::vector<std::size_t> first = detail::firstOfEqualKeys(keys, 8 * count + 64);

@@ -73,6 +73,29 @@ std::string_view asciiLowercased(std::string_view word, char* buffer) {
     return std::string_view(buffer, word.size());
 }
 
+// The lower case of a word: in a small buffer for a short ASCII word, as nearly all the words of a key combination
+// are, and in a string otherwise. It refers to its own buffer, so it is never copied.
+class Lowercased {
+public:
+    explicit Lowercased(std::string_view word) {
+        if (word.size() <= sizeof buffer && text::isAscii(word)) {
+            lower = asciiLowercased(word, buffer);
+        } else {
+            full = text::lowercased(word);
+            lower = full;
+        }
+    }
+    Lowercased(const Lowercased&) = delete;
+    Lowercased& operator=(const Lowercased&) = delete;
+
+    std::string_view text() const { return lower; }
+
+private:
+    char buffer[16];
+    std::string full;
+    std::string_view lower;
+};
+
 // True when the words, lower-cased, are exactly the keywords.
 bool areKeywords(Words words, std::initializer_list<std::string_view> keywords) {
     if (words.size() != keywords.size()) return false;
@@ -215,21 +238,22 @@ std::optional<Outcome> pressOutcome(Words rest, const LineWords& raw) {
     KeyCombo combo;
     combo.withoutFocus = withoutFocus;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        std::string lower = text::lowercased(parts[i]);
-        if (contains(FremoParser::heldKeys(), lower)) {
-            combo.held.push_back(std::move(lower));
-        } else if (const auto modifier = modifierFromRawValue(lower)) {
+        const Lowercased lower(parts[i]);
+        // The modifiers are looked for first, as they are far more common; no held key has a modifier's name.
+        if (const auto modifier = modifierFromRawValue(lower.text())) {
             combo.modifiers.insert(*modifier);
+        } else if (contains(FremoParser::heldKeys(), lower.text())) {
+            combo.held.emplace_back(lower.text());
         } else {
             return diagnosticOutcome(raw, "unknown modifier \"" + std::string(parts[i]) + "\"");
         }
     }
     const std::string_view last = parts.back();
-    std::string key = text::lowercased(last);
-    if (!isOneCharacter(last) && !contains(FremoParser::namedKeys(), key)) {
+    const Lowercased key(last);
+    if (!isOneCharacter(last) && !contains(FremoParser::namedKeys(), key.text())) {
         return diagnosticOutcome(raw, "unknown key name \"" + std::string(last) + "\"");
     }
-    combo.key = std::move(key);
+    combo.key = std::string(key.text());
     return stepOutcome(Step::Press{std::move(combo), raw.number});
 }
 
