@@ -224,6 +224,30 @@ TEST_P(PickPrograms, AnAreaOverTheCapturedScreenLeftWithEscapeThenMovedAndTaken)
     expectNothingLeft();
 }
 
+// Each panel closed as soon as the program has started for it, while its launch may still be under way: the
+// launch is ended when it returns, and nothing of it is left.
+TEST_P(PickPrograms, APanelClosedWhileItsProgramStartsLeavesNothing) {
+    for (const auto& [button, kind] : {std::pair{"editors.pickLabel", "label"}, std::pair{"editors.pickSize", "size"},
+                                       std::pair{"editors.pickArea", "area"}}) {
+        SCOPED_TRACE(kind);
+        auto* found = editor_->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_TRUE(found);
+        found->click();
+        QPointer<FloatingPanel> panel = FloatingPanel::open().value(QString::fromLatin1(kind));
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(waitFor([&] { return !target().running().empty(); }, 60000)) << "the program did not start";
+        panel->close();
+        EXPECT_TRUE(FloatingPanel::open().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !model_->isPickingElement(); }, 90000)) << "the launch did not return";
+        EXPECT_EQ(AreaOverlay::shownWindow(), nullptr) << "no overlay after the panel has gone";
+        expectNothingLeft();
+        EXPECT_NE(e2e::readText(path_).find("shot main\n" + startLine_ +
+                                            "capture window area 100 x 50 at 10 20\nclick \"Placeholder\"\n"),
+                  std::string::npos)
+            << "nothing is written: " << shotOnDisk();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, PickPrograms,
     ::testing::Values(Target{"Demo", {}, 20, "Hello", {"Second Button"}, {640, 420}, {700, 500}},
