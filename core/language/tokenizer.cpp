@@ -213,8 +213,10 @@ bool tokenizeViews(std::string_view line, std::vector<std::string_view>& words, 
 }
 
 Tokenizer::Tokenizer(std::string_view line) {
-    std::vector<std::string_view> views;
-    std::string pieced;
+    // The views are gathered in buffers kept from call to call (one set per thread), so that a reader that makes a
+    // tokenizer for many lines, such as the cutting into sections, allocates only the words.
+    thread_local std::vector<std::string_view> views;
+    thread_local std::string pieced;
     unclosedQuote = tokenizeViews(line, views, pieced);
     words.assign(views.begin(), views.end());
 }
