@@ -131,6 +131,10 @@ void AppDelegate::showMainWindow() {
     commands.markAllUpToDate = [this] { markAllUpToDate(); };
     commands.copyAgentInstructions = [this] { copyAgentInstructions(); };
     commands.markAllUpToDateAction = action(Command::markAllUpToDate);
+    commands.onboardingShown = [this](bool showing) {
+        onboardingShowing_ = showing;
+        validateMenuItems();
+    };
     if (mainMenu_) window->setMenuBar(mainMenu_);
     window->setCentralWidget(window::makeMainView(*model_, commands, window));
     window->resize(kMainWindowSize);
@@ -316,6 +320,7 @@ MenuInputs AppDelegate::menuInputs() const {
     in.previewShown = model_->services().defaults->boolValue(kShowPreviewKey).value_or(true);
     in.previewPictures = in.fileOpen ? static_cast<int>(model_->previewPictures().size()) : 0;
     in.hasChangedShots = in.fileOpen && model_->hasChangedShots();
+    in.onboardingShowing = onboardingShowing_;
     return in;
 }
 

@@ -137,6 +137,7 @@ private:
     QHash<Command, QAction*> actions_;
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
+    bool onboardingShowing_ = false;  // as the main view last said
     bool quitting_ = false;
     bool quitAllowed_ = false;
     int quitWaitLimit_ = 10000;

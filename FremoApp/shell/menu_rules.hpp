@@ -25,6 +25,8 @@ struct MenuInputs {
     bool previewShown = true;   // the preference "showPreviewPanel" is not false
     int previewPictures = 0;    // of the selected shot
     bool hasChangedShots = false;
+    // The permissions onboarding fills the main window: its Grant buttons take Ctrl+1 to Ctrl+3.
+    bool onboardingShowing = false;
 };
 
 struct CommandState {

@@ -62,6 +62,7 @@ QWidget* makeMainView(app::AppModel& model, const ShellCommands& commands, QWidg
         return new app::GrammarReferenceButton(m, p);
     };
     parts.markAllUpToDateAction = commands.markAllUpToDateAction;
+    parts.onboardingShown = commands.onboardingShown;
     parts.emergencyBreakText = [&model] {
         return app::GlobalShortcut::emergencyBreak(*model.services().defaults).displayString;
     };

@@ -25,6 +25,9 @@ struct ShellCommands {
     // The main menu's "mark all up to date" item: the more menu reuses it, so that its key has one owner and
     // its enabled state is the menu's.
     QPointer<QAction> markAllUpToDateAction;
+    // Told whether the permissions onboarding fills the window, each time the screen changes: its Grant buttons
+    // take Ctrl+1 to Ctrl+3, which are the main menu's mode keys otherwise.
+    std::function<void(bool showing)> onboardingShown;
 };
 
 // The view for the one model; `parent` is the main window.

@@ -188,6 +188,7 @@ void ContentView::refreshScreen() {
     // The toolbar belongs to the main content: the onboarding has none.
     toolbar_->setVisible(screen() != Screen::onboarding);
     refreshToolbar();
+    if (parts_.onboardingShown) parts_.onboardingShown(screen() == Screen::onboarding);
 }
 
 QWidget* ContentView::ensureEditor(bool source) {

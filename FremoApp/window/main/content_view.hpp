@@ -37,6 +37,8 @@ struct MainViewParts {
     QPointer<QAction> markAllUpToDateAction;
     // The stored emergency-break combination, as the shortcuts sheet shows it.
     std::function<QString()> emergencyBreakText;
+    // Told whether the onboarding shows, each time the screen is chosen (none: nobody asks).
+    std::function<void(bool showing)> onboardingShown;
 };
 
 class ContentView final : public QWidget {

@@ -172,9 +172,13 @@ TEST(MenuRules, EnabledAndCheckedStates) {
     hiddenPreview.previewShown = false;
     MenuInputs changed = open;
     changed.hasChangedShots = true;
+    MenuInputs onboarding = open;
+    onboarding.onboardingShowing = true;
     const std::vector<Case> cases = {
         {"modes need a file", Command::modeSource, MenuInputs{}, false},
         {"modes with a file", Command::modeGallery, open, true},
+        {"modes while the onboarding shows", Command::modeVisual, onboarding, false},
+        {"zoom while the onboarding shows", Command::zoomIn, onboarding, true},
         {"undo with history", Command::undo, undoable, true},
         {"undo without history", Command::undo, open, false},
         {"undo during a run", Command::undo, running, false},

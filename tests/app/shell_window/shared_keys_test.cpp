@@ -1,0 +1,66 @@
+// The shell hosting the real main view, with fake services: the keys the main menu and the main view would both
+// claim, and which one owns them in each state.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "FremoApp/shell/main_window.hpp"
+#include "tests/app/shell/shell_fixture.hpp"
+
+using namespace fremo;
+using namespace fremo::shell;
+using namespace fremo::shell::testing;
+
+using SharedKeys = ShellFixture;
+
+TEST_F(SharedKeys, CtrlDigitsGrantWhileTheOnboardingShowsAndSwitchTheViewOnceItIsGone) {
+    // Nothing granted yet, and the last script reopens behind the onboarding.
+    fakes.permissions->trusted = false;
+    fakes.permissions->capture = false;
+    fakes.permissions->lastAutomation = app::PermissionProbe::Automation::denied;
+    rememberOpenFile(write("s.fremo", "app Demo.app\n\nshot intro\ncapture window\n"));
+    launch();
+    ASSERT_FALSE(model().fileURL().isEmpty());
+    MainWindow* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    settle();
+    for (Command mode : {Command::modeVisual, Command::modeSource, Command::modeGallery})
+        EXPECT_FALSE(delegate->action(mode)->isEnabled());
+
+    // A button's key presses it the way a click does, a moment later.
+    // Ctrl+1 is the Automation card's Grant: its answer (denied) opens the Automation pane.
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    const QUrl automationPane("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation");
+    EXPECT_TRUE(app::drainUntil([&] {
+        return std::count(fakes.workspace->opened.begin(), fakes.workspace->opened.end(), automationPane) > 0;
+    }));
+    // Ctrl+2 is the Accessibility card's: the system's prompt.
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(app::drainUntil([&] { return fakes.permissions->prompts == 1; }));
+    // Ctrl+3 is the Screen Recording card's.
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(app::drainUntil([&] { return fakes.permissions->captureRequests == 1; }));
+    EXPECT_EQ(model().mode(), app::EditorMode::visual);
+
+    // All granted and started: the keys are the View menu's again.
+    fakes.permissions->trusted = true;
+    fakes.permissions->capture = true;
+    fakes.permissions->lastAutomation = app::PermissionProbe::Automation::granted;
+    model().refreshPermissions();
+    ASSERT_TRUE(app::drainUntil([&] { return model().permissionsGranted(); }));
+    auto* start = window->findChild<QPushButton*>(QStringLiteral("start"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(delegate->action(Command::modeSource)->isEnabled());
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(model().mode(), app::EditorMode::source);
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(model().mode(), app::EditorMode::gallery);
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(model().mode(), app::EditorMode::visual);
+    QTest::qWait(300);  // long enough for a Grant button's delayed press, were one still listening
+    EXPECT_EQ(fakes.permissions->prompts, 1);
+    EXPECT_EQ(fakes.permissions->captureRequests, 1);
+}
