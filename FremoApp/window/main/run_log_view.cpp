@@ -10,16 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 #include "FremoApp/model/app_copy.hpp"
 
 namespace fremo::app {
-
-namespace {
-// Lines of any length are shown, but a single row never lays out more than this many characters: a runaway
-// message must not make the panel unusable. The copy button still copies the whole line.
-constexpr int longestShownLine = 2000;
-}  // namespace
 
 RunLogView::LineKind RunLogView::kindOf(const QString& line) {
     if (line.contains(QLatin1String("failed:"))) return LineKind::failure;
@@ -125,7 +120,8 @@ void RunLogView::rebuildRows(int from) {
             icon->setPixmap(ui::symbolPixmap(QStringLiteral("checkmark.circle.fill"), iconSize, ui::Tone::green));
         // A plain line keeps the empty slot so every text starts at the same place.
         h->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = new QLabel(line.left(longestShownLine));
+        // One row per line, whatever the line holds; the copy button still copies it whole.
+        auto* text = new QLabel(look::plainLine(line, longestShownLine, Qt::ElideRight));
         text->setObjectName(QStringLiteral("runLogLine"));
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -23,6 +23,10 @@ public:
     void setLines(const QStringList& lines);
     void setRunning(bool running);
 
+    // Lines of any length are kept, but a row never lays out more than this many characters: a runaway message
+    // must not make the panel unusable.
+    static constexpr int longestShownLine = 2000;
+
     // The text the copy button puts on the clipboard.
     static QString joined(const QStringList& lines);
 

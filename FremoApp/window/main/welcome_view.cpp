@@ -19,6 +19,7 @@
 
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/commands.hpp"
@@ -56,9 +57,13 @@ RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, st
     setObjectName(QStringLiteral("recentFileCard"));
     setCursor(Qt::PointingHandCursor);
     const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    setToolTip(path);
-    setAccessibleName(info.fileName());
+    // Taken from the address, as text: QFileInfo gives up on paths longer than the system's limit.
+    const QString folderName = look::plainLine(url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).fileName(),
+                                               longestName);
+    const QString fileName = look::plainLine(url.fileName(), longestName);
+    // A file name may hold anything but a slash: markup, control characters, thousands of characters.
+    setToolTip(look::plainToolTip(path));
+    setAccessibleName(fileName);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -78,11 +83,10 @@ RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, st
     file->setObjectName(QStringLiteral("recentFile"));
     ui::styleText(file, look::TextStyle::callout, ui::Tone::secondary);
     // Both lines keep their beginning and end when shortened.
-    const QString folderName = QFileInfo(info.path()).fileName();
     folder->setText(folder->fontMetrics().elidedText(folderName, Qt::ElideMiddle, 180));
-    file->setText(file->fontMetrics().elidedText(info.fileName(), Qt::ElideMiddle, 180));
+    file->setText(file->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 180));
     folder->setProperty("fullText", folderName);
-    file->setProperty("fullText", info.fileName());
+    file->setProperty("fullText", fileName);
     texts->addWidget(folder);
     texts->addWidget(file);
     layout->addLayout(texts, 1);

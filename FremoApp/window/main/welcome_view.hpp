@@ -37,6 +37,8 @@ public:
     RecentFileCard(const QUrl& url, std::function<void()> remove, std::function<void()> open,
                    std::function<void()> reveal, QWidget* parent = nullptr);
     const QUrl& url() const { return url_; }
+    // The longest folder or file name the card takes in (a name of the file system is at most 255 bytes).
+    static constexpr int longestName = 255;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
 
@@ -188,4 +190,60 @@ TEST(ElidedLabel, ScreenReadersGetTheWholeTextHoweverItIsCut) {
     EXPECT_EQ(spokenName(label), QStringLiteral("a-rather-long-shot-name"));
     label.setText(QStringLiteral("renamed"));
     EXPECT_EQ(spokenName(label), QStringLiteral("renamed"));
+}
+
+TEST(PlainText, ControlCharactersBecomeVisibleAndLengthsAreBounded) {
+    struct Case {
+        const char* what;
+        QString text;
+        int limit;
+        Qt::TextElideMode mode;
+        QString shown;
+    };
+    const QString pair = QString::fromUtf8("\xF0\x9F\x93\xB7");  // one character, two code units
+    const std::vector<Case> cases = {
+        {"markup stays as it is", "<b>x</b> &amp;", 100, Qt::ElideMiddle, "<b>x</b> &amp;"},
+        {"line breaks and escapes become pictures", QString::fromUtf8("a\nb\r\x1b[31m\x07"), 100, Qt::ElideMiddle,
+         QString::fromUtf8("a\u240Ab\u240D\u241B[31m\u2407")},
+        {"a tab is a space, delete its picture", QString::fromUtf8("a\tb\x7F"), 100, Qt::ElideMiddle,
+         QString::fromUtf8("a b\u2421")},
+        {"other breaks and controls", QString::fromUtf8("a\u2028b\u2029c\u0085d"), 100, Qt::ElideMiddle,
+         QString::fromUtf8("a\uFFFDb\uFFFDc\uFFFDd")},
+        {"at the limit: whole", "abcdefgh", 8, Qt::ElideMiddle, "abcdefgh"},
+        {"longer: both ends kept", "abcdefghij", 8, Qt::ElideMiddle, QString::fromUtf8("abcd\u2026hij")},
+        {"longer: the beginning kept", "abcdefghij", 8, Qt::ElideRight, QString::fromUtf8("abcdefg\u2026")},
+        {"a pair at the cut stays whole", "abc" + pair + "xyz", 5, Qt::ElideRight, QString::fromUtf8("abc\u2026")},
+        {"pairs at both middle cuts stay whole", "ab" + pair + "cdefg" + pair + "h", 6, Qt::ElideMiddle,
+         QString::fromUtf8("ab\u2026h")},
+    };
+    for (const auto& c : cases) {
+        const QString shown = plainLine(c.text, c.limit, c.mode);
+        EXPECT_EQ(shown, c.shown) << c.what << ": " << shown.toStdString();
+        EXPECT_LE(shown.size(), c.limit) << c.what;
+    }
+}
+
+TEST(PlainText, TooltipsSayTheirTextWhateverMarkupItHolds) {
+    // What the tooltip draws is the plain text, one line, bounded: read back as the tooltip reads it.
+    auto drawn = [](const QString& tip) {
+        if (!Qt::mightBeRichText(tip)) return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    };
+    const std::pair<QString, QString> cases[] = {
+        {"/tmp/<b>bold</b>/screenshots.fremo", "/tmp/<b>bold</b>/screenshots.fremo"},
+        {"/tmp/a &amp; b/x.fremo", "/tmp/a &amp; b/x.fremo"},
+        {"/tmp/&lt;x&gt;", "/tmp/&lt;x&gt;"},
+        {"/tmp/two  spaces/x.fremo", "/tmp/two  spaces/x.fremo"},
+        {QString::fromUtf8("/tmp/line\nbreak"), QString::fromUtf8("/tmp/line\u240Abreak")},
+        {"<img src=\"x\"><script>", "<img src=\"x\"><script>"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(drawn(plainToolTip(text)), shown) << text.toStdString();
+    const QString huge = "/" + QString(100000, 'a') + "/screenshots.fremo";
+    const QString shown = drawn(plainToolTip(huge));
+    EXPECT_EQ(shown.size(), longestToolTip);
+    EXPECT_TRUE(shown.startsWith("/aaa"));
+    EXPECT_TRUE(shown.endsWith("a/screenshots.fremo"));
+    EXPECT_TRUE(plainToolTip(QString()).isEmpty());
 }

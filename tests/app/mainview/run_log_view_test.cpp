@@ -57,5 +57,26 @@ TEST_F(RunLogViewTest, LinesAreShownAsPlainTextAndRowsFollowTheLog) {
     EXPECT_TRUE(view.findChildren<QLabel*>(QStringLiteral("runLogLine")).isEmpty());
 }
 
+TEST_F(RunLogViewTest, AnyLineIsOneRowOfPlainBoundedTextAndIsCopiedWhole) {
+    RunLogView view;
+    const QString markup = QStringLiteral("[09:30:00] <b>bold?</b> &amp; <img src=\"x\">");
+    const QString controls = QString::fromUtf8("[09:30:00] line\nbreak\r\x1b[31mred\x07\tend");
+    const QString huge = QStringLiteral("[09:30:00]     line 4: failed: ") + QString(100000, QLatin1Char('x'));
+    view.setLines({markup, controls, huge});
+    auto rows = view.findChildren<QLabel*>(QStringLiteral("runLogLine"));
+    ASSERT_EQ(rows.size(), 3);
+    for (QLabel* row : rows) EXPECT_EQ(row->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rows[0]->text(), markup);
+    EXPECT_EQ(rows[1]->text(), QString::fromUtf8("[09:30:00] line\u240Abreak\u240D\u241B[31mred\u2407 end"));
+    // The runaway line keeps its beginning up to the cap and says it goes on; it is still a failure.
+    EXPECT_EQ(rows[2]->text().size(), RunLogView::longestShownLine);
+    EXPECT_TRUE(rows[2]->text().startsWith("[09:30:00]     line 4: failed: xxx"));
+    EXPECT_TRUE(rows[2]->text().endsWith(QString::fromUtf8("x\u2026")));
+    EXPECT_EQ(rows[2]->property("lineKind").toInt(), static_cast<int>(Kind::failure));
+    EXPECT_LT(rows[1]->sizeHint().height(), 2 * rows[0]->sizeHint().height());
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("copyLog")), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), markup + "\n" + controls + "\n" + huge);
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -1,5 +1,10 @@
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
+
+#include "FremoApp/look/plain_text.hpp"
 
 #include "FremoApp/window/main/onboarding_view.hpp"
 #include "FremoApp/window/main/shortcuts_view.hpp"
@@ -9,6 +14,14 @@
 
 namespace fremo::app {
 namespace {
+
+// The text a tooltip draws: rich text as a document reads it, anything else as it is.
+QString drawnToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 TEST(ShortcutsSheet, SixGroupsOfTwentySixRowsWithTheStoredEmergencyBreak) {
     AppCopy::useKeysAsTexts(true);
@@ -84,13 +97,60 @@ TEST_F(WelcomeTest, RecentColumnComesAndGoesWithTheList) {
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->isVisible());
     ASSERT_EQ(column->cards().size(), 1);
-    EXPECT_EQ(column->cards()[0]->toolTip(), first);
+    EXPECT_EQ(drawnToolTip(column->cards()[0]->toolTip()), first);
     QTest::mouseClick(column->findChild<QPushButton*>(QStringLiteral("clearAll")), Qt::LeftButton);
     EXPECT_TRUE(model->recentFiles().isEmpty());
     EXPECT_FALSE(column->isVisible());
     // The emptied list is stored at once.
     ASSERT_TRUE(preferences->domains[bundleId]["recentFiles"].asArray());
     EXPECT_TRUE(preferences->domains[bundleId]["recentFiles"].asArray()->empty());
+}
+
+TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
+    // A real script in a folder whose name holds markup and an escape sequence, itself named with markup, a line
+    // break and a tab; and a remembered path longer than any screen.
+    const QString folderName = QString::fromUtf8("<b>bold & <i>x\x1b[31m");
+    const QString fileName = QString::fromUtf8("<img src=x>\nline\ttwo.fremo");
+    ASSERT_TRUE(QDir(home.path()).mkpath(folderName));
+    const QString script = writeScript(folderName + "/" + fileName, cleanScript);
+    ASSERT_TRUE(QFileInfo::exists(script));
+    const QString huge = "/" + QString(100000, 'a') + "/screenshots.fremo";
+    auto model = makeModel();
+    model->setRecentFiles({QUrl::fromLocalFile(script), QUrl::fromLocalFile(huge)});
+    NoFileView view(*model, commands);
+    view.resize(900, 700);
+    view.show();
+    auto* column = view.findChild<RecentColumn*>();
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->cards().size(), 2);
+
+    // Shown as they are, one line each: the pictures of the control characters stand in for them.
+    const QString shownFolder = QString::fromUtf8("<b>bold & <i>x\u241B[31m");
+    const QString shownFile = QString::fromUtf8("<img src=x>\u240Aline two.fremo");
+    RecentFileCard* card = column->cards()[0];
+    EXPECT_EQ(drawnToolTip(card->toolTip()), QDir(home.path()).filePath(shownFolder + "/" + shownFile));
+    auto* folder = card->findChild<QLabel*>(QStringLiteral("recentFolder"));
+    auto* file = card->findChild<QLabel*>(QStringLiteral("recentFile"));
+    ASSERT_TRUE(folder && file);
+    for (QLabel* label : {folder, file}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->text().contains(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(folder->property("fullText").toString(), shownFolder);
+    EXPECT_EQ(file->property("fullText").toString(), shownFile);
+    EXPECT_EQ(card->accessibleName(), shownFile);
+
+    // The long one: a bounded tooltip with both ends of the path, names cut, and a card as wide as the others.
+    RecentFileCard* longCard = column->cards()[1];
+    const QString tip = drawnToolTip(longCard->toolTip());
+    EXPECT_EQ(tip.size(), look::longestToolTip);
+    EXPECT_TRUE(tip.startsWith("/aaaa"));
+    EXPECT_TRUE(tip.endsWith("aaaa/screenshots.fremo"));
+    EXPECT_LE(longCard->findChild<QLabel*>(QStringLiteral("recentFolder"))->property("fullText").toString().size(),
+              RecentFileCard::longestName);
+    EXPECT_EQ(longCard->findChild<QLabel*>(QStringLiteral("recentFile"))->text(), "screenshots.fremo");
+    EXPECT_LE(longCard->sizeHint().width(), card->sizeHint().width() + 40);
+    EXPECT_LE(longCard->width(), card->width());
 }
 
 class OnboardingTest : public MainViewFixture {};
