@@ -192,7 +192,12 @@ void RecentColumn::rebuild() {
         auto* card = new RecentFileCard(
             url, [this, url] { model_.forgetRecent(url); },
             [this, url] {
-                if (auto error = model_.open(url)) model_.services().alerts->showError(*error, QString());
+                auto error = model_.open(url);
+                if (!error) return;
+                // A script that is gone leaves the list as the alert says so; one that is there but cannot be
+                // read keeps its card.
+                if (!QFileInfo::exists(url.toLocalFile())) model_.forgetRecent(url);
+                model_.services().alerts->showError(*error, QString());
             },
             [this, url] { model_.services().workspace->reveal(url.toLocalFile()); });
         cards_->insertWidget(position++, card);

@@ -153,6 +153,51 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     EXPECT_LE(longCard->width(), card->width());
 }
 
+TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedDropsItsCardAndSaysSo) {
+    const QString kept = writeScript(QStringLiteral("kept.fremo"), cleanScript);
+    const QString gone = writeScript(QStringLiteral("gone.fremo"), cleanScript);
+    const QString large = writeScript(QStringLiteral("large.fremo"), QByteArray(1200 * 1024, '#'));
+    preferences->domains[bundleId]["recentFiles"] = plat::PlistValue(
+        plat::PlistArray{gone.toStdString(), large.toStdString(), kept.toStdString()});
+    auto model = makeModel();
+    NoFileView view(*model, commands);
+    view.resize(900, 700);
+    view.show();
+    auto* column = view.findChild<RecentColumn*>();
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->cards().size(), 3);
+    // The cards shown now (a changed list makes new ones once events have flowed).
+    auto cardOf = [&](const QString& path) -> RecentFileCard* {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (RecentFileCard* card : column->cards())
+            if (card->url() == QUrl::fromLocalFile(path) && card->isVisible()) return card;
+        return nullptr;
+    };
+
+    // Deleted while the list was showing: one alert, the card and the entry go, the stored list follows.
+    ASSERT_TRUE(QFile::remove(gone));
+    QTest::mouseClick(cardOf(gone), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_TRUE(fakes.alerts->errors[0].first.contains("gone.fremo")) << fakes.alerts->errors[0].first.toStdString();
+    EXPECT_TRUE(model->fileURL().isEmpty());
+    EXPECT_EQ(model->recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(large), QUrl::fromLocalFile(kept)}));
+    EXPECT_EQ(cardOf(gone), nullptr);
+    const auto* stored = preferences->domains[bundleId]["recentFiles"].asArray();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2u);
+
+    // One that is there but cannot be read keeps its card: the user may still fix it.
+    QTest::mouseClick(cardOf(large), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(fakes.alerts->errors.size(), 2u);
+    EXPECT_NE(cardOf(large), nullptr);
+    EXPECT_EQ(model->recentFiles().size(), 2);
+
+    // The others still open.
+    QTest::mouseClick(cardOf(kept), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(model->fileURL(), QUrl::fromLocalFile(kept));
+}
+
 class OnboardingTest : public MainViewFixture {};
 
 TEST_F(OnboardingTest, StartWaitsForAllThreePermissionsAndTheNoteForScreenRecording) {
