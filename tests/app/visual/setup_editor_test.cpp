@@ -7,6 +7,7 @@
 #include "FremoApp/look/motion.hpp"
 
 #include "FremoApp/visual/setup_editor.hpp"
+#include "FremoApp/visual/step_card.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
 
 namespace fremo::app::visual {
@@ -245,6 +246,87 @@ TEST_F(SetupEditorTest, BlockCardsShowTheirStepsAndCreateTheBlockOnTheFirstAdd) 
     EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nwait 1 second\nclick \"OK\"\n")));
     before->cards().back()->upButton()->click();
     EXPECT_TRUE(disk().contains(QStringLiteral("before each shot\nclick \"OK\"\nwait 1 second\n")));
+}
+
+// Edit a field of the setup editor or of a block card, then use another card's control before the field commits:
+// the click moves the focus first, so the draft is written, and the control's own change follows without undoing it.
+TEST_F(SetupEditorTest, InterleavedEditsKeepEveryChange) {
+    const QString script = QStringLiteral(
+        "app A.app\nwait for window up to 10 seconds\n\nstartup\nclick \"A\"\nwait 1 second\n\n"
+        "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n");
+    using Draft = std::function<QLineEdit*(SetupEditorTest&)>;
+    using Other = std::function<QWidget*(SetupEditorTest&)>;  // the control the user clicks, before the click
+    const Draft appPath = [](SetupEditorTest& t) { return t.in<QLineEdit>("app", "path.app"); };
+    const Draft waitSeconds = [](SetupEditorTest& t) {
+        return t.in<QLineEdit>("windowAndAppearance", "waitForWindow.seconds");
+    };
+    const Draft startupLabel = [](SetupEditorTest& t) -> QLineEdit* {
+        return t.editor->blockCard(Stage::afterLaunch)->cards().front()->findChild<CommitField*>("editors.label");
+    };
+    const auto startupCard = [](SetupEditorTest& t, int index) {
+        return t.editor->blockCard(Stage::afterLaunch)->cards().at(static_cast<std::size_t>(index));
+    };
+    struct Case {
+        const char* name;
+        Draft draft;
+        const char* typed;
+        Other other;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"app path, then a setup toggle", appPath, "New.app",
+         [](SetupEditorTest& t) -> QWidget* { return t.box("windowAndAppearance", "editors.restartBetweenShots"); },
+         "app New.app\nwait for window up to 10 seconds\nrestart no\n\nstartup\nclick \"A\"\nwait 1 second\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"wait seconds, then a block step's remove button", waitSeconds, "30",
+         [](SetupEditorTest& t) -> QWidget* {
+             return t.editor->blockCard(Stage::afterEachShot)->cards().front()->removeButton();
+         },
+         "app A.app\nwait for window up to 30 seconds\n\nstartup\nclick \"A\"\nwait 1 second\n\n"
+         "after each shot\n\nshot a\ncapture window\n"},
+        {"block label, then a setup toggle", startupLabel, "New",
+         [](SetupEditorTest& t) -> QWidget* { return t.box("windowAndAppearance", "editors.cleanDesktop"); },
+         "app A.app\nwait for window up to 10 seconds\ndesktop clean\n\nstartup\nclick \"New\"\nwait 1 second\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"block label, then a move in the same block", startupLabel, "New",
+         [startupCard](SetupEditorTest& t) -> QWidget* { return startupCard(t, 1)->upButton(); },
+         "app A.app\nwait for window up to 10 seconds\n\nstartup\nwait 1 second\nclick \"New\"\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"block label, then disabling the next step", startupLabel, "New",
+         [startupCard](SetupEditorTest& t) -> QWidget* { return startupCard(t, 1)->iconButton(); },
+         "app A.app\nwait for window up to 10 seconds\n\nstartup\nclick \"New\"\n# wait 1 second\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"block label, then another block's step", startupLabel, "New",
+         [](SetupEditorTest& t) -> QWidget* {
+             return t.editor->blockCard(Stage::afterEachShot)->cards().front()->findChild<CommitField*>(
+                 "editors.label");
+         },
+         "app A.app\nwait for window up to 10 seconds\n\nstartup\nclick \"New\"\nwait 1 second\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"block label, then a setup field", startupLabel, "New", appPath,
+         "app A.app\nwait for window up to 10 seconds\n\nstartup\nclick \"New\"\nwait 1 second\n\n"
+         "after each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+        {"block label, then a list card's add button", startupLabel, "New",
+         [](SetupEditorTest& t) -> QWidget* { return t.in<QPushButton>("list.environment", "editors.add"); },
+         "app A.app\nwait for window up to 10 seconds\nenvironment NAME value\n\nstartup\nclick \"New\"\n"
+         "wait 1 second\n\nafter each shot\nclick \"Z\"\n\nshot a\ncapture window\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openEditor(script);
+        // The controls exist before the draft is typed: unfolding a card later would be a redraw of its own.
+        QWidget* other = c.other(*this);
+        ASSERT_NE(other, nullptr);
+        QLineEdit* field = c.draft(*this);
+        ASSERT_NE(field, nullptr);
+        typeOnly(field, QString::fromUtf8(c.typed));
+        ASSERT_EQ(disk(), script) << "typing alone writes nothing";
+        // The click moves the focus first, as a mouse press does, then acts.
+        other->setFocus(Qt::MouseFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(other)) button->click();
+        EXPECT_EQ(disk(), QString::fromUtf8(c.expected));
+        closeEditor();
+    }
 }
 
 // Folding and unfolding move with a spring: the state changes at once, the content opens or closes (the chevron
