@@ -79,6 +79,46 @@ TEST_F(Overlay, ASecondOverlayReplacesTheFirst) {
     EXPECT_EQ(done[0].second, (Frame{{10, 20}, {300, 200}}));
 }
 
+// The overlay covers the display and may not get the focus from a window manager: it holds the keyboard while it
+// is shown, so Escape always reaches it, and lets go of it however it goes away. The mouse is never held.
+TEST_F(Overlay, HoldsTheKeyboardWhileShownAndLetsGoHoweverItGoes) {
+    const auto showOne = [this](int which) {
+        AreaOverlay::show(pick({10, 10}, Frame{{10, 10}, {500, 400}}), AreaMode::window, Frame{{0, 0}, {50, 50}},
+                          record(which));
+        return AreaOverlay::shownView();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(AreaSelectionView*)> leave;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"Escape", [](AreaSelectionView* view) { QTest::keyClick(view, Qt::Key_Escape); }, true},
+        {"Return", [](AreaSelectionView* view) { QTest::keyClick(view, Qt::Key_Return); }, true},
+        {"cancelled by its panel", [](AreaSelectionView*) { AreaOverlay::cancelShown(); }, true},
+        {"its window destroyed", [](AreaSelectionView*) { delete AreaOverlay::shownWindow(); }, false},
+    };
+    int which = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaSelectionView* view = showOne(++which);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(QWidget::keyboardGrabber(), view);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        // The grab is asked for again once the window is mapped; it still is the view's.
+        QTest::qWait(150);
+        EXPECT_EQ(QWidget::keyboardGrabber(), view);
+        const auto answers = done.size();
+        c.leave(view);
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        EXPECT_FALSE(AreaOverlay::shownWindow());
+        EXPECT_EQ(done.size(), answers + (c.answers ? 1 : 0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(150);
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "no later grab once it has gone";
+    }
+}
+
 TEST_F(Overlay, WindowModeConfinesTheSelectionToTheWindow) {
     // The window pokes out past the display's right edge: the limit still is the whole window.
     AreaOverlay::show(pick({1100, 50}, Frame{{1500, 50}, {600, 400}}), AreaMode::window, Frame{{500, 300}, {300, 200}},

@@ -102,6 +102,25 @@ TEST_F(LabelSheet, TheRowButtonAndADoubleClickTakeTheirLabel) {
     }
 }
 
+// Desktops that open items on a single click send the list's activation on that click: it only selects.
+TEST_F(LabelSheet, AClickOrAnActivationOnlySelects) {
+    auto model = openModel();
+    QPointer<PickElementSheet> sheet = openPanel(*model);
+    ASSERT_TRUE(drainUntil([&] { return sheet && sheet->list()->count() == 3; }));
+    QListWidget* list = sheet->list();
+    QListWidgetItem* item = list->item(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    emit list->itemActivated(item);
+    emit list->activated(list->indexFromItem(item));
+    emit list->itemClicked(item);
+    drain();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(used.empty());
+    EXPECT_EQ(sheet->selected(), QStringLiteral("Save"));
+    EXPECT_TRUE(model->pickSession().has_value());
+    EXPECT_EQ(FloatingPanel::open().size(), 1);
+}
+
 TEST_F(LabelSheet, ARefreshClearsTheSelectionAndKeepsTheFilter) {
     auto model = openModel();
     QPointer<PickElementSheet> sheet = openPanel(*model);
@@ -423,6 +442,116 @@ TEST_F(LabelSheet, EscapeInTheFilterFieldClosesThePanel) {
     EXPECT_TRUE(FloatingPanel::open().isEmpty());
     EXPECT_TRUE(used.empty());
     EXPECT_FALSE(model->pickSession());
+}
+
+}  // namespace
+}  // namespace fremo::app::pick
+
+namespace fremo::app::pick {
+namespace {
+
+// A panel opened while the pick launch of the panel it replaces is still starting: the model ignores its request
+// and the panel never starts a launch of its own. A label panel waits until that launch has returned and then
+// shows an empty list whose refresh does nothing; a size panel keeps waiting and an area panel keeps running until
+// the user closes them. A panel opened after that starts its launch as usual.
+class SecondPanel : public PickFixture {
+protected:
+    std::vector<QString> labels;
+    std::vector<Size2> sizes;
+    std::vector<Frame> areas;
+
+    QWidget* open(AppModel& model, const QString& kind) {
+        FloatingPanel::show(kind, QStringLiteral("t"), model, [&](CloseAction close) -> QWidget* {
+            if (kind == QStringLiteral("label"))
+                return new PickElementSheet(model, close, [this](const QString& l) { labels.push_back(l); });
+            if (kind == QStringLiteral("size"))
+                return new PickSizeSheet(model, close, [this](Size2 s) { sizes.push_back(s); });
+            return new PickAreaSheet(model, QStringLiteral("intro"), AreaMode::screen, Frame{{0, 0}, {10, 10}}, close,
+                                     [this](Frame f) { areas.push_back(f); });
+        });
+        auto panel = FloatingPanel::open().value(kind);
+        return panel ? panel->content() : nullptr;
+    }
+    // The body the second panel shows: waiting (or running) while it has nothing to show.
+    static bool waiting(QWidget* sheet, const QString& kind) {
+        if (kind == QStringLiteral("label"))
+            return static_cast<PickElementSheet*>(sheet)->body() == PickElementSheet::Body::waiting;
+        if (kind == QStringLiteral("size"))
+            return static_cast<PickSizeSheet*>(sheet)->body() == PickSizeSheet::Body::waiting;
+        return static_cast<PickAreaSheet*>(sheet)->state() == PickAreaSheet::State::running;
+    }
+};
+
+TEST_F(SecondPanel, ARequestMadeWhileAnEarlierLaunchStartsIsIgnoredUntilThePanelCloses) {
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"size", "label"}, {"area", "label"}, {"label", "size"}, {"label", "area"}};
+    for (const auto& c : cases) {
+        const QString first = QString::fromLatin1(c.first);
+        const QString second = QString::fromLatin1(c.second);
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        engine->picks = 0;
+        engine->ended = 0;
+        labels.clear();
+        sizes.clear();
+        areas.clear();
+        live->reads = 0;
+        live->set(std::nullopt);
+        auto model = openModel();
+        engine->latch = std::make_shared<Latch>();
+        open(*model, first);
+        auto latch = engine->latch;
+        ASSERT_TRUE(drainUntil([&] { return latch->waitReached(std::chrono::milliseconds(1)); }));
+        ASSERT_TRUE(model->isPickingElement());
+
+        // The second panel replaces the first, whose launch is told to stop; it is still starting.
+        QPointer<QWidget> sheet = open(*model, second);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(FloatingPanel::open().keys(), QStringList{second});
+        EXPECT_TRUE(model->isPickingElement());
+        EXPECT_TRUE(waiting(sheet, second));
+
+        // The first launch returns: its application is quit at once, and nothing starts for the second panel.
+        ASSERT_TRUE(drainUntil([&] { return !model->isPickingElement(); }));
+        QTest::qWait(3 * PickSizeSheet::pollMilliseconds);
+        drain();
+        EXPECT_EQ(engine->picks.load(), 1);
+        EXPECT_EQ(engine->ended.load(), first == QStringLiteral("area") ? 0 : 1);
+        EXPECT_FALSE(model->pickSession());
+        EXPECT_FALSE(AreaOverlay::shownWindow());
+        ASSERT_TRUE(sheet);
+        if (second == QStringLiteral("label")) {
+            auto* labelSheet = static_cast<PickElementSheet*>(sheet.data());
+            EXPECT_EQ(labelSheet->body(), PickElementSheet::Body::labels);
+            EXPECT_EQ(labelSheet->list()->count(), 0);
+            for (auto* refresh : labelSheet->findChildren<QPushButton*>(QStringLiteral("editors.refresh")))
+                if (refresh->isVisibleTo(labelSheet) && refresh->isEnabled()) refresh->click();
+            drain();
+            EXPECT_EQ(labelSheet->list()->count(), 0) << "a refresh without a session does nothing";
+            EXPECT_EQ(labelSheet->bottomButton()->text(), QStringLiteral("editors.done"));
+        } else {
+            EXPECT_TRUE(waiting(sheet, second));
+            EXPECT_EQ(live->reads.load(), 0) << "no session: nothing is read";
+        }
+        EXPECT_TRUE(labels.empty() && sizes.empty() && areas.empty());
+
+        // Closed, the panel is gone; the same kind opened again starts its launch.
+        FloatingPanel::open().value(second)->close();
+        drain();
+        EXPECT_FALSE(sheet);
+        EXPECT_TRUE(FloatingPanel::open().isEmpty());
+        engine->latch.reset();
+        live->set(Size2{800, 600});
+        QPointer<QWidget> again = open(*model, second);
+        ASSERT_TRUE(drainUntil(
+            [&] { return engine->picks.load() == 2 && !model->isPickingElement() && again && !waiting(again, second); },
+            3000));
+        FloatingPanel::open().value(second)->close();
+        AreaOverlay::cancelShown();
+        drain();
+    }
 }
 
 }  // namespace
