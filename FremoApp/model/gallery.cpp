@@ -1,5 +1,6 @@
 #include "FremoApp/model/gallery.hpp"
 #include "FremoApp/model/png_thumbnail.hpp"
+#include "FremoApp/model/thumbnail_cache.hpp"
 
 #include <QAnyStringView>
 #include <QCache>
@@ -184,49 +185,8 @@ namespace {
 // A picture file larger than this is not read for a thumbnail.
 constexpr qint64 maxPictureBytes = 512LL * 1024 * 1024;
 
-// The one cache of downscaled pictures: bounded by its bytes, least recently used first out, and emptied of
-// older revisions as soon as a newer one is stored (the views only ask for the model's current revision).
-class ThumbnailCache {
-public:
-    static constexpr qint64 maxBytes = 256LL * 1024 * 1024;
-
-    std::optional<QImage> find(const QString& key) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (auto* image = cache_.object(key)) return *image;
-        return std::nullopt;
-    }
-
-    void store(const QString& key, qint64 revision, const QImage& image) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (revision > latest_) {
-            latest_ = revision;
-            for (auto it = revisions_.begin(); it != revisions_.end();) {
-                if (it.value() < revision) {
-                    cache_.remove(it.key());
-                    it = revisions_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        // Costs in kibibytes keep large caches within QCache's integer cost.
-        const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
-        if (cache_.insert(key, new QImage(image), cost)) revisions_.insert(key, revision);
-        if (revisions_.size() > cache_.size() * 2 + 64) {
-            for (auto it = revisions_.begin(); it != revisions_.end();)
-                it = cache_.contains(it.key()) ? std::next(it) : revisions_.erase(it);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    QCache<QString, QImage> cache_{static_cast<qsizetype>(maxBytes / 1024)};
-    QHash<QString, qint64> revisions_;
-    qint64 latest_ = std::numeric_limits<qint64>::min();
-};
-
 ThumbnailCache& thumbnailCache() {
-    static ThumbnailCache cache;
+    static ThumbnailCache cache(ThumbnailCache::galleryBudget);
     return cache;
 }
 
