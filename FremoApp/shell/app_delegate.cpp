@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/about_window.hpp"
 #include "FremoApp/shell/dialogs.hpp"
@@ -49,7 +51,10 @@ void bringToFront(QWidget* window) {
 }  // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices services)
-    : model_(std::move(model)), services_(std::move(services)) {}
+    : model_(std::move(model)), services_(std::move(services)) {
+    // On the next turn of the loop: the model finishes its run before a waiting file replaces the script.
+    connect(model_.get(), &app::AppModel::isRunningChanged, this, &AppDelegate::openWaitingFiles, Qt::QueuedConnection);
+}
 
 AppDelegate::~AppDelegate() {
     qApp->removeEventFilter(this);
@@ -104,10 +109,33 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
     assertMainThread();
+    if (model_->isRunning()) {
+        // Opening replaces the script the run reports to; the files open once it has ended.
+        waitingFiles_ += urls;
+        return;
+    }
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         if (auto error = model_->open(url)) presentError(*error);
     }
+}
+
+void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
+    assertMainThread();
+    if (model_->isRunning()) {
+        windowWaiting_ = true;
+        waitingFiles_ += urls;
+        return;
+    }
+    showMainWindow();
+    openHandedOverFiles(urls);
+}
+
+void AppDelegate::openWaitingFiles() {
+    if (model_->isRunning() || (waitingFiles_.isEmpty() && !windowWaiting_)) return;
+    const QList<QUrl> files = std::exchange(waitingFiles_, {});
+    if (std::exchange(windowWaiting_, false)) showMainWindow();
+    openHandedOverFiles(files);
 }
 
 void AppDelegate::presentError(const QString& message) {

@@ -62,8 +62,12 @@ public:
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();
-    // Files handed over by the desktop or by a second launch, in order; each failure is one alert.
+    // Files handed over by the desktop or by a second launch, in order; each failure is one alert. During a run
+    // they wait for its end: the run keeps its script.
     void openHandedOverFiles(const QList<QUrl>& urls);
+    // A later launch handed over its files (possibly none): the window comes up and they open. During a run
+    // both wait for its end, so that nothing of Fremo comes before the application being shot.
+    void acceptLaterLaunch(const QList<QUrl>& urls);
 
     // Window commands.
     void showMainWindow();
@@ -119,6 +123,7 @@ private:
     void observeFileURL();
     void watchForQuestionMark();
     void presentError(const QString& message);
+    void openWaitingFiles();
     void storeWindowFrame();
     void finishQuit();
     double thumbnailHeight() const;
@@ -138,6 +143,8 @@ private:
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
     bool onboardingShowing_ = false;  // as the main view last said
+    QList<QUrl> waitingFiles_;          // handed over during a run
+    bool windowWaiting_ = false;        // a later launch during a run asked for the window
     bool quitting_ = false;
     bool quitAllowed_ = false;
     int quitWaitLimit_ = 10000;

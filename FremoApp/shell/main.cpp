@@ -92,10 +92,7 @@ int main(int argc, char** argv) {
     auto delegate = std::make_unique<shell::AppDelegate>(std::make_unique<app::AppModel>(std::move(services)),
                                                          std::move(shellServices));
     if (!options.separate) {
-        instance.listen([d = delegate.get()](const QList<QUrl>& files) {
-            d->showMainWindow();
-            d->openHandedOverFiles(files);
-        });
+        instance.listen([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
     }
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), [d = delegate.get()] {

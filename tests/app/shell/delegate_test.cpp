@@ -8,12 +8,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QKeyEvent>
+#include <QDataStream>
+
+#include <thread>
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/shell/about_window.hpp"
 #include "FremoApp/shell/main_window.hpp"
 #include "FremoApp/shell/settings_window.hpp"
 #include "FremoApp/shell/shortcut_recorder.hpp"
+#include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
 using namespace fremo;
@@ -102,6 +106,68 @@ TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(c));
     // Each that opened was opened in its turn, the last one last.
     EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(c), QUrl::fromLocalFile(a)}));
+}
+
+TEST_F(StartUp, UnknownOptionsAreSkippedAndTheFileStillOpens) {
+    // Launchers and desktops add options of their own; what Fremo does not know it passes over quietly.
+    const QString script = write("s.fremo");
+    const std::vector<QStringList> cases = {
+        {"--verbose", script},
+        {"-AppleLanguages", "(en)", script},
+        {"--file", script, "--no-such-option"},
+        {"-x", "--separate", script},
+    };
+    for (const auto& arguments : cases) {
+        launch(arguments);
+        EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(script)) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(fakes.alerts->errors.empty()) << arguments.join(' ').toStdString();
+        delegate.reset();
+    }
+}
+
+TEST_F(StartUp, ALaterLaunchDuringARunWaitsForItsEndThenBringsTheWindowAndOpensItsFile) {
+    launch({"--separate"});
+    QTemporaryDir folder;
+    SingleInstance instance(QDir(folder.path()).filePath("fremo.socket"));
+    int launches = 0;
+    ASSERT_TRUE(instance.listen([&](const QList<QUrl>& files) {
+        ++launches;
+        delegate->acceptLaterLaunch(files);
+    }));
+    auto laterLaunch = [&](const QList<QUrl>& files) {
+        bool tookIt = false;
+        const int before = launches;
+        std::thread second([&] { tookIt = SingleInstance(QDir(folder.path()).filePath("fremo.socket")).handOver(files, 3000); });
+        app::drainUntil([&] { return launches > before; });
+        second.join();
+        return tookIt;
+    };
+
+    startHeldRun();
+    const QUrl script = model().fileURL();
+    delegate->window()->hide();
+    const QString other = write("other.fremo");
+    ASSERT_TRUE(laterLaunch({QUrl::fromLocalFile(other)}));
+    settle();
+    // The run goes on with its script, and nothing of Fremo comes up over the application being shot.
+    EXPECT_TRUE(model().isRunning());
+    EXPECT_EQ(model().fileURL(), script);
+    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_TRUE(fakes.alerts->errors.empty());
+
+    // Once it has ended, the window comes up with the file.
+    latch->open();
+    ASSERT_TRUE(runEnds());
+    settle();
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(fakes.alerts->errors.empty());
+
+    // Outside a run a later launch is served at once, and one without files only brings the window.
+    delegate->window()->hide();
+    ASSERT_TRUE(laterLaunch({}));
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
 }
 
 TEST_F(StartUp, EmergencyBreakStopsOnlyARun) {
@@ -205,6 +271,57 @@ TEST_F(MainWindowTest, TheFrameIsRememberedExceptInASeparateLaunch) {
     delegate->window()->resize(900, 600);
     settle();
     EXPECT_EQ(preferences->domains, stored);
+}
+
+TEST_F(MainWindowTest, AStoredFrameOfTheWrongTypeOrGarbageIsIgnoredAndTheWindowStartsCentred) {
+    launch();
+    const QRect centred = delegate->window()->geometry();
+    const QByteArray sound = delegate->window()->saveGeometry();
+    delegate.reset();
+    ASSERT_EQ(centred.size(), QSize(1280, 820));
+
+    // A frame written in the stored form whose rectangles are absurd.
+    auto frameWith = [](QRect frame) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << frame << qint32(0) << quint8(0)
+               << quint8(0) << qint32(1280) << frame;
+        return plat::PlistValue(bytes.toBase64().toStdString());
+    };
+    struct Case {
+        const char* what;
+        plat::PlistValue stored;
+    };
+    const std::vector<Case> cases = {
+        {"a number", plat::PlistValue(42)},
+        {"a flag", plat::PlistValue(true)},
+        {"a list", plat::PlistValue(plat::PlistArray{"AdnQywADAAA="})},
+        {"a dictionary", plat::PlistValue(plat::PlistDict{{"x", plat::PlistValue(1)}})},
+        {"bytes", plat::PlistValue(plat::PlistData{{0x01, 0xD9, 0xD0, 0xCB}})},
+        {"an empty text", plat::PlistValue("")},
+        {"not base64", plat::PlistValue("<frame> 50 60 1300 850 !!")},
+        {"base64 of noise", plat::PlistValue(QByteArray(200, '\x5A').toBase64().toStdString())},
+        {"a frame cut short", plat::PlistValue(sound.left(sound.size() / 2).toBase64().toStdString())},
+        {"a frame of no size", frameWith(QRect(100, 100, 0, 0))},
+        {"a frame turned inside out", frameWith(QRect(QPoint(900, 700), QPoint(100, 100)))},
+    };
+    for (const auto& c : cases) {
+        preferences->domains["org.fremo.Fremo"]["windowFrame.main"] = c.stored;
+        launch();
+        MainWindow* window = delegate->window();
+        EXPECT_EQ(window->geometry(), centred) << c.what;
+        EXPECT_TRUE(window->isVisible()) << c.what;
+        // Moving the window stores a sound frame in its place, which the next launch takes.
+        const QRect moved(window->screen()->availableGeometry().topLeft() + QPoint(0, 20), QSize(800, 540));
+        window->setGeometry(moved);
+        settle();
+        ASSERT_TRUE(model().services().defaults->stringValue("windowFrame.main")) << c.what;
+        delegate.reset();
+        launch();
+        EXPECT_EQ(delegate->window()->size(), moved.size()) << c.what;
+        delegate.reset();
+    }
 }
 
 TEST_F(MainWindowTest, QuestionMarkOpensTheShortcutsOutsideTextFields) {
