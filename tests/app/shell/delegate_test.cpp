@@ -382,6 +382,131 @@ TEST_F(Menus, TitlesAndKeysOfTheMainMenu) {
     EXPECT_TRUE(delegate->action(Command::zoomIn)->shortcuts().contains(QKeySequence("Ctrl+=")));
 }
 
+TEST_F(Menus, EveryItemWithItsKeyAndWhenItIsEnabled) {
+    launch({"--separate"});
+    // The menu as the user finds it: each item's menu, title and keys, and whether it is enabled now.
+    auto read = [&] {
+        delegate->validateMenuItems();
+        QList<std::tuple<QString, QString, QString>> items;
+        QList<bool> enabled;
+        for (QAction* menu : delegate->mainMenu()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                QStringList keys;
+                for (const QKeySequence& key : item->shortcuts()) keys << key.toString(QKeySequence::PortableText);
+                items.append({menu->text(), item->isSeparator() ? QStringLiteral("-") : item->text(), keys.join(", ")});
+                enabled.append(!item->isSeparator() && item->isEnabled());
+            }
+        }
+        return std::pair{items, enabled};
+    };
+    struct Row {
+        const char* menu;
+        const char* title;
+        const char* keys;
+        bool noFile, fileOpen, edited, running;
+    };
+    // Edited: the script changed since it was opened, and its shot has a light and a dark picture; running: the
+    // same during a run.
+    const std::vector<Row> table = {
+        {"Fremo", "shell.menu.about", "", 1, 1, 1, 1},
+        {"Fremo", "shell.menu.checkForUpdates", "", 1, 1, 1, 1},
+        {"Fremo", "-", "", 0, 0, 0, 0},
+        {"Fremo", "shell.menu.settings", "Ctrl+,", 1, 1, 1, 1},
+        {"Fremo", "-", "", 0, 0, 0, 0},
+        {"Fremo", "shell.menu.hide", "Ctrl+H", 1, 1, 1, 1},
+        {"Fremo", "shell.menu.hideOthers", "Ctrl+Alt+H", 1, 1, 1, 1},
+        {"Fremo", "shell.menu.showAll", "", 1, 1, 1, 1},
+        {"Fremo", "-", "", 0, 0, 0, 0},
+        {"Fremo", "shell.menu.quit", "Ctrl+Q", 1, 1, 1, 1},
+        {"shell.menu.file", "shell.menu.newFremoFile", "Ctrl+N", 1, 1, 1, 1},
+        {"shell.menu.file", "shell.menu.open", "Ctrl+O", 1, 1, 1, 1},
+        {"shell.menu.file", "shell.menu.openSample", "", 1, 1, 1, 1},
+        {"shell.menu.file", "-", "", 0, 0, 0, 0},
+        {"shell.menu.file", "shell.menu.copyAgentInstructions", "", 1, 1, 1, 1},
+        {"shell.menu.file", "browser.markAllUpToDate", "Ctrl+Alt+S", 0, 0, 0, 0},
+        {"shell.menu.file", "-", "", 0, 0, 0, 0},
+        {"shell.menu.file", "shell.menu.closeFile", "Ctrl+W", 1, 1, 1, 1},
+        {"shell.menu.edit", "shell.menu.undo", "Ctrl+Z", 0, 0, 1, 0},
+        {"shell.menu.edit", "shell.menu.redo", "Ctrl+Shift+Z", 0, 0, 0, 0},
+        {"shell.menu.edit", "-", "", 0, 0, 0, 0},
+        {"shell.menu.edit", "shell.menu.cut", "Ctrl+X", 1, 1, 1, 1},
+        {"shell.menu.edit", "shell.menu.copy", "Ctrl+C", 1, 1, 1, 1},
+        {"shell.menu.edit", "shell.menu.paste", "Ctrl+V", 1, 1, 1, 1},
+        {"shell.menu.edit", "shell.menu.selectAll", "Ctrl+A", 1, 1, 1, 1},
+        {"shell.menu.view", "model.mode.visual", "Ctrl+1", 0, 1, 1, 1},
+        {"shell.menu.view", "model.mode.source", "Ctrl+2", 0, 1, 1, 1},
+        {"shell.menu.view", "model.mode.gallery", "Ctrl+3", 0, 1, 1, 1},
+        {"shell.menu.view", "-", "", 0, 0, 0, 0},
+        {"shell.menu.view", "shell.menu.nextPicture", "Ctrl+]", 0, 0, 1, 1},
+        {"shell.menu.view", "shell.menu.previousPicture", "Ctrl+[", 0, 0, 1, 1},
+        {"shell.menu.view", "-", "", 0, 0, 0, 0},
+        {"shell.menu.view", "shell.menu.zoomIn", "Ctrl++, Ctrl+=", 1, 1, 1, 1},
+        {"shell.menu.view", "shell.menu.zoomOut", "Ctrl+-", 1, 1, 1, 1},
+        {"shell.menu.view", "shell.menu.actualSize", "Ctrl+0", 1, 1, 1, 1},
+        {"shell.menu.window", "shell.menu.minimize", "Ctrl+M", 1, 1, 1, 1},
+        {"shell.menu.window", "shell.menu.zoomWindow", "", 1, 1, 1, 1},
+        {"shell.menu.help", "shell.menu.keyboardShortcuts", "", 1, 1, 1, 1},
+    };
+    QList<std::tuple<QString, QString, QString>> expectedItems;
+    for (const Row& row : table) expectedItems.append({row.menu, row.title, row.keys});
+    auto expectState = [&](const char* state, bool Row::*column) {
+        const auto [items, enabled] = read();
+        ASSERT_EQ(items, expectedItems) << state;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            EXPECT_EQ(enabled[i], table[static_cast<size_t>(i)].*column)
+                << state << ": " << std::get<1>(items[i]).toStdString();
+    };
+
+    expectState("no file", &Row::noFile);
+    model().open(QUrl::fromLocalFile(write("s.fremo", "app Demo.app\n\nshot a\ncapture window\n")));
+    expectState("file open", &Row::fileOpen);
+    model().setSourceText(model().text() + "\n");
+    showPicturesOfShot("a");
+    expectState("edited", &Row::edited);
+    startHeldRun();
+    model().setSourceText(model().text() + "\n");
+    showPicturesOfShot("intro");
+    settle();
+    ASSERT_FALSE(model().undoStack().isEmpty());
+    expectState("running", &Row::running);
+
+    // Hiding other applications and showing them all is the window manager's here: the items do nothing.
+    delegate->action(Command::hideOthers)->trigger();
+    delegate->action(Command::showAll)->trigger();
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->window()->isMinimized());
+}
+
+TEST_F(Menus, CloseSettingsAndQuitKeysWorkFromTheSettingsAndAboutWindows) {
+    launch({"--separate"});
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    QSignalSpy quitAsked(delegate->action(Command::quit), &QAction::triggered);
+    delegate->showSettings();
+    delegate->showAbout();
+    const std::pair<const char*, QWidget*> windows[] = {{"settings", delegate->settingsWindow()},
+                                                        {"about", delegate->aboutWindow()}};
+    int quits = 0;
+    for (const auto& [name, window] : windows) {
+        auto bringUp = [&, window = window] {
+            window->show();
+            QApplication::setActiveWindow(window);
+        };
+        bringUp();
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(quitAsked.count(), ++quits) << name;
+
+        delegate->settingsWindow()->hide();
+        bringUp();
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        EXPECT_TRUE(delegate->settingsWindow()->isVisible()) << name;
+
+        bringUp();
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(window->isVisible()) << name;
+        EXPECT_FALSE(model().fileURL().isEmpty()) << name;  // the script stays open
+    }
+}
+
 TEST_F(Menus, UndoGoesToAFieldThatCanUndoElseToTheModel) {
     launch({"--separate"});
     model().open(QUrl::fromLocalFile(write("s.fremo")));
