@@ -1,5 +1,7 @@
 #include "FremoApp/look/plain_text.hpp"
 
+#include <QWidget>
+
 namespace fremo::look {
 
 QString visibleControls(const QString& text) {
@@ -47,6 +49,11 @@ QString plainToolTip(const QString& text, int limit) {
     // Always rich text that says exactly the plain text: escaped, spaces kept as they are.
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + plainLine(text, limit).toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+void setPlainToolTip(QWidget& widget, const QString& text, int limit) {
+    widget.setToolTip(plainToolTip(text, limit));
+    widget.setAccessibleDescription(plainLine(text, limit));
 }
 
 }  // namespace fremo::look

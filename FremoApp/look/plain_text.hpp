@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace fremo::look {
 
 // The longest text a tooltip shows; a longer one keeps its beginning and end.
@@ -25,5 +27,9 @@ QString plainLine(const QString& text, int limit, Qt::TextElideMode mode = Qt::E
 // A tooltip that shows `text` as it is, whatever markup it holds: a tooltip that merely looks like markup would
 // otherwise be drawn as rich text. One line, bounded to `limit` characters.
 QString plainToolTip(const QString& text, int limit = longestToolTip);
+
+// Gives `widget` that tooltip, and the same one line as its accessible description: screen readers would
+// otherwise read the tooltip's markup.
+void setPlainToolTip(QWidget& widget, const QString& text, int limit = longestToolTip);
 
 }  // namespace fremo::look

@@ -62,7 +62,7 @@ RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, st
                                                longestName);
     const QString fileName = look::plainLine(url.fileName(), longestName);
     // A file name may hold anything but a slash: markup, control characters, thousands of characters.
-    setToolTip(look::plainToolTip(path));
+    look::setPlainToolTip(*this, path);
     setAccessibleName(fileName);
 
     auto* layout = new QHBoxLayout(this);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -129,6 +130,9 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     const QString shownFile = QString::fromUtf8("<img src=x>\u240Aline two.fremo");
     RecentFileCard* card = column->cards()[0];
     EXPECT_EQ(drawnToolTip(card->toolTip()), QDir(home.path()).filePath(shownFolder + "/" + shownFile));
+    // Screen readers read the same line, without the tooltip's markup.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Description),
+              QDir(home.path()).filePath(shownFolder + "/" + shownFile));
     auto* folder = card->findChild<QLabel*>(QStringLiteral("recentFolder"));
     auto* file = card->findChild<QLabel*>(QStringLiteral("recentFile"));
     ASSERT_TRUE(folder && file);
@@ -144,6 +148,7 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     RecentFileCard* longCard = column->cards()[1];
     const QString tip = drawnToolTip(longCard->toolTip());
     EXPECT_EQ(tip.size(), look::longestToolTip);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(longCard)->text(QAccessible::Description), tip);
     EXPECT_TRUE(tip.startsWith("/aaaa"));
     EXPECT_TRUE(tip.endsWith("aaaa/screenshots.fremo"));
     EXPECT_LE(longCard->findChild<QLabel*>(QStringLiteral("recentFolder"))->property("fullText").toString().size(),
