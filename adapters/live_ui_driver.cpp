@@ -141,34 +141,41 @@ void LiveUIDriver::postMouse(plat::MouseEventType type, const Point2& at) {
 
 // ---- Elements ------------------------------------------------------------------------------------------
 
+std::optional<ElementFrame> LiveUIDriver::frameOnScreen(const plat::AXElement& element, const Window& window) {
+    auto position = pointValue(services_.accessibility->copyAttribute(element, "AXPosition"));
+    auto size = sizeValue(services_.accessibility->copyAttribute(element, "AXSize"));
+    if (!position || !size || !(size->width > 0) || !(size->height > 0)) return std::nullopt;
+    if (window.frame) {
+        const Frame& w = *window.frame;
+        const bool apart = position->x >= w.origin.x + w.size.width || position->y >= w.origin.y + w.size.height ||
+                           position->x + size->width <= w.origin.x || position->y + size->height <= w.origin.y;
+        if (apart) return std::nullopt;
+    }
+    return ElementFrame{{position->x, position->y}, {size->width, size->height}};
+}
+
 std::optional<ElementFrame> LiveUIDriver::locateElement(std::int32_t pid, const std::string& label) {
     bringToFront(pid);
-    // A match that is not on screen cannot be clicked or framed, and the walk goes on to the next one: one without a
-    // position or a size, one of no area, and one wholly outside its window (a toolkit may keep a hidden panel,
-    // still "showing", far off its window).
+    // A match that is not on screen cannot be clicked or framed, and the walk goes on to the next one.
     std::optional<ElementFrame> found;
     walk(pid, [&](const plat::AXElement& element, const Window& window) {
         if (!hasLabel(element, label)) return false;
-        auto position = pointValue(services_.accessibility->copyAttribute(element, "AXPosition"));
-        auto size = sizeValue(services_.accessibility->copyAttribute(element, "AXSize"));
-        if (!position || !size || !(size->width > 0) || !(size->height > 0)) return false;
-        if (window.frame) {
-            const Frame& w = *window.frame;
-            const bool apart = position->x >= w.origin.x + w.size.width || position->y >= w.origin.y + w.size.height ||
-                               position->x + size->width <= w.origin.x || position->y + size->height <= w.origin.y;
-            if (apart) return false;
-        }
-        found = ElementFrame{{position->x, position->y}, {size->width, size->height}};
-        return true;
+        found = frameOnScreen(element, window);
+        return found.has_value();
     });
     return found;
 }
 
+// The labels a step can use: those of elements on screen, as locateElement finds them. A label of an element that
+// is not (a page behind another, kept at no size) is left out, so that neither the pick list nor a failure's
+// "labels seen" offers one that no click or wait would ever find.
 std::vector<std::string> LiveUIDriver::allLabels(std::int32_t pid) {
     bringToFront(pid);
     std::set<std::string> all;
-    walk(pid, [&](const plat::AXElement& element, const Window&) {
-        for (std::string& label : labels(element)) all.insert(std::move(label));
+    walk(pid, [&](const plat::AXElement& element, const Window& window) {
+        std::vector<std::string> found = labels(element);
+        if (found.empty() || !frameOnScreen(element, window)) return false;
+        for (std::string& label : found) all.insert(std::move(label));
         return false;
     });
     return {all.begin(), all.end()};

@@ -63,6 +63,9 @@ private:
     struct Window {
         std::optional<Frame> frame;
     };
+    // The element's frame when it is on screen: with a position and a size of some area, not wholly outside its
+    // window (a toolkit may keep a hidden panel or page, still "showing", far off its window or of no size).
+    std::optional<ElementFrame> frameOnScreen(const plat::AXElement& element, const Window& window);
     // Breadth-first over the application's windows and their descendants that are on screen; `visit` gets each
     // element with the window it belongs to, and returns true to stop.
     void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit);

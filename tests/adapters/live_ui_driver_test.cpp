@@ -88,6 +88,9 @@ TEST_F(LiveUIDriverTest, LabelsComeFromTheSixAttributesAsNonEmptyText) {
     node(3)["AXPlaceholderValue"] = std::string("Your name");
     node(3)["AXIdentifier"] = std::string("name-field");
     node(3)["AXRole"] = std::string("text");  // not a label
+    place(1, 0, 0, 800, 600);
+    place(2, 10, 10, 100, 20);
+    place(3, 10, 40, 100, 20);
     EXPECT_THAT(driver.allLabels(pid),
                 UnorderedElementsAre("Window", "Slider", "Drag it", "typed", "Your name", "name-field"));
     place(3, 5, 6, 7, 8);
@@ -102,8 +105,9 @@ TEST_F(LiveUIDriverTest, AMatchWithoutPositionOrSizeIsNotFound) {
     EXPECT_FALSE(driver.locateElement(pid, "Main"));
 }
 
-// Only what is on screen is walked, for locating a label and for listing labels alike. The window (1) is at
-// 0,0 800x600; the element the table names as "Save" should be the one found, or none.
+// Only what is on screen is walked, for locating a label and for listing labels alike: a label is listed only when
+// it can be found. The window (1) is at 0,0 800x600; the element the table names as "Save" should be the one found,
+// or none.
 struct OnScreenCase {
     const char* name;
     std::function<void(LiveUIDriverTest&)> tree;
@@ -171,6 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
                          saveAt(t, 11);
                      },
                      11, true},
+        OnScreenCase{"only an element of no size says it (a page behind another): neither found nor listed",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXTitle"] = std::string("Save");
+                         t.place(10, 10, 80, 0, 0);
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"only an element wholly outside its window says it: neither found nor listed",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         saveAt(t, 10);
+                         t.place(10, 900, 10, 30, 20);
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"only an element without a position says it: neither found nor listed",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXTitle"] = std::string("Save");
+                         t.node(10)["AXSize"] = plat::Size{30, 20};
+                     },
+                     std::nullopt, false},
         OnScreenCase{"partly inside its window counts",
                      [](LiveUIDriverTest& t) {
                          t.node(1)["AXChildren"] = t.ax->list({10});

@@ -251,9 +251,17 @@ TEST_P(PickPrograms, APanelClosedWhileItsProgramStartsLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, PickPrograms,
     ::testing::Values(Target{"Demo", {}, 20, "Hello", {"Second Button"}, {640, 420}, {700, 500}},
-                      // GTK 3: the pages of its notebook not shown keep their elements in the tree.
+                      // GTK 3 and GTK 4: the pages of their notebooks not shown keep their elements in the tree
+                      // (GTK 4 as "showing", at no size).
                       Target{"Gtk3WidgetFactory",
                              {"Gtk3Factory", "/usr/bin/gtk3-widget-factory", ""},
+                             60,
+                             "Page 2",
+                             {"All systems are operating normally."},
+                             {1400, 800},
+                             {1380, 780}},
+                      Target{"Gtk4WidgetFactory",
+                             {"Gtk4Factory", "/usr/bin/gtk4-widget-factory", ""},
                              60,
                              "Page 2",
                              {"All systems are operating normally."},
