@@ -192,12 +192,9 @@ void RecentColumn::rebuild() {
         auto* card = new RecentFileCard(
             url, [this, url] { model_.forgetRecent(url); },
             [this, url] {
-                auto error = model_.open(url);
-                if (!error) return;
-                // A script that is gone leaves the list as the alert says so; one that is there but cannot be
-                // read keeps its card.
-                if (!QFileInfo::exists(url.toLocalFile())) model_.forgetRecent(url);
-                model_.services().alerts->showError(*error, QString());
+                // A script that cannot be opened keeps its card: the user removes it, or the model drops
+                // missing files when the application next becomes active.
+                if (auto error = model_.open(url)) model_.services().alerts->showError(*error, QString());
             },
             [this, url] { model_.services().workspace->reveal(url.toLocalFile()); });
         cards_->insertWidget(position++, card);

@@ -158,7 +158,7 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     EXPECT_LE(longCard->width(), card->width());
 }
 
-TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedDropsItsCardAndSaysSo) {
+TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedSaysSoAndKeepsItsCardUntilMissingFilesArePruned) {
     const QString kept = writeScript(QStringLiteral("kept.fremo"), cleanScript);
     const QString gone = writeScript(QStringLiteral("gone.fremo"), cleanScript);
     const QString large = writeScript(QStringLiteral("large.fremo"), QByteArray(1200 * 1024, '#'));
@@ -180,12 +180,16 @@ TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedDropsItsCardAndSaysSo) {
         return nullptr;
     };
 
-    // Deleted while the list was showing: one alert, the card and the entry go, the stored list follows.
+    // Deleted while the list was showing: one alert; the card and the entry stay until the user removes them or
+    // the model drops missing files (as it does when the application next becomes active).
     ASSERT_TRUE(QFile::remove(gone));
     QTest::mouseClick(cardOf(gone), Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_EQ(fakes.alerts->errors.size(), 1u);
     EXPECT_TRUE(fakes.alerts->errors[0].first.contains("gone.fremo")) << fakes.alerts->errors[0].first.toStdString();
     EXPECT_TRUE(model->fileURL().isEmpty());
+    EXPECT_EQ(model->recentFiles().size(), 3);
+    EXPECT_NE(cardOf(gone), nullptr);
+    model->pruneRecent();
     EXPECT_EQ(model->recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(large), QUrl::fromLocalFile(kept)}));
     EXPECT_EQ(cardOf(gone), nullptr);
     const auto* stored = preferences->domains[bundleId]["recentFiles"].asArray();
