@@ -16,7 +16,12 @@ namespace {
 
 const QString resourceFolder = QStringLiteral(":/Fremo_FremoApp/");
 
-using Table = QHash<QString, QString>;
+// The texts by key; a text that counts something may have a form of its own for a count of one, written in the
+// file as {"one": "%1 picture", "other": "%1 pictures"}, whose "other" form is the key's text.
+struct Table {
+    QHash<QString, QString> texts;
+    QHash<QString, QString> forOne;
+};
 
 std::optional<Table> readTable(const QString& path) {
     QFile file(path);
@@ -26,8 +31,17 @@ std::optional<Table> readTable(const QString& path) {
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     Table table;
     const auto object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().isString()) table.insert(it.key(), it.value().toString());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString()) {
+            table.texts.insert(it.key(), it.value().toString());
+        } else if (it.value().isObject()) {
+            const auto forms = it.value().toObject();
+            if (!forms.value(QStringLiteral("other")).isString()) continue;
+            table.texts.insert(it.key(), forms.value(QStringLiteral("other")).toString());
+            if (forms.value(QStringLiteral("one")).isString())
+                table.forOne.insert(it.key(), forms.value(QStringLiteral("one")).toString());
+        }
+    }
     return table;
 }
 
@@ -70,13 +84,18 @@ QString text(const QString& key) {
         for (int index = 1; index <= formatterArity(key); ++index) shown += QStringLiteral(" %") + QString::number(index);
         return shown;
     }
-    const auto& loaded = table();
+    const auto& loaded = table().texts;
     auto found = loaded.constFind(key);
     return found == loaded.constEnd() ? key : *found;
 }
 
 QString format(const QString& key, const std::vector<Argument>& arguments, bool withLocale) {
-    const QString pattern = text(key);
+    // A count of one takes the text's form for one, when it has one.
+    QString pattern = text(key);
+    if (!keysAsTexts.load() && arguments.size() == 1 && arguments.front().isNumber && arguments.front().number == 1) {
+        auto one = table().forOne.constFind(key);
+        if (one != table().forOne.constEnd()) pattern = *one;
+    }
     QString result;
     result.reserve(pattern.size() + 16 * static_cast<qsizetype>(arguments.size()));
     // One pass over the pattern: a placeholder is read only from the pattern, never from an inserted argument.
@@ -107,7 +126,7 @@ QString format(const QString& key, const std::vector<Argument>& arguments, bool 
 void useKeysAsTexts(bool on) { keysAsTexts.store(on); }
 bool usesKeysAsTexts() { return keysAsTexts.load(); }
 
-QStringList tableKeys() { return table().keys(); }
+QStringList tableKeys() { return table().texts.keys(); }
 
 const std::vector<std::pair<QString, int>>& formatterKeys() {
     static const std::vector<std::pair<QString, int>> keys{

@@ -94,6 +94,28 @@ TEST(AppCopy, FormattersFillTheirArgumentsInOrderInOnePass) {
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+TEST(AppCopy, ACountOfOneTakesTheSingularWhereTheTextHasOne) {
+    struct Case { QString actual; const char* expected; };
+    const Case cases[] = {
+        {AppCopy::Browser::problemCount(1), "1 problem"},
+        {AppCopy::Browser::problemCount(2), "2 problems"},
+        {AppCopy::Browser::problemCount(0), "0 problems"},
+        {AppCopy::Browser::pictureCount(1), "1 picture"},
+        {AppCopy::Browser::pictureCount(11), "11 pictures"},
+        {AppCopy::Browser::otherPictures(1), "1 other picture in the folder"},
+        {AppCopy::Editors::stepCount(1), "1 step"},
+        {AppCopy::Editors::stepCount(-1), "-1 steps"},
+        {AppCopy::Problems::heading(1), "1 problem"},
+        {AppCopy::Problems::heading(3), "3 problems"},
+        // Texts without a form of their own read the same for one.
+        {AppCopy::Browser::runLogFailed(1), "1 failed"},
+        {AppCopy::Browser::shotsChanged(1), "1 changed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+    // The plain look-up gives the general form.
+    EXPECT_EQ(AppCopy::text("browser.problemCount"), QStringLiteral("%1 problems"));
+}
+
 TEST(AppCopy, SizesAndPointerPositionsIgnoreTheLocaleOtherNumbersFollowIt) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
