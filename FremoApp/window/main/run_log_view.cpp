@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "FremoApp/look/plain_text.hpp"
@@ -67,6 +66,13 @@ RunLogView::RunLogView(QWidget* parent) : QWidget(parent) {
     rows_->addStretch(1);
     scroll_->setWidget(rowsHost_);
     layout->addWidget(scroll_, 1);
+    // New rows are laid out after they are added, and the scroll range grows only then: a log that shows its end
+    // moves to the new end whenever the range grows, so that the newest line is never left half below the edge.
+    auto* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followsEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followsEnd_) bar->setValue(maximum);
+    });
 
     setRunning(false);
     setLines({});
@@ -88,10 +94,9 @@ void RunLogView::setLines(const QStringList& lines) {
     placeholder_->setVisible(lines_.isEmpty());
     copyButton_->setEnabled(!lines_.isEmpty());
     if (lines_.size() != oldCount && !lines_.isEmpty()) {
-        // Once the rows are laid out, the newest line goes to the bottom edge.
-        QTimer::singleShot(0, this, [this] {
-            scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
-        });
+        // The newest line goes to the bottom edge, now and once the new rows are laid out.
+        followsEnd_ = true;
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
     }
 }
 

@@ -40,6 +40,8 @@ private:
     QLabel* statusText_ = nullptr;
     QPushButton* copyButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    // The log shows its end, and keeps showing it as rows are added and laid out.
+    bool followsEnd_ = true;
     QWidget* rowsHost_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QLabel* placeholder_ = nullptr;

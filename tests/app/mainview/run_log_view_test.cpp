@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "FremoApp/window/main/run_log_view.hpp"
 #include "tests/app/mainview/mainview_fixture.hpp"
@@ -76,6 +77,32 @@ TEST_F(RunLogViewTest, AnyLineIsOneRowOfPlainBoundedTextAndIsCopiedWhole) {
     EXPECT_LT(rows[1]->sizeHint().height(), 2 * rows[0]->sizeHint().height());
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("copyLog")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), markup + "\n" + controls + "\n" + huge);
+}
+
+TEST_F(RunLogViewTest, TheNewestLineStaysWhollyInViewAsLinesArrive) {
+    RunLogView view;
+    view.resize(700, 160);
+    view.show();
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Lines arrive one at a time, as during a run, and several at once, as at its end; each time the newest row ends
+    // inside the visible part of the log, not cut off by its lower edge.
+    const int batches[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 1, 6, 1};
+    QStringList lines;
+    for (const int count : batches) {
+        for (int i = 0; i < count; ++i) {
+            lines << QStringLiteral("[03:25:%1]     line %2: saved hello-dark.png").arg(lines.size()).arg(lines.size());
+            view.setLines(lines);
+        }
+        QTest::qWait(50);
+        auto rows = view.findChildren<QLabel*>(QStringLiteral("runLogLine"));
+        QLabel* newest = nullptr;
+        for (auto* row : rows)
+            if (row->text() == lines.last()) newest = row;
+        ASSERT_NE(newest, nullptr);
+        EXPECT_LE(newest->mapTo(scroll->viewport(), QPoint(0, newest->height())).y(), scroll->viewport()->height())
+            << lines.size() << " lines";
+    }
 }
 
 }  // namespace
