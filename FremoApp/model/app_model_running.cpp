@@ -38,6 +38,7 @@ struct FlagGuard {
 
 // What a run took with it when it started: edits made during the run never reach it.
 struct AppModel::RunStart {
+    QUrl file;  // the script the run shoots
     QString text;
     QString folder;
     RunOptions options;
@@ -100,6 +101,7 @@ void AppModel::run(const std::optional<QString>& only) {
     if (fileURL_.isEmpty() || isRunning_ || confirming_) return;
 
     auto start = std::make_shared<RunStart>();
+    start->file = fileURL_;
     start->text = text_;
     start->folder = scriptFolder();
     if (only) start->options.only = std::vector<std::string>{only->toStdString()};
@@ -180,6 +182,13 @@ void AppModel::startRun(const std::shared_ptr<RunStart>& start) {
             log->log(AppCopy::text("model.run.doNotDisturbOff").toStdString(), std::nullopt);
         }
         queue->post([this, report = std::move(report), start] {
+            // Another script opened during the run (or none left open) must not take on this run's failures,
+            // fingerprints and new pictures: they belong to the script that was shot.
+            if (fileURL_ != start->file) {
+                refreshGallery();
+                setRunning(false);
+                return;
+            }
             recordRunEnd(report, start->text, start->allAppearances,
                          start->options.switchSystemAppearance || start->scriptSwitchesMac);
         });

@@ -348,6 +348,47 @@ TEST_F(Running, TheEmergencyStopStopsARunAndStopAndWaitWaitsForItsEnd) {
     EXPECT_EQ(model->runLog().count(QStringLiteral("model.run.stopping")), 1);
 }
 
+// A script opened while another one's run goes on must not take on that run's outcome when it ends: the shots
+// are named alike, but the failures, fingerprints and new pictures belong to the script that was shot.
+TEST_F(Running, ARunsOutcomeStaysWithItsScriptWhenAnotherOneWasOpenedMeanwhile) {
+    silenceWarnings();
+    auto latch = std::make_shared<Latch>();
+    engine->latch = latch;
+    ShotResult failed;
+    failed.shotName = "intro";
+    failed.appearance = Appearance::light;
+    failed.failure = "failed: no window";
+    ShotResult shot;
+    shot.shotName = "intro";
+    shot.appearance = Appearance::dark;
+    shot.savedFiles = {home.filePath(QStringLiteral("project/screenshots/intro-dark.png")).toStdString()};
+    engine->report = RunReport{{failed, shot}};
+    fakes.executor = std::make_shared<ThreadExecutor>();
+    auto model = makeModel();
+    ModelTestAccess::openText(*model, scriptPath(), script());
+    model->run(std::nullopt);
+    ASSERT_TRUE(drainUntil([&] { return latch->waitReached(std::chrono::milliseconds(1)); }));
+
+    QDir(home.path()).mkpath(QStringLiteral("other/Demo.app"));
+    const QString other = home.filePath(QStringLiteral("other/screenshots.fremo"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script().toUtf8());
+    }
+    ASSERT_FALSE(model->open(QUrl::fromLocalFile(other)).has_value());
+    latch->open();
+    ASSERT_TRUE(drainUntil([&] { return !model->isRunning(); }));
+    drain();
+
+    EXPECT_EQ(model->fileURL(), QUrl::fromLocalFile(other));
+    EXPECT_TRUE(model->failures().isEmpty());
+    EXPECT_EQ(model->status(QStringLiteral("intro")).kind, ShotStatus::Kind::notShot);
+    EXPECT_TRUE(model->newPaths().isEmpty());
+    for (const auto& [key, value] : preferences->domains[bundleId])
+        EXPECT_EQ(key.rfind("fingerprints:", 0), std::string::npos) << key;
+}
+
 TEST_F(Running, SettingShowRunLogClearsUnseenFailuresOnlyWhenShown) {
     silenceWarnings();
     engine->lines = {{"failed: x", std::nullopt}};
