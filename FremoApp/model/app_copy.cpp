@@ -160,6 +160,7 @@ const std::vector<std::pair<QString, int>>& formatterKeys() {
         {QStringLiteral("model.outsideAccess.message"), 1},
         {QStringLiteral("model.run.doNotDisturbProblem"), 1},
         {QStringLiteral("model.shortcutTaken"), 1},
+        {QStringLiteral("model.unsaved.title"), 1},
         {QStringLiteral("problems.heading"), 1},
         {QStringLiteral("problems.atLine"), 2},
         {QStringLiteral("donotdisturb.setUp"), 2},
@@ -263,6 +264,7 @@ QString doNotDisturbProblem(const QString& problem) {
     return format(QStringLiteral("model.run.doNotDisturbProblem"), {problem});
 }
 QString shortcutTaken(const QString& shortcut) { return format(QStringLiteral("model.shortcutTaken"), {shortcut}); }
+QString unsavedTitle(const QString& fileName) { return format(QStringLiteral("model.unsaved.title"), {fileName}); }
 }  // namespace Model
 
 namespace Problems {

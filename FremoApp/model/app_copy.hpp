@@ -98,6 +98,7 @@ QString cleanDesktopMessage(const QString& shortcut);
 QString outsideAccessMessage(const QString& paths);
 QString doNotDisturbProblem(const QString& problem);
 QString shortcutTaken(const QString& shortcut);
+QString unsavedTitle(const QString& fileName);
 }  // namespace Model
 
 namespace Problems {

@@ -185,6 +185,11 @@ public:
     // True while closing or replacing the file would lose text: an external change is pending, or the editor's
     // text is not what the file holds (a failed write). The shell asks before closing, opening or quitting.
     bool hasUnsavedChanges() const;
+    // Asked before the open file is closed or replaced (closing it, opening another file, quitting): while closing
+    // it would lose text, asks the user what to do with that text and does it. An unsaved text can be saved again
+    // (going on only when that works) or discarded; a pending external change is resolved either way. True when
+    // the caller may go on; false when the user cancelled, saving failed again, or the file changed meanwhile.
+    bool mayLeaveFile();
     // Opening fails with the reader's message.
     std::optional<QString> open(const QUrl& url);
     void reopenLastFile();
@@ -360,6 +365,8 @@ private:
     QString saveProblem_;
     // A run or pick whose warnings are showing: a second one cannot start meanwhile.
     bool confirming_ = false;
+    // The question before leaving the file is showing: a second one is not asked meanwhile.
+    bool askingToLeave_ = false;
 
     // Runs, outcome and picks.
     friend class ModelTestAccess;

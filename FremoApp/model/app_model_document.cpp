@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/path_watcher.hpp"
 #include "FremoApp/model/script_file.hpp"
 #include "core/language/samples.hpp"
@@ -43,6 +44,49 @@ PathWatcher& AppModel::fileWatcher() {
 bool AppModel::hasUnsavedChanges() const {
     if (fileURL_.isEmpty()) return false;
     return externalChange_ || !diskText_ || *diskText_ != text_;
+}
+
+bool AppModel::mayLeaveFile() {
+    if (!hasUnsavedChanges()) return true;
+    if (askingToLeave_) return false;
+    askingToLeave_ = true;
+    const QUrl file = fileURL_;
+    const QString name = QFileInfo(file.toLocalFile()).fileName();
+    const bool external = externalChange_;
+    int answer = 0;
+    if (external) {
+        // The choice the external-change alert offers, and a way back.
+        answer = services_.alerts->choose(
+            AppCopy::Browser::externalChangeTitle(name), AppCopy::text("browser.externalChangeMessage"),
+            {AppCopy::text("browser.useFileOnDisk"), AppCopy::text("browser.keepFremoVersion"),
+             AppCopy::text("model.cancel")});
+    } else {
+        const QString consequence = AppCopy::text("model.unsaved.message");
+        answer = services_.alerts->choose(
+            AppCopy::Model::unsavedTitle(name),
+            saveProblem_.isEmpty() ? consequence : saveProblem_ + QStringLiteral("\n\n") + consequence,
+            {AppCopy::text("model.unsaved.trySaving"), AppCopy::text("model.unsaved.discard"),
+             AppCopy::text("model.cancel")});
+    }
+    askingToLeave_ = false;
+    // Whatever happened while the question showed (another file opened, the change resolved) is not what was asked.
+    if (fileURL_ != file || externalChange_ != external) return false;
+    if (external) {
+        if (answer == 0) {
+            resolveExternalChange(false);
+            return true;
+        }
+        if (answer == 1) {
+            resolveExternalChange(true);
+            return !hasUnsavedChanges();
+        }
+        return false;
+    }
+    if (answer == 0) {
+        save();
+        return !hasUnsavedChanges();
+    }
+    return answer == 1;
 }
 
 std::optional<QString> AppModel::open(const QUrl& url) {

@@ -1,6 +1,8 @@
 #include "FremoApp/shell/app_delegate.hpp"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
@@ -70,6 +73,7 @@ void AppDelegate::applicationWillFinishLaunching() {
     buildMainMenu();
     // Quitting passes through here first, so that a run in progress can end properly.
     qApp->installEventFilter(this);
+    observeSession();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) applicationDidBecomeActive();
     });
@@ -114,6 +118,9 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
         waitingFiles_ += urls;
         return;
     }
+    // One question for them all: once one opens, the text of the file it replaced is settled.
+    const bool anyFile = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (anyFile && !model_->mayLeaveFile()) return;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         if (auto error = model_->open(url)) presentError(*error);
@@ -471,7 +478,7 @@ MenuBarController* AppDelegate::menuBar() {
 void AppDelegate::newDocument() {
     if (!services_.dialogs) return;
     const auto chosen = services_.dialogs->saveNewScript(text("shell.newFile.message"));
-    if (!chosen) return;
+    if (!chosen || !model_->mayLeaveFile()) return;
     QSaveFile file(*chosen);
     const QByteArray bytes = QByteArray(Samples::newFile().data(), static_cast<qsizetype>(Samples::newFile().size()));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -485,11 +492,12 @@ void AppDelegate::newDocument() {
 void AppDelegate::openDocument() {
     if (!services_.dialogs) return;
     const auto chosen = services_.dialogs->openScript();
-    if (!chosen) return;
+    if (!chosen || !model_->mayLeaveFile()) return;
     if (auto error = model_->open(QUrl::fromLocalFile(*chosen))) presentError(*error);
 }
 
 void AppDelegate::openSample() {
+    if (!model_->mayLeaveFile()) return;
     if (auto error = model_->openSample()) presentError(*error);
 }
 
@@ -499,6 +507,7 @@ void AppDelegate::closeFile() {
         key->close();
         return;
     }
+    if (!model_->mayLeaveFile()) return;
     model_->closeFile();
 }
 
@@ -519,27 +528,73 @@ void AppDelegate::copyAgentInstructions() {
 void AppDelegate::requestQuit() { QCoreApplication::quit(); }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::Quit && !quitAllowed_ && model_->isRunning()) {
-        // A run in progress ends properly first: it puts the desktop's appearance, the pointer, the target
-        // application and its temporary folder back. Then the program quits.
-        event->ignore();
-        if (!quitting_) {
-            quitting_ = true;
-            model_->stop();
-            connect(model_.get(), &app::AppModel::isRunningChanged, this, [this] {
-                if (!model_->isRunning()) finishQuit();
-            });
-            QTimer::singleShot(quitWaitLimit_, this, &AppDelegate::finishQuit);
+    if (watched != qApp || event->type() != QEvent::Quit || quitAllowed_) return QObject::eventFilter(watched, event);
+    const bool running = model_->isRunning();
+    if (!running && !quitting_ && !mustAskBeforeQuitting()) return QObject::eventFilter(watched, event);
+    // Held back: a run in progress ends properly first (it puts the desktop's appearance, the pointer, the target
+    // application and its temporary folder back), and text that closing would lose is asked about. Then the
+    // program quits. Further requests meanwhile join this one.
+    event->ignore();
+    if (quitting_) return true;
+    quitting_ = true;
+    if (running) {
+        model_->stop();
+        quitWaitEnded_ = connect(model_.get(), &app::AppModel::isRunningChanged, this, [this] {
+            if (!model_->isRunning()) finishQuit();
+        });
+        if (!quitWaitTimer_) {
+            quitWaitTimer_ = new QTimer(this);
+            quitWaitTimer_->setSingleShot(true);
+            connect(quitWaitTimer_, &QTimer::timeout, this, &AppDelegate::finishQuit);
         }
-        return true;
+        quitWaitTimer_->start(quitWaitLimit_);
+    } else {
+        // Asked on the next turn of the loop, not inside the request.
+        QTimer::singleShot(0, this, &AppDelegate::finishQuit);
     }
-    return QObject::eventFilter(watched, event);
+    return true;
 }
 
+bool AppDelegate::mustAskBeforeQuitting() const { return model_->hasUnsavedChanges() && !endingSessionAgreed_; }
+
 void AppDelegate::finishQuit() {
-    if (quitAllowed_) return;
+    if (quitAllowed_ || !quitting_) return;
+    disconnect(quitWaitEnded_);
+    if (quitWaitTimer_) quitWaitTimer_->stop();
+    if (mustAskBeforeQuitting()) {
+        // The question is about the open script: the window shows it (also when it was the window just closed).
+        showMainWindow();
+        if (!model_->mayLeaveFile()) {
+            quitting_ = false;
+            return;
+        }
+    }
     quitAllowed_ = true;
     QCoreApplication::quit();
+}
+
+bool AppDelegate::mayEndSession() {
+    if (!model_->hasUnsavedChanges()) return true;
+    showMainWindow();
+    endingSessionAgreed_ = model_->mayLeaveFile();
+    return endingSessionAgreed_;
+}
+
+void AppDelegate::observeSession() {
+    // The session's manager asks before it ends the session; the quit that follows then asks nothing more.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!model_->hasUnsavedChanges()) return;
+        if (!manager.allowsInteraction()) {
+            model_->save();  // one more try; nothing can be asked
+            return;
+        }
+        if (!mayEndSession()) manager.cancel();
+        manager.release();
+    });
+    // An agreement holds for the text it was given for.
+    for (auto signal : {&app::AppModel::textChanged, &app::AppModel::externalChangeChanged,
+                        &app::AppModel::fileURLChanged})
+        connect(model_.get(), signal, this, [this] { endingSessionAgreed_ = false; });
 }
 
 }  // namespace fremo::shell

@@ -20,6 +20,7 @@
 #include "FremoApp/shell/update_controller.hpp"
 
 class QAction;
+class QTimer;
 class QMenuBar;
 class QWidget;
 
@@ -95,9 +96,12 @@ public:
     void markAllUpToDate();
     void copyAgentInstructions();
 
-    // Quitting: a run in progress is stopped and waited for (at most `limit`), then the program quits.
+    // Quitting: a run in progress is stopped and waited for (at most `limit`); then, when quitting would lose the
+    // script's text, the user is asked (AppModel::mayLeaveFile); then the program quits.
     void requestQuit();
     void setQuitWaitLimit(int milliseconds) { quitWaitLimit_ = milliseconds; }
+    // True once nothing holds the quit back any more: the program is on its way out.
+    bool quitAgreed() const { return quitAllowed_; }
 
     // The menus' state now, and the action of a command (for tests and for the views that share one).
     MenuInputs menuInputs() const;
@@ -112,7 +116,10 @@ public:
     UpdateController& updater();
     QMenuBar* mainMenu() const { return mainMenu_; }
 
-    // Holds back the application's quit while a run ends.
+    // The session is ending: asks about text that quitting would lose. True when the session may end.
+    bool mayEndSession();
+
+    // Holds back the application's quit while a run ends and while the user is asked about unsaved text.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,6 +133,8 @@ private:
     void openWaitingFiles();
     void storeWindowFrame();
     void finishQuit();
+    bool mustAskBeforeQuitting() const;
+    void observeSession();
     double thumbnailHeight() const;
     void setThumbnailHeight(double height);
 
@@ -147,6 +156,9 @@ private:
     bool windowWaiting_ = false;        // a later launch during a run asked for the window
     bool quitting_ = false;
     bool quitAllowed_ = false;
+    bool endingSessionAgreed_ = false;
+    QMetaObject::Connection quitWaitEnded_;
+    QTimer* quitWaitTimer_ = nullptr;
     int quitWaitLimit_ = 10000;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,6 +23,13 @@ std::optional<QString> firstOf(QFileDialog& dialog) {
 }
 
 const QString scriptFilter = QStringLiteral("Fremo (*.fremo)");
+
+// The box's second text, shown as it is: file names and messages may hold what looks like markup.
+void setPlainInformativeText(QMessageBox& box, const QString& text) {
+    box.setInformativeText(text);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
 
 }  // namespace
 
@@ -87,7 +95,7 @@ app::Alerts::Answer DialogAlerts::warn(const QString& title, const QString& mess
 void DialogAlerts::showError(const QString& message, const QString& detail) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fremo"), message, QMessageBox::Ok, activeParent());
     box.setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty()) box.setInformativeText(detail);
+    if (!detail.isEmpty()) setPlainInformativeText(box, detail);
     box.exec();
 }
 
@@ -99,6 +107,26 @@ bool DialogAlerts::confirm(const QString& title, const QString& message, const Q
     box.setDefaultButton(go);
     box.exec();
     return box.clickedButton() == go;
+}
+
+int DialogAlerts::choose(const QString& title, const QString& message, const QStringList& answers) {
+    const int last = int(answers.size()) - 1;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Fremo"), title, QMessageBox::NoButton, activeParent());
+    box.setTextFormat(Qt::PlainText);
+    setPlainInformativeText(box, message);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i <= last; ++i) {
+        QPushButton* button = box.addButton(answers[i], i == last ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        button->setObjectName(QStringLiteral("answer%1").arg(i));
+        buttons.append(button);
+    }
+    if (last >= 0) {
+        box.setEscapeButton(buttons.last());
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    }
+    box.exec();
+    const int chosen = int(buttons.indexOf(box.clickedButton()));
+    return chosen < 0 ? last : chosen;
 }
 
 void DialogAlerts::beep() { QApplication::beep(); }

@@ -38,6 +38,7 @@ public:
                 const QString& suppressTitle) override;
     void showError(const QString& message, const QString& detail) override;
     bool confirm(const QString& title, const QString& message, const QString& continueTitle) override;
+    int choose(const QString& title, const QString& message, const QStringList& answers) override;
     void beep() override;
 };
 

@@ -88,6 +88,9 @@ public:
     virtual void showError(const QString& message, const QString& detail) = 0;
     // A warning without a box (e.g. access outside the script's folder): true to go on.
     virtual bool confirm(const QString& title, const QString& message, const QString& continueTitle) = 0;
+    // A question with two or more answers, each a button in the order given. The last answer is the one that
+    // changes nothing: Escape and closing the question give it too. The index of the answer chosen.
+    virtual int choose(const QString& title, const QString& message, const QStringList& answers) = 0;
     virtual void beep() = 0;
 };
 

@@ -192,6 +192,7 @@ void RecentColumn::rebuild() {
         auto* card = new RecentFileCard(
             url, [this, url] { model_.forgetRecent(url); },
             [this, url] {
+                if (!model_.mayLeaveFile()) return;
                 // A script that cannot be opened keeps its card: the user removes it, or the model drops
                 // missing files when the application next becomes active.
                 if (auto error = model_.open(url)) model_.services().alerts->showError(*error, QString());

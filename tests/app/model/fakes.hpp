@@ -55,6 +55,22 @@ public:
     bool confirm(const QString& title, const QString& message, const QString& continueTitle) override {
         return warn(title, message, continueTitle, QString()).proceed;
     }
+    struct Asked {
+        QString title, message;
+        QStringList answers;
+    };
+    // Answers to questions, taken in order; an empty queue gives the last answer (the one that changes nothing).
+    std::deque<int> choices;
+    std::vector<Asked> asked;
+    std::function<void()> whileAsking;  // runs while a question is up, before it is answered
+    int choose(const QString& title, const QString& message, const QStringList& answers) override {
+        asked.push_back({title, message, answers});
+        if (whileAsking) whileAsking();
+        if (choices.empty()) return int(answers.size()) - 1;
+        const int choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
     void beep() override { ++beeps; }
 };
 

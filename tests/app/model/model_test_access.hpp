@@ -22,10 +22,15 @@ public:
     // A script file with that text, written to disk and set as the open document.
     static void openText(AppModel& model, const QString& path, const QString& text) {
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
         file.close();
         model.fileURL_ = QUrl::fromLocalFile(path);
         model.text_ = text;
+        // The file holds the text, as after opening it: nothing is unsaved.
+        if (written) {
+            model.diskText_ = text;
+            model.diskBytes_ = text.toStdString();
+        }
     }
     static void setText(AppModel& model, const QString& text) { model.text_ = text; }
     static void setGallery(AppModel& model, Gallery gallery) { model.gallery_ = std::move(gallery); }

@@ -297,6 +297,7 @@ TEST_F(Running, NoSecondRunWhileOneRunsOrWhileWarningsShow) {
         }
         void showError(const QString&, const QString&) override {}
         bool confirm(const QString&, const QString&, const QString&) override { return true; }
+        int choose(const QString&, const QString&, const QStringList& answers) override { return int(answers.size()) - 1; }
         void beep() override {}
     };
     ports->systemAppearance = Appearance::dark;

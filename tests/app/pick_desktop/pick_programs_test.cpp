@@ -34,6 +34,7 @@ public:
     Answer warn(const QString&, const QString&, const QString&, const QString&) override { return {true, false}; }
     void showError(const QString&, const QString&) override {}
     bool confirm(const QString&, const QString&, const QString&) override { return true; }
+    int choose(const QString&, const QString&, const QStringList& answers) override { return int(answers.size()) - 1; }
     void beep() override {}
 };
 

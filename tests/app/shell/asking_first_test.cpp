@@ -1,0 +1,307 @@
+// Closing the script, opening another file and quitting ask first while the script holds text that would be lost:
+// a failed save (a real read-only folder) or a change by another program (a real second writer). Every way in
+// asks, every answer does what it says, and Cancel keeps the script open with its text and the disk as it was.
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+#include "FremoApp/shell/main_window.hpp"
+#include "tests/app/model/script_helpers.hpp"
+#include "tests/app/shell/shell_fixture.hpp"
+
+using namespace fremo;
+using namespace fremo::shell;
+using namespace fremo::shell::testing;
+
+namespace {
+
+const QByteArray saved = "shot a\ncapture window\n";
+const QByteArray mine = "shot mine\ncapture window\n";
+const QByteArray theirs = "shot theirs\ncapture window\n";
+
+void writeFromAnotherProgram(const QString& path, const QByteArray& text) {
+    const int status = QProcess::execute(QStringLiteral("/bin/sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" > \"$1\""),
+                                          QStringLiteral("sh"), path, QString::fromUtf8(text)});
+    ASSERT_EQ(status, 0);
+}
+
+class AskingFirst : public ShellFixture {
+public:
+    // For the table of the ways in.
+    using ShellFixture::delegate;
+    using ShellFixture::dialogs;
+    using ShellFixture::model;
+    QString project, script, other, fresh;
+    bool quitWent = false;
+
+protected:
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        project = QDir(home.path()).filePath("project");
+        QDir().mkpath(project);
+        script = QDir(project).filePath("screenshots.fremo");
+        other = write("other.fremo", "shot other\ncapture window\n");
+        fresh = QDir(home.path()).filePath("new.fremo");
+        start();
+    }
+    void TearDown() override {
+        setProjectWritable(true);
+        ShellFixture::TearDown();
+    }
+
+    // A new launch with the script open as it was last saved.
+    void start() {
+        setProjectWritable(true);
+        delegate.reset();
+        app::writeBytes(script, saved);
+        QFile::remove(fresh);
+        fakes.alerts->asked.clear();
+        fakes.alerts->choices.clear();
+        fakes.alerts->whileAsking = nullptr;
+        launch({"--separate"});
+        ASSERT_EQ(model().open(QUrl::fromLocalFile(script)), std::nullopt);
+    }
+    void setProjectWritable(bool writable) {
+        ::chmod(QFile::encodeName(project).constData(), writable ? 0755 : 0555);
+    }
+    void edit(const QByteArray& text) {
+        model().setText(QString::fromUtf8(text));
+        model().save();
+    }
+    // An edit Fremo cannot save; the folder stays read-only.
+    void failToSave() {
+        setProjectWritable(false);
+        app::PermissionsObeyed obeyed;
+        edit(mine);
+        ASSERT_FALSE(model().saveProblem().isEmpty());
+    }
+    void changeOutside() {
+        writeFromAnotherProgram(script, theirs);
+        edit(mine);
+        ASSERT_TRUE(model().externalChange());
+    }
+public:
+    // A quit as the menu, the last window's closing and the session's end all give it.
+    // Whether the quit went through at once, or after the question.
+    bool quit() {
+        QEvent event(QEvent::Quit);
+        const bool heldBack = delegate->eventFilter(qApp, &event);
+        settle();
+        return !heldBack || delegate->quitAgreed();
+    }
+};
+
+// The ways of leaving the script: each gives its command and tells whether it was carried out.
+struct Way {
+    const char* name;
+    std::function<void(AskingFirst&)> give;
+    std::function<bool(AskingFirst&)> carriedOut;
+};
+
+class EveryWayAsks : public AskingFirst, public ::testing::WithParamInterface<Way> {};
+
+// What the user answers and what it leaves on disk.
+struct Answer {
+    const char* name;
+    bool external;       // a change by another program (else a failed save)
+    int choice;          // the answer's index
+    bool writable;       // the folder is writable when the answer is carried out
+    bool carriedOut;     // the command goes on
+    QByteArray onDisk;   // the script file afterwards
+};
+
+const Answer answers[] = {
+    {"Cancel", false, 2, true, false, saved},
+    {"TrySavingAgainFails", false, 0, false, false, saved},
+    {"TrySavingAgainWorks", false, 0, true, true, mine},
+    {"DiscardChanges", false, 1, false, true, saved},
+    {"CancelTheExternalChoice", true, 2, true, false, theirs},
+    {"UseTheFileOnDisk", true, 0, true, true, theirs},
+    {"KeepFremosVersion", true, 1, true, true, mine},
+};
+
+TEST_P(EveryWayAsks, AndEachAnswerDoesWhatItSays) {
+    const Way& way = GetParam();
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        start();
+        if (answer.external)
+            changeOutside();
+        else
+            failToSave();
+        fakes.alerts->choices = {answer.choice};
+        setProjectWritable(answer.writable);
+        {
+            app::PermissionsObeyed obeyed;
+            way.give(*this);
+        }
+        ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+        EXPECT_EQ(fakes.alerts->asked[0].answers.last(), "model.cancel");
+        EXPECT_EQ(way.carriedOut(*this), answer.carriedOut);
+        EXPECT_EQ(app::readBytes(script), answer.onDisk);
+        if (!answer.carriedOut) {
+            // Nothing closed, nothing replaced: the script is open with the user's text.
+            EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(script));
+            EXPECT_EQ(model().text().toUtf8(), mine);
+            EXPECT_TRUE(model().hasUnsavedChanges());
+            EXPECT_FALSE(QFileInfo::exists(fresh)) << "a new file is written only after the question";
+        }
+    }
+}
+
+TEST_P(EveryWayAsks, NothingToLoseAsksNothing) {
+    const Way& way = GetParam();
+    edit(mine);
+    ASSERT_FALSE(model().hasUnsavedChanges());
+    way.give(*this);
+    EXPECT_TRUE(fakes.alerts->asked.empty());
+    EXPECT_TRUE(way.carriedOut(*this));
+    EXPECT_EQ(app::readBytes(script), mine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EveryWayAsks,
+    ::testing::Values(
+        Way{"CloseFile",
+            [](AskingFirst& s) { s.delegate->action(Command::closeFile)->trigger(); },
+            [](AskingFirst& s) { return s.model().fileURL().isEmpty(); }},
+        Way{"Open",
+            [](AskingFirst& s) {
+                s.dialogs->answers = {s.other};
+                s.delegate->action(Command::openDocument)->trigger();
+            },
+            [](AskingFirst& s) { return s.model().fileURL() == QUrl::fromLocalFile(s.other); }},
+        Way{"OpenSample",
+            [](AskingFirst& s) { s.delegate->action(Command::openSample)->trigger(); },
+            [](AskingFirst& s) {
+                return s.model().fileURL().toLocalFile().endsWith("/Sample/screenshots.fremo");
+            }},
+        Way{"NewFile",
+            [](AskingFirst& s) {
+                s.dialogs->answers = {s.fresh};
+                s.delegate->action(Command::newDocument)->trigger();
+            },
+            [](AskingFirst& s) { return s.model().fileURL() == QUrl::fromLocalFile(s.fresh); }},
+        Way{"FileHandedOverBySecondLaunch",
+            [](AskingFirst& s) { s.delegate->openHandedOverFiles({QUrl::fromLocalFile(s.other)}); },
+            [](AskingFirst& s) { return s.model().fileURL() == QUrl::fromLocalFile(s.other); }},
+        Way{"Quit", [](AskingFirst& s) { s.quitWent = s.quit(); }, [](AskingFirst& s) { return s.quitWent; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AskingFirst, TheQuestionForAFailedSaveNamesTheFileAndTheReason) {
+    failToSave();
+    delegate->closeFile();
+    ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+    const auto& asked = fakes.alerts->asked[0];
+    EXPECT_EQ(asked.title, "model.unsaved.title screenshots.fremo");
+    EXPECT_EQ(asked.message, model().saveProblem() + "\n\nmodel.unsaved.message");
+    EXPECT_EQ(asked.answers, (QStringList{"model.unsaved.trySaving", "model.unsaved.discard", "model.cancel"}));
+}
+
+TEST_F(AskingFirst, TheQuestionForAnExternalChangeOffersTheAlertsChoiceAndCancel) {
+    changeOutside();
+    delegate->closeFile();
+    ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+    const auto& asked = fakes.alerts->asked[0];
+    EXPECT_EQ(asked.title, "browser.externalChangeTitle screenshots.fremo");
+    EXPECT_EQ(asked.message, "browser.externalChangeMessage");
+    EXPECT_EQ(asked.answers, (QStringList{"browser.useFileOnDisk", "browser.keepFremoVersion", "model.cancel"}));
+}
+
+TEST_F(AskingFirst, SeveralHandedOverFilesAskOnceAndCancelOpensNone) {
+    const QString third = write("third.fremo", "shot third\ncapture window\n");
+    failToSave();
+    delegate->openHandedOverFiles({QUrl::fromLocalFile(other), QUrl::fromLocalFile(third)});
+    EXPECT_EQ(fakes.alerts->asked.size(), 1u);
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(script));
+    fakes.alerts->choices = {1};
+    delegate->openHandedOverFiles({QUrl::fromLocalFile(other), QUrl::fromLocalFile(third)});
+    EXPECT_EQ(fakes.alerts->asked.size(), 2u);
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(third));
+}
+
+TEST_F(AskingFirst, ClosingTheLastWindowBringsItBackForTheQuestionAndCancelLeavesItOpen) {
+    changeOutside();
+    ASSERT_TRUE(delegate->window()->isVisible());
+    delegate->window()->close();  // hidden; the program is asked to quit
+    EXPECT_FALSE(delegate->window()->isVisible());
+    bool shownWhileAsking = false;
+    fakes.alerts->whileAsking = [&] { shownWhileAsking = delegate->window()->isVisible(); };
+    EXPECT_FALSE(quit());
+    EXPECT_TRUE(shownWhileAsking);
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->quitAgreed());
+    EXPECT_TRUE(model().externalChange());
+    // Asked again, the user keeps Fremo's version: it is written and the program quits.
+    fakes.alerts->choices = {1};
+    EXPECT_TRUE(quit());
+    EXPECT_EQ(app::readBytes(script), mine);
+    QEvent again(QEvent::Quit);
+    EXPECT_FALSE(delegate->eventFilter(qApp, &again));
+    EXPECT_EQ(fakes.alerts->asked.size(), 2u);
+}
+
+TEST_F(AskingFirst, QuittingDuringARunStopsTheRunFirstThenAsks) {
+    startHeldRun();
+    const QString running = model().fileURL().toLocalFile();
+    writeFromAnotherProgram(running, theirs);
+    model().setText(QStringLiteral("app Demo.app\n\nshot intro\ncapture window\n# mine\n"));
+    model().save();
+    ASSERT_TRUE(model().externalChange());
+    bool stillRunningWhenAsked = true;
+    fakes.alerts->whileAsking = [&] { stillRunningWhenAsked = model().isRunning(); };
+    fakes.alerts->choices = {0};  // the file on disk
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quitEvent));
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quitEvent));  // a second request joins the first
+    EXPECT_TRUE(runEnds());
+    settle();
+    ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+    EXPECT_FALSE(stillRunningWhenAsked);
+    EXPECT_EQ(model().runLog().filter("model.run.stopping").size(), 1);
+    EXPECT_TRUE(delegate->quitAgreed());
+    EXPECT_EQ(app::readBytes(running), theirs);
+}
+
+TEST_F(AskingFirst, QuittingDuringARunAndCancellingKeepsTheProgramAndTheText) {
+    startHeldRun();
+    const QString running = model().fileURL().toLocalFile();
+    writeFromAnotherProgram(running, theirs);
+    model().setText(QStringLiteral("# mine\n"));
+    model().save();
+    ASSERT_TRUE(model().externalChange());
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quitEvent));
+    EXPECT_TRUE(runEnds());
+    settle();
+    EXPECT_EQ(fakes.alerts->asked.size(), 1u);
+    EXPECT_FALSE(delegate->quitAgreed());
+    EXPECT_EQ(model().text(), "# mine\n");
+    EXPECT_TRUE(model().externalChange());
+    EXPECT_EQ(app::readBytes(running), theirs);
+}
+
+TEST_F(AskingFirst, TheEndOfTheSessionAsksOnceAndItsAnswerHoldsForItsText) {
+    failToSave();
+    EXPECT_FALSE(delegate->mayEndSession());  // cancelled: the session does not end
+    EXPECT_EQ(fakes.alerts->asked.size(), 1u);
+    fakes.alerts->choices = {1};
+    EXPECT_TRUE(delegate->mayEndSession());  // discarded
+    // The quit that ends the session asks nothing more.
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_FALSE(delegate->eventFilter(qApp, &quitEvent));
+    EXPECT_EQ(fakes.alerts->asked.size(), 2u);
+    // The session went on after all, and the user typed more: that text is asked about again.
+    {
+        app::PermissionsObeyed obeyed;
+        edit("shot more\ncapture window\n");
+    }
+    EXPECT_FALSE(quit());
+    EXPECT_EQ(fakes.alerts->asked.size(), 3u);
+    EXPECT_EQ(app::readBytes(script), saved);
+}
+
+}  // namespace
