@@ -23,6 +23,7 @@
 #include "FremoApp/window/main/onboarding_view.hpp"
 #include "FremoApp/window/main/run_controls.hpp"
 #include "FremoApp/window/main/run_log_view.hpp"
+#include "FremoApp/window/main/save_problem_bar.hpp"
 #include "FremoApp/window/main/shortcuts_view.hpp"
 #include "FremoApp/window/main/status_bar.hpp"
 #include "FremoApp/window/main/welcome_view.hpp"
@@ -86,6 +87,8 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
+    // A failed save is on show above the editors until a write succeeds.
+    detailLayout->addWidget(new SaveProblemBar(model_));
     editorArea_ = new QStackedWidget;
     editorSplit_ = new QSplitter(Qt::Horizontal);
     editorSplit_->setObjectName(QStringLiteral("editorSplit"));

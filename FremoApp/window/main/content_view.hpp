@@ -1,6 +1,6 @@
 // The root of the main window: the permissions onboarding, the welcome screen, or the split view of an open
-// script (shots sidebar; editor, preview, run log and status bar), with the window's toolbar, the alert for a
-// script changed on disk and the keyboard-shortcuts sheet.
+// script (shots sidebar; the notice of a failed save, editor, preview, run log and status bar), with the window's
+// toolbar, the alert for a script changed on disk and the keyboard-shortcuts sheet.
 #pragma once
 
 #include <QPointer>

@@ -1,0 +1,66 @@
+#include "FremoApp/window/main/save_problem_bar.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/app_model.hpp"
+#include "FremoApp/window/main/main_style.hpp"
+
+namespace fremo::app {
+
+SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("saveProblemBar"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 8, 10, 8);
+    card_ = new look::CardFrame(this);
+    card_->setFill(look::withOpacity(look::Palette::current().red, 0.12));
+    card_->setBorder(look::withOpacity(look::Palette::current().red, 0.35));
+    outer->addWidget(card_);
+
+    auto* row = new QHBoxLayout(card_);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto* icon = new QLabel(card_);
+    icon->setPixmap(ui::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, ui::Tone::red));
+    icon->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    // The writer's message names the file and the reason; it is shown as it is, never as markup.
+    problem_ = new QLabel(card_);
+    problem_->setObjectName(QStringLiteral("saveProblem"));
+    ui::styleText(problem_, look::TextStyle::body, ui::Tone::primary, QFont::DemiBold);
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail_ = new QLabel(AppCopy::text("browser.saveProblemDetail"), card_);
+    detail_->setObjectName(QStringLiteral("saveProblemDetail"));
+    ui::styleText(detail_, look::TextStyle::callout, ui::Tone::secondary);
+    detail_->setWordWrap(true);
+    texts->addWidget(problem_);
+    texts->addWidget(detail_);
+    row->addLayout(texts, 1);
+
+    trySaving_ = new QPushButton(AppCopy::text("model.unsaved.trySaving"), card_);
+    trySaving_->setObjectName(QStringLiteral("trySavingAgain"));
+    look::glassButtonStyle(trySaving_);
+    connect(trySaving_, &QPushButton::clicked, this, [this] { model_.save(); });
+    row->addWidget(trySaving_, 0, Qt::AlignVCenter);
+
+    connect(&model_, &AppModel::saveProblemChanged, this, &SaveProblemBar::refresh);
+    connect(&model_, &AppModel::fileURLChanged, this, &SaveProblemBar::refresh);
+    refresh();
+}
+
+void SaveProblemBar::refresh() {
+    const QString& problem = model_.saveProblem();
+    problem_->setText(problem);
+    setVisible(!problem.isEmpty() && !model_.fileURL().isEmpty());
+}
+
+}  // namespace fremo::app
