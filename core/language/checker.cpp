@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "core/language/parser.hpp"
 #include "core/language/section.hpp"
@@ -30,6 +31,13 @@ struct Checker::ShotSteps {
     std::vector<Copy> copies;             // every shot's copy steps, in file order
     std::vector<Diagnostic> captures;     // one capture per shot: the second and later ones
     std::vector<Diagnostic> repeats;      // a shot setting set twice in one shot
+    // Every shot's pictures, in file order: whether it captures, and its own appearance list when it has one.
+    struct Pictures {
+        bool captures = false;
+        bool ownAppearances = false;
+        std::vector<Appearance> appearances;
+    };
+    std::vector<Pictures> pictures;
     // Every shot's name and line, in file order; the names stand one after another in one text when they are
     // kept here, or stay in the shots otherwise.
     bool keepsNames = false;
@@ -125,10 +133,12 @@ void Checker::ShotSteps::add(const Shot& shot) {
         names.push_back(shot.name);
     }
     lines.push_back(shot.line);
+    Pictures& shotPictures = pictures.emplace_back();
     std::optional<LineNumber> firstCapture;
     std::optional<LineNumber> firstSettings[6];  // the first line of each key, in the order of the keys
     for (const Step& step : shot.steps) {
         if (const auto* capture = step.as<Step::Capture>()) {
+            shotPictures.captures = true;
             if (!firstCapture) {
                 firstCapture = capture->capture.line;
             } else {
@@ -142,6 +152,10 @@ void Checker::ShotSteps::add(const Shot& shot) {
         }
         if (const auto* background = step.as<Step::Background>()) {
             if (background->path) backgrounds.push_back({*background->path, background->line});
+        }
+        if (const auto* appearance = step.as<Step::Appearance>()) {  // the last one counts
+            shotPictures.ownAppearances = true;
+            shotPictures.appearances = appearance->appearances;
         }
         if (const auto* copy = step.as<Step::Copy>()) copies.push_back({copy->from, copy->to, copy->line});
         const char* key = repeatedSettingKey(step);
@@ -204,7 +218,9 @@ std::vector<Diagnostic> Checker::verify(std::vector<Diagnostic> layout, const Fr
     checkApp(file, baseDirectory, fileExisting, diagnostics);
     checkBackground(file, steps, baseDirectory, fileExisting, diagnostics);
     checkCopies(file, steps, baseDirectory, fileExisting, diagnostics);
-    checkDuplicateShotNames(steps, diagnostics);
+    checkSaveFolder(file, baseDirectory, fileExisting, diagnostics);
+    const std::vector<std::size_t> firstOfName = checkDuplicateShotNames(steps, diagnostics);
+    checkPictureNames(file, steps, firstOfName, diagnostics);
     diagnostics.insert(diagnostics.end(), steps.captures.begin(), steps.captures.end());
     diagnostics.insert(diagnostics.end(), steps.repeats.begin(), steps.repeats.end());
     return diagnostics;
@@ -244,7 +260,16 @@ void Checker::checkCopies(const FremoFile& file, const ShotSteps& steps, const s
     for (const ShotSteps::Copy& copy : steps.copies) checkOne(copy.from, copy.to, copy.line);
 }
 
-void Checker::checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics) {
+void Checker::checkSaveFolder(const FremoFile& file, const std::string& baseDirectory,
+                              const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics) {
+    // A missing folder is made by the run; a file in its place would make every picture fail.
+    if (!fileExisting.isFile(resolvePath(file.settings.saveTo, baseDirectory))) return;
+    diagnostics.push_back(Diagnostic::fileLevel("the save folder \"" + file.settings.saveTo +
+                                                "\" is a file: no picture can be saved in it"));
+}
+
+std::vector<std::size_t> Checker::checkDuplicateShotNames(const ShotSteps& steps,
+                                                          std::vector<Diagnostic>& diagnostics) {
     // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII. Only
     // those few are kept apart, in a deque: its strings stay where they are as it grows, so the keys can point at them.
     const std::size_t count = steps.names.size();
@@ -265,6 +290,94 @@ void Checker::checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagno
         diagnostics.emplace_back(steps.lines[i],
                                  "shot \"" + name + "\" is already used on line " +
                                      lineNumberText(steps.lines[first[i]]),
+                                 "shot " + name);
+    }
+    return first;
+}
+
+namespace {
+
+// Whether the runner can save a picture under the name: not empty, not "." or "..", without "/" or controls.
+bool canBeFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (byte == '/') return false;
+            ++pos;
+            continue;
+        }
+        const char32_t scalar = text::decodeScalar(name, pos);
+        if (scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Checker::checkPictureNames(const FremoFile& file, const ShotSteps& steps,
+                                const std::vector<std::size_t>& firstOfName, std::vector<Diagnostic>& diagnostics) {
+    // A shot's picture is its name, with "-light" or "-dark" when it is shot in both appearances. Two shots of
+    // different names save the same picture only when one of them is shot in one appearance and named like the
+    // other's picture: "a-light" beside "a" in light and dark. So only such names are looked up, among the shots
+    // in both appearances. Names compare in their composed forms, as shot names do; a name used twice is reported
+    // as such, not here.
+    const auto appearancesOf = [&](std::size_t shot) -> const std::vector<Appearance>& {
+        const ShotSteps::Pictures& pictures = steps.pictures[shot];
+        return pictures.ownAppearances ? pictures.appearances : file.settings.appearances;
+    };
+    const auto savesPictures = [&](std::size_t shot) {
+        return steps.pictures[shot].captures && firstOfName[shot] == shot && canBeFileName(steps.names[shot]);
+    };
+    const auto key = [](std::string_view name) { return text::isAscii(name) ? std::string(name) : text::nfc(name); };
+    struct Candidate {
+        std::size_t shot;
+        Appearance appearance;  // the suffix its name ends with
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < steps.names.size(); ++i) {
+        const std::string_view name = steps.names[i];
+        const bool light = name.ends_with("-light"), dark = name.ends_with("-dark");
+        if ((!light && !dark) || !savesPictures(i) || appearancesOf(i).size() >= 2) continue;
+        candidates.push_back({i, light ? Appearance::light : Appearance::dark});
+    }
+    if (candidates.empty()) return;
+
+    std::unordered_map<std::string, std::size_t> inBoth;  // the shots in both appearances, by name
+    for (std::size_t i = 0; i < steps.names.size(); ++i)
+        if (savesPictures(i) && appearancesOf(i).size() >= 2) inBoth.emplace(key(steps.names[i]), i);
+    struct Clash {
+        std::size_t shot, other;
+        Appearance appearance;
+    };
+    std::vector<Clash> clashes;
+    for (const Candidate& candidate : candidates) {
+        const std::string_view name = steps.names[candidate.shot];
+        const std::size_t suffix = candidate.appearance == Appearance::light ? 6 : 5;
+        const auto found = inBoth.find(key(name.substr(0, name.size() - suffix)));
+        if (found == inBoth.end()) continue;
+        const std::vector<Appearance>& both = appearancesOf(found->second);
+        if (std::find(both.begin(), both.end(), candidate.appearance) == both.end()) continue;
+        // The later shot is the one to change.
+        if (found->second < candidate.shot)
+            clashes.push_back({candidate.shot, found->second, candidate.appearance});
+        else
+            clashes.push_back({found->second, candidate.shot, candidate.appearance});
+    }
+    std::stable_sort(clashes.begin(), clashes.end(), [](const Clash& a, const Clash& b) { return a.shot < b.shot; });
+    const std::string extension(fileExtension(file.settings.outputFormat));
+    for (std::size_t k = 0; k < clashes.size(); ++k) {
+        const Clash& clash = clashes[k];
+        if (k > 0 && clashes[k - 1].shot == clash.shot) continue;  // one message per shot
+        const std::string name(steps.names[clash.shot]);
+        const bool suffixed = appearancesOf(clash.shot).size() >= 2;
+        const std::string picture =
+            name + (suffixed ? "-" + std::string(rawValue(clash.appearance)) : std::string()) + "." + extension;
+        diagnostics.emplace_back(steps.lines[clash.shot],
+                                 "shot \"" + name + "\" saves its picture as \"" + picture + "\", as shot \"" +
+                                     std::string(steps.names[clash.other]) + "\" on line " +
+                                     lineNumberText(steps.lines[clash.other]) + " does. Rename one of them.",
                                  "shot " + name);
     }
 }

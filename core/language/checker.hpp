@@ -20,9 +20,10 @@ struct Checker {
     };
 
     // Parses and verifies a script. The diagnostics come in this order: the parser's (unclosed quotes first), the
-    // sections', then the app, the background images, the copy sources, duplicate shot names, a second capture in
-    // a shot, and a shot setting set twice in one shot. Paths are resolved against `baseDirectory` (the script's
-    // folder) only to ask `fileExisting`; messages quote them as written.
+    // sections', then the app, the background images, the copy sources, a save folder that is a file, duplicate
+    // shot names, two shots saving the same picture, a second capture in a shot, and a shot setting set twice in
+    // one shot. Paths are resolved against `baseDirectory` (the script's folder) only to ask `fileExisting`;
+    // messages quote them as written.
     static Result check(std::string_view text, const std::string& baseDirectory, const FileExisting& fileExisting);
 
     // The diagnostics of `check`, the same list in the same order, without keeping the parsed file: each shot is
@@ -45,7 +46,13 @@ private:
                                 const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
     static void checkCopies(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,
                             const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
-    static void checkDuplicateShotNames(const ShotSteps& steps, std::vector<Diagnostic>& diagnostics);
+    static void checkSaveFolder(const FremoFile& file, const std::string& baseDirectory,
+                                const FileExisting& fileExisting, std::vector<Diagnostic>& diagnostics);
+    // Reports every repeated shot name; gives, for each shot, the index of the first shot of its name.
+    static std::vector<std::size_t> checkDuplicateShotNames(const ShotSteps& steps,
+                                                            std::vector<Diagnostic>& diagnostics);
+    static void checkPictureNames(const FremoFile& file, const ShotSteps& steps,
+                                  const std::vector<std::size_t>& firstOfName, std::vector<Diagnostic>& diagnostics);
 };
 
 namespace detail {

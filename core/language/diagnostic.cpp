@@ -26,4 +26,10 @@ bool LiveFileExisting::exists(const std::string& path) const {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+bool LiveFileExisting::isFile(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace fremo

@@ -31,12 +31,18 @@ class FileExisting {
 public:
     virtual ~FileExisting() = default;
     virtual bool exists(const std::string& path) const = 0;
+    // Whether something that is not a folder is at the path. Stand-ins that know only what exists answer no.
+    virtual bool isFile(const std::string& path) const {
+        (void)path;
+        return false;
+    }
 };
 
 // The file system itself: true for a file or a folder, following symbolic links.
 class LiveFileExisting final : public FileExisting {
 public:
     bool exists(const std::string& path) const override;
+    bool isFile(const std::string& path) const override;
 };
 
 }  // namespace fremo

@@ -135,6 +135,10 @@ public:
 class FakeFileExisting final : public FileExisting {
 public:
     bool exists(const std::string& path) const override { return QFileInfo::exists(QString::fromStdString(path)); }
+    bool isFile(const std::string& path) const override {
+        const QFileInfo info(QString::fromStdString(path));
+        return info.exists() && !info.isDir();
+    }
 };
 
 // Runs work at once on the calling thread.

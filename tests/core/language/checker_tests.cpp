@@ -12,18 +12,22 @@
 namespace fremo {
 namespace {
 
-// A file system that holds exactly the given absolute paths, and remembers what it was asked.
+// A file system that holds exactly the given absolute paths (of them, `files` are not folders), and remembers
+// which paths it was asked about.
 class FakeFiles final : public FileExisting {
 public:
-    explicit FakeFiles(std::set<std::string> paths = {}) : paths_(std::move(paths)) {}
+    explicit FakeFiles(std::set<std::string> paths = {}, std::set<std::string> files = {})
+        : paths_(std::move(paths)), files_(std::move(files)) {}
     bool exists(const std::string& path) const override {
         asked.push_back(path);
-        return paths_.count(path) > 0;
+        return paths_.count(path) > 0 || files_.count(path) > 0;
     }
+    bool isFile(const std::string& path) const override { return files_.count(path) > 0; }
     mutable std::vector<std::string> asked;
 
 private:
     std::set<std::string> paths_;
+    std::set<std::string> files_;
 };
 
 const std::string base = "/work/site";
@@ -119,6 +123,73 @@ TEST(Checker, ShotNamesCompareByCanonicalEquivalence) {
                                                               "shot Cafe\xCC\x81")});
 }
 
+TEST(Checker, TwoShotsSavingTheSamePicturePointToTheFirst) {
+    const FakeFiles files({"/work/site/A.app"});
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Diagnostic> expected;
+    };
+    const auto clash = [](LineNumber line, const std::string& shot, const std::string& picture,
+                          const std::string& other, LineNumber otherLine) {
+        return Diagnostic(line,
+                          "shot \"" + shot + "\" saves its picture as \"" + picture + "\", as shot \"" + other +
+                              "\" on line " + std::to_string(otherLine) + " does. Rename one of them.",
+                          "shot " + shot);
+    };
+    const Case cases[] = {
+        {"a one-appearance shot named like another's light picture",
+         "app A.app\n\nshot a\ncapture window\n\nshot a-light\nappearance light\ncapture window\n",
+         {clash(6, "a-light", "a-light.png", "a", 3)}},
+        {"the later shot is the one reported",
+         "app A.app\n\nshot a-dark\nappearance dark\ncapture window\n\nshot a\ncapture window\n",
+         {clash(7, "a", "a-dark.png", "a-dark", 3)}},
+        {"the project's appearances and output format",
+         "app A.app\nappearance light\noutput format jpeg\n\nshot x-dark\ncapture window\n\n"
+         "shot x\nappearance light and dark\ncapture window\n",
+         {clash(8, "x", "x-dark.jpg", "x-dark", 5)}},
+        {"names compare in their composed forms",
+         "app A.app\n\nshot Caf\xC3\xA9\ncapture window\n\nshot Cafe\xCC\x81-light\nappearance light\n"
+         "capture window\n",
+         {clash(6, "Cafe\xCC\x81-light", "Cafe\xCC\x81-light.png", "Caf\xC3\xA9", 3)}},
+        {"a shot that captures nothing saves nothing",
+         "app A.app\n\nshot a\ncapture window\n\nshot a-light\nappearance light\nwait 1 second\n", {}},
+        {"both shots in both appearances save four pictures",
+         "app A.app\n\nshot a\ncapture window\n\nshot a-light\ncapture window\n", {}},
+        {"a name used twice is reported only as such",
+         "app A.app\n\nshot a\nappearance light\ncapture window\n\nshot a\nappearance light\ncapture window\n",
+         {Diagnostic(7, "shot \"a\" is already used on line 3", "shot a")}},
+        {"one message per shot",
+         "app A.app\n\nshot a\ncapture window\n\nshot a-light\nappearance light\ncapture window\n\n"
+         "shot a-dark\nappearance dark\ncapture window\n",
+         {clash(6, "a-light", "a-light.png", "a", 3), clash(10, "a-dark", "a-dark.png", "a", 3)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(check(c.text, files), c.expected) << c.name;
+}
+
+TEST(Checker, ASaveFolderThatIsAFileIsAProblemOfTheWholeFile) {
+    const std::string script = "app A.app\nsave to out\n\nshot a\ncapture window\n";
+    const auto problem = [](const std::string& folder) {
+        return Diagnostic::fileLevel("the save folder \"" + folder + "\" is a file: no picture can be saved in it");
+    };
+    EXPECT_EQ(check(script, FakeFiles({"/work/site/A.app"}, {"/work/site/out"})),
+              std::vector<Diagnostic>{problem("out")});
+    EXPECT_TRUE(check(script, FakeFiles({"/work/site/A.app", "/work/site/out"})).empty()) << "a folder is fine";
+    EXPECT_TRUE(check(script, FakeFiles({"/work/site/A.app"})).empty()) << "a missing folder is made by the run";
+    EXPECT_EQ(check("app A.app\n\nshot a\ncapture window\n",
+                    FakeFiles({"/work/site/A.app"}, {"/work/site/screenshots"})),
+              std::vector<Diagnostic>{problem("screenshots")})
+        << "the default folder too";
+}
+
+TEST(Checker, TheFileSystemTellsFilesFromFolders) {
+    const LiveFileExisting files;
+    EXPECT_FALSE(files.isFile("/"));
+    EXPECT_TRUE(files.isFile("/etc/hostname") || files.isFile("/etc/passwd"));
+    EXPECT_FALSE(files.isFile("/no/such/path"));
+    EXPECT_FALSE(files.isFile(std::string("/etc/passwd\0", 12)));
+}
+
 TEST(Checker, OneCapturePerShot) {
     const FakeFiles files({"/work/site/A.app"});
     const std::string second = "shot \"menu\" already captures on line 7. A shot takes one picture: start a new "
@@ -164,6 +235,26 @@ TEST(Checker, EveryRuleInItsOrder) {
                   "shot \"intro\" is already used on line 5",
                   "shot \"intro\" already captures on line 10. A shot takes one picture: start a new shot for this one.",
                   "shot \"intro\" already has \"shadow\" on line 9. Keep one.",
+              }));
+}
+
+TEST(Checker, TheSaveFolderAndPictureRulesInTheirPlaces) {
+    const FakeFiles files({}, {"/work/site/out"});
+    const auto diagnostics = check("app A.app\nsave to out\ncopy data to {tmp}\n\nshot a\ncapture window\n\n"
+                                   "shot a\ncapture window\n\nshot a-light\nappearance light\ncapture window\n"
+                                   "capture window\n",
+                                   files);
+    std::vector<std::string> messages;
+    for (const auto& diagnostic : diagnostics) messages.push_back(diagnostic.message);
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "no app bundle at \"A.app\"",
+                  "nothing at \"data\" to copy",
+                  "the save folder \"out\" is a file: no picture can be saved in it",
+                  "shot \"a\" is already used on line 5",
+                  "shot \"a-light\" saves its picture as \"a-light.png\", as shot \"a\" on line 5 does. Rename one of "
+                  "them.",
+                  "shot \"a-light\" already captures on line 13. A shot takes one picture: start a new shot for this one.",
               }));
 }
 
