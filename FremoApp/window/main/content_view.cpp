@@ -34,7 +34,8 @@ namespace {
 
 const QString showPreviewKey = QStringLiteral("showPreviewPanel");
 
-// The alert for a script changed on disk: only its two buttons close it.
+// The alert for a script changed on disk: while it shows, only its two buttons close it. Once answered it is hidden
+// and goes, and until it has gone it no longer holds anything back (quitting closes every window first).
 class ExternalChangeAlert final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -45,7 +46,12 @@ protected:
         if (event->key() == Qt::Key_Escape) return;
         QMessageBox::keyPressEvent(event);
     }
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void closeEvent(QCloseEvent* event) override {
+        if (isVisible())
+            event->ignore();
+        else
+            QMessageBox::closeEvent(event);
+    }
 };
 
 QWidget* made(const MainViewParts::Factory& factory, AppModel& model, QWidget* parent) {

@@ -137,6 +137,9 @@ TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
     QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("useFileOnDisk")), Qt::LeftButton);
     EXPECT_FALSE(model->externalChange());
     EXPECT_EQ(model->text(), QStringLiteral("app /bin\n\nshot other\ncapture window\n"));
+    // Answered, it is hidden and holds nothing back: quitting closes every window, this one too until it has gone.
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(alert->close());
 }
 
 }  // namespace
