@@ -136,5 +136,34 @@ TEST_F(CheckingTest, ShotNamesMatchInTheirComposedForm) {
     EXPECT_EQ(model->selection(), Selection::shot(composed));
 }
 
+// What would make a run lose pictures is a problem before anything runs: a save folder that is a file on disk, and
+// a shot named like another shot's picture.
+TEST_F(CheckingTest, ASaveFolderThatIsAFileAndTwoShotsSavingOnePictureAreProblems) {
+    // The problems about pictures (the script has problems of its own).
+    const auto messages = [&] {
+        std::vector<std::string> found;
+        for (const auto& diagnostic : model->diagnostics())
+            if (diagnostic.message.find("picture") != std::string::npos) found.push_back(diagnostic.message);
+        return found;
+    };
+    const std::string clash = "shot \"intro-light\" saves its picture as \"intro-light.png\", as shot \"intro\" on line ";
+    // "intro" is shot in light and dark, as the project says: its light picture is "intro-light.png".
+    model->setSourceText(model->text() + "\nshot intro-light\nappearance light\ncapture window\n");
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(messages(), std::vector<std::string>{clash + "7 does. Rename one of them."});
+
+    const QString file = QDir(home.path()).filePath("pictures");
+    writeBytes(file, "a file, not a folder");
+    model->setSourceText(QString(model->text()).replace("app \"/bin/true\"\n", "app \"/bin/true\"\nsave to pictures\n"));
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "the save folder \"pictures\" is a file: no picture can be saved in it",
+                              clash + "8 does. Rename one of them.",
+                          }));
+    EXPECT_EQ(readBytes(file), "a file, not a folder");
+}
+
 }  // namespace
 }  // namespace fremo::app
