@@ -118,7 +118,8 @@ TEST_F(UnsavedTextTest, ARecentFileCardAsksBeforeItReplacesTheScript) {
 
     auto clickCard = [&] {
         auto cards = column.cards();
-        auto it = std::find_if(cards.begin(), cards.end(), [&](RecentFileCard* c) { return c->toolTip() == other; });
+        auto it = std::find_if(cards.begin(), cards.end(),
+                               [&](RecentFileCard* c) { return c->url() == QUrl::fromLocalFile(other); });
         ASSERT_NE(it, cards.end());
         QTest::mouseClick(*it, Qt::LeftButton);
     };
