@@ -32,6 +32,9 @@ inline const std::string start = "Start";
 inline const std::string fixProblemsFirst = "Fix the problems in the script first.";
 inline const std::string keepFremoVersion = "Keep Fremo's Version";
 inline const std::string useFileOnDisk = "Use the File on Disk";
+inline const std::string trySavingAgain = "Try Saving Again";
+inline const std::string discardChanges = "Discard Changes";
+inline const std::string cancel = "Cancel";
 }  // namespace Seen
 
 // The shots of the example script, in order.

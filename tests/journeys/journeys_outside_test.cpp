@@ -1,6 +1,6 @@
 // Journeys where something outside Fremo steps in: another program rewrites the script while Fremo holds edits it
-// could not save; the emergency break's desktop-wide key and quitting end a run. Each checks what the user sees and
-// what is left on disk and on the desktop.
+// could not save; quitting with such an edit asks first; the emergency break's desktop-wide key and quitting end a
+// run. Each checks what the user sees and what is left on disk and on the desktop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +102,38 @@ TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerD
     EXPECT_TRUE(desk_.waitFor(pid, "8 pictures", 5s)) << "the status bar should follow the file on disk";
     pollUntil([] { return false; }, 1s);
     EXPECT_EQ(user_.readScript(), outside) << "taking the file on disk must leave it as it is";
+}
+
+TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswerDoesWhatItSays) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    const std::string original = user_.readScript();
+    const std::string typed = "# typed while Fremo could not save";
+    ASSERT_TRUE(typeUnsaved(pid, typed)) << "the edit should show and stay unsaved";
+    // The failed save is on show above the editors, with the reason.
+    EXPECT_TRUE(desk_.waitFor(pid, Seen::trySavingAgain, 5s)) << "the failed save should be shown";
+    EXPECT_FALSE(desk_.textsContaining(pid, "could not be saved").empty());
+
+    // Quitting asks first; Cancel keeps Fremo, the edit on screen and the file as it was.
+    auto& ui = desk_.driver();
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the unsaved edit";
+    EXPECT_FALSE(desk_.textsContaining(pid, "are not saved").empty());
+    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
+    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
+    EXPECT_TRUE(desk_.showsText(pid, "\n" + typed));
+    EXPECT_EQ(user_.readScript(), original);
+
+    // Asked again, the user discards the edit: Fremo quits and the file keeps what was last saved.
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
+    const auto status = fremo_->waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the edit was discarded";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(user_.readScript(), original);
 }
 
 // The example with a long pause in its second shot, so that the run is surely in the middle of a shot (the demo
