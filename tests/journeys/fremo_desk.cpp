@@ -124,7 +124,7 @@ std::optional<T> as(const std::optional<plat::AXValue>& value) {
 
 // The same walk as the live UI driver's (only what is on screen, no lists made on demand), but without bringing
 // the program to the front: a run in progress must keep the application it shoots in front.
-std::vector<SeenElement> Desk::elements(pid_t pid) {
+std::vector<SeenElement> Desk::elements(pid_t pid, bool listRows) {
     std::vector<SeenElement> seen;
     const auto& accessibility = plat::DesktopServices::live().accessibility;
     if (!accessibility) return seen;
@@ -145,8 +145,10 @@ std::vector<SeenElement> Desk::elements(pid_t pid) {
         auto size = as<plat::Size>(accessibility->copyAttribute(element, "AXSize"));
         if (position && size) item.frame = ElementFrame{{position->x, position->y}, {size->width, size->height}};
         seen.push_back(std::move(item));
-        if (as<bool>(accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false)) continue;
-        if (auto children = as<std::vector<plat::AXElement>>(accessibility->copyAttribute(element, "AXChildren"))) {
+        const bool rows = as<bool>(accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false);
+        if (rows && !listRows) continue;
+        if (auto children = as<std::vector<plat::AXElement>>(
+                accessibility->copyAttribute(element, rows ? "AXVisibleChildren" : "AXChildren"))) {
             if (children->size() > LiveUIDriver::maxChildren) children->resize(LiveUIDriver::maxChildren);
             queue.insert(queue.end(), children->begin(), children->end());
         }

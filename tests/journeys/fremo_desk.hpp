@@ -62,8 +62,10 @@ struct SeenElement {
 // watch Fremo while a run drives another application; clicking goes through the live UI driver, which does.
 class Desk {
 public:
-    // Every element on screen in the program's windows, breadth first.
-    std::vector<SeenElement> elements(pid_t pid);
+    // Every element on screen in the program's windows, breadth first; with `listRows`, also the rows of lists
+    // and tables that make their rows on demand, as a screen reader reads them (the live UI driver's walk leaves
+    // them out).
+    std::vector<SeenElement> elements(pid_t pid, bool listRows = false);
     // Whether an element on screen carries exactly this label.
     bool shows(pid_t pid, const std::string& label);
     // Whether an element on screen carries a label that contains this text.
