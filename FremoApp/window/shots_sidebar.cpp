@@ -192,6 +192,13 @@ QString ShotRow::statusText() const {
     return status.title();
 }
 
+QString ShotRow::spokenStatus() const {
+    QString spoken = status.title();
+    if (const QString shown = statusText(); shown != spoken) spoken = AppCopy::Browser::summaryJoin(spoken, shown);
+    if (const ProblemMark mark{problems}; mark.shown()) spoken = AppCopy::Browser::summaryJoin(spoken, mark.help());
+    return spoken;
+}
+
 std::optional<QString> ShotRow::thumbnailPath() const {
     if (!shot) return std::nullopt;
     for (const GalleryPicture& picture : shot->pictures) {
@@ -245,6 +252,11 @@ QVariant ShotsListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (kind == Kind::shot) return names_.value(index.row() - firstShotRow);
         return AppCopy::text(kind == Kind::setup ? "browser.project" : "browser.shots");
+    case Qt::AccessibleDescriptionRole:
+        // What the row draws beside its name, for screen readers: the dot, the status and the problem mark.
+        if (kind == Kind::shot) return sidebar_.row(names_.value(index.row() - firstShotRow)).spokenStatus();
+        if (kind == Kind::setup) return ProblemMark{sidebar_.setupProblems()}.help();
+        return {};
     default: return {};
     }
 }

@@ -30,6 +30,9 @@ struct ShotRow {
 
     QColor dotColour() const;
     QString statusText() const;
+    // What a screen reader reads after the row's name: what its dot and text say (the status, and the time of the
+    // newest picture when up to date), then its problems.
+    QString spokenStatus() const;
     // The picture the thumbnail shows: the first of the shot's pictures whose file exists.
     std::optional<QString> thumbnailPath() const;
     // The thumbnail, or none for the placeholder.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QListView>
 #include <QMimeData>
 #include <QTest>
 
@@ -161,6 +163,20 @@ TEST_F(SidebarTest, ProblemMarksCountEachRowsProblems) {
     EXPECT_FALSE(ProblemMark{0}.shown());
 }
 
+// A screen reader reads each row's name and then what its dot, its status and its problem mark say.
+TEST_F(SidebarTest, ScreenReadersReadEachRowsStatusAndProblems) {
+    showSidebar("app \"/bin/true\"\nbogus setting\n\nshot one\ncapture window\nbogus\nbogus\n\nshot two\ncapture window\n");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->findChild<QListView*>());
+    ASSERT_NE(list, nullptr);
+    QMap<QString, QString> spoken;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* row = list->child(i))
+            spoken.insert(row->text(QAccessible::Name), row->text(QAccessible::Description));
+    EXPECT_EQ(spoken.value("one"), "browser.summaryJoin model.status.notShot browser.problemCount 2");
+    EXPECT_EQ(spoken.value("two"), "model.status.notShot");
+    EXPECT_EQ(spoken.value("browser.project"), "browser.problemCount 1");
+}
+
 // --- Rows on their own ------------------------------------------------------------------------------------------
 
 TEST(ShotRowTest, StatusDotTextAndThumbnailFollowTheShot) {
@@ -184,8 +200,12 @@ TEST(ShotRowTest, StatusDotTextAndThumbnailFollowTheShot) {
     row.status = {ShotStatus::Kind::failed, "button not found"};
     EXPECT_EQ(row.statusText(), "model.status.failed");
     EXPECT_EQ(row.dotColour(), colours.red);
+    EXPECT_EQ(row.spokenStatus(), "model.status.failed");
+    row.status = {ShotStatus::Kind::upToDate, {}};
+    EXPECT_EQ(row.spokenStatus(), "browser.summaryJoin model.status.upToDate " + dayMonthTime(newer));
     row = ShotRow{"two", std::nullopt, 3, 0, ShotStatus{ShotStatus::Kind::upToDate, {}}};
     EXPECT_EQ(row.statusText(), "model.status.upToDate");
+    EXPECT_EQ(row.spokenStatus(), "model.status.upToDate");
     EXPECT_FALSE(row.thumbnailPath());
     AppCopy::useKeysAsTexts(false);
 }
