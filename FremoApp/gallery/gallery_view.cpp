@@ -116,6 +116,8 @@ PictureFace::PictureFace(GalleryPicture picture, qint64 revision, double maxPixe
       hooks_(std::move(hooks)),
       state_(picture_.modified ? State::loading : State::notShot) {
     setObjectName(picture_.path);
+    // A screen reader names the picture by its file; a placeholder's help adds that it is not taken yet.
+    setAccessibleName(picture_.fileName);
     if (!picture_.modified) setHelp(this, AppCopy::Browser::notShotYetHelp(picture_.variant));
 }
 

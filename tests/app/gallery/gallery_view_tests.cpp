@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QSemaphore>
@@ -170,6 +171,14 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     EXPECT_EQ(faces[1]->state(), PictureFace::State::notShot);
     EXPECT_NEAR(faces[1]->width() / double(faces[1]->height()), 1.6, 0.02);
     EXPECT_EQ(faces[1]->property("help").toString(), QString("browser.notShotYetHelp dark"));
+    // A screen reader reads each face as its picture's file, and a placeholder as not taken yet.
+    const auto spoken = [](QWidget* face, QAccessible::Text text) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(face);
+        return read ? read->text(text) : QString();
+    };
+    EXPECT_EQ(spoken(faces[0], QAccessible::Name), QString("half-light.png"));
+    EXPECT_EQ(spoken(faces[1], QAccessible::Name), QString("half-dark.png"));
+    EXPECT_TRUE(spoken(faces[1], QAccessible::Description).contains("browser.notShotYetHelp dark"));
     EXPECT_EQ(half->captionName(), QString("half"));
     EXPECT_FALSE(half->dateText().isEmpty());
     EXPECT_EQ(half->countText(), QString("browser.xOfY 1 2"));
