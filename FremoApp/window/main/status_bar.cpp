@@ -112,7 +112,7 @@ StatusBar::StatusBar(AppModel& model, std::function<QWidget*(QWidget*)> makeProb
     for (auto signal : {&AppModel::fileURLChanged, &AppModel::saveFolderChanged, &AppModel::galleryChanged,
                         &AppModel::showRunLogChanged, &AppModel::unseenFailuresChanged, &AppModel::runLogChanged,
                         &AppModel::diagnosticsChanged, &AppModel::shotNamesChanged, &AppModel::fingerprintsChanged,
-                        &AppModel::failuresChanged})
+                        &AppModel::failuresChanged, &AppModel::textChanged})
         connect(&model_, signal, this, &StatusBar::refresh);
     refresh();
 }
