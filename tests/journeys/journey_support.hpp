@@ -35,6 +35,26 @@ inline const std::string useFileOnDisk = "Use the File on Disk";
 inline const std::string trySavingAgain = "Try Saving Again";
 inline const std::string discardChanges = "Discard Changes";
 inline const std::string cancel = "Cancel";
+// The toolbar's modes.
+inline const std::string visualMode = "Visual";
+inline const std::string galleryMode = "Gallery";
+// The shot editor.
+inline const std::string removeShot = "Remove";
+inline const std::string addStep = "Add Step";
+inline const std::string kindWait = "Wait";
+// A shot's card in the gallery, and its caption.
+inline const std::string runOnCard = "Run";
+inline const std::string editOnCard = "Edit";
+inline const std::string newBadge = "New";
+inline const std::string notShotYet = "Not shot yet";
+// A shot's status in the sidebar.
+inline const std::string statusUpToDate = "Up to date";
+inline const std::string statusChanged = "Changed";
+inline const std::string statusNotShot = "Not shot";
+inline const std::string statusFailed = "Failed";
+// The status bar's run-log toggle: its text, and its help while the log shows.
+inline const std::string runLog = "Run Log";
+inline const std::string hideRunLog = "Hide Run Log";
 }  // namespace Seen
 
 // The shots of the example script, in order.

@@ -114,8 +114,15 @@ protected:
             }
         }
         if (!found) return std::nullopt;
+        // A face reads as its picture's file name (a placeholder adds that it is not taken yet).
+        const auto isFace = [&](const SeenElement& element) {
+            return std::any_of(element.labels.begin(), element.labels.end(), [&](const std::string& label) {
+                return label.rfind(shot + "-", 0) == 0 && label.size() > 4 &&
+                       label.compare(label.size() - 4, 4, ".png") == 0;
+            });
+        };
         for (const auto& element : seen) {
-            if (!element.frame || !element.labels.empty()) continue;
+            if (!element.frame || !isFace(element)) continue;
             const ElementFrame& frame = *element.frame;
             if (inside(frame, found->frame) && frame.size.height > 30 && frame.size.width > 30 &&
                 frame.size.width < found->frame.size.width - 4)
