@@ -37,6 +37,8 @@ QFrame* divider(QWidget* parent) {
 
 void setHelp(QWidget* widget, const QString& help) {
     widget->setToolTip(help.isEmpty() ? QString() : Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
+    // A screen reader reads the help as it is written, not the tooltip's markup.
+    widget->setAccessibleDescription(help);
     widget->setProperty("help", help);
 }
 

@@ -81,6 +81,8 @@ void setSymbol(QLabel* label, const QString& name, int size) {
 void setHelp(QWidget* widget, const char* key) {
     widget->setProperty("helpKey", QString::fromLatin1(key));
     widget->setToolTip(Qt::convertFromPlainText(text(key)));
+    // A screen reader reads the help as it is written, not the tooltip's markup.
+    widget->setAccessibleDescription(text(key));
 }
 
 CardFrame::CardFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_Hover); }

@@ -178,7 +178,7 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     };
     EXPECT_EQ(spoken(faces[0], QAccessible::Name), QString("half-light.png"));
     EXPECT_EQ(spoken(faces[1], QAccessible::Name), QString("half-dark.png"));
-    EXPECT_TRUE(spoken(faces[1], QAccessible::Description).contains("browser.notShotYetHelp dark"));
+    EXPECT_EQ(spoken(faces[1], QAccessible::Description), QString("browser.notShotYetHelp dark"));
     EXPECT_EQ(half->captionName(), QString("half"));
     EXPECT_FALSE(half->dateText().isEmpty());
     EXPECT_EQ(half->countText(), QString("browser.xOfY 1 2"));
@@ -198,6 +198,8 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     EXPECT_EQ(half->card()->buttons(), nullptr);
     half->card()->setHovering(true);
     EXPECT_EQ(buttonNames(half->card()), QStringList({"browser.run", "browser.edit", "view.light"}));
+    EXPECT_EQ(spoken(half->card()->buttons()->findChild<QToolButton*>("browser.run"), QAccessible::Description),
+              QString("browser.runThisShotHelp"));
     none->card()->setHovering(true);
     EXPECT_EQ(buttonNames(none->card()), QStringList({"browser.run", "browser.edit"}));
     half->card()->setHovering(false);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -448,6 +449,19 @@ TEST_F(ShotEditorTest, DuplicateAndDeleteWithConfirmation) {
     EXPECT_FALSE(disk().contains(QStringLiteral("shot main\n")));
     // The shot is gone: only the header is left.
     EXPECT_FALSE(editor->stepsSection()->isVisible());
+}
+
+// A screen reader reads each button's help as written, without the markup that wraps a tooltip's lines.
+TEST_F(ShotEditorTest, ScreenReadersReadTheHelpAsWritten) {
+    openEditor(scriptS);
+    const auto spoken = [](QWidget* widget) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        return read ? read->text(QAccessible::Description) : QString();
+    };
+    EXPECT_EQ(spoken(editor->deleteButton()), QStringLiteral("editors.removeHelp"));
+    EXPECT_EQ(spoken(editor->duplicateButton()), QStringLiteral("editors.duplicateHelp"));
+    EXPECT_EQ(spoken(in<QToolButton>(step(2), "remove")), QStringLiteral("editors.removeStep"));
+    EXPECT_EQ(spoken(in<QToolButton>(step(2), "moveUp")), QStringLiteral("editors.moveStepUp"));
 }
 
 TEST_F(ShotEditorTest, PickButtonsAreOffDuringARunAndPickedValuesGoToTheirLine) {
