@@ -40,6 +40,7 @@ inline const std::string visualMode = "Visual";
 inline const std::string galleryMode = "Gallery";
 // The shot editor.
 inline const std::string removeShot = "Remove";
+inline const std::string removeShotHelp = "Delete this shot";
 inline const std::string addStep = "Add Step";
 inline const std::string kindWait = "Wait";
 // A shot's card in the gallery, and its caption.

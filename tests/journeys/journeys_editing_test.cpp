@@ -229,6 +229,12 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
     // The shot's window size, typed into its resize step's width field.
     ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
     ASSERT_TRUE(selectInSidebar(pid, "hello")) << "the shot editor did not show the shot";
+    {
+        const auto shown = desk_.elements(pid);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const SeenElement& element) {
+            return has(element, Seen::removeShot) && has(element, Seen::removeShotHelp);
+        })) << "the shot's delete button should say, as written, that it deletes the shot";
+    }
     const auto size = sizeFields(pid, "640", "420");
     ASSERT_TRUE(size) << "no window size fields showing 640 x 420";
     typeNumber(size->first, "800");
