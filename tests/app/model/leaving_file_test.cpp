@@ -16,14 +16,6 @@ const QByteArray saved = "shot a\ncapture window\n";
 const QByteArray mine = "shot mine\ncapture window\n";
 const QByteArray theirs = "shot theirs\ncapture window\n";
 
-// Another program writes the script, as an editor in a terminal would.
-void writeFromAnotherProgram(const QString& path, const QByteArray& text) {
-    const int status = QProcess::execute(QStringLiteral("/bin/sh"),
-                                         {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" > \"$1\""),
-                                          QStringLiteral("sh"), path, QString::fromUtf8(text)});
-    ASSERT_EQ(status, 0);
-}
-
 class LeavingFileTest : public ModelFixture {
 protected:
     QString path = QDir(home.path()).filePath("screenshots.fremo");
@@ -51,7 +43,7 @@ protected:
     }
     // An edit made after another program changed the file: the choice is pending.
     void editAfterAnotherProgram(const QByteArray& text) {
-        writeFromAnotherProgram(path, theirs);
+        ASSERT_TRUE(writeFromAnotherProgram(path, theirs));
         edit(text);
     }
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -25,6 +26,13 @@ inline QByteArray readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
     return file.readAll();
+}
+
+// Another program writes the script, as an editor in a terminal would; false when it could not.
+inline bool writeFromAnotherProgram(const QString& path, const QByteArray& text) {
+    return QProcess::execute(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" > \"$1\""), QStringLiteral("sh"),
+                              path, QString::fromUtf8(text)}) == 0;
 }
 
 // Lets queued work run until the model's check has applied its results.

@@ -20,13 +20,6 @@ const QByteArray saved = "shot a\ncapture window\n";
 const QByteArray mine = "shot mine\ncapture window\n";
 const QByteArray theirs = "shot theirs\ncapture window\n";
 
-void writeFromAnotherProgram(const QString& path, const QByteArray& text) {
-    const int status = QProcess::execute(QStringLiteral("/bin/sh"),
-                                         {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" > \"$1\""),
-                                          QStringLiteral("sh"), path, QString::fromUtf8(text)});
-    ASSERT_EQ(status, 0);
-}
-
 class AskingFirst : public ShellFixture {
 public:
     // For the table of the ways in.
@@ -79,7 +72,7 @@ protected:
         ASSERT_FALSE(model().saveProblem().isEmpty());
     }
     void changeOutside() {
-        writeFromAnotherProgram(script, theirs);
+        ASSERT_TRUE(app::writeFromAnotherProgram(script, theirs));
         edit(mine);
         ASSERT_TRUE(model().externalChange());
     }
@@ -247,7 +240,7 @@ TEST_F(AskingFirst, ClosingTheLastWindowBringsItBackForTheQuestionAndCancelLeave
 TEST_F(AskingFirst, QuittingDuringARunStopsTheRunFirstThenAsks) {
     startHeldRun();
     const QString running = model().fileURL().toLocalFile();
-    writeFromAnotherProgram(running, theirs);
+    ASSERT_TRUE(app::writeFromAnotherProgram(running, theirs));
     model().setText(QStringLiteral("app Demo.app\n\nshot intro\ncapture window\n# mine\n"));
     model().save();
     ASSERT_TRUE(model().externalChange());
@@ -269,7 +262,7 @@ TEST_F(AskingFirst, QuittingDuringARunStopsTheRunFirstThenAsks) {
 TEST_F(AskingFirst, QuittingDuringARunAndCancellingKeepsTheProgramAndTheText) {
     startHeldRun();
     const QString running = model().fileURL().toLocalFile();
-    writeFromAnotherProgram(running, theirs);
+    ASSERT_TRUE(app::writeFromAnotherProgram(running, theirs));
     model().setText(QStringLiteral("# mine\n"));
     model().save();
     ASSERT_TRUE(model().externalChange());
