@@ -122,21 +122,37 @@ std::optional<T> as(const std::optional<plat::AXValue>& value) {
 
 }  // namespace
 
-// The same walk as the live UI driver's (only what is on screen, no lists made on demand), but without bringing
-// the program to the front: a run in progress must keep the application it shoots in front.
-std::vector<SeenElement> Desk::elements(pid_t pid, bool listRows) {
+bool SeenElement::has(const std::string& label) const {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+bool inside(const ElementFrame& inner, const ElementFrame& outer) {
+    return inner.origin.x >= outer.origin.x - 1 && inner.origin.y >= outer.origin.y - 1 &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 1 &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 1;
+}
+
+namespace {
+
+// The same walk as the live UI driver's (only what is on screen, no lists made on demand unless `listRows`), but
+// without bringing the program to the front: a run in progress must keep the application it shoots in front.
+// Only the windows with `title` when one is given; roles are read only when asked for (one more call each).
+std::vector<SeenElement> walk(pid_t pid, bool listRows, const std::optional<std::string>& title, bool roles) {
     std::vector<SeenElement> seen;
     const auto& accessibility = plat::DesktopServices::live().accessibility;
     if (!accessibility) return seen;
     std::deque<plat::AXElement> queue;
     if (auto windows = as<std::vector<plat::AXElement>>(
             accessibility->copyAttribute(accessibility->application(pid), "AXWindows")))
-        queue.insert(queue.end(), windows->begin(), windows->end());
+        for (const auto& window : *windows)
+            if (!title || as<std::string>(accessibility->copyAttribute(window, "AXTitle")) == *title)
+                queue.push_back(window);
     while (!queue.empty() && seen.size() < 20000) {
         plat::AXElement element = std::move(queue.front());
         queue.pop_front();
         if (!as<bool>(accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
         SeenElement item;
+        if (roles) item.role = as<std::string>(accessibility->copyAttribute(element, "AXRole")).value_or("");
         for (const std::string& attribute : LiveUIDriver::labelAttributes()) {
             auto text = as<std::string>(accessibility->copyAttribute(element, attribute));
             if (text && !text->empty()) item.labels.push_back(*text);
@@ -154,6 +170,14 @@ std::vector<SeenElement> Desk::elements(pid_t pid, bool listRows) {
         }
     }
     return seen;
+}
+
+}  // namespace
+
+std::vector<SeenElement> Desk::elements(pid_t pid, bool listRows) { return walk(pid, listRows, std::nullopt, false); }
+
+std::vector<SeenElement> Desk::windowElements(pid_t pid, const std::string& title) {
+    return walk(pid, true, title, true);
 }
 
 bool Desk::shows(pid_t pid, const std::string& label) {

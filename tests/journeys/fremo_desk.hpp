@@ -52,11 +52,17 @@ private:
     std::string outputFile_;
 };
 
-// One element on screen: its labels and its frame.
+// One element on screen: its labels and its frame (and its role, when asked for).
 struct SeenElement {
+    std::string role;
     std::vector<std::string> labels;
     std::optional<ElementFrame> frame;
+
+    bool has(const std::string& label) const;
 };
+
+// Whether `inner` lies within `outer`, give or take a pixel.
+bool inside(const ElementFrame& inner, const ElementFrame& outer);
 
 // Reads a program's windows through accessibility and clicks on them. Reading never raises the program, so it can
 // watch Fremo while a run drives another application; clicking goes through the live UI driver, which does.
@@ -66,6 +72,9 @@ public:
     // and tables that make their rows on demand, as a screen reader reads them (the live UI driver's walk leaves
     // them out).
     std::vector<SeenElement> elements(pid_t pid, bool listRows = false);
+    // The elements on screen in the program's window with this title (a panel), the rows of its lists included,
+    // each with its role; none while no such window is open.
+    std::vector<SeenElement> windowElements(pid_t pid, const std::string& title);
     // Whether an element on screen carries exactly this label.
     bool shows(pid_t pid, const std::string& label);
     // Whether an element on screen carries a label that contains this text.

@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has(const SeenElement& element, const std::string& label) {
-    return std::find(element.labels.begin(), element.labels.end(), label) != element.labels.end();
-}
-
-bool inside(const ElementFrame& inner, const ElementFrame& outer) {
-    return inner.origin.x >= outer.origin.x - 1 && inner.origin.y >= outer.origin.y - 1 &&
-           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 1 &&
-           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 1;
-}
-
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -86,7 +76,7 @@ protected:
         pollUntil(
             [&] {
                 for (const auto& element : desk_.elements(pid, true))
-                    if (element.frame && has(element, shot) &&
+                    if (element.frame && element.has(shot) &&
                         (!row || element.frame->origin.x < row->origin.x))
                         row = element.frame;
                 return row.has_value();
@@ -105,9 +95,9 @@ protected:
             [&] {
                 const auto seen = desk_.elements(pid);
                 for (const auto& w : seen) {
-                    if (!w.frame || !has(w, width)) continue;
+                    if (!w.frame || !w.has(width)) continue;
                     for (const auto& h : seen)
-                        if (h.frame && has(h, height) && h.frame->origin.x > w.frame->origin.x &&
+                        if (h.frame && h.has(height) && h.frame->origin.x > w.frame->origin.x &&
                             std::abs(h.frame->center().y - w.frame->center().y) < 4)
                             found = std::make_pair(*w.frame, *h.frame);
                 }
@@ -130,7 +120,7 @@ protected:
     std::vector<std::string> sidebarRow(pid_t pid, const std::string& shot) {
         std::optional<SeenElement> row;
         for (auto& element : desk_.elements(pid, true))
-            if (element.frame && has(element, shot) && (!row || element.frame->origin.x < row->frame->origin.x))
+            if (element.frame && element.has(shot) && (!row || element.frame->origin.x < row->frame->origin.x))
                 row = element;
         return row ? row->labels : std::vector<std::string>{};
     }
@@ -145,7 +135,7 @@ protected:
         const auto seen = desk_.elements(pid);
         std::optional<ElementFrame> caption;
         for (const auto& element : seen)
-            if (element.frame && has(element, shot) && element.frame->size.height < 40) caption = element.frame;
+            if (element.frame && element.has(shot) && element.frame->size.height < 40) caption = element.frame;
         if (!caption) return std::nullopt;
         for (const auto& element : seen) {
             if (!element.frame || !element.labels.empty()) continue;
@@ -167,7 +157,7 @@ protected:
         pollUntil(
             [&] {
                 for (const auto& element : desk_.elements(pid))
-                    if (element.frame && has(element, button) && inside(*element.frame, *card))
+                    if (element.frame && element.has(button) && inside(*element.frame, *card))
                         return (found = element.frame).has_value();
                 return false;
             },
@@ -206,7 +196,7 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
             EXPECT_TRUE(pollUntil(
                 [&] {
                     for (const auto& element : desk_.elements(pid))
-                        if (element.frame && has(element, picture) && inside(*element.frame, *card)) return true;
+                        if (element.frame && element.has(picture) && inside(*element.frame, *card)) return true;
                     return false;
                 },
                 5s))
@@ -215,13 +205,13 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
         EXPECT_TRUE(sidebarRowReads(pid, shot, Seen::statusUpToDate)) << shot << " should read as up to date";
     }
     int badges = 0;
-    for (const auto& element : desk_.elements(pid)) badges += has(element, Seen::newBadge) ? 1 : 0;
+    for (const auto& element : desk_.elements(pid)) badges += element.has(Seen::newBadge) ? 1 : 0;
     EXPECT_EQ(badges, 3) << "each shot's caption should mark its pictures as new";
     EXPECT_FALSE(desk_.shows(pid, Seen::notShotYet));
     EXPECT_TRUE(desk_.shows(pid, "6 pictures")) << "the status bar should count six pictures, none changed";
     const auto seen = desk_.elements(pid);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SeenElement& element) {
-        return has(element, Seen::runLog) && has(element, Seen::hideRunLog);
+        return element.has(Seen::runLog) && element.has(Seen::hideRunLog);
     })) << "the run-log toggle should read as showing the log, with no failures";
     const auto before = picturesOnDisk();
     const std::string original = user_.readScript();
@@ -232,7 +222,7 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
     {
         const auto shown = desk_.elements(pid);
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const SeenElement& element) {
-            return has(element, Seen::removeShot) && has(element, Seen::removeShotHelp);
+            return element.has(Seen::removeShot) && element.has(Seen::removeShotHelp);
         })) << "the shot's delete button should say, as written, that it deletes the shot";
     }
     const auto size = sizeFields(pid, "640", "420");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/desktop/desktop.hpp"
 #include "tests/journeys/journey_case.hpp"
@@ -26,73 +25,21 @@ inline std::string useSize(int width, int height) {
 }
 }  // namespace Picks
 
-template <typename T>
-std::optional<T> as(const std::optional<plat::AXValue>& value) {
-    if (!value) return std::nullopt;
-    if (const auto* v = std::get_if<T>(&*value)) return *v;
-    return std::nullopt;
-}
-
-// One element on screen in a window, with its role.
-struct PanelElement {
-    std::string role;
-    std::vector<std::string> labels;
-    std::optional<ElementFrame> frame;
-
-    bool has(const std::string& label) const {
-        return std::find(labels.begin(), labels.end(), label) != labels.end();
-    }
-};
-
-// The elements on screen in Fremo's window with this title (a pick panel), the rows of its list included as a screen
-// reader reads them; none while no such window is open.
-std::vector<PanelElement> panelElements(pid_t pid, const std::string& title) {
-    std::vector<PanelElement> seen;
-    const auto& accessibility = plat::DesktopServices::live().accessibility;
-    if (!accessibility) return seen;
-    std::deque<plat::AXElement> queue;
-    if (auto windows = as<std::vector<plat::AXElement>>(
-            accessibility->copyAttribute(accessibility->application(pid), "AXWindows")))
-        for (const auto& window : *windows)
-            if (as<std::string>(accessibility->copyAttribute(window, "AXTitle")) == title) queue.push_back(window);
-    while (!queue.empty() && seen.size() < 2000) {
-        plat::AXElement element = std::move(queue.front());
-        queue.pop_front();
-        if (!as<bool>(accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
-        PanelElement item;
-        item.role = as<std::string>(accessibility->copyAttribute(element, "AXRole")).value_or("");
-        for (const std::string& attribute : LiveUIDriver::labelAttributes()) {
-            auto text = as<std::string>(accessibility->copyAttribute(element, attribute));
-            if (text && !text->empty()) item.labels.push_back(*text);
-        }
-        auto position = as<plat::Point>(accessibility->copyAttribute(element, "AXPosition"));
-        auto size = as<plat::Size>(accessibility->copyAttribute(element, "AXSize"));
-        if (position && size) item.frame = ElementFrame{{position->x, position->y}, {size->width, size->height}};
-        seen.push_back(std::move(item));
-        // A list makes its rows on demand: only those on screen are read.
-        const bool list = as<bool>(accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false);
-        if (auto children = as<std::vector<plat::AXElement>>(
-                accessibility->copyAttribute(element, list ? "AXVisibleChildren" : "AXChildren")))
-            queue.insert(queue.end(), children->begin(), children->end());
-    }
-    return seen;
-}
-
 // The labels of the list's rows, top to bottom.
-std::vector<std::string> rows(const std::vector<PanelElement>& panel) {
+std::vector<std::string> rows(const std::vector<SeenElement>& panel) {
     std::vector<std::string> labels;
     for (const auto& element : panel)
         if (element.role == "list item" && !element.labels.empty()) labels.push_back(element.labels.front());
     return labels;
 }
 
-std::optional<ElementFrame> frameIn(const std::vector<PanelElement>& panel, const std::string& label) {
+std::optional<ElementFrame> frameIn(const std::vector<SeenElement>& panel, const std::string& label) {
     for (const auto& element : panel)
         if (element.frame && element.has(label)) return element.frame;
     return std::nullopt;
 }
 
-std::string describe(const std::vector<PanelElement>& panel) {
+std::string describe(const std::vector<SeenElement>& panel) {
     std::string text;
     for (const auto& element : panel) {
         text += element.role;
@@ -120,13 +67,13 @@ protected:
 
     // After a pick button was pressed: agrees to the hands-off warning whenever it shows, until the panel with this
     // title answers `ready`; the panel as last seen.
-    std::optional<std::vector<PanelElement>> panelWhen(pid_t pid, const std::string& title,
-                                                       const std::function<bool(const std::vector<PanelElement>&)>& ready,
+    std::optional<std::vector<SeenElement>> panelWhen(pid_t pid, const std::string& title,
+                                                       const std::function<bool(const std::vector<SeenElement>&)>& ready,
                                                        std::chrono::milliseconds limit) {
-        std::vector<PanelElement> panel;
+        std::vector<SeenElement> panel;
         const auto until = Clock::now() + limit;
         while (Clock::now() < until) {
-            panel = panelElements(pid, title);
+            panel = desk_.windowElements(pid, title);
             if (ready(panel)) return panel;
             if (desk_.shows(pid, Seen::handsOffTitle) &&
                 (!desk_.click(pid, Seen::start, 5s) || !desk_.waitForNo(pid, Seen::handsOffTitle, 5s)))
@@ -148,7 +95,7 @@ protected:
 
     // Nothing of the pick is left once its panel has gone: no demo and no temporary folder.
     void expectNothingLeft(pid_t pid, const std::string& title) {
-        EXPECT_TRUE(pollUntil([&] { return panelElements(pid, title).empty(); }, 5s)) << "the panel stayed open";
+        EXPECT_TRUE(pollUntil([&] { return desk_.windowElements(pid, title).empty(); }, 5s)) << "the panel stayed open";
         EXPECT_TRUE(demoGone()) << "the demo application was left running";
         EXPECT_TRUE(pollUntil([&] { return runFolders().empty(); }, 5s))
             << "the pick's temporary folder was left: " << runFolders().front();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -20,54 +19,6 @@ namespace fremo::journeys {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename T>
-std::optional<T> as(const std::optional<plat::AXValue>& value) {
-    if (!value) return std::nullopt;
-    if (const auto* v = std::get_if<T>(&*value)) return *v;
-    return std::nullopt;
-}
-
-// Every element on screen with a label and a frame, the rows of lists included (a screen reader reads them; the
-// desk's walk leaves them out).
-std::vector<SeenElement> everyElement(pid_t pid) {
-    std::vector<SeenElement> seen;
-    const auto& accessibility = plat::DesktopServices::live().accessibility;
-    if (!accessibility) return seen;
-    std::deque<plat::AXElement> queue;
-    if (auto windows = as<std::vector<plat::AXElement>>(
-            accessibility->copyAttribute(accessibility->application(pid), "AXWindows")))
-        queue.insert(queue.end(), windows->begin(), windows->end());
-    for (std::size_t visited = 0; !queue.empty() && visited < 8000; ++visited) {
-        plat::AXElement element = std::move(queue.front());
-        queue.pop_front();
-        if (!as<bool>(accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
-        SeenElement item;
-        for (const std::string& attribute : LiveUIDriver::labelAttributes()) {
-            auto text = as<std::string>(accessibility->copyAttribute(element, attribute));
-            if (text && !text->empty()) item.labels.push_back(*text);
-        }
-        auto position = as<plat::Point>(accessibility->copyAttribute(element, "AXPosition"));
-        auto size = as<plat::Size>(accessibility->copyAttribute(element, "AXSize"));
-        if (position && size) item.frame = ElementFrame{{position->x, position->y}, {size->width, size->height}};
-        seen.push_back(std::move(item));
-        if (auto children = as<std::vector<plat::AXElement>>(accessibility->copyAttribute(element, "AXChildren"))) {
-            if (children->size() > 500) children->resize(500);
-            queue.insert(queue.end(), children->begin(), children->end());
-        }
-    }
-    return seen;
-}
-
-bool has(const SeenElement& element, const std::string& label) {
-    return std::find(element.labels.begin(), element.labels.end(), label) != element.labels.end();
-}
-
-bool inside(const ElementFrame& inner, const ElementFrame& outer) {
-    return inner.origin.x >= outer.origin.x - 1 && inner.origin.y >= outer.origin.y - 1 &&
-           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 1 &&
-           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 1;
-}
 
 // A click of the secondary button, as a user opens a context menu.
 void secondaryClick(LiveUIDriver& ui, Point2 at) {
@@ -87,7 +38,7 @@ protected:
     // The frame of an element on screen with exactly this label.
     std::optional<ElementFrame> frameOf(pid_t pid, const std::string& label) {
         for (const auto& element : desk_.elements(pid))
-            if (element.frame && has(element, label)) return element.frame;
+            if (element.frame && element.has(label)) return element.frame;
         return std::nullopt;
     }
 
@@ -100,7 +51,7 @@ protected:
         const auto seen = desk_.elements(pid);
         std::optional<ElementFrame> caption;
         for (const auto& element : seen)
-            if (element.frame && has(element, shot) && element.frame->size.height < 40) caption = element.frame;
+            if (element.frame && element.has(shot) && element.frame->size.height < 40) caption = element.frame;
         if (!caption) return std::nullopt;
         std::optional<Card> found;
         for (const auto& element : seen) {
@@ -143,7 +94,7 @@ protected:
         pollUntil(
             [&] {
                 for (const auto& element : desk_.elements(pid))
-                    if (element.frame && has(element, "Edit") && inside(*element.frame, found->frame))
+                    if (element.frame && element.has("Edit") && inside(*element.frame, found->frame))
                         return (edit = element.frame).has_value();
                 return false;
             },
