@@ -1,10 +1,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/status_bar.hpp"
+#include "FremoApp/window/main/main_style.hpp"
 #include "tests/app/mainview/mainview_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
 
 namespace fremo::app {
 namespace {
@@ -52,6 +56,101 @@ TEST_F(StatusBarTest, TheSummaryCountsAShotChangedByAnEditAtOnce) {
     model->stepHistory(true);
     ASSERT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::upToDate);
     EXPECT_EQ(summary->text().toStdString(), pictures.toStdString());
+}
+
+// The problems button shows only while the script has problems, counts them, and opens the list the bar is given in
+// a popover, which closes by itself once the problems are gone.
+TEST_F(StatusBarTest, TheProblemsButtonCountsTheProblemsAndOpensTheirListUntilTheyAreGone) {
+    auto model = makeModel();
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    int listsMade = 0;
+    StatusBar bar(*model, [&](QWidget* parent) {
+        ++listsMade;
+        auto* list = new QLabel(QStringLiteral("the problems"), parent);
+        list->setObjectName(QStringLiteral("problemsList"));
+        return list;
+    });
+    bar.show();
+    auto* button = bar.findChild<QPushButton*>(QStringLiteral("problemsButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible()) << "a clean script has no problems button";
+
+    model->setSourceText(model->text() + QStringLiteral("clik \"Hello\"\nwiat 2\n"));
+    QTRY_COMPARE(model->diagnostics().size(), std::size_t{2});
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), AppCopy::Browser::problemCount(2));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* popover = bar.findChild<QWidget*>(QStringLiteral("problemsPopover"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_NE(popover->findChild<QLabel*>(QStringLiteral("problemsList")), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(popover->isVisible()) << "a second click closes it";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(listsMade, 1) << "the list is made once and follows the model itself";
+
+    model->setSourceText(QString::fromUtf8(cleanScript));
+    QTRY_VERIFY(model->diagnostics().empty());
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(button->isVisible());
+}
+
+// Failures the user has not seen turn the run-log toggle red with their count; showing the log takes that back,
+// and the toggle shows and hides the log.
+TEST_F(StatusBarTest, TheRunLogToggleTurnsRedOnUnseenFailuresUntilTheLogIsShown) {
+    auto model = makeModel();
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    model->setShowRunLog(false);
+    StatusBar bar(*model, nullptr);
+    auto* toggle = bar.findChild<QPushButton*>(QStringLiteral("runLogToggle"));
+    ASSERT_NE(toggle, nullptr);
+    const auto tone = [&] { return toggle->property("tone").toInt(); };
+    EXPECT_EQ(toggle->text(), AppCopy::text("browser.runLog"));
+    EXPECT_EQ(tone(), static_cast<int>(ui::Tone::secondary));
+
+    ModelTestAccess::setRunLog(*model, {QStringLiteral("[10:00:00] intro (light)"),
+                                        QStringLiteral("[10:00:01]     line 4: failed: no window"),
+                                        QStringLiteral("[10:00:02] outro failed: the app has quit")});
+    ModelTestAccess::recordRunEnd(*model, RunReport{}, model->text());
+    ASSERT_TRUE(model->unseenFailures());
+    EXPECT_EQ(toggle->text(), AppCopy::Browser::runLogFailed(2));
+    EXPECT_EQ(tone(), static_cast<int>(ui::Tone::red));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(model->showRunLog());
+    EXPECT_FALSE(model->unseenFailures());
+    EXPECT_EQ(toggle->text(), AppCopy::text("browser.runLog"));
+    EXPECT_EQ(tone(), static_cast<int>(ui::Tone::secondary));
+    EXPECT_EQ(toggle->toolTip(), AppCopy::text("browser.hideRunLog"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(model->showRunLog());
+    EXPECT_EQ(toggle->toolTip(), AppCopy::text("browser.showRunLog"));
+}
+
+// The pictures folder shows in the bar once the script names one, and a click shows it in the file manager; a
+// folder not made yet shows where it will be.
+TEST_F(StatusBarTest, ThePicturesFolderIsShownInTheFileManager) {
+    auto model = makeModel();
+    StatusBar bar(*model, nullptr);
+    bar.show();
+    auto* folder = bar.findChild<QPushButton*>(QStringLiteral("saveFolderPath"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->isVisible()) << "no script, no pictures folder";
+
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), "app /bin\nsave to shots\n\nshot a\ncapture window\n"));
+    const QString shots = home.filePath(QStringLiteral("shots"));
+    ASSERT_EQ(model->saveFolder().toLocalFile(), shots);
+    EXPECT_TRUE(folder->isVisible());
+    QTest::mouseClick(folder, Qt::LeftButton);
+    ASSERT_EQ(fakes.workspace->revealed.size(), 1u);
+    EXPECT_EQ(fakes.workspace->revealed[0], home.path()) << "a folder not made yet: where it will be";
+
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("shots")));
+    QTest::mouseClick(folder, Qt::LeftButton);
+    ASSERT_EQ(fakes.workspace->revealed.size(), 2u);
+    EXPECT_EQ(fakes.workspace->revealed[1], shots);
 }
 
 }  // namespace
