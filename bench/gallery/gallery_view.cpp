@@ -2,7 +2,6 @@
 // thumbnails are cached, and the picture viewer stepping to the next picture.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -174,12 +173,3 @@ BENCHMARK(BM_ViewerNextPictureKeyHeld)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 }  // namespace fremo::app
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

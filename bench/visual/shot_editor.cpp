@@ -2,7 +2,7 @@
 // of the script.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -117,12 +117,3 @@ BENCHMARK(BM_ShotEditorRedrawAfterEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fremo::app::visual
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 // a page, and the colouring of a whole text.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -93,12 +92,3 @@ BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fremo::app
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
