@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/look/symbols.hpp"
 
 namespace fremo::app {
@@ -36,9 +37,7 @@ QFrame* divider(QWidget* parent) {
 }
 
 void setHelp(QWidget* widget, const QString& help) {
-    widget->setToolTip(help.isEmpty() ? QString() : Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
-    // A screen reader reads the help as it is written, not the tooltip's markup.
-    widget->setAccessibleDescription(help);
+    look::setPlainToolTip(*widget, help);
     widget->setProperty("help", help);
 }
 

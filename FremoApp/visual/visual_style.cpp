@@ -8,6 +8,7 @@
 
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
@@ -80,9 +81,7 @@ void setSymbol(QLabel* label, const QString& name, int size) {
 
 void setHelp(QWidget* widget, const char* key) {
     widget->setProperty("helpKey", QString::fromLatin1(key));
-    widget->setToolTip(Qt::convertFromPlainText(text(key)));
-    // A screen reader reads the help as it is written, not the tooltip's markup.
-    widget->setAccessibleDescription(text(key));
+    look::setPlainToolTip(*widget, text(key));
 }
 
 CardFrame::CardFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_Hover); }
