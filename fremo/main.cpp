@@ -66,16 +66,18 @@ int main(int argc, char** argv) {
     const std::string path = arguments.size() == 2 ? arguments[1] : "screenshots.fremo";
     const std::string url = absolutePath(path);
 
-    std::string text;
+    // The text is checked piece by piece as it is read, so a large script is never held whole.
+    const fremo::LiveFileExisting fileExisting;
+    fremo::Checker::Incremental checking(containingFolder(url), fileExisting);
+    std::string rest;
     try {
-        text = fremo::FremoFileReader::text(path);
+        rest = fremo::FremoFileReader::readLines(path, [&](std::string_view lines) { checking.read(lines); });
     } catch (const std::exception& error) {
         writeError("cannot read " + path + ": " + error.what() + "\n");
         return 1;
     }
 
-    std::vector<fremo::Diagnostic> diagnostics =
-        fremo::Checker::diagnostics(text, containingFolder(url), fremo::LiveFileExisting());
+    std::vector<fremo::Diagnostic> diagnostics = checking.finish(rest);
     std::stable_sort(diagnostics.begin(), diagnostics.end(),
                      [](const fremo::Diagnostic& a, const fremo::Diagnostic& b) { return a.line < b.line; });
 

@@ -10,6 +10,7 @@
 #include "core/language/parser.hpp"
 #include "core/language/reader.hpp"
 #include "core/language/section.hpp"
+#include "tests/core/language/line_pieces.hpp"
 
 namespace {
 
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const fremo::Shot& shot : result.file.shots) require(shot.line >= 1 && shot.line <= lineCount);
     // The check that keeps no shots finds exactly the same.
     require(fremo::Checker::diagnostics(text, base, PretendFileExisting()) == result.diagnostics);
+    // So does the check of the text arriving in pieces, one line a piece.
+    {
+        const PretendFileExisting files;
+        fremo::Checker::Incremental checking(base, files);
+        const std::string_view rest =
+            fremo::readLineByLine(text, [&](std::string_view lines) { checking.read(lines); });
+        require(checking.finish(rest) == result.diagnostics);
+    }
     (void)fremo::Checker::escapingPaths(result.file, base);
 
     // The checker's layout problems come from a quicker cut; they are exactly those of the sections, right after the

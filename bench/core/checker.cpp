@@ -125,6 +125,23 @@ void readAndDecode(benchmark::State& state) {
 }
 BENCHMARK(readAndDecode)->Unit(benchmark::kMillisecond);
 
+// What "fremo check" does once started: the file read in pieces, each checked as it arrives.
+void readAndCheckInPieces(benchmark::State& state) {
+    const Folder folder;
+    const std::string text = realisticScript(static_cast<std::size_t>(fremo::FremoFileReader::maxSize));
+    const std::string path = (folder.path / "screenshots.fremo").string();
+    std::ofstream(path, std::ios::binary) << text;
+    const fremo::LiveFileExisting files;
+    for (auto _ : state) {
+        fremo::Checker::Incremental checking(folder.path.string(), files);
+        const std::string rest =
+            fremo::FremoFileReader::readLines(path, [&](std::string_view lines) { checking.read(lines); });
+        benchmark::DoNotOptimize(checking.finish(rest));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(readAndCheckInPieces)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // "--write-project=FOLDER" writes the script (as FOLDER/screenshots.fremo) and the files it names instead of

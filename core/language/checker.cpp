@@ -3,8 +3,10 @@
 #include "core/language/checker.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -16,7 +18,8 @@ namespace fremo {
 
 // What the rules need from the shots' steps, gathered shot by shot as they are read (a large file holds tens of
 // thousands of steps; walking them once for every rule costs more than the rules themselves). Nothing here points
-// into a shot, so a shot may be let go once it has been added.
+// into a shot, so a shot may be let go once it has been added. A shot costs a few dozen bytes here, kept where
+// they were first written: a large script is checked without moving what was gathered.
 struct Checker::ShotSteps {
     struct Background {
         std::string path;
@@ -31,25 +34,50 @@ struct Checker::ShotSteps {
     std::vector<Copy> copies;             // every shot's copy steps, in file order
     std::vector<Diagnostic> captures;     // one capture per shot: the second and later ones
     std::vector<Diagnostic> repeats;      // a shot setting set twice in one shot
-    // Every shot's pictures, in file order: whether it captures, and its own appearance list when it has one.
-    struct Pictures {
-        bool captures = false;
-        bool ownAppearances = false;
-        std::vector<Appearance> appearances;
-    };
-    std::vector<Pictures> pictures;
-    // Every shot's name and line, in file order; the names stand one after another in one text when they are
-    // kept here, or stay in the shots otherwise.
-    bool keepsNames = false;
-    std::string nameText;
-    std::vector<std::size_t> nameEnds;
-    std::vector<std::string_view> names;
-    std::vector<LineNumber> lines;
 
-    explicit ShotSteps(bool keepsNames) : keepsNames(keepsNames) {}
+    // The appearances a shot's pictures are taken in, as far as the picture names depend on them.
+    struct Appearances {
+        bool light = false;
+        bool dark = false;
+        bool several = false;  // two or more entries: every picture's name ends in its appearance
+
+        static Appearances of(const std::vector<Appearance>& list) {
+            Appearances result;
+            for (const Appearance appearance : list) {
+                (appearance == Appearance::light ? result.light : result.dark) = true;
+            }
+            result.several = list.size() >= 2;
+            return result;
+        }
+        bool has(Appearance appearance) const { return appearance == Appearance::light ? light : dark; }
+    };
+    // Every shot, in file order.
+    struct Entry {
+        std::string_view name;  // in `texts`
+        LineNumber line = 0;
+        // 1 + the index of its composed form in `composedKeys` when the name is not plain ASCII, 0 otherwise. (A
+        // script holds far fewer than 2^32 shots: each takes a line of its own.)
+        std::uint32_t composed = 0;
+        bool captures = false;
+        bool ownAppearances = false;  // the shot sets its own appearances; the project's count otherwise
+        Appearances appearances;      // its own, when it has them
+    };
+    std::deque<Entry> shots;
+    std::vector<std::string_view> composedKeys;  // in `texts`
+
     void add(const Shot& shot);
-    // The names as views, once every shot has been added.
-    void finish();
+    // What names compare by: the name, or its composed form when it is not plain ASCII.
+    std::string_view keyOf(std::size_t shot) const {
+        const Entry& entry = shots[shot];
+        return entry.composed == 0 ? entry.name : composedKeys[entry.composed - 1];
+    }
+
+private:
+    // The names and keys, one after another in blocks that never move, so the entries' views hold as more come.
+    std::string_view keep(std::string_view text);
+    std::vector<std::unique_ptr<char[]>> texts;
+    char* textNext = nullptr;  // where the next text goes in the last block
+    std::size_t textRoom = 0;  // what is left of the last block
 };
 
 namespace {
@@ -79,13 +107,10 @@ static_assert(std::is_same_v<std::variant_alternative_t<9, Step::Case>, Step::Ap
 
 namespace detail {
 
-std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& keys, std::size_t probeLimit) {
-    const std::size_t count = keys.size();
+std::vector<std::size_t> firstOfEqualKeys(std::size_t count, const std::function<std::string_view(std::size_t)>& keyOf,
+                                          std::size_t probeLimit) {
     std::vector<std::size_t> first(count);
     const std::hash<std::string_view> hash;
-    std::vector<std::size_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i) hashes[i] = hash(keys[i]);
-
     std::size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
     constexpr std::size_t empty = static_cast<std::size_t>(-1);
@@ -93,8 +118,9 @@ std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& k
     std::size_t probes = 0;
     bool bounded = true;
     for (std::size_t i = 0; i < count && bounded; ++i) {
-        std::size_t slot = hashes[i] & (capacity - 1);
-        while (table[slot] != empty && (hashes[table[slot]] != hashes[i] || keys[table[slot]] != keys[i])) {
+        const std::string_view key = keyOf(i);
+        std::size_t slot = hash(key) & (capacity - 1);
+        while (table[slot] != empty && keyOf(table[slot]) != key) {
             slot = (slot + 1) & (capacity - 1);
             if (++probes > probeLimit) {
                 bounded = false;
@@ -107,17 +133,19 @@ std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& k
     }
     if (bounded) return first;
 
+    std::vector<std::size_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = hash(keyOf(i));
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
-        const int compared = keys[a].compare(keys[b]);
+        const int compared = keyOf(a).compare(keyOf(b));
         return compared < 0 || (compared == 0 && a < b);
     });
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = order[k];
         const std::size_t before = k == 0 ? i : order[k - 1];
-        const bool startsRun = k == 0 || hashes[i] != hashes[before] || keys[i] != keys[before];
+        const bool startsRun = k == 0 || hashes[i] != hashes[before] || keyOf(i) != keyOf(before);
         first[i] = startsRun ? i : first[before];
     }
     return first;
@@ -125,20 +153,33 @@ std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& k
 
 }  // namespace detail
 
-void Checker::ShotSteps::add(const Shot& shot) {
-    if (keepsNames) {
-        nameText += shot.name;
-        nameEnds.push_back(nameText.size());
-    } else {
-        names.push_back(shot.name);
+std::string_view Checker::ShotSteps::keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > textRoom) {
+        textRoom = std::max<std::size_t>(16 * 1024, text.size());
+        texts.push_back(std::make_unique_for_overwrite<char[]>(textRoom));
+        textNext = texts.back().get();
     }
-    lines.push_back(shot.line);
-    Pictures& shotPictures = pictures.emplace_back();
+    char* const kept = textNext;
+    std::memcpy(kept, text.data(), text.size());
+    textNext += text.size();
+    textRoom -= text.size();
+    return {kept, text.size()};
+}
+
+void Checker::ShotSteps::add(const Shot& shot) {
+    Entry& entry = shots.emplace_back();
+    entry.name = keep(shot.name);
+    if (!text::isAscii(entry.name)) {
+        composedKeys.push_back(keep(text::nfc(entry.name)));
+        entry.composed = static_cast<std::uint32_t>(composedKeys.size());
+    }
+    entry.line = shot.line;
     std::optional<LineNumber> firstCapture;
     std::optional<LineNumber> firstSettings[6];  // the first line of each key, in the order of the keys
     for (const Step& step : shot.steps) {
         if (const auto* capture = step.as<Step::Capture>()) {
-            shotPictures.captures = true;
+            entry.captures = true;
             if (!firstCapture) {
                 firstCapture = capture->capture.line;
             } else {
@@ -154,8 +195,8 @@ void Checker::ShotSteps::add(const Shot& shot) {
             if (background->path) backgrounds.push_back({*background->path, background->line});
         }
         if (const auto* appearance = step.as<Step::Appearance>()) {  // the last one counts
-            shotPictures.ownAppearances = true;
-            shotPictures.appearances = appearance->appearances;
+            entry.ownAppearances = true;
+            entry.appearances = Appearances::of(appearance->appearances);
         }
         if (const auto* copy = step.as<Step::Copy>()) copies.push_back({copy->from, copy->to, copy->line});
         const char* key = repeatedSettingKey(step);
@@ -172,48 +213,87 @@ void Checker::ShotSteps::add(const Shot& shot) {
     }
 }
 
-void Checker::ShotSteps::finish() {
-    if (!keepsNames) return;
-    names.reserve(nameEnds.size());
-    std::size_t start = 0;
-    for (const std::size_t end : nameEnds) {
-        names.emplace_back(nameText.data() + start, end - start);
-        start = end;
-    }
-}
-
 Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
                                const FileExisting& fileExisting) {
     // The sections' layout is looked at line by line while the parser reads the text.
     Section::Layout layout;
     FremoParser::Result parsed = FremoParser::parse(
         text, baseDirectory, nullptr, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
-    ShotSteps steps(false);
+    ShotSteps steps;
     for (const Shot& shot : parsed.file.shots) steps.add(shot);
-    steps.finish();
     std::vector<Diagnostic> found = verify(layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
     parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
                               std::make_move_iterator(found.end()));
     return Result{std::move(parsed.file), std::move(parsed.diagnostics)};
 }
 
-std::vector<Diagnostic> Checker::diagnostics(std::string_view text, const std::string& baseDirectory,
-                                             const FileExisting& fileExisting) {
-    ShotSteps steps(true);
+struct Checker::Incremental::State {
+    State(std::string baseDirectory, const FileExisting& fileExisting)
+        : baseDirectory(std::move(baseDirectory)), fileExisting(fileExisting) {}
+
+    std::string baseDirectory;
+    const FileExisting& fileExisting;
+    ShotSteps steps;
     Section::Layout layout;
-    const std::function<void(const Shot&)> takeShot = [&](const Shot& shot) { steps.add(shot); };
-    FremoParser::Result parsed = FremoParser::parse(
-        text, baseDirectory, &takeShot, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
-    steps.finish();
-    std::vector<Diagnostic> found = verify(layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
+    // The sections' layout is looked at line by line while the parser reads the text; each shot is looked at as
+    // soon as it is read.
+    const std::function<void(const Shot&)> takeShot = [this](const Shot& shot) { steps.add(shot); };
+    const std::function<void(std::int64_t, std::string_view)> everyLine = [this](std::int64_t number,
+                                                                                  std::string_view line) {
+        layout.line(number, line);
+    };
+    FremoParser::Incremental parser{&takeShot, &everyLine};
+};
+
+Checker::Incremental::Incremental(std::string baseDirectory, const FileExisting& fileExisting)
+    : state_(std::make_unique<State>(std::move(baseDirectory), fileExisting)) {}
+
+Checker::Incremental::~Incremental() = default;
+
+void Checker::Incremental::read(std::string_view lines) { state_->parser.read(lines); }
+
+std::vector<Diagnostic> Checker::Incremental::finish(std::string_view rest) {
+    State& state = *state_;
+    FremoParser::Result parsed = state.parser.finish(rest, state.baseDirectory);
+    std::vector<Diagnostic> found =
+        verify(state.layout.finish(), parsed.file, state.steps, state.baseDirectory, state.fileExisting);
     parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
                               std::make_move_iterator(found.end()));
     return std::move(parsed.diagnostics);
 }
 
+std::vector<Diagnostic> Checker::diagnostics(std::string_view text, const std::string& baseDirectory,
+                                             const FileExisting& fileExisting) {
+    Incremental checking(baseDirectory, fileExisting);
+    const std::size_t restStart = wholeLinesEnd(text);
+    checking.read(text.substr(0, restStart));
+    return checking.finish(text.substr(restStart));
+}
+
+namespace {
+
+// Asks whether a path exists once per path: a large script names the same image or folder in many shots.
+class RememberedFileExisting final : public FileExisting {
+public:
+    explicit RememberedFileExisting(const FileExisting& files) : files_(files) {}
+    bool exists(const std::string& path) const override {
+        const auto [found, added] = answers_.try_emplace(path, false);
+        if (added) found->second = files_.exists(path);
+        return found->second;
+    }
+    bool isFile(const std::string& path) const override { return files_.isFile(path); }
+
+private:
+    const FileExisting& files_;
+    mutable std::unordered_map<std::string, bool> answers_;
+};
+
+}  // namespace
+
 // Everything after the parser's problems: the sections' layout, then the rules, in the order `check` promises.
 std::vector<Diagnostic> Checker::verify(std::vector<Diagnostic> layout, const FremoFile& file, const ShotSteps& steps,
-                                        const std::string& baseDirectory, const FileExisting& fileExisting) {
+                                        const std::string& baseDirectory, const FileExisting& liveFileExisting) {
+    const RememberedFileExisting fileExisting(liveFileExisting);
     std::vector<Diagnostic> diagnostics = std::move(layout);
     checkApp(file, baseDirectory, fileExisting, diagnostics);
     checkBackground(file, steps, baseDirectory, fileExisting, diagnostics);
@@ -270,26 +350,17 @@ void Checker::checkSaveFolder(const FremoFile& file, const std::string& baseDire
 
 std::vector<std::size_t> Checker::checkDuplicateShotNames(const ShotSteps& steps,
                                                           std::vector<Diagnostic>& diagnostics) {
-    // The keys are the names themselves, or their composed forms for the few names that are not plain ASCII. Only
-    // those few are kept apart, in a deque: its strings stay where they are as it grows, so the keys can point at them.
-    const std::size_t count = steps.names.size();
-    std::deque<std::string> composed;
-    std::vector<std::string_view> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view name = steps.names[i];
-        if (text::isAscii(name)) {
-            keys[i] = name;
-        } else {
-            keys[i] = composed.emplace_back(text::nfc(name));
-        }
-    }
-    const std::vector<std::size_t> first = detail::firstOfEqualKeys(keys, 8 * count + 64);
+    // Names compare in their composed forms: the entries' keys.
+    const std::deque<ShotSteps::Entry>& shots = steps.shots;
+    const std::size_t count = shots.size();
+    const std::vector<std::size_t> first = detail::firstOfEqualKeys(
+        count, [&](std::size_t i) { return steps.keyOf(i); }, 8 * count + 64);
     for (std::size_t i = 0; i < count; ++i) {
         if (first[i] == i) continue;
-        const std::string name(steps.names[i]);
-        diagnostics.emplace_back(steps.lines[i],
+        const std::string name(shots[i].name);
+        diagnostics.emplace_back(shots[i].line,
                                  "shot \"" + name + "\" is already used on line " +
-                                     lineNumberText(steps.lines[first[i]]),
+                                     lineNumberText(shots[first[i]].line),
                                  "shot " + name);
     }
     return first;
@@ -323,42 +394,44 @@ void Checker::checkPictureNames(const FremoFile& file, const ShotSteps& steps,
     // other's picture: "a-light" beside "a" in light and dark. So only such names are looked up, among the shots
     // in both appearances. Names compare in their composed forms, as shot names do; a name used twice is reported
     // as such, not here.
-    const auto appearancesOf = [&](std::size_t shot) -> const std::vector<Appearance>& {
-        const ShotSteps::Pictures& pictures = steps.pictures[shot];
-        return pictures.ownAppearances ? pictures.appearances : file.settings.appearances;
+    const std::deque<ShotSteps::Entry>& shots = steps.shots;
+    const ShotSteps::Appearances project = ShotSteps::Appearances::of(file.settings.appearances);
+    const auto appearancesOf = [&](std::size_t shot) -> const ShotSteps::Appearances& {
+        return shots[shot].ownAppearances ? shots[shot].appearances : project;
     };
     const auto savesPictures = [&](std::size_t shot) {
-        return steps.pictures[shot].captures && firstOfName[shot] == shot && canBeFileName(steps.names[shot]);
+        return shots[shot].captures && firstOfName[shot] == shot && canBeFileName(shots[shot].name);
     };
-    const auto key = [](std::string_view name) { return text::isAscii(name) ? std::string(name) : text::nfc(name); };
     struct Candidate {
         std::size_t shot;
         Appearance appearance;  // the suffix its name ends with
     };
     std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < steps.names.size(); ++i) {
-        const std::string_view name = steps.names[i];
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const std::string_view name = shots[i].name;
         const bool light = name.ends_with("-light"), dark = name.ends_with("-dark");
-        if ((!light && !dark) || !savesPictures(i) || appearancesOf(i).size() >= 2) continue;
+        if ((!light && !dark) || !savesPictures(i) || appearancesOf(i).several) continue;
         candidates.push_back({i, light ? Appearance::light : Appearance::dark});
     }
     if (candidates.empty()) return;
 
-    std::unordered_map<std::string, std::size_t> inBoth;  // the shots in both appearances, by name
-    for (std::size_t i = 0; i < steps.names.size(); ++i)
-        if (savesPictures(i) && appearancesOf(i).size() >= 2) inBoth.emplace(key(steps.names[i]), i);
+    std::unordered_map<std::string_view, std::size_t> inBoth;  // the shots in both appearances, by key
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        if (savesPictures(i) && appearancesOf(i).several) inBoth.emplace(steps.keyOf(i), i);
     struct Clash {
         std::size_t shot, other;
         Appearance appearance;
     };
     std::vector<Clash> clashes;
     for (const Candidate& candidate : candidates) {
-        const std::string_view name = steps.names[candidate.shot];
+        const std::string_view name = shots[candidate.shot].name;
         const std::size_t suffix = candidate.appearance == Appearance::light ? 6 : 5;
-        const auto found = inBoth.find(key(name.substr(0, name.size() - suffix)));
+        const std::string_view stem = name.substr(0, name.size() - suffix);
+        const bool ascii = text::isAscii(stem);
+        const std::string composed = ascii ? std::string() : text::nfc(stem);
+        const auto found = inBoth.find(ascii ? stem : std::string_view(composed));
         if (found == inBoth.end()) continue;
-        const std::vector<Appearance>& both = appearancesOf(found->second);
-        if (std::find(both.begin(), both.end(), candidate.appearance) == both.end()) continue;
+        if (!appearancesOf(found->second).has(candidate.appearance)) continue;
         // The later shot is the one to change.
         if (found->second < candidate.shot)
             clashes.push_back({candidate.shot, found->second, candidate.appearance});
@@ -370,14 +443,14 @@ void Checker::checkPictureNames(const FremoFile& file, const ShotSteps& steps,
     for (std::size_t k = 0; k < clashes.size(); ++k) {
         const Clash& clash = clashes[k];
         if (k > 0 && clashes[k - 1].shot == clash.shot) continue;  // one message per shot
-        const std::string name(steps.names[clash.shot]);
-        const bool suffixed = appearancesOf(clash.shot).size() >= 2;
+        const std::string name(shots[clash.shot].name);
+        const bool suffixed = appearancesOf(clash.shot).several;
         const std::string picture =
             name + (suffixed ? "-" + std::string(rawValue(clash.appearance)) : std::string()) + "." + extension;
-        diagnostics.emplace_back(steps.lines[clash.shot],
+        diagnostics.emplace_back(shots[clash.shot].line,
                                  "shot \"" + name + "\" saves its picture as \"" + picture + "\", as shot \"" +
-                                     std::string(steps.names[clash.other]) + "\" on line " +
-                                     lineNumberText(steps.lines[clash.other]) + " does. Rename one of them.",
+                                     std::string(shots[clash.other].name) + "\" on line " +
+                                     lineNumberText(shots[clash.other].line) + " does. Rename one of them.",
                                  "shot " + name);
     }
 }

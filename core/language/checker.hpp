@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +24,32 @@ struct Checker {
     // Parses and verifies a script. The diagnostics come in this order: the parser's (unclosed quotes first), the
     // sections', then the app, the background images, the copy sources, a save folder that is a file, duplicate
     // shot names, two shots saving the same picture, a second capture in a shot, and a shot setting set twice in
-    // one shot. Paths are resolved against `baseDirectory` (the script's folder) only to ask `fileExisting`;
-    // messages quote them as written.
+    // one shot. Paths are resolved against `baseDirectory` (the script's folder) only to ask `fileExisting`, once
+    // for each path however often the script names it; messages quote them as written.
     static Result check(std::string_view text, const std::string& baseDirectory, const FileExisting& fileExisting);
 
     // The diagnostics of `check`, the same list in the same order, without keeping the parsed file: each shot is
     // looked at as soon as it is read and then let go, so a large script is checked in little memory.
     static std::vector<Diagnostic> diagnostics(std::string_view text, const std::string& baseDirectory,
                                                const FileExisting& fileExisting);
+
+    // `diagnostics` for a text that arrives in pieces, as `FremoFileReader::readLines` hands it over: `read` with
+    // each piece in order, each made of whole lines that end with a line feed, then `finish` with the rest of the
+    // text after its last line feed. No piece is kept; the result is that of `diagnostics` for the whole text.
+    class Incremental {
+    public:
+        Incremental(std::string baseDirectory, const FileExisting& fileExisting);
+        Incremental(const Incremental&) = delete;
+        Incremental& operator=(const Incremental&) = delete;
+        ~Incremental();
+
+        void read(std::string_view lines);
+        std::vector<Diagnostic> finish(std::string_view rest);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // The paths of a parsed script that lead outside the script's folder, as written: the save folder, then each
     // copy's source and destination in order. The same path may appear more than once.
@@ -57,10 +77,12 @@ private:
 
 namespace detail {
 
-// For each key, the index of the first key equal to it (its own index when it is the first). Keys go into an
-// open-addressed table by hash; once the probing has taken more than `probeLimit` steps (keys made to collide) the
-// keys are sorted by hash and text instead, so the time stays bounded whatever the keys. Used for shot names.
-std::vector<std::size_t> firstOfEqualKeys(const std::vector<std::string_view>& keys, std::size_t probeLimit);
+// For each of `count` keys (`keyOf(i)` gives the i-th), the index of the first key equal to it (its own index when
+// it is the first). Keys go into an open-addressed table by hash; once the probing has taken more than `probeLimit`
+// steps (keys made to collide) the keys are sorted by hash and text instead, so the time stays bounded whatever
+// the keys. Used for shot names.
+std::vector<std::size_t> firstOfEqualKeys(std::size_t count, const std::function<std::string_view(std::size_t)>& keyOf,
+                                          std::size_t probeLimit);
 
 }  // namespace detail
 

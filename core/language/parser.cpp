@@ -885,27 +885,68 @@ private:
 
 }  // namespace
 
+// The parser's state between two pieces of the text. The members are declared in the order they are made:
+// the reading writes into `own`.
+struct FremoParser::Incremental::State {
+    struct TakeLine {
+        Reading* reading;
+        void operator()(const LineWords& raw) const { reading->line(raw); }
+    };
+    struct TakeUnclosedQuote {
+        std::vector<Diagnostic>* found;
+        void operator()(Diagnostic diagnostic) const { found->push_back(std::move(diagnostic)); }
+    };
+
+    State(const std::function<void(const Shot&)>* takeShot,
+          const std::function<void(std::int64_t, std::string_view)>* everyLine)
+        : reading(own, takeShot), lines(TakeLine{&reading}, TakeUnclosedQuote{&unclosedQuotes}), everyLine(everyLine) {}
+
+    void line(std::int64_t number, std::string_view text) {
+        if (everyLine) (*everyLine)(number, text);
+        lines.line(number, text);
+    }
+
+    std::vector<Diagnostic> unclosedQuotes;
+    std::vector<Diagnostic> own;
+    Reading reading;
+    LineWordsReader<TakeLine, TakeUnclosedQuote> lines;
+    const std::function<void(std::int64_t, std::string_view)>* everyLine;
+    std::int64_t nextNumber = 1;
+};
+
+FremoParser::Incremental::Incremental(const std::function<void(const Shot&)>* takeShot,
+                                      const std::function<void(std::int64_t, std::string_view)>* everyLine)
+    : state_(std::make_unique<State>(takeShot, everyLine)) {}
+
+FremoParser::Incremental::~Incremental() = default;
+
+void FremoParser::Incremental::read(std::string_view lines) {
+    State& state = *state_;
+    state.nextNumber = forEachWholeLine(lines, state.nextNumber,
+                                        [&](std::int64_t number, std::string_view line) { state.line(number, line); });
+}
+
+FremoParser::Result FremoParser::Incremental::finish(std::string_view rest, const std::string& baseDirectory) {
+    State& state = *state_;
+    state.line(state.nextNumber, rest);
+    FremoParser::Result result;
+    result.file = state.reading.finish(baseDirectory);
+    // The unclosed quotes come first, whatever their lines.
+    result.diagnostics = std::move(state.unclosedQuotes);
+    result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(state.own.begin()),
+                              std::make_move_iterator(state.own.end()));
+    return result;
+}
+
 namespace {
 
 FremoParser::Result parseWith(std::string_view text, const std::string& baseDirectory,
                               const std::function<void(const Shot&)>* takeShot,
                               const std::function<void(std::int64_t, std::string_view)>* everyLine) {
-    FremoParser::Result result;
-    std::vector<Diagnostic> unclosedQuotes;
-    std::vector<Diagnostic> own;
-    Reading reading(own, takeShot);
-    forEachLineWords(
-        text, [&](const LineWords& raw) { reading.line(raw); },
-        [&](Diagnostic diagnostic) { unclosedQuotes.push_back(std::move(diagnostic)); },
-        [&](std::int64_t number, std::string_view line) {
-            if (everyLine) (*everyLine)(number, line);
-        });
-    result.file = reading.finish(baseDirectory);
-    // The unclosed quotes come first, whatever their lines.
-    result.diagnostics = std::move(unclosedQuotes);
-    result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(own.begin()),
-                              std::make_move_iterator(own.end()));
-    return result;
+    FremoParser::Incremental parser(takeShot, everyLine);
+    const std::size_t restStart = wholeLinesEnd(text);
+    parser.read(text.substr(0, restStart));
+    return parser.finish(text.substr(restStart), baseDirectory);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // "before each shot", "after each shot"), and the shots, each opened by a "shot" line.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,26 @@ struct FremoParser {
     static Result parse(std::string_view text, const std::string& baseDirectory,
                         const std::function<void(const Shot&)>* takeShot,
                         const std::function<void(std::int64_t, std::string_view)>& everyLine);
+
+    // The same reading for a text that arrives in pieces: `read` with each piece in order, each made of whole lines
+    // that end with a line feed, then `finish` with the rest of the text after its last line feed (its last line,
+    // often empty). A piece is read as it comes and not kept; shots go to `*takeShot` when it is given, and
+    // `*everyLine`, when given, sees every line as in `parse`. The result is `parse`'s of the whole text.
+    class Incremental {
+    public:
+        Incremental(const std::function<void(const Shot&)>* takeShot,
+                    const std::function<void(std::int64_t, std::string_view)>* everyLine);
+        Incremental(const Incremental&) = delete;
+        Incremental& operator=(const Incremental&) = delete;
+        ~Incremental();
+
+        void read(std::string_view lines);
+        Result finish(std::string_view rest, const std::string& baseDirectory);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // ---- One line -------------------------------------------------------------------------------------------
 

@@ -51,7 +51,7 @@ struct Descriptor {
 
 // True when `bytes` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
 // above U+10FFFF, no sequence cut short.
-bool isValidUtf8(const std::string& bytes) {
+bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
@@ -108,18 +108,47 @@ std::string FremoFileReader::fileName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string FremoFileReader::text(const std::string& path) {
+namespace {
+
+// Opens the file for reading, once it is known to be a regular file of at most `maxSize` bytes; `status` is its
+// status at that moment.
+Descriptor openScript(const std::string& path, struct stat& status) {
     if (path.find('\0') != std::string::npos) failWithErrno(path, ENOENT);
     // O_NONBLOCK: opening a FIFO without a writer must not wait for one. The descriptor is checked to be a
     // regular file before anything is read, so the flag changes nothing else.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
     if (file.fd < 0) failWithErrno(path, errno);
-
-    struct stat status {};
     if (::fstat(file.fd, &status) != 0) failWithErrno(path, errno);
     if (S_ISDIR(status.st_mode)) failWithErrno(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) throw ReadError(path, quoted(path) + " is not a regular file.");
-    if (status.st_size > maxSize) throw TooLarge(path, status.st_size);
+    if (!S_ISREG(status.st_mode)) throw FremoFileReader::ReadError(path, quoted(path) + " is not a regular file.");
+    if (status.st_size > FremoFileReader::maxSize) throw FremoFileReader::TooLarge(path, status.st_size);
+    return file;
+}
+
+// Reads into `buffer` from `filled` on, as much as the system gives in one read; 0 at the end of the file.
+std::size_t readSome(const Descriptor& file, const std::string& path, std::string& buffer, std::size_t filled) {
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer.data() + filled, buffer.size() - filled);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) failWithErrno(path, errno);
+    }
+}
+
+// The failure of a file that had more than `maxSize` bytes to give: its size as read, or as it now reports.
+[[noreturn]] void failTooLarge(const Descriptor& file, const std::string& path, std::size_t read) {
+    std::int64_t size = static_cast<std::int64_t>(read);
+    struct stat status {};
+    if (::fstat(file.fd, &status) == 0 && status.st_size > size) size = status.st_size;
+    throw FremoFileReader::TooLarge(path, size);
+}
+
+constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string FremoFileReader::text(const std::string& path) {
+    struct stat status {};
+    const Descriptor file = openScript(path, status);
 
     // Read at most one byte more than the limit: a file that grows while it is read ends here too. The buffer
     // starts at the size the file reports (files of the kernel's pseudo file systems report 0) and grows as needed.
@@ -134,27 +163,70 @@ std::string FremoFileReader::text(const std::string& path) {
             if (bytes.size() == limit) break;
             bytes.resize(bytes.size() * 2 < limit ? bytes.size() * 2 : limit);
         }
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failWithErrno(path, errno);
-        }
+        const std::size_t got = readSome(file, path, bytes, filled);
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        filled += got;
     }
-    if (filled > static_cast<std::size_t>(maxSize)) {
-        std::int64_t size = static_cast<std::int64_t>(filled);
-        if (::fstat(file.fd, &status) == 0 && status.st_size > size) size = status.st_size;
-        throw TooLarge(path, size);
-    }
+    if (filled > static_cast<std::size_t>(maxSize)) failTooLarge(file, path, filled);
     bytes.resize(filled);
     return decode(std::move(bytes), path);
+}
+
+std::string FremoFileReader::readLines(const std::string& path, const std::function<void(std::string_view)>& lines) {
+    struct stat status {};
+    const Descriptor file = openScript(path, status);
+
+    // One buffer, reused: it holds the unfinished last line of what was read and room for the next read, and
+    // grows only for a line longer than itself. Pieces end at a line feed, so no UTF-8 sequence is ever cut.
+    // Once the text is known not to be UTF-8 nothing more is handed over, but the rest is still read: a file
+    // that grows past the limit while it is read is too large rather than not UTF-8, as with `text`.
+    constexpr std::size_t pieceSize = 64 * 1024;
+    std::string buffer(pieceSize, '\0');
+    std::size_t kept = 0;   // the unfinished line at the buffer's start
+    std::size_t total = 0;  // every byte read so far
+    bool first = true;      // the text's first bytes, which may begin with a byte-order mark, are still in the buffer
+    bool utf8 = true;
+    const auto hand = [&](std::string_view piece) {
+        if (!utf8) return;
+        if (!isValidUtf8(piece)) {
+            utf8 = false;
+            return;
+        }
+        if (!piece.empty()) lines(piece);
+    };
+    for (;;) {
+        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);
+        const std::size_t got = readSome(file, path, buffer, kept);
+        if (got == 0) break;
+        total += got;
+        if (total > static_cast<std::size_t>(maxSize)) failTooLarge(file, path, total);
+        const std::size_t filled = kept + got;
+        std::string_view read(buffer.data(), filled);
+        if (first && filled >= 3) {
+            first = false;
+            if (read.starts_with(byteOrderMark)) read.remove_prefix(3);
+        }
+        if (first) {  // fewer than three bytes so far: too few to tell a byte-order mark
+            kept = filled;
+            continue;
+        }
+        const std::size_t whole = read.rfind('\n') + 1;  // 0 without a line feed
+        hand(read.substr(0, whole));
+        const std::string_view rest = read.substr(whole);
+        std::memmove(buffer.data(), rest.data(), rest.size());
+        kept = rest.size();
+    }
+    std::string_view rest(buffer.data(), kept);
+    if (first && rest.starts_with(byteOrderMark)) rest.remove_prefix(3);
+    if (utf8 && !isValidUtf8(rest)) utf8 = false;
+    if (!utf8) throw ReadError(path, quoted(path) + " is not UTF-8 text.");
+    return std::string(rest);
 }
 
 std::string FremoFileReader::decode(std::string bytes, const std::string& path) {
     if (bytes.size() > static_cast<std::size_t>(maxSize)) throw TooLarge(path, static_cast<std::int64_t>(bytes.size()));
     if (!isValidUtf8(bytes)) throw ReadError(path, quoted(path) + " is not UTF-8 text.");
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    if (bytes.starts_with(byteOrderMark)) bytes.erase(0, 3);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ struct FremoFileReader {
     // reading a byte when the file is known to be too large, or as soon as more than `maxSize` bytes arrive;
     // throws `ReadError` for every other failure. Never blocks on a FIFO or a device.
     static std::string text(const std::string& path);
+
+    // Reads the file as `text` does, with the same checks and the same failures, but hands its text over in pieces
+    // as it arrives instead of keeping it whole: `lines` is called with each piece in order, each made of whole
+    // lines that end with a line feed; what follows the last line feed (the text's last line, often empty) is
+    // returned. A piece holds only during its call. A failure may come after some pieces were handed over, so a
+    // caller keeps what it made of them only once this returns. Reading a large file this way needs little memory.
+    static std::string readLines(const std::string& path, const std::function<void(std::string_view)>& lines);
 
     // The text of a file's bytes, as `text` makes it once the bytes are read: refuses more than `maxSize` bytes
     // (`TooLarge`) and bytes that are not UTF-8 (`ReadError`), and drops a leading byte-order mark.

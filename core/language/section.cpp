@@ -229,7 +229,7 @@ void Section::Layout::line(std::int64_t number, std::string_view raw) {
         open = true;
         openIsShot = header->isShot;
         openStage = header->stage;
-        openHeader = line.text;
+        openHeader.assign(line.text);
         blankSeen = strayReported = false;
         if (aboveStart != LineKind::none && aboveStart != LineKind::blank) {
             before.push_back(emptyLineBefore(number, *header, openShotName(), line.trimmed()));

@@ -108,7 +108,7 @@ private:
         bool open = false;
         bool openIsShot = false;
         Stage openStage = Stage::afterLaunch;
-        std::string_view openHeader;
+        std::string openHeader;  // a copy: the text may arrive in pieces
         bool blankSeen = false;
         bool strayReported = false;
     };

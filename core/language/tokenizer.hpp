@@ -83,6 +83,38 @@ struct LineWords {
 template <class Visit>
 void forEachLine(std::string_view text, Visit&& visit);
 
+// Makes `LineWords` of lines given one at a time, as `forEachLineWords` hands them over: `visitLine(const LineWords&)`
+// with each line that carries an instruction, `visitUnclosedQuote(Diagnostic)` with the diagnostic of each line
+// whose quote is never closed. The words' storage is reused from line to line.
+template <class VisitLine, class VisitUnclosedQuote>
+class LineWordsReader {
+public:
+    LineWordsReader(VisitLine visitLine, VisitUnclosedQuote visitUnclosedQuote)
+        : visitLine_(std::forward<VisitLine>(visitLine)),
+          visitUnclosedQuote_(std::forward<VisitUnclosedQuote>(visitUnclosedQuote)) {}
+
+    void line(std::int64_t number, std::string_view line) {
+        // Most lines begin and end with a character that is neither a space nor a tab, nor any longer character:
+        // they are their own trimmed text.
+        const auto plainEnd = [](char c) { return c != ' ' && c != '\t' && static_cast<unsigned char>(c) < 0x80; };
+        const std::string_view trimmed =
+            !line.empty() && plainEnd(line.front()) && plainEnd(line.back()) ? line : text::trimHorizontal(line);
+        if (trimmed.empty() || (trimmed[0] == '#' && text::beginsWithCharacter(trimmed, '#'))) return;
+        if (tokenizeViews(line, words_, pieced_)) {
+            visitUnclosedQuote_(Diagnostic(number, "quote is never closed", std::string(trimmed)));
+            return;
+        }
+        if (words_.empty()) return;
+        visitLine_(LineWords{number, trimmed, words_});
+    }
+
+private:
+    VisitLine visitLine_;
+    VisitUnclosedQuote visitUnclosedQuote_;
+    std::vector<std::string_view> words_;
+    std::string pieced_;
+};
+
 // The lines of `forEachRawLine` without copying their words: `visitLine(const LineWords&)` with each line that
 // carries an instruction, `visitUnclosedQuote(Diagnostic)` with the diagnostic of each line whose quote is never
 // closed. A template, so that the reader of a large script pays no call through a std::function per line.
@@ -90,22 +122,10 @@ void forEachLine(std::string_view text, Visit&& visit);
 template <class VisitLine, class VisitUnclosedQuote, class VisitEveryLine>
 void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote,
                       VisitEveryLine&& visitEveryLine) {
-    std::vector<std::string_view> words;
-    std::string pieced;
+    LineWordsReader<VisitLine&, VisitUnclosedQuote&> reader(visitLine, visitUnclosedQuote);
     forEachLine(text, [&](std::int64_t number, std::string_view line) {
         visitEveryLine(number, line);
-        // Most lines begin and end with a character that is neither a space nor a tab, nor any longer character:
-        // they are their own trimmed text.
-        const auto plainEnd = [](char c) { return c != ' ' && c != '\t' && static_cast<unsigned char>(c) < 0x80; };
-        const std::string_view trimmed =
-            !line.empty() && plainEnd(line.front()) && plainEnd(line.back()) ? line : text::trimHorizontal(line);
-        if (trimmed.empty() || (trimmed[0] == '#' && text::beginsWithCharacter(trimmed, '#'))) return;
-        if (tokenizeViews(line, words, pieced)) {
-            visitUnclosedQuote(Diagnostic(number, "quote is never closed", std::string(trimmed)));
-            return;
-        }
-        if (words.empty()) return;
-        visitLine(LineWords{number, trimmed, words});
+        reader.line(number, line);
     });
 }
 
@@ -119,24 +139,38 @@ void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclose
 void forEachRawLine(std::string_view text, const std::function<void(const RawLine&)>& visitLine,
                     const std::function<void(Diagnostic)>& visitUnclosedQuote);
 
+// Where the text's whole lines end: just after its last line feed (0 when it has none). What follows is its last
+// line, which has no line end.
+inline std::size_t wholeLinesEnd(std::string_view text) {
+    const std::size_t lastFeed = text.rfind('\n');
+    return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+}
+
+// Calls `visit(number, line)` for each line of `lines`, a text of whole lines that each end with a line feed,
+// numbered from `number` on; a line is given without its line end (a line feed, or a carriage return and a line
+// feed). Returns the number of the line after them. A text that arrives in pieces is read this way piece by piece.
+template <class Visit>
+std::int64_t forEachWholeLine(std::string_view lines, std::int64_t number, Visit&& visit) {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t feed = lines.find('\n', start);
+        if (feed == std::string_view::npos) break;  // no line end: not a whole line
+        std::size_t end = feed;
+        if (end > start && lines[end - 1] == '\r') --end;
+        visit(number, lines.substr(start, end - start));
+        start = feed + 1;
+        ++number;
+    }
+    return number;
+}
+
 // Calls `visit(number, line)` for every line of the text, the line without its line end (a line feed, or a
 // carriage return and a line feed). A text of n line ends has n + 1 lines.
 template <class Visit>
 void forEachLine(std::string_view text, Visit&& visit) {
-    std::int64_t number = 1;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t feed = text.find('\n', start);
-        if (feed == std::string_view::npos) {
-            visit(number, text.substr(start));
-            return;
-        }
-        std::size_t end = feed;
-        if (end > start && text[end - 1] == '\r') --end;
-        visit(number, text.substr(start, end - start));
-        start = feed + 1;
-        ++number;
-    }
+    const std::size_t restStart = wholeLinesEnd(text);
+    const std::int64_t last = forEachWholeLine(text.substr(0, restStart), 1, visit);
+    visit(last, text.substr(restStart));
 }
 
 }  // namespace fremo

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/language/parser.hpp"
+#include "tests/core/language/line_pieces.hpp"
 #include "core/language/section.hpp"
 
 namespace fremo {
@@ -42,6 +43,13 @@ std::vector<Diagnostic> check(const std::string& text, const FakeFiles& files) {
     streaming.asked.clear();
     EXPECT_EQ(Checker::diagnostics(text, base, streaming), diagnostics) << text;
     EXPECT_EQ(streaming.asked, asked) << text;
+    // And through the check of a text that arrives in pieces, one line a piece.
+    FakeFiles pieced = files;
+    pieced.asked.clear();
+    Checker::Incremental checking(base, pieced);
+    const std::string_view rest = readLineByLine(text, [&](std::string_view lines) { checking.read(lines); });
+    EXPECT_EQ(checking.finish(rest), diagnostics) << text;
+    EXPECT_EQ(pieced.asked, asked) << text;
     return diagnostics;
 }
 
@@ -79,15 +87,17 @@ TEST(Checker, BackgroundImages) {
     FakeFiles files({"/work/site/A.app", "/work/site/ok.png"});
     const auto diagnostics = check(
         "app A.app\nbackground design/wallpaper.png\n\nshot a\nbackground none\ncapture window\n\n"
-        "shot b\nbackground ok.png\nbackground gone.png\ncapture window\n",
+        "shot b\nbackground ok.png\nbackground gone.png\ncapture window\n\n"
+        "shot c\nbackground gone.png\ncapture window\n",
         files);
     EXPECT_EQ(diagnostics,
               (std::vector<Diagnostic>{
                   Diagnostic(2, "no image at \"design/wallpaper.png\"", "background design/wallpaper.png"),
                   Diagnostic(10, "no image at \"gone.png\"", "background gone.png"),
+                  Diagnostic(14, "no image at \"gone.png\"", "background gone.png"),
                   Diagnostic(10, "shot \"b\" already has \"background\" on line 9. Keep one.", "background"),
               }));
-    // "background none" asks nothing.
+    // "background none" asks nothing; an image named again is not asked about again.
     EXPECT_EQ(files.asked, (std::vector<std::string>{"/work/site/A.app", "/work/site/design/wallpaper.png",
                                                      "/work/site/ok.png", "/work/site/gone.png"}));
 }
@@ -400,14 +410,15 @@ TEST(Checker, FirstOfEqualNamesEitherWay) {
     names.push_back("");
     names.push_back("");
     const std::vector<std::string_view> keys(names.begin(), names.end());
-    const auto table = detail::firstOfEqualKeys(keys, 1'000'000'000);
-    const auto sorted = detail::firstOfEqualKeys(keys, 0);
+    const auto keyOf = [&](std::size_t i) { return keys[i]; };
+    const auto table = detail::firstOfEqualKeys(keys.size(), keyOf, 1'000'000'000);
+    const auto sorted = detail::firstOfEqualKeys(keys.size(), keyOf, 0);
     EXPECT_EQ(table, sorted);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto first = std::find(keys.begin(), keys.end(), keys[i]) - keys.begin();
         ASSERT_EQ(table[i], static_cast<std::size_t>(first)) << i;
     }
-    EXPECT_TRUE(detail::firstOfEqualKeys({}, 0).empty());
+    EXPECT_TRUE(detail::firstOfEqualKeys(0, keyOf, 0).empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/language/line_pieces.hpp"
+
 namespace fremo {
 namespace {
 
@@ -205,6 +207,13 @@ TEST(ParseFile, ShotsHandedOverAsTheyAreRead) {
         streamed.file.shots = whole.file.shots;
         EXPECT_EQ(streamed.file, whole.file) << text;
         EXPECT_EQ(streamed.diagnostics, whole.diagnostics) << text;
+
+        // A text that arrives one line a piece reads the same.
+        FremoParser::Incremental parser(nullptr, nullptr);
+        const std::string_view rest = readLineByLine(text, [&](std::string_view lines) { parser.read(lines); });
+        const auto pieced = parser.finish(rest, "/work/shots");
+        EXPECT_EQ(pieced.file, whole.file) << text;
+        EXPECT_EQ(pieced.diagnostics, whole.diagnostics) << text;
     }
 }
 

@@ -29,11 +29,33 @@ protected:
         return path;
     }
 
-    // The message of what `text` throws, checking that it is of type E.
+    // The text of the file, read whole and read in pieces: both ways must give the same text, the pieces each
+    // of whole lines.
+    static std::string read(const std::string& path) {
+        const std::string whole = FremoFileReader::text(path);
+        std::string pieced;
+        const std::string rest = FremoFileReader::readLines(path, [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty());
+            EXPECT_EQ(piece.back(), '\n');
+            pieced += piece;
+        });
+        EXPECT_EQ(rest.find('\n'), std::string::npos);
+        EXPECT_EQ(pieced + rest, whole) << path;
+        return whole;
+    }
+
+    // The message of what reading the file throws, checking that both ways throw the same, of type E.
     template <class E>
     std::string failure(const std::string& path) {
+        const std::string whole = failureOf<E>(path, [&] { FremoFileReader::text(path); });
+        EXPECT_EQ(failureOf<E>(path, [&] { FremoFileReader::readLines(path, [](std::string_view) {}); }), whole);
+        return whole;
+    }
+
+    template <class E, class Read>
+    static std::string failureOf(const std::string& path, Read&& read) {
         try {
-            FremoFileReader::text(path);
+            read();
         } catch (const E& error) {
             return error.what();
         } catch (const std::exception& error) {
@@ -48,15 +70,30 @@ protected:
 };
 
 TEST_F(ReaderTest, ReadsTheWholeText) {
-    EXPECT_EQ(FremoFileReader::text(write("a.fremo", "app X.app\nshot a\n")), "app X.app\nshot a\n");
-    EXPECT_EQ(FremoFileReader::text(write("empty.fremo", "")), "");
+    EXPECT_EQ(read(write("a.fremo", "app X.app\nshot a\n")), "app X.app\nshot a\n");
+    EXPECT_EQ(read(write("empty.fremo", "")), "");
     const std::string withNul("a\0b", 3);
-    EXPECT_EQ(FremoFileReader::text(write("nul.fremo", withNul)), withNul);
+    EXPECT_EQ(read(write("nul.fremo", withNul)), withNul);
 }
 
 TEST_F(ReaderTest, AcceptsExactlyTheLimit) {
     const std::string bytes(1'000'000, 'x');
-    EXPECT_EQ(FremoFileReader::text(write("limit.fremo", bytes)), bytes);
+    EXPECT_EQ(read(write("limit.fremo", bytes)), bytes);
+}
+
+// Read in pieces, a large text comes through whole: lines of every length across the reads, carriage returns
+// before line feeds, characters of several bytes, a line far longer than one read, and no line feed at the end.
+TEST_F(ReaderTest, PiecesOfALargeTextAreItsWholeLines) {
+    std::string text = "\xEF\xBB\xBF";
+    for (int i = 0; text.size() < 900'000; ++i) {
+        for (int k = 0; k < i % 7; ++k) text += "\xC3\xA9";  // é
+        text += std::string(static_cast<std::size_t>(i % 97), 'a');
+        text += i % 5 == 0 ? "\r\n" : "\n";
+        if (i == 4000) text += std::string(300'000, 'y') + "\n";
+    }
+    text += "last line";
+    EXPECT_EQ(read(write("large.fremo", text)), text.substr(3));
+    EXPECT_EQ(read(write("one-line.fremo", std::string(999'999, 'z') + "\n")), std::string(999'999, 'z') + "\n");
 }
 
 TEST_F(ReaderTest, RefusesOneByteMoreWithItsSize) {
@@ -89,7 +126,7 @@ TEST_F(ReaderTest, SizeIsThatOfTheLinkedFile) {
 
     const std::string small = write("small.fremo", "app X.app");
     fs::create_symlink(small, folder / "small-link.fremo");
-    EXPECT_EQ(FremoFileReader::text((folder / "small-link.fremo").string()), "app X.app");
+    EXPECT_EQ(read((folder / "small-link.fremo").string()), "app X.app");
 }
 
 TEST_F(ReaderTest, ClearReasonForWhatIsNotAReadableFile) {
@@ -122,6 +159,7 @@ TEST_F(ReaderTest, FileThatReportsNoSizeIsReadWhole) {
     // Pseudo files report a size of 0 and still have content.
     const std::string status = FremoFileReader::text("/proc/self/status");
     EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_NE(read("/proc/version").find("Linux"), std::string::npos);
 }
 
 TEST_F(ReaderTest, UnreadableFile) {
@@ -175,7 +213,10 @@ TEST_F(ReaderTest, RefusesWhatIsNotUtf8) {
 }
 
 TEST_F(ReaderTest, DropsALeadingByteOrderMark) {
-    EXPECT_EQ(FremoFileReader::text(write("bom.fremo", "\xEF\xBB\xBF" "app X.app")), "app X.app");
+    EXPECT_EQ(read(write("bom.fremo", "\xEF\xBB\xBF" "app X.app")), "app X.app");
+    EXPECT_EQ(read(write("bom-only.fremo", "\xEF\xBB\xBF")), "");
+    EXPECT_EQ(read(write("bom-line.fremo", "\xEF\xBB\xBF\n")), "\n");
+    EXPECT_EQ(read(write("short.fremo", "a")), "a");
     EXPECT_EQ(FremoFileReader::decode("\xEF\xBB\xBF", "x"), "");
     EXPECT_EQ(FremoFileReader::decode("a\xEF\xBB\xBF", "x"), "a\xEF\xBB\xBF");
 }
