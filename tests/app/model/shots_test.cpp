@@ -107,7 +107,7 @@ TEST_F(ShotsTest, RenamingCarriesTheFingerprintAndTheFailure) {
 TEST_F(ShotsTest, RenamingToANameThatCannotBeOneDoesNothing) {
     takePictures({"intro-light.png"});
     const QString before = model->text();
-    for (const QString name : {QString("intro"), QString("middle"), QString("../escape"), QString("a/b"), QString(".."),
+    for (const QString& name : {QString("intro"), QString("middle"), QString("../escape"), QString("a/b"), QString(".."),
                                QString("bell\a"), QString(""), QString(" padded")}) {
         SCOPED_TRACE(name.toStdString());
         model->renameShot("intro", name);

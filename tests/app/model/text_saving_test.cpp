@@ -250,7 +250,9 @@ TEST_F(TextTest, OnlyAMissingFileIsWrittenWithoutAsking) {
         } else if (before.isFile() && !before.isSymLink()) {
             EXPECT_EQ(readBytes(path), beforeBytes);
         }
-        if (QFileInfo::exists(elsewhere)) EXPECT_EQ(readBytes(elsewhere), "shot elsewhere\n");
+        if (QFileInfo::exists(elsewhere)) {
+            EXPECT_EQ(readBytes(elsewhere), "shot elsewhere\n");
+        }
         QFile::remove(path);
     }
 }

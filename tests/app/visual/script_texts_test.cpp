@@ -83,8 +83,11 @@ TEST_F(ScriptTextsTest, TheShotEditorShowsMarkupFromTheScriptAsWritten) {
     ASSERT_NE(editor->deleteConfirmation(), nullptr);
     EXPECT_EQ(editor->deleteConfirmation()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(editor->deleteConfirmation()->text().contains(QStringLiteral("<b>x<b>")));
-    for (auto* label : editor->deleteConfirmation()->findChildren<QLabel*>())
-        if (label->text().contains(QStringLiteral("<b>x<b>"))) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    for (auto* label : editor->deleteConfirmation()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>x<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
     editor->deleteConfirmation()->button(QMessageBox::Cancel)->click();
     EXPECT_EQ(disk(), markedShot);
     window->layout()->removeWidget(editor);
