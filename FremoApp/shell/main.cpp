@@ -18,6 +18,7 @@
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "core/editing/launch_options.hpp"
+#include "platform/system/memory.hpp"
 
 using namespace fremo;
 using fremo::shell::CrashReportClient;
@@ -51,6 +52,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::keepWorkingMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FremoApp/model/app_model.hpp"
+#include "platform/system/memory.hpp"
 #include "tests/app/model/fakes.hpp"
 
 namespace {
@@ -117,6 +118,7 @@ BENCHMARK(keystroke)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+    fremo::plat::keepWorkingMemory();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
