@@ -13,14 +13,10 @@ const QByteArray script = "# notes\napp \"/bin/true\"\n\nbefore each shot\nwait 
                           // 10           11         12            13  14        15
                           "after each shot\nwait 1\n\nshot outro\ncapture window\n";
 
-class CheckingTest : public ModelFixture {
+class CheckingTest : public OpenScriptFixture {
 protected:
-    QString path = QDir(home.path()).filePath("screenshots.fremo");
-    std::unique_ptr<AppModel> model;
     void SetUp() override {
-        writeBytes(path, script);
-        model = makeModel();
-        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+        openScript(script);
         settle(*model);
     }
 };

@@ -16,16 +16,9 @@ const QByteArray saved = "shot a\ncapture window\n";
 const QByteArray mine = "shot mine\ncapture window\n";
 const QByteArray theirs = "shot theirs\ncapture window\n";
 
-class LeavingFileTest : public ModelFixture {
+class LeavingFileTest : public OpenScriptFixture {
 protected:
-    QString path = QDir(home.path()).filePath("screenshots.fremo");
-    std::unique_ptr<AppModel> model;
-
-    void SetUp() override {
-        writeBytes(path, saved);
-        model = makeModel();
-        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
-    }
+    void SetUp() override { openScript(saved); }
     void TearDown() override { setFolderWritable(true); }
 
     void setFolderWritable(bool writable) {

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "tests/app/model/fakes.hpp"
+#include "tests/app/model/script_helpers.hpp"
 
 namespace fremo::app {
 
@@ -26,6 +29,20 @@ protected:
 
     std::unique_ptr<AppModel> makeModel(QStringList arguments = {}) {
         return std::make_unique<AppModel>(fakes.services(preferences, bundleId, home.path(), arguments));
+    }
+};
+
+// A model with a script of the home folder open.
+class OpenScriptFixture : public ModelFixture {
+protected:
+    QString path = QDir(home.path()).filePath("screenshots.fremo");
+    std::unique_ptr<AppModel> model;
+
+    // Writes the script, then makes the model and opens the script in it.
+    void openScript(const QByteArray& text) {
+        writeBytes(path, text);
+        model = makeModel();
+        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
     }
 };
 

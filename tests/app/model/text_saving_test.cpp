@@ -14,17 +14,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class TextTest : public ModelFixture {
+class TextTest : public OpenScriptFixture {
 protected:
     QString folder() const { return home.path(); }
-    QString path = QDir(home.path()).filePath("screenshots.fremo");
-    std::unique_ptr<AppModel> model;
 
-    void SetUp() override {
-        writeBytes(path, "shot a\ncapture window\n");
-        model = makeModel();
-        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
-    }
+    void SetUp() override { openScript("shot a\ncapture window\n"); }
     void TearDown() override { ScriptFile::beforeCommitForTesting() = nullptr; }
     // An edit as the source editor makes it: store the text, then save and check.
     void type(const QString& text) {
