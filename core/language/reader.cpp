@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fremo {
 namespace {
@@ -41,12 +42,17 @@ std::string tooLargeMessage(const std::string& path, std::int64_t size) {
     }
 }
 
-// Closes the descriptor on every way out.
+// Closes the descriptor on every way out; moving it hands the closing over, so it is closed once.
 struct Descriptor {
-    int fd;
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
+    int fd;
 };
 
 // True when `bytes` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
