@@ -221,9 +221,7 @@ Checker::Result Checker::check(std::string_view text, const std::string& baseDir
         text, baseDirectory, nullptr, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
     ShotSteps steps;
     for (const Shot& shot : parsed.file.shots) steps.add(shot);
-    std::vector<Diagnostic> found = verify(layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
-    parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
-                              std::make_move_iterator(found.end()));
+    verify(parsed.diagnostics, layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
     return Result{std::move(parsed.file), std::move(parsed.diagnostics)};
 }
 
@@ -255,10 +253,8 @@ void Checker::Incremental::read(std::string_view lines) { state_->parser.read(li
 std::vector<Diagnostic> Checker::Incremental::finish(std::string_view rest) {
     State& state = *state_;
     FremoParser::Result parsed = state.parser.finish(rest, state.baseDirectory);
-    std::vector<Diagnostic> found =
-        verify(state.layout.finish(), parsed.file, state.steps, state.baseDirectory, state.fileExisting);
-    parsed.diagnostics.insert(parsed.diagnostics.end(), std::make_move_iterator(found.begin()),
-                              std::make_move_iterator(found.end()));
+    verify(parsed.diagnostics, state.layout.finish(), parsed.file, state.steps, state.baseDirectory,
+           state.fileExisting);
     return std::move(parsed.diagnostics);
 }
 
@@ -290,11 +286,13 @@ private:
 
 }  // namespace
 
-// Everything after the parser's problems: the sections' layout, then the rules, in the order `check` promises.
-std::vector<Diagnostic> Checker::verify(std::vector<Diagnostic> layout, const FremoFile& file, const ShotSteps& steps,
-                                        const std::string& baseDirectory, const FileExisting& liveFileExisting) {
+// The sections' layout, then the rules, in the order `check` promises.
+void Checker::verify(std::vector<Diagnostic>& diagnostics, std::vector<Diagnostic> layout, const FremoFile& file,
+                     const ShotSteps& steps, const std::string& baseDirectory,
+                     const FileExisting& liveFileExisting) {
     const RememberedFileExisting fileExisting(liveFileExisting);
-    std::vector<Diagnostic> diagnostics = std::move(layout);
+    diagnostics.insert(diagnostics.end(), std::make_move_iterator(layout.begin()),
+                       std::make_move_iterator(layout.end()));
     checkApp(file, baseDirectory, fileExisting, diagnostics);
     checkBackground(file, steps, baseDirectory, fileExisting, diagnostics);
     checkCopies(file, steps, baseDirectory, fileExisting, diagnostics);
@@ -303,7 +301,6 @@ std::vector<Diagnostic> Checker::verify(std::vector<Diagnostic> layout, const Fr
     checkPictureNames(file, steps, firstOfName, diagnostics);
     diagnostics.insert(diagnostics.end(), steps.captures.begin(), steps.captures.end());
     diagnostics.insert(diagnostics.end(), steps.repeats.begin(), steps.repeats.end());
-    return diagnostics;
 }
 
 void Checker::checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,

@@ -58,8 +58,9 @@ struct Checker {
 private:
     struct ShotSteps;
 
-    static std::vector<Diagnostic> verify(std::vector<Diagnostic> layout, const FremoFile& file, const ShotSteps& steps,
-                                          const std::string& baseDirectory, const FileExisting& fileExisting);
+    // Appends to the parser's problems everything after them: the sections' layout, then the rules.
+    static void verify(std::vector<Diagnostic>& diagnostics, std::vector<Diagnostic> layout, const FremoFile& file,
+                       const ShotSteps& steps, const std::string& baseDirectory, const FileExisting& fileExisting);
     static void checkApp(const FremoFile& file, const std::string& baseDirectory, const FileExisting& fileExisting,
                          std::vector<Diagnostic>& diagnostics);
     static void checkBackground(const FremoFile& file, const ShotSteps& steps, const std::string& baseDirectory,

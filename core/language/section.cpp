@@ -202,12 +202,6 @@ Section::Sections Section::of(std::string_view text) {
     return result;
 }
 
-std::vector<Diagnostic> Section::layoutDiagnostics(std::string_view text) {
-    Layout layout;
-    forEachLine(text, [&](std::int64_t number, std::string_view raw) { layout.line(number, raw); });
-    return layout.finish();
-}
-
 void Section::Layout::line(std::int64_t number, std::string_view raw) {
     const Line line = classified(raw);
     const LineKind kind = line.blank ? LineKind::blank : line.comment ? LineKind::comment : LineKind::other;

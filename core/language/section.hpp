@@ -84,14 +84,12 @@ struct Section {
 
 private:
     friend struct Checker;
-    // The diagnostics of `of` alone, made without building the sections.
-    static std::vector<Diagnostic> layoutDiagnostics(std::string_view text);
 
-    // The same diagnostics found line by line: `line` with every line of the text in order (as `forEachLine` gives
-    // them), then `finish`. The checker hands it the lines while the parser reads them, so the text is walked once.
-    // Only what the rules look back at is kept: whether the line before the run of comment lines above a header is
-    // blank, and, for the section being read, whether its empty line has come and whether a stray line after it was
-    // reported. Shot names are read only for a message.
+    // The diagnostics of `of` alone, found line by line without building the sections: `line` with every line of
+    // the text in order (as `forEachLine` gives them), then `finish`. The checker hands it the lines while the parser
+    // reads them, so the text is walked once. Only what the rules look back at is kept: whether the line before the
+    // run of comment lines above a header is blank, and, for the section being read, whether its empty line has come
+    // and whether a stray line after it was reported. Shot names are read only for a message.
     class Layout {
     public:
         void line(std::int64_t number, std::string_view raw);

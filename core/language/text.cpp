@@ -486,16 +486,10 @@ std::optional<std::int64_t> roundedInt64(double value) {
     return wholeInt64(std::round(value));
 }
 
-std::string joined(const std::string* words, std::size_t count) {
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) result.push_back(' ');
-        result += words[i];
-    }
-    return result;
-}
+namespace {
 
-std::string joined(const std::string_view* words, std::size_t count) {
+template <class Word>
+std::string joinedWords(const Word* words, std::size_t count) {
     std::size_t size = count > 0 ? count - 1 : 0;
     for (std::size_t i = 0; i < count; ++i) size += words[i].size();
     std::string result;
@@ -506,6 +500,12 @@ std::string joined(const std::string_view* words, std::size_t count) {
     }
     return result;
 }
+
+}  // namespace
+
+std::string joined(const std::string* words, std::size_t count) { return joinedWords(words, count); }
+
+std::string joined(const std::string_view* words, std::size_t count) { return joinedWords(words, count); }
 
 std::string joined(const std::vector<std::string>& words, std::size_t from) {
     return joined(words, from, words.size());

@@ -118,20 +118,10 @@ private:
 // The lines of `forEachRawLine` without copying their words: `visitLine(const LineWords&)` with each line that
 // carries an instruction, `visitUnclosedQuote(Diagnostic)` with the diagnostic of each line whose quote is never
 // closed. A template, so that the reader of a large script pays no call through a std::function per line.
-// `visitEveryLine(number, line)` is called first with every line of the text, as `forEachLine` gives them.
-template <class VisitLine, class VisitUnclosedQuote, class VisitEveryLine>
-void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote,
-                      VisitEveryLine&& visitEveryLine) {
-    LineWordsReader<VisitLine&, VisitUnclosedQuote&> reader(visitLine, visitUnclosedQuote);
-    forEachLine(text, [&](std::int64_t number, std::string_view line) {
-        visitEveryLine(number, line);
-        reader.line(number, line);
-    });
-}
-
 template <class VisitLine, class VisitUnclosedQuote>
 void forEachLineWords(std::string_view text, VisitLine&& visitLine, VisitUnclosedQuote&& visitUnclosedQuote) {
-    forEachLineWords(text, visitLine, visitUnclosedQuote, [](std::int64_t, std::string_view) {});
+    LineWordsReader<VisitLine&, VisitUnclosedQuote&> reader(visitLine, visitUnclosedQuote);
+    forEachLine(text, [&](std::int64_t number, std::string_view line) { reader.line(number, line); });
 }
 
 // Calls `visitLine` with each line that carries an instruction, in file order (the value given is reused from
