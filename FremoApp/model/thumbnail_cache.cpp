@@ -6,7 +6,7 @@ namespace fremo::app {
 
 // Costs are kept in kibibytes, so that a budget of hundreds of megabytes stays within QCache's integer cost.
 ThumbnailCache::ThumbnailCache(qint64 budgetBytes)
-    : budget_(budgetBytes), cache_(static_cast<qsizetype>(std::max<qint64>(0, budgetBytes / 1024))) {}
+    : cache_(static_cast<qsizetype>(std::max<qint64>(0, budgetBytes / 1024))) {}
 
 qsizetype ThumbnailCache::costOf(const QImage& image) {
     // Rounded up: the kept images never take more than the budget says.

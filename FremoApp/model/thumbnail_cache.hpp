@@ -25,7 +25,6 @@ public:
     // An image larger than the whole budget is not kept.
     void store(const QString& key, qint64 revision, const QImage& image);
 
-    qint64 budgetBytes() const { return budget_; }
     // The bytes the kept images take, counted in whole kibibytes per image (never less than the image takes).
     qint64 costBytes() const;
     int count() const;
@@ -34,7 +33,6 @@ private:
     static qsizetype costOf(const QImage& image);
 
     mutable std::mutex mutex_;
-    qint64 budget_;
     QCache<QString, QImage> cache_;
     QHash<QString, qint64> revisions_;
     qint64 latest_ = std::numeric_limits<qint64>::min();
