@@ -17,15 +17,15 @@ SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("saveProblemBar"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
-    card_ = new look::CardFrame(this);
-    card_->setFill(look::withOpacity(look::Palette::current().red, 0.12));
-    card_->setBorder(look::withOpacity(look::Palette::current().red, 0.35));
-    outer->addWidget(card_);
+    auto* card = new look::CardFrame(this);
+    card->setFill(look::withOpacity(look::Palette::current().red, 0.12));
+    card->setBorder(look::withOpacity(look::Palette::current().red, 0.35));
+    outer->addWidget(card);
 
-    auto* row = new QHBoxLayout(card_);
+    auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    auto* icon = new QLabel(card_);
+    auto* icon = new QLabel(card);
     icon->setPixmap(ui::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, ui::Tone::red));
     icon->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -33,12 +33,12 @@ SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(paren
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     // The writer's message names the file and the reason; it is shown as it is, never as markup.
-    problem_ = new QLabel(card_);
+    problem_ = new QLabel(card);
     problem_->setObjectName(QStringLiteral("saveProblem"));
     ui::styleText(problem_, look::TextStyle::body, ui::Tone::primary, QFont::DemiBold);
     problem_->setWordWrap(true);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    detail_ = new QLabel(AppCopy::text("browser.saveProblemDetail"), card_);
+    detail_ = new QLabel(AppCopy::text("browser.saveProblemDetail"), card);
     detail_->setObjectName(QStringLiteral("saveProblemDetail"));
     ui::styleText(detail_, look::TextStyle::callout, ui::Tone::secondary);
     detail_->setWordWrap(true);
@@ -46,7 +46,7 @@ SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(paren
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
 
-    trySaving_ = new QPushButton(AppCopy::text("model.unsaved.trySaving"), card_);
+    trySaving_ = new QPushButton(AppCopy::text("model.unsaved.trySaving"), card);
     trySaving_->setObjectName(QStringLiteral("trySavingAgain"));
     look::glassButtonStyle(trySaving_);
     connect(trySaving_, &QPushButton::clicked, this, [this] { model_.save(); });

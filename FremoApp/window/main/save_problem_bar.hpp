@@ -8,10 +8,6 @@
 class QLabel;
 class QPushButton;
 
-namespace fremo::look {
-class CardFrame;
-}
-
 namespace fremo::app {
 
 class AppModel;
@@ -29,7 +25,6 @@ private:
     void refresh();
 
     AppModel& model_;
-    look::CardFrame* card_ = nullptr;
     QLabel* problem_ = nullptr;
     QLabel* detail_ = nullptr;
     QPushButton* trySaving_ = nullptr;
