@@ -129,12 +129,12 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
 
 void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
     assertMainThread();
+    // During a run the window waits for its end, as the files do.
     if (model_->isRunning()) {
         windowWaiting_ = true;
-        waitingFiles_ += urls;
-        return;
+    } else {
+        showMainWindow();
     }
-    showMainWindow();
     openHandedOverFiles(urls);
 }
 
