@@ -66,7 +66,15 @@ TEST(StatusBarPaths, HomeIsAbbreviatedOnlyAtAComponentBoundary) {
         EXPECT_EQ(PathButton::abbreviated(QString::fromUtf8(path), QString::fromUtf8(home)), QString::fromUtf8(shown));
 }
 
-class WelcomeTest : public MainViewFixture {};
+class WelcomeTest : public MainViewFixture {
+protected:
+    // Shows the view at a usual window size; its column of recent files, or null.
+    static RecentColumn* showWithRecentColumn(NoFileView& view) {
+        view.resize(900, 700);
+        view.show();
+        return view.findChild<RecentColumn*>();
+    }
+};
 
 TEST_F(WelcomeTest, ButtonsSendTheMenuCommands) {
     auto model = makeModel();
@@ -92,9 +100,7 @@ TEST_F(WelcomeTest, RecentColumnComesAndGoesWithTheList) {
     preferences->domains[bundleId]["recentFiles"] = plat::PlistValue(plat::PlistArray{first.toStdString()});
     auto model = makeModel();
     NoFileView view(*model, commands);
-    view.resize(900, 700);
-    view.show();
-    auto* column = view.findChild<RecentColumn*>();
+    auto* column = showWithRecentColumn(view);
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->isVisible());
     ASSERT_EQ(column->cards().size(), 1);
@@ -119,9 +125,7 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     auto model = makeModel();
     model->setRecentFiles({QUrl::fromLocalFile(script), QUrl::fromLocalFile(huge)});
     NoFileView view(*model, commands);
-    view.resize(900, 700);
-    view.show();
-    auto* column = view.findChild<RecentColumn*>();
+    auto* column = showWithRecentColumn(view);
     ASSERT_NE(column, nullptr);
     ASSERT_EQ(column->cards().size(), 2);
 
@@ -166,9 +170,7 @@ TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedSaysSoAndKeepsItsCardUntilMissi
         plat::PlistArray{gone.toStdString(), large.toStdString(), kept.toStdString()});
     auto model = makeModel();
     NoFileView view(*model, commands);
-    view.resize(900, 700);
-    view.show();
-    auto* column = view.findChild<RecentColumn*>();
+    auto* column = showWithRecentColumn(view);
     ASSERT_NE(column, nullptr);
     ASSERT_EQ(column->cards().size(), 3);
     // The cards shown now (a changed list makes new ones once events have flowed).
