@@ -76,7 +76,7 @@ TEST(InstalledFremo, TheLauncherOpensTheScriptInTheMainWindowAndQuitEndsItCleanl
     const auto frame = desk.frameOfText(pid, "6 pictures");
     ASSERT_TRUE(frame);
     desk.driver().click(frame->center());
-    desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
     EXPECT_EQ(fremo->waitForExit(20s), std::optional<int>(0)) << "Fremo said:\n" << fremo->output();
     EXPECT_TRUE(processesRunning(prefix.path).empty()) << "nothing started from the prefix may be left running";
 }

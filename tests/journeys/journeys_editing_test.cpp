@@ -111,9 +111,9 @@ protected:
     void typeNumber(const ElementFrame& field, const std::string& number) {
         auto& ui = desk_.driver();
         ui.click(field.center());
-        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "a"});
+        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "a", {}});
         ui.typeText(number);
-        ui.press(KeyCombo{{}, "return"});
+        ui.press(KeyCombo{{}, "return", {}});
     }
 
     // The labels of the sidebar's row for a shot (its name, and what a screen reader reads of its status).
@@ -240,7 +240,7 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
     pollUntil([] { return false; }, 500ms);
     ASSERT_TRUE(desk_.click(pid, Seen::addStep, 5s));
     pollUntil([] { return false; }, 1s);
-    for (const char* key : {"down", "return"}) desk_.driver().press(KeyCombo{{}, key});
+    for (const char* key : {"down", "return"}) desk_.driver().press(KeyCombo{{}, key, {}});
     const std::string added = replacedOnce(resized, "wait for \"Hello clicked\"\ncapture window\n",
                                            "wait for \"Hello clicked\"\ncapture window\nwait 1 second\n");
     EXPECT_TRUE(pollUntil([&] { return user_.readScript() == added; }, 5s))
@@ -290,8 +290,8 @@ TEST_F(EditingJourney, UndoAndRedoReachAcrossTheVisualAndTheSourceEditor) {
     ASSERT_NE(pid, 0) << "the example project did not open";
     const std::string original = user_.readScript();
     auto& ui = desk_.driver();
-    const KeyCombo undo{{KeyCombo::Modifier::command}, "z"};
-    const KeyCombo redo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "z"};
+    const KeyCombo undo{{KeyCombo::Modifier::command}, "z", {}};
+    const KeyCombo redo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "z", {}};
 
     // Made in the visual editor, undone and redone from the source editor.
     ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));

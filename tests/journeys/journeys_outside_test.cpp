@@ -54,7 +54,7 @@ protected:
         ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
         NoMoreFilesFor noFiles(pid);
         EXPECT_TRUE(noFiles.limited()) << "could not limit Fremo's files";
-        ui.press(KeyCombo{{}, "return"});
+        ui.press(KeyCombo{{}, "return", {}});
         ui.typeText(line);
         const bool shown = pollUntil([&] { return desk_.showsText(pid, "\n" + line); }, 5s);
         // A moment for the saves of the last keys to be tried (and fail) before files can be opened again.
@@ -118,7 +118,7 @@ TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswer
 
     // Quitting asks first; Cancel keeps Fremo, the edit on screen and the file as it was.
     auto& ui = desk_.driver();
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
     ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the unsaved edit";
     EXPECT_FALSE(desk_.textsContaining(pid, "are not saved").empty());
     ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
@@ -128,7 +128,7 @@ TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswer
     EXPECT_EQ(user_.readScript(), original);
 
     // Asked again, the user discards the edit: Fremo quits and the file keeps what was last saved.
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
     ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
     const auto status = fremo_->waitForExit(20s);
     ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the edit was discarded";
@@ -172,7 +172,7 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
         pollUntil([] { return false; }, 1s);
 
         desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift,
-                                       KeyCombo::Modifier::option}, "."});
+                                       KeyCombo::Modifier::option}, ".", {}});
         ASSERT_TRUE(waitForRunToEnd(desk_, pid, 20s)) << "the emergency break did not end the run";
         EXPECT_TRUE(fremo_->running()) << "the break stops the run, not Fremo";
         EXPECT_TRUE(demoGone()) << "the demo application was left running";
@@ -203,7 +203,7 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
     std::optional<int> status;
     for (int attempt = 0; attempt < 3 && !status; ++attempt) {
         if (!desk_.click(pid, user_.script(), 5s)) break;
-        desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q"});
+        desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
         status = fremo_->waitForExit(20s);
     }
     ASSERT_TRUE(status.has_value()) << "Fremo did not quit during the run";

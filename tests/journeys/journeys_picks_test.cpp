@@ -60,7 +60,7 @@ protected:
         desk_.driver().click({filter->center().x, filter->origin.y + filter->size.height + 20});
         for (int presses = 0; presses < 6; ++presses) {
             if (pollUntil([&] { return desk_.shows(pid, shot); }, 1s)) return desk_.waitFor(pid, Picks::pickLabel, 5s);
-            desk_.driver().press(KeyCombo{{}, "down"});
+            desk_.driver().press(KeyCombo{{}, "down", {}});
         }
         return false;
     }

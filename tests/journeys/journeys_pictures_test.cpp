@@ -131,7 +131,7 @@ TEST_F(PicturesJourney, TheGalleryTrashesAPictureAndFollowsAShotRenamedAndOneDel
         },
         10s))
         << "the viewer did not show a picture of the shot";
-    desk_.driver().press(KeyCombo{{}, "escape"});
+    desk_.driver().press(KeyCombo{{}, "escape", {}});
     ASSERT_TRUE(pollUntil([&] { return desk_.textsContaining(pid, "/" + opened).empty(); }, 5s))
         << "Escape should close the viewer";
 
@@ -139,7 +139,7 @@ TEST_F(PicturesJourney, TheGalleryTrashesAPictureAndFollowsAShotRenamedAndOneDel
     // (A menu is a window the desk does not list; it is chosen from with the keys: past "Show in Folder".)
     secondaryClick(desk_.driver(), hello->faces.front().center());
     pollUntil([] { return false; }, 1s);
-    for (const char* key : {"down", "down", "return"}) desk_.driver().press(KeyCombo{{}, key});
+    for (const char* key : {"down", "down", "return"}) desk_.driver().press(KeyCombo{{}, key, {}});
     ASSERT_TRUE(desk_.waitFor(pid, "Move “" + opened + "” to the Trash?", 5s)) << "no confirmation";
     EXPECT_TRUE(fs::exists(user_.picturesFolder() + "/" + opened)) << "nothing moves before the user confirms";
     ASSERT_TRUE(desk_.click(pid, "Move to Trash", 5s));
@@ -151,9 +151,9 @@ TEST_F(PicturesJourney, TheGalleryTrashesAPictureAndFollowsAShotRenamedAndOneDel
     // Renamed in its editor, a shot's pictures take the new name.
     ASSERT_TRUE(editFromGallery(pid, "main-window")) << "the shot editor did not open from the gallery";
     ASSERT_TRUE(desk_.click(pid, "main-window", 5s));
-    desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "a"});
+    desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "a", {}});
     desk_.driver().typeText("front-window");
-    desk_.driver().press(KeyCombo{{}, "return"});
+    desk_.driver().press(KeyCombo{{}, "return", {}});
     EXPECT_TRUE(pollUntil([&] { return user_.readScript().find("shot front-window\n") != std::string::npos; }, 5s));
     EXPECT_EQ(user_.readScript().find("shot main-window"), std::string::npos);
     EXPECT_TRUE(pollUntil(

@@ -138,7 +138,7 @@ TEST_F(Journey, ATypedMistakeShowsAProblemAndBlocksRunningUntilItIsUndone) {
     // instruction is a mistake.
     auto& ui = desk_.driver();
     ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
-    ui.press(KeyCombo{{}, "return"});
+    ui.press(KeyCombo{{}, "return", {}});
     ui.typeText("sleep 1");
     ASSERT_TRUE(pollUntil([&] { return user_.readScript().find("sleep 1") != std::string::npos; }, 5s))
         << "typing should be saved as it happens";
@@ -146,8 +146,8 @@ TEST_F(Journey, ATypedMistakeShowsAProblemAndBlocksRunningUntilItIsUndone) {
     EXPECT_TRUE(desk_.showsText(pid, "problems")) << "the status bar should count the problem";
 
     // Undo until the script is back as it was: the problem goes and Run All can run again.
-    const KeyCombo undo{{KeyCombo::Modifier::command}, "z"};
-    const KeyCombo redo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "z"};
+    const KeyCombo undo{{KeyCombo::Modifier::command}, "z", {}};
+    const KeyCombo redo{{KeyCombo::Modifier::command, KeyCombo::Modifier::shift}, "z", {}};
     for (int presses = 0; presses < 12 && user_.readScript() != original; ++presses) {
         const std::string before = user_.readScript();
         ui.press(undo);

@@ -130,7 +130,7 @@ void RunLogView::rebuildRows(int from) {
         text->setObjectName(QStringLiteral("runLogLine"));
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setFont(look::font(look::TextStyle::caption, {.monospaced = true}));
+        text->setFont(look::font(look::TextStyle::caption, {.weight = std::nullopt, .monospaced = true}));
         ui::setTone(text, kind == LineKind::failure ? ui::Tone::red : ui::Tone::primary);
         text->setProperty("lineKind", static_cast<int>(kind));
         h->addWidget(text, 1);

@@ -55,8 +55,9 @@ TEST_F(WrappedTextsTest, TheWelcomeScreenShowsItsTaglineWhole) {
         EXPECT_EQ(cutTexts(view, size), "") << size.width() << " x " << size.height();
         auto* tagline = labelWithText(view, AppCopy::text("browser.tagline"));
         ASSERT_NE(tagline, nullptr);
-        if (size.width() >= 800)
+        if (size.width() >= 800) {
             EXPECT_LT(tagline->height(), 2 * tagline->fontMetrics().lineSpacing()) << "one line at " << size.width();
+        }
     }
 }
 
@@ -71,8 +72,9 @@ TEST_F(WrappedTextsTest, TheOnboardingShowsItsExplanationsWhole) {
             EXPECT_EQ(cutTexts(view, size), "") << size.width() << " x " << size.height();
             auto* detail = labelWithText(view, AppCopy::text("shell.permissions.welcomeDetail"));
             ASSERT_NE(detail, nullptr);
-            if (size.width() >= 800)
+            if (size.width() >= 800) {
                 EXPECT_LT(detail->height(), 2 * detail->fontMetrics().lineSpacing()) << "one line at " << size.width();
+            }
             // The cards stand in the middle of the column, up to 460 wide.
             auto* column = view.findChild<QScrollArea*>()->widget();
             auto* card = view.findChild<QWidget*>(QStringLiteral("accessibilityCard"));

@@ -52,7 +52,9 @@ TEST(PngThumbnail, PicturesWithinTheSizeComeBackPixelForPixel) {
             }
         EXPECT_EQ(thumbnail->size(), expected.size());
         // Opaque pictures exactly; premultiplied ones may round a channel the other way.
-        if (format == QImage::Format_RGB32) EXPECT_EQ(differing, 0);
+        if (format == QImage::Format_RGB32) {
+            EXPECT_EQ(differing, 0);
+        }
         EXPECT_LE(worst, format == QImage::Format_RGB32 ? 0 : 1);
     }
 }

@@ -268,7 +268,9 @@ TEST_F(ShotEditorTest, DropsMoveStepsAndRefuseEverythingElse) {
         static_cast<QObject*>(card)->event(&drop);
         EXPECT_EQ(drop.isAccepted(), c.lines != nullptr);
         EXPECT_EQ(disk(), c.lines ? withMain(QString::fromUtf8(c.lines)) : scriptS);
-        if (!c.lines) EXPECT_EQ(model->undoStack().size(), undoSteps);
+        if (!c.lines) {
+            EXPECT_EQ(model->undoStack().size(), undoSteps);
+        }
         window->layout()->removeWidget(editor);
         delete editor;
     }
