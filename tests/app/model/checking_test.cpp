@@ -15,10 +15,7 @@ const QByteArray script = "# notes\napp \"/bin/true\"\n\nbefore each shot\nwait 
 
 class CheckingTest : public OpenScriptFixture {
 protected:
-    void SetUp() override {
-        openScript(script);
-        settle(*model);
-    }
+    void SetUp() override { openScript(script); }
 };
 
 TEST_F(CheckingTest, OnlyTheLastOfQuickEditsAppliesItsResults) {

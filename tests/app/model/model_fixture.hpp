@@ -38,11 +38,12 @@ protected:
     QString path = QDir(home.path()).filePath("screenshots.fremo");
     std::unique_ptr<AppModel> model;
 
-    // Writes the script, then makes the model and opens the script in it.
+    // Writes the script, then makes the model, opens the script in it and lets its first check finish.
     void openScript(const QByteArray& text) {
         writeBytes(path, text);
         model = makeModel();
         ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+        settle(*model);
     }
 };
 

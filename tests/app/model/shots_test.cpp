@@ -16,12 +16,7 @@ class ShotsTest : public OpenScriptFixture {
 protected:
     QString pictures = QDir(home.path()).filePath("pictures");
 
-    // The script open and checked.
-    void openChecked(const QByteArray& text) {
-        openScript(text);
-        settle(*model);
-    }
-    void SetUp() override { openChecked(threeShots); }
+    void SetUp() override { openScript(threeShots); }
     QString picture(const QString& name) { return QDir(pictures).filePath(name); }
     // Pictures on disk, and the gallery as a scan finds them: one entry per expected picture, dated when its file
     // exists.
@@ -80,7 +75,7 @@ TEST_F(ShotsTest, RenamingMovesEachPictureToTheNewNameOfItsAppearance) {
 }
 
 TEST_F(ShotsTest, RenamingCarriesTheFingerprintAndTheFailure) {
-    openChecked("shot intro\ncapture window\n\nshot other\ncapture window\n");
+    openScript("shot intro\ncapture window\n\nshot other\ncapture window\n");
     ASSERT_TRUE(model->saveFolder().isValid());
     // Stored under the script's key, the fingerprint of the old name.
     plat::PlistDict stored{{"intro", plat::PlistValue("old")}, {"renamed", plat::PlistValue("stale")}};
@@ -116,7 +111,7 @@ TEST_F(ShotsTest, RenamingToANameThatCannotBeOneDoesNothing) {
 
 TEST_F(ShotsTest, RenamingLeavesAPictureAnotherShotAlsoExpects) {
     // "intro" in light and dark expects intro-light.png; the one-appearance shot "intro-light" expects it too.
-    openChecked("save to \"pictures\"\nappearance light dark\n\nshot intro\ncapture window\n\n"
+    openScript("save to \"pictures\"\nappearance light dark\n\nshot intro\ncapture window\n\n"
                "shot intro-light\nappearance light\ncapture window\n");
     takePictures({"intro-light.png", "intro-dark.png"});
     model->renameShot("intro", "opening");
@@ -133,14 +128,14 @@ TEST_F(ShotsTest, DeletingSelectsTheShotBefore) {
     const Case cases[] = {{"intro", Selection::shot("middle")}, {"last", Selection::shot("middle")},
                           {"middle", Selection::shot("intro")}};
     for (const auto& c : cases) {
-        openChecked(threeShots);
+        openScript(threeShots);
         model->setSelection(Selection::shot("last"));
         model->deleteShot(c.deleted);
         EXPECT_EQ(model->selection(), c.expected);
         EXPECT_FALSE(model->shotNames().contains(c.deleted));
         EXPECT_FALSE(model->text().contains("shot " + c.deleted + "\n"));
     }
-    openChecked("shot only\ncapture window\n");
+    openScript("shot only\ncapture window\n");
     model->deleteShot("only");
     EXPECT_TRUE(model->selection().isSetup());
 }
@@ -165,7 +160,7 @@ TEST_F(ShotsTest, APictureThatFailsToGoToTheTrashStaysAndIsShown) {
 }
 
 TEST_F(ShotsTest, DeletingNeverTouchesAPictureAnotherShotExpects) {
-    openChecked("save to \"pictures\"\nappearance light dark\n\nshot intro\ncapture window\n\n"
+    openScript("save to \"pictures\"\nappearance light dark\n\nshot intro\ncapture window\n\n"
                "shot intro-light\nappearance light\ncapture window\n");
     takePictures({"intro-light.png", "intro-dark.png"});
     model->deleteShot("intro");
@@ -175,7 +170,7 @@ TEST_F(ShotsTest, DeletingNeverTouchesAPictureAnotherShotExpects) {
 
 TEST_F(ShotsTest, ShotNamesThatLeaveTheSaveFolderTouchNothingOutsideIt) {
     // Typed in the source: a shot whose name climbs out of the save folder.
-    openChecked("save to \"pictures\"\nappearance light\n\nshot ../notes\ncapture window\n\nshot ok\ncapture window\n");
+    openScript("save to \"pictures\"\nappearance light\n\nshot ../notes\ncapture window\n\nshot ok\ncapture window\n");
     writeBytes(QDir(home.path()).filePath("notes.png"), "keep me");
     takePictures({"ok.png"});
     model->deleteShot("../notes");
@@ -208,7 +203,7 @@ TEST_F(ShotsTest, Reordering) {
         {{1}, 1, {"intro", "middle", "last"}},
     };
     for (const auto& c : cases) {
-        openChecked(threeShots);
+        openScript(threeShots);
         model->moveShots(c.from, c.to);
         settle(*model);
         EXPECT_EQ(model->shotNames(), c.expected);

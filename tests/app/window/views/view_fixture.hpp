@@ -2,25 +2,14 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
 namespace fremo::app {
 
-class ViewFixture : public ModelFixture {
+class ViewFixture : public OpenScriptFixture {
 protected:
-    QString path = QDir(home.path()).filePath("screenshots.fremo");
-    std::unique_ptr<AppModel> model;
-
-    void openScript(const QByteArray& bytes) {
-        writeBytes(path, bytes);
-        model = makeModel();
-        ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
-        settle(*model);
-    }
-
     void turns(int count = 20) {
         for (int i = 0; i < count; ++i) QCoreApplication::processEvents();
         if (model) settle(*model);
