@@ -1,10 +1,7 @@
 #include "FremoApp/visual/visual_editors.hpp"
 
-#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
-#include <QMenu>
-#include <QPointer>
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/setup_editor.hpp"
@@ -13,52 +10,6 @@
 namespace fremo::app::visual {
 
 namespace {
-// Starts the model's pick launches without the pick panels: labels are offered in a menu, a window size is read
-// once; an area needs the overlay, so nothing is taken without it.
-class ModelPickTools final : public PickTools {
-public:
-    void pickLabel(AppModel& model, std::function<void(const QString&)> use) override {
-        QPointer<AppModel> guarded(&model);
-        model.pickElement(false, [guarded, use](PickedLabels picked) {
-            if (!guarded) return;
-            if (picked.failure || picked.labels.empty()) {
-                guarded->endPickElement();
-                return;
-            }
-            auto* menu = new QMenu;
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            for (const auto& label : picked.labels) {
-                const QString text = QString::fromStdString(label);
-                QAction* action = menu->addAction(text);
-                QObject::connect(action, &QAction::triggered, menu, [use, text] { use(text); });
-            }
-            QObject::connect(menu, &QMenu::aboutToHide, menu, [guarded] {
-                if (guarded) guarded->endPickElement();
-            });
-            menu->popup(QCursor::pos());
-        });
-    }
-
-    void pickSize(AppModel& model, std::function<void(Size2)> use) override {
-        QPointer<AppModel> guarded(&model);
-        model.pickElement(true, [guarded, use](PickedLabels picked) {
-            if (!guarded) return;
-            if (picked.failure) {
-                guarded->endPickElement();
-                return;
-            }
-            guarded->pickedWindowSize([guarded, use](std::optional<Size2> size) {
-                if (size) use(*size);
-                if (guarded) guarded->endPickElement();
-            });
-        });
-    }
-
-    void pickArea(AppModel& model, const QString&, AreaMode, Frame, std::function<void(Frame)>) override {
-        model.endPickElement();
-    }
-};
-
 QString relativeOrAbbreviated(const QString& path, const std::optional<QString>& folder) {
     const QString clean = QDir::cleanPath(path);
     if (folder) {
@@ -71,8 +22,6 @@ QString relativeOrAbbreviated(const QString& path, const std::optional<QString>&
     return clean;
 }
 }  // namespace
-
-std::shared_ptr<PickTools> modelPickTools() { return std::make_shared<ModelPickTools>(); }
 
 PathChooser dialogPathChooser() {
     return [](PathKind kind, const std::optional<QString>& folder) -> std::optional<QString> {

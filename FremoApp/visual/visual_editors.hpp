@@ -38,14 +38,12 @@ public:
                           std::function<void(Frame frame)> use) = 0;
 };
 
-// The tools used until the pick panels are plugged in: they start the model's pick launches directly.
-std::shared_ptr<PickTools> modelPickTools();
 // The open panel of the toolkit; the shell plugs in its own.
 PathChooser dialogPathChooser();
 
 struct VisualHooks {
     PathChooser choosePath;               // empty: the toolkit's open panel
-    std::shared_ptr<PickTools> pickTools;  // empty: the model's pick operations
+    std::shared_ptr<PickTools> pickTools;  // empty: the floating pick panels
 };
 
 QWidget* makeSetupEditor(AppModel& model, QWidget* parent, VisualHooks hooks = {});
