@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/visual/symbol_title.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
 namespace fremo::app::visual {
@@ -39,10 +40,9 @@ StepBlockCard::StepBlockCard(AppModel& model, Stage stage, VisualHooks hooks, QW
     auto* headerStack = new QVBoxLayout(header);
     headerStack->setContentsMargins(0, 0, 0, 0);
     headerStack->setSpacing(2);
-    auto* title = styledLabel(texts.title, Level::primary, FontRole::headline, header);
-    title->setProperty("symbol", texts.symbol);
+    auto* title = styledLabel(texts.title, Level::primary, FontRole::headline);
     title->setObjectName(QStringLiteral("title"));
-    headerStack->addWidget(title);
+    headerStack->addWidget(new SymbolTitle(title, texts.symbol, header));
     auto* detail = styledLabel(texts.detail, Level::secondary, FontRole::callout, header);
     detail->setWordWrap(true);
     headerStack->addWidget(detail);

@@ -18,6 +18,7 @@
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/editor_support.hpp"
 #include "FremoApp/visual/fields.hpp"
+#include "FremoApp/visual/symbol_title.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
 namespace fremo::app::visual {
@@ -95,9 +96,9 @@ SetupCard::SetupCard(std::shared_ptr<UserDefaults> defaults, const char* titleKe
     setObjectName(id);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(18, 18, 18, 18);
-    auto* header = styledLabel(text(titleKey), Level::primary, FontRole::headline);
-    header->setProperty("symbol", symbolName);
-    header->setObjectName(QString::fromLatin1(titleKey));
+    auto* title = styledLabel(text(titleKey), Level::primary, FontRole::headline);
+    title->setObjectName(QString::fromLatin1(titleKey));
+    auto* header = new SymbolTitle(title, symbolName);
     foldable_ = new Foldable(std::move(defaults), QStringLiteral("foldedCard.") + id, foldedByDefault, header, nullptr,
                              [this]() -> QWidget* {
                                  updaters_.clear();

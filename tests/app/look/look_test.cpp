@@ -21,7 +21,7 @@ namespace {
 
 // Every symbol name the views ask for.
 const QStringList kUsedSymbols = {
-    "accessibility", "arrow.clockwise", "arrow.left.to.line", "arrow.right", "arrow.right.to.line",
+    "accessibility", "app", "arrow.clockwise", "arrow.left.to.line", "arrow.right", "arrow.right.to.line",
     "arrow.up.left.and.arrow.down.right", "arrow.up.left.and.down.right.magnifyingglass", "camera", "checkmark",
     "checkmark.circle", "checkmark.circle.fill", "chevron.down", "chevron.right", "chevron.up", "circle",
     "circle.lefthalf.filled", "clock", "command", "cursorarrow.click", "cursorarrow.click.2", "display",

@@ -8,6 +8,7 @@
 
 #include "FremoApp/visual/setup_editor.hpp"
 #include "FremoApp/visual/step_card.hpp"
+#include "FremoApp/visual/symbol_title.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
 
 namespace fremo::app::visual {
@@ -189,6 +190,45 @@ TEST_F(SetupEditorTest, OtherLinesAreListedAndOpenTheSourceEditor) {
     EXPECT_FALSE(box("background", "editors.shadowUnderCapture")->isChecked());
     in<QPushButton>("otherLines", "editors.editInSource")->click();
     EXPECT_EQ(model->mode(), EditorMode::source);
+}
+
+// Every card's header draws its symbol, from the look kit's set, in the title's colour before the title.
+TEST_F(SetupEditorTest, EveryCardHeaderDrawsItsSymbolBeforeItsTitle) {
+    openEditor(QStringLiteral("app A.app\nfrobnicate now\n\nshot a\ncapture window\n"));
+    const std::vector<std::pair<Foldable*, QString>> headers = {
+        {editor->card("app")->foldable(), "app"},
+        {editor->card("windowAndAppearance")->foldable(), "macwindow"},
+        {editor->blockCard(Stage::afterLaunch)->foldable(), "power"},
+        {editor->blockCard(Stage::beforeEachShot)->foldable(), "arrow.right.to.line"},
+        {editor->blockCard(Stage::afterEachShot)->foldable(), "arrow.left.to.line"},
+        {editor->card("background")->foldable(), "photo"},
+        {editor->card("list.argument")->foldable(), "terminal"},
+        {editor->card("list.environment")->foldable(), "list.bullet.rectangle"},
+        {editor->card("list.copy")->foldable(), "doc.on.doc"},
+        {editor->card("otherLines")->foldable(), "text.alignleft"},
+    };
+    for (const auto& [foldable, symbol] : headers) {
+        SCOPED_TRACE(symbol.toStdString());
+        QWidget* mark = foldable->foldButton()->findChild<QWidget*>(QStringLiteral("symbol"));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->property("symbol").toString(), symbol);
+        ASSERT_TRUE(mark->isVisible());
+        auto* title = static_cast<SymbolTitle*>(mark->parentWidget())->title();
+        EXPECT_LE(mark->mapTo(window.get(), QPoint(mark->width(), 0)).x(), title->mapTo(window.get(), QPoint()).x());
+        // The drawing is there, in the title's colour.
+        const QColor ink = title->palette().color(title->foregroundRole());
+        const QImage picture = mark->grab().toImage();
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        // Pixels nearer the title's colour than the background around the symbol.
+        const QColor background = picture.pixelColor(0, 0);
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (distance(picture.pixelColor(x, y), ink) < distance(picture.pixelColor(x, y), background)) ++inked;
+        EXPECT_GT(inked, 8) << "of " << picture.width() << " x " << picture.height();
+    }
 }
 
 TEST_F(SetupEditorTest, FoldedStatesStartAsSpecifiedAndAreStored) {
