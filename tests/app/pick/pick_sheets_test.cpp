@@ -385,6 +385,36 @@ TEST_F(AreaSheet, ThePickOpensTheOverlayAndTheAcceptedAreaGoesBack) {
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
 }
 
+// The texts of the area pick, as the English table writes them, say what the keys and the button do: the overlay
+// names Return, which accepts the selection, and Escape, which leaves it; the note of the picked state says that
+// Select Again reopens the same picture, which it does without launching the app again.
+TEST_F(AreaSheet, ItsTextsSayWhatReturnEscapeAndSelectAgainDo) {
+    AppCopy::useKeysAsTexts(false);
+    const QString instructions = AppCopy::text("editors.pickAreaInstructions");
+    EXPECT_TRUE(instructions.contains(QStringLiteral("Return"))) << instructions.toStdString();
+    EXPECT_TRUE(instructions.contains(QStringLiteral("Escape"))) << instructions.toStdString();
+
+    auto model = openModel();
+    QPointer<PickAreaSheet> sheet = openPanel(*model, AreaMode::window, Frame{{10, 20}, {300, 200}});
+    ASSERT_TRUE(drainUntil([&] { return AreaOverlay::shownView() != nullptr; }));
+    QTest::keyClick(AreaOverlay::shownView(), Qt::Key_Escape);
+    ASSERT_TRUE(sheet);
+    auto* note = sheet->findChild<QLabel*>(QStringLiteral("editors.pickAreaAgainNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), AppCopy::text("editors.pickAreaAgainNote"));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("same picture"))) << note->text().toStdString();
+    EXPECT_FALSE(note->text().contains(QStringLiteral("launched"))) << note->text().toStdString();
+
+    const int launches = engine->picks.load();
+    sheet->selectAgainButton()->click();
+    ASSERT_TRUE(AreaOverlay::shownView());
+    drain();
+    EXPECT_EQ(engine->picks.load(), launches) << "the same picture, no new launch";
+    QTest::keyClick(AreaOverlay::shownView(), Qt::Key_Return);
+    EXPECT_EQ(used.size(), 1u) << "Return used the selection";
+}
+
 TEST_F(AreaSheet, FailuresAndEscapeWhileRunning) {
     {
         auto model = makeModel();
