@@ -79,7 +79,7 @@ bool AppModel::darkMacAgreed() {
 }
 
 bool AppModel::handsOffAgreed() {
-    const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).displayString;
+    const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).shownText();
     return warningAgreed(suppressHandsOffKey, AppCopy::text("model.handsOff.title"),
                          AppCopy::Model::handsOffMessage(shortcut));
 }
@@ -120,7 +120,7 @@ void AppModel::run(const std::optional<QString>& only) {
 
     {
         FlagGuard confirming(confirming_);
-        const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).displayString;
+        const QString shortcut = GlobalShortcut::emergencyBreak(*services_.defaults).shownText();
         if (!handsOffAgreed()) return;
         if (cleanDesktop &&
             !warningAgreed(suppressCleanDesktopKey, AppCopy::text("model.cleanDesktop.title"),

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/key_names.hpp"
 
 namespace fremo::app {
 
@@ -25,6 +26,8 @@ std::optional<std::uint32_t> wholeNumber(const QJsonValue& value, double limit) 
 }
 
 }  // namespace
+
+QString GlobalShortcut::shownText() const { return desktopKeyNames(displayString); }
 
 std::optional<GlobalShortcut> GlobalShortcut::fromJson(const QByteArray& json) {
     QJsonParseError error{};
@@ -110,7 +113,7 @@ void EmergencyBreak::registerHotKey() {
     hotKeyRegistered_ = backend_->registerHotKey(shortcut_, signature, hotKeyId);
     std::optional<QString> problem;
     if (!hotKeyRegistered_)
-        problem = AppCopy::Model::shortcutTaken(shortcut_.displayString);
+        problem = AppCopy::Model::shortcutTaken(shortcut_.shownText());
     if (problem != problem_) {
         problem_ = problem;
         emit problemChanged();

@@ -16,8 +16,9 @@
 
 namespace fremo::app {
 
-// A key combination: the key's code on the Mac keyboard layout and the modifier bits, plus its text for people.
-// Kept in these terms everywhere (stored value, recorder, warnings); only the hot-key backend translates it.
+// A key combination: the key's code on the Mac keyboard layout and the modifier bits, plus its text as the Mac
+// writes it. Kept in these terms everywhere (stored value, recorder, warnings); only the hot-key backend translates
+// it, and only the texts shown to the user name its keys as this desktop does.
 struct GlobalShortcut {
     static constexpr std::uint32_t command = 0x100;
     static constexpr std::uint32_t shift = 0x200;
@@ -31,6 +32,9 @@ struct GlobalShortcut {
     QString displayString = QStringLiteral("⌥⇧⌘.");
 
     bool operator==(const GlobalShortcut&) const = default;
+
+    // The combination as this desktop names its keys: what every text shown to the user says.
+    QString shownText() const;
 
     // The JSON object {"keyCode", "modifiers", "displayString"}; all three are required. None when the text is
     // not such an object or a value has the wrong type or range: a key code past the keyboard's, modifier bits

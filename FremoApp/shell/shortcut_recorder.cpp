@@ -138,7 +138,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 }
 
 void ShortcutRecorder::refresh() {
-    setText(recording_ ? shell::text("shell.settings.emergencyBreak.recording") : read_().displayString);
+    setText(recording_ ? shell::text("shell.settings.emergencyBreak.recording") : read_().shownText());
 }
 
 void ShortcutRecorder::start() {

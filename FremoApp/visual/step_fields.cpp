@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/key_names.hpp"
 #include "FremoApp/visual/fields.hpp"
 #include "FremoApp/visual/step_kind.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
@@ -172,13 +173,15 @@ void StepFields::build() {
             auto* column = new QVBoxLayout;
             column->setSpacing(8);
             auto* first = rowLayout();
-            const char* glyphs[] = {"\u2318", "\u21E7", "\u2325", "\u2303"};
+            // The modifiers as the Mac writes them, in the order of the language's words; shown in this
+            // desktop's names.
+            const QChar glyphs[] = {QChar(0x2318), QChar(0x21E7), QChar(0x2325), QChar(0x2303)};
             const auto& modifiers = KeyCombo::allModifiers();
             for (std::size_t i = 0; i < modifiers.size(); ++i) {
                 const auto modifier = modifiers[i];
                 auto* toggle = new QToolButton(body_);
                 toggle->setCheckable(true);
-                toggle->setText(QString::fromUtf8(glyphs[i]));
+                toggle->setText(desktopModifierName(glyphs[i]));
                 toggle->setMinimumWidth(16);
                 const QString word = q(std::string(rawValue(modifier)));
                 toggle->setObjectName(QStringLiteral("modifier.") + word);

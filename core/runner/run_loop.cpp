@@ -1,4 +1,4 @@
-// The run: appearance by appearance and shot by shot, with the pointer and the Mac's appearance put back at
+// The run: appearance by appearance and shot by shot, with the pointer and the desktop's appearance put back at
 // the end.
 #include "core/runner/runner.hpp"
 #include "core/runner/runner_internal.hpp"
@@ -93,13 +93,13 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
             } else if (contains(appearances, Appearance::dark) &&
                        ports.systemAppearance->current() == Appearance::light) {
                 remembered = ports.systemAppearance->setting();
-                logLine(log, "switching the Mac to dark for this run, so the dark shots can be dark");
+                logLine(log, "switching the desktop to dark for this run, so the dark shots can be dark");
                 bool darkened = false;
                 try {
                     ports.systemAppearance->set(Appearance::dark);
                     darkened = true;
                 } catch (...) {
-                    logLine(log, "failed: could not switch the Mac to dark: " + currentErrorText() +
+                    logLine(log, "failed: could not switch the desktop to dark: " + currentErrorText() +
                                      "; dark shots will look light");
                 }
                 if (darkened) ports.clock->sleep(settleAfterSwitch);
@@ -116,11 +116,11 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
 
                 if (switchesPerAppearance) {
                     const std::string name = appearanceName(appearance);
-                    logLine(log, "switching the Mac to " + name);
+                    logLine(log, "switching the desktop to " + name);
                     try {
                         ports.systemAppearance->set(appearance);
                     } catch (...) {
-                        const std::string message = "could not switch the Mac to " + name + ": " + currentErrorText();
+                        const std::string message = "could not switch the desktop to " + name + ": " + currentErrorText();
                         logLine(log, "failed: " + message);
                         for (const Shot* shot : appearanceShots) {
                             ShotResult result;
@@ -139,7 +139,7 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
         }
 
         if (remembered) {
-            logLine(log, "putting the Mac's appearance back");
+            logLine(log, "putting the desktop's appearance back");
             try {
                 ports.systemAppearance->restore(*remembered);
             } catch (...) {

@@ -146,9 +146,9 @@ TEST_P(MainScenario, ShootsTheDemoInLightAndDarkFromItsOwnData) {
     auto saved = log_.find("saved " + fileName(light));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->line, captureLine);
-    EXPECT_EQ(log_.count("switching the Mac to dark for this run, so the dark shots can be dark"),
+    EXPECT_EQ(log_.count("switching the desktop to dark for this run, so the dark shots can be dark"),
               format.darkDesktop ? 0 : 1);
-    EXPECT_EQ(log_.count("putting the Mac's appearance back"), format.darkDesktop ? 0 : 1);
+    EXPECT_EQ(log_.count("putting the desktop's appearance back"), format.darkDesktop ? 0 : 1);
 
     // Each launch got the data through its own temporary folder.
     ASSERT_EQ(seen_->launches.size(), 2u);

@@ -10,6 +10,7 @@
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/key_names.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 
 namespace fremo::app {
@@ -82,42 +83,7 @@ QWidget* column(const std::vector<ShortcutGroup>& groups) {
 
 }  // namespace
 
-QString ShortcutsView::shownCap(const QString& cap) {
-    // The table writes combinations the way the menus of the Mac do; this desktop presses other keys for them.
-    static const std::pair<QChar, QString> keys[] = {
-        {QChar(0x232B), QStringLiteral("Backspace")},  // ⌫
-        {QChar(0x21A9), QStringLiteral("Return")},     // ↩
-        {QChar(0x238B), QStringLiteral("Esc")},        // ⎋
-    };
-    bool modified = false;
-    QString prefix;
-    QString rest = cap;
-    // Modifiers come first and in the Mac's order (⌃⌥⇧⌘); this desktop names them Ctrl, Alt, Shift, Super.
-    bool control = false, option = false, shift = false, command = false;
-    while (!rest.isEmpty()) {
-        const QChar first = rest.front();
-        if (first == QChar(0x2303)) control = true;
-        else if (first == QChar(0x2325)) option = true;
-        else if (first == QChar(0x21E7)) shift = true;
-        else if (first == QChar(0x2318)) command = true;
-        else break;
-        modified = true;
-        rest.remove(0, 1);
-    }
-    if (!modified) {
-        for (const auto& [symbol, name] : keys)
-            if (rest == QString(symbol)) return name;
-        return cap;
-    }
-    if (command) prefix += QStringLiteral("Ctrl+");
-    if (option) prefix += QStringLiteral("Alt+");
-    if (shift) prefix += QStringLiteral("Shift+");
-    if (control) prefix += QStringLiteral("Super+");
-    for (const auto& [symbol, name] : keys)
-        if (rest == QString(symbol)) rest = name;
-    if (rest == QString(QChar(0x2212))) rest = QStringLiteral("-");  // the minus sign
-    return prefix + rest;
-}
+QString ShortcutsView::shownCap(const QString& cap) { return desktopKeyNames(cap); }
 
 std::vector<ShortcutGroup> ShortcutsView::groups(const QString& emergencyBreak) {
     auto t = [](const char* key) { return AppCopy::text(key); };

@@ -79,6 +79,15 @@ TEST(AppCopy, EveryKeyTheApplicationLooksUpIsInTheTable) {
     EXPECT_GT(seen, 0);
 }
 
+// Texts speak of this desktop, not of the Mac, and write no key combination in the Mac's symbols.
+TEST(AppCopy, TextsNameThisDesktopNotTheMac) {
+    static const QRegularExpression mac(QStringLiteral("\\bMac\\b|[\u2318\u2325\u21E7\u2303]"));
+    for (const auto& key : AppCopy::tableKeys()) {
+        const QString text = AppCopy::text(key);
+        EXPECT_FALSE(text.contains(mac)) << key.toStdString() << ": " << text.toStdString();
+    }
+}
+
 TEST(AppCopy, FormattersFillTheirArgumentsInOrderInOnePass) {
     struct Case { QString actual; QString expected; };
     const Case cases[] = {

@@ -91,6 +91,22 @@ TEST_F(EmergencyBreakTest, AStoredCombinationReadsBack) {
     EXPECT_EQ(GlobalShortcut::emergencyBreak(*defaults), shortcut);
 }
 
+// The combination is stored as the Mac writes it and shown to the user in this desktop's names.
+TEST_F(EmergencyBreakTest, TheCombinationIsStoredInTheMacsSymbolsAndShownInThisDesktopsNames) {
+    const std::pair<GlobalShortcut, const char*> cases[] = {
+        {GlobalShortcut{}, "Ctrl+Alt+Shift+."},
+        {GlobalShortcut{12, GlobalShortcut::command | GlobalShortcut::option, QStringLiteral("⌥⌘Q")}, "Ctrl+Alt+Q"},
+        {GlobalShortcut{96, GlobalShortcut::control, QStringLiteral("⌃F5")}, "Super+F5"},
+    };
+    for (const auto& [shortcut, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(shortcut.shownText(), QString::fromUtf8(shown));
+        GlobalShortcut::setEmergencyBreak(*defaults, shortcut);
+        EXPECT_TRUE(QString::fromUtf8(shortcut.toJson()).contains(shortcut.displayString)) << "the stored form stays";
+        EXPECT_EQ(GlobalShortcut::emergencyBreak(*defaults).shownText(), QString::fromUtf8(shown));
+    }
+}
+
 TEST_F(EmergencyBreakTest, ChangingTheCombinationStoresAndRegistersItOnlyWhenItDiffers) {
     int triggered = 0;
     EmergencyBreak brake([&] { ++triggered; }, defaults, std::make_unique<FakeHotKeys>(log));
@@ -117,7 +133,7 @@ TEST_F(EmergencyBreakTest, ATakenCombinationIsAProblemUntilAFreeOneIsChosen) {
     auto free = [](const GlobalShortcut& s) { return s.keyCode != 47; };
     EmergencyBreak brake([] {}, defaults, std::make_unique<FakeHotKeys>(log, 0, free));
     ASSERT_TRUE(brake.problem());
-    EXPECT_TRUE(brake.problem()->contains(QStringLiteral("⌥⇧⌘.")));
+    EXPECT_TRUE(brake.problem()->contains(QStringLiteral("Ctrl+Alt+Shift+."))) << brake.problem()->toStdString();
     QSignalSpy problem(&brake, &EmergencyBreak::problemChanged);
     brake.setShortcut(GlobalShortcut{12, GlobalShortcut::command, QStringLiteral("⌘Q")});
     EXPECT_EQ(brake.problem(), std::nullopt);

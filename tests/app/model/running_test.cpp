@@ -85,10 +85,13 @@ TEST_F(Running, WarningsNameTheEmergencyBreakAndTheOutsidePaths) {
     auto model = openModel(QStringLiteral("app Demo.app\ndesktop clean\nsave to ../elsewhere\n\nshot intro\ncapture window\n"));
     runToEnd(*model);
     ASSERT_EQ(fakes.alerts->shown.size(), 3u);
-    EXPECT_TRUE(fakes.alerts->shown[0].message.contains(QStringLiteral("⌥⇧⌘.")));
+    // The combination in this desktop's names, never the Mac's symbols.
+    EXPECT_TRUE(fakes.alerts->shown[0].message.contains(QStringLiteral("Ctrl+Alt+Shift+.")))
+        << fakes.alerts->shown[0].message.toStdString();
+    EXPECT_FALSE(fakes.alerts->shown[0].message.contains(QStringLiteral("⌘")));
     EXPECT_EQ(fakes.alerts->shown[0].continueTitle, QStringLiteral("model.start"));
     EXPECT_EQ(fakes.alerts->shown[0].suppressTitle, QStringLiteral("model.dontWarnAboutThisAgain"));
-    EXPECT_TRUE(fakes.alerts->shown[1].message.contains(QStringLiteral("⌥⇧⌘.")));
+    EXPECT_TRUE(fakes.alerts->shown[1].message.contains(QStringLiteral("Ctrl+Alt+Shift+.")));
     EXPECT_TRUE(fakes.alerts->shown[2].message.contains(QStringLiteral("\u2022 ../elsewhere")));
     EXPECT_EQ(fakes.alerts->shown[2].continueTitle, QStringLiteral("model.continue"));
     EXPECT_EQ(fakes.alerts->shown[2].suppressTitle, QStringLiteral("model.dontWarnAgain"));

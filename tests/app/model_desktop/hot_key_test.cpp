@@ -52,7 +52,7 @@ TEST_F(HotKey, ACombinationAnotherClientHoldsIsTakenAndAFreeOneWorks) {
     int triggered = 0;
     EmergencyBreak brake([&] { ++triggered; }, defaults, makeX11HotKeyBackend());
     ASSERT_TRUE(brake.problem().has_value());
-    EXPECT_TRUE(brake.problem()->contains(QStringLiteral("⌥⇧⌘.")));
+    EXPECT_TRUE(brake.problem()->contains(QStringLiteral("Ctrl+Alt+Shift+.")));
 
     // Command-Shift-Q (Control-Shift-Q here) is free.
     brake.setShortcut(GlobalShortcut{12, GlobalShortcut::command | GlobalShortcut::shift, QStringLiteral("⇧⌘Q")});

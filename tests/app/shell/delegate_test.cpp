@@ -184,7 +184,7 @@ TEST_F(StartUp, TheEmergencyBreakIsTheStoredCombinationAndTheSettingsChangeIt) {
     launch({"--separate"});
     delegate->showSettings();
     GeneralSettingsView* page = delegate->settingsWindow()->general();
-    EXPECT_EQ(page->recorder()->text(), "⌥⇧⌘.");
+    EXPECT_EQ(page->recorder()->text(), "Ctrl+Alt+Shift+.");
     EXPECT_FALSE(page->restoreDefault()->isEnabled());
     page->recorder()->click();
     EXPECT_EQ(page->recorder()->text(), "shell.settings.emergencyBreak.recording");
@@ -194,7 +194,7 @@ TEST_F(StartUp, TheEmergencyBreakIsTheStoredCombinationAndTheSettingsChangeIt) {
     QKeyEvent ctrlAltK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     QApplication::sendEvent(page, &ctrlAltK);
     EXPECT_FALSE(page->recorder()->isRecording());
-    EXPECT_EQ(page->recorder()->text(), "⌥⌘K");
+    EXPECT_EQ(page->recorder()->text(), "Ctrl+Alt+K");
     EXPECT_EQ(emergencyBreak->shortcut(), (app::GlobalShortcut{40, 0x900, "⌥⌘K"}));
     EXPECT_EQ(app::GlobalShortcut::emergencyBreak(*model().services().defaults), emergencyBreak->shortcut());
     EXPECT_TRUE(page->restoreDefault()->isEnabled());
@@ -203,7 +203,7 @@ TEST_F(StartUp, TheEmergencyBreakIsTheStoredCombinationAndTheSettingsChangeIt) {
     // A combination another program holds: stored, and the page says so.
     takenKeys->push_back(app::GlobalShortcut{});
     page->restoreDefault()->click();
-    EXPECT_EQ(page->recorder()->text(), "⌥⇧⌘.");
+    EXPECT_EQ(page->recorder()->text(), "Ctrl+Alt+Shift+.");
     EXPECT_FALSE(page->restoreDefault()->isEnabled());
     EXPECT_FALSE(page->problem()->isHidden());
     EXPECT_FALSE(page->problem()->text().isEmpty());

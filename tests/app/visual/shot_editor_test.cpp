@@ -466,6 +466,21 @@ TEST_F(ShotEditorTest, ScreenReadersReadTheHelpAsWritten) {
     EXPECT_EQ(spoken(in<QToolButton>(step(2), "moveUp")), QStringLiteral("editors.moveStepUp"));
 }
 
+// The modifier toggles of a key press name this desktop's keys (the command key is Control here); their help keeps
+// the script's words.
+TEST_F(ShotEditorTest, ModifierTogglesNameThisDesktopsKeys) {
+    openEditor(withMain(QStringLiteral("press cmd+s")));
+    const std::pair<const char*, const char*> toggles[] = {
+        {"cmd", "Ctrl"}, {"shift", "Shift"}, {"option", "Alt"}, {"control", "Super"}};
+    for (const auto& [word, shown] : toggles) {
+        SCOPED_TRACE(word);
+        auto* toggle = in<QToolButton>(step(1), (std::string("modifier.") + word).c_str());
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->text(), QString::fromLatin1(shown));
+        EXPECT_EQ(toggle->toolTip(), QString::fromLatin1(word));
+    }
+}
+
 TEST_F(ShotEditorTest, PickButtonsAreOffDuringARunAndPickedValuesGoToTheirLine) {
     openEditor(withMain(QStringLiteral("wait for \"A\"\ncapture window\nresize window 900 x 600")));
     auto* pickLabel = in<QPushButton>(step(1), "editors.pickLabel");

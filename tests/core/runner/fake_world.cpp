@@ -438,11 +438,11 @@ void checkInvariants(const FakeWorld& world, const FremoFile& file, const RunRep
 
     EXPECT_EQ(world.pointer, pointerAtStart) << "the pointer was not put back";
     if (options.macRestored) {
-        EXPECT_EQ(world.mac, macAtStart) << "the Mac's appearance was not put back";
+        EXPECT_EQ(world.mac, macAtStart) << "the desktop's appearance was not put back";
     }
 
     if (world.stoppedAtLogLine) {
-        std::set<std::string> starts{"launching the app", "switching the Mac to light", "switching the Mac to dark"};
+        std::set<std::string> starts{"launching the app", "switching the desktop to light", "switching the desktop to dark"};
         for (const auto& shot : file.shots)
             for (auto appearance : allAppearances())
                 starts.insert(shot.name + " (" + std::string(rawValue(appearance)) + ")");
