@@ -49,6 +49,8 @@ StepBlockCard::StepBlockCard(AppModel& model, Stage stage, VisualHooks hooks, QW
 
     foldable_ = new Foldable(model.services().defaults, foldKey(stage), false, header, nullptr,
                              [this] { return buildContent(); }, this);
+    // The fold button is named by the card it folds.
+    foldable_->foldButton()->setAccessibleName(texts.title);
     frame->addWidget(foldable_);
     connect(foldable_, &Foldable::foldedChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::textChanged, this, &StepBlockCard::refresh);

@@ -110,6 +110,7 @@ SetupCard::SetupCard(std::shared_ptr<UserDefaults> defaults, const char* titleKe
                                  return content;
                              },
                              this);
+    setSpokenName(foldable_->foldButton(), titleKey);
     frame->addWidget(foldable_);
     connect(foldable_, &Foldable::foldedChanged, this, [this](bool folded) {
         if (folded) updaters_.clear();
@@ -412,6 +413,7 @@ void SetupEditorView::buildWindowCard(QVBoxLayout* rows, std::vector<SetupCard::
     waitLayout->addWidget(wait);
     auto* seconds = new NumberField(true, 72, waitControls);
     seconds->setObjectName(QStringLiteral("waitForWindow.seconds"));
+    setSpokenName(seconds, "editors.numberSeconds");
     waitLayout->addWidget(seconds);
     auto* secondsNote = secondaryText("editors.secondsAtMost", waitControls);
     waitLayout->addWidget(secondsNote);
@@ -452,9 +454,11 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     auto* xLabel = note(QStringLiteral("X"), positionControls);
     auto* x = new NumberField(true, 72, positionControls);
     x->setObjectName(QStringLiteral("place.x"));
+    setSpokenName(x, "editors.numberX");
     auto* yLabel = note(QStringLiteral("Y"), positionControls);
     auto* y = new NumberField(true, 72, positionControls);
     y->setObjectName(QStringLiteral("place.y"));
+    setSpokenName(y, "editors.numberY");
     auto* pixels = secondaryText("editors.pixelsTopLeft", positionControls);
     for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y, pixels}) positionLayout->addWidget(widget);
     positionLayout->addStretch(1);
@@ -600,6 +604,7 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
         setSymbol(remove, QStringLiteral("minus.circle.fill"));
         if (remove->icon().isNull()) remove->setText(QStringLiteral("\u2212"));
         setHelp(remove, "editors.removeEntry");
+        setSpokenName(remove, "editors.removeEntry");
         connect(remove, &QToolButton::clicked, this, [this, index, kind] { removeLine(index, kind); });
         layout->addSpacing(8);
         layout->addWidget(remove);

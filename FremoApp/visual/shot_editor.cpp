@@ -53,6 +53,7 @@ ShotNameField::ShotNameField(AppModel& model, ShotEditorView& editor, QWidget* p
     : QLineEdit(parent), model_(model), editor_(editor) {
     setObjectName(QStringLiteral("editors.shotName"));
     setPlaceholderText(visual::text("editors.shotName"));
+    setSpokenName(this, "editors.shotName");
     setFrame(false);
     QFont font = roleFont(this->font(), FontRole::title2);
     font.setWeight(QFont::DemiBold);

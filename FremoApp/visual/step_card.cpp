@@ -86,9 +86,11 @@ StepCard::StepCard(FieldsContext context, std::optional<int> number, ShotLine li
     up_ = smallButton(QStringLiteral("chevron.up"), this);
     up_->setObjectName(QStringLiteral("moveUp"));
     setHelp(up_, "editors.moveStepUp");
+    setSpokenName(up_, "editors.moveStepUp");
     down_ = smallButton(QStringLiteral("chevron.down"), this);
     down_->setObjectName(QStringLiteral("moveDown"));
     setHelp(down_, "editors.moveStepDown");
+    setSpokenName(down_, "editors.moveStepDown");
     connect(up_, &QToolButton::clicked, this, [this] {
         if (actions_.moveUp) actions_.moveUp();
     });
@@ -261,16 +263,26 @@ void StepCard::showLine() {
     icon_->setProperty("level", static_cast<int>(level));
     const bool toggles = line_.toggledComment().has_value();
     icon_->setEnabled(toggles);
-    if (!toggles) setHelp(icon_, "editors.comment");
-    else if (lineText.startsWith(u'#')) setHelp(icon_, "editors.disabledHelp");
-    else setHelp(icon_, "editors.disableHelp");
+    // Named by what a press does, as the card's menu names it.
+    if (!toggles) {
+        setHelp(icon_, "editors.comment");
+        setSpokenName(icon_, "editors.comment");
+    } else if (lineText.startsWith(u'#')) {
+        setHelp(icon_, "editors.disabledHelp");
+        setSpokenName(icon_, "editors.enableStepItem");
+    } else {
+        setHelp(icon_, "editors.disableHelp");
+        setSpokenName(icon_, "editors.disableStepItem");
+    }
 }
 
 void StepCard::showControls() {
     const bool isStep = number_.has_value();
     numberLabel_->setVisible(isStep);
     if (isStep) numberLabel_->setText(QString::number(*number_));
-    setHelp(remove_, isStep ? "editors.removeStep" : "editors.removeSetting");
+    const char* removeKey = isStep ? "editors.removeStep" : "editors.removeSetting";
+    setHelp(remove_, removeKey);
+    setSpokenName(remove_, removeKey);
     up_->setVisible(isStep);
     down_->setVisible(isStep);
     handle_->setVisible(isStep);

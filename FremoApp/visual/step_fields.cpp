@@ -112,7 +112,7 @@ void StepFields::build() {
 
     switch (kindOf(step_)) {
         case StepKind::wait:
-            row->addWidget(number([](const S& st) { return st.as<S::Wait>()->seconds; },
+            row->addWidget(number("editors.numberSeconds", [](const S& st) { return st.as<S::Wait>()->seconds; },
                                   [](double n) { return S::Wait{n}; }));
             row->addWidget(noteOf("editors.seconds"));
             break;
@@ -134,7 +134,7 @@ void StepFields::build() {
             first->addStretch(1);
             auto* second = rowLayout();
             second->addWidget(noteOf("editors.upTo"));
-            second->addWidget(number([](const S& st) { return st.as<S::WaitFor>()->upTo; },
+            second->addWidget(number("editors.numberSeconds", [](const S& st) { return st.as<S::WaitFor>()->upTo; },
                                      [this](double n) { return S::WaitFor{step_.as<S::WaitFor>()->label, n}; }));
             second->addWidget(noteOf("editors.seconds"));
             second->addStretch(1);
@@ -162,9 +162,9 @@ void StepFields::build() {
                 if (isDouble) return S::DoubleClickAt{p};
                 return S::ClickAt{p};
             };
-            row->addWidget(number([point](const S& st) { return point(st).x; },
+            row->addWidget(number("editors.numberX", [point](const S& st) { return point(st).x; },
                                   [this, point, make](double n) { return make(Point2{n, point(step_).y}); }));
-            row->addWidget(number([point](const S& st) { return point(st).y; },
+            row->addWidget(number("editors.numberY", [point](const S& st) { return point(st).y; },
                                   [this, point, make](double n) { return make(Point2{point(step_).x, n}); }));
             row->addWidget(noteOf("editors.inTheWindow"));
             break;
@@ -275,12 +275,12 @@ void StepFields::build() {
                 const auto sizeOf = [](const S& st) {
                     return std::get<WindowSize::Points>(st.as<S::ResizeWindow>()->size.value).size;
                 };
-                row->addWidget(number([sizeOf](const S& st) { return sizeOf(st).width; },
+                row->addWidget(number("editors.numberWidth", [sizeOf](const S& st) { return sizeOf(st).width; },
                                       [this, sizeOf](double n) {
                                           return S::ResizeWindow{WindowSize::points({n, sizeOf(step_).height})};
                                       }));
                 row->addWidget(note(QStringLiteral("\u00D7"), body_));
-                row->addWidget(number([sizeOf](const S& st) { return sizeOf(st).height; },
+                row->addWidget(number("editors.numberHeight", [sizeOf](const S& st) { return sizeOf(st).height; },
                                       [this, sizeOf](double n) {
                                           return S::ResizeWindow{WindowSize::points({sizeOf(step_).width, n})};
                                       }));
@@ -311,8 +311,9 @@ void StepFields::build() {
             const bool hasArea = step_.as<S::CaptureWindow>()->area.has_value();
             if (hasArea) {
                 using Part = std::function<double&(Capture::Rectangle&)>;
-                const auto areaNumber = [this](Part part) {
+                const auto areaNumber = [this](const char* name, Part part) {
                     return number(
+                        name,
                         [part](const S& st) {
                             auto area = *st.as<S::CaptureWindow>()->area;
                             return part(area);
@@ -323,12 +324,14 @@ void StepFields::build() {
                             return capture;
                         });
                 };
-                first->addWidget(areaNumber([](Capture::Rectangle& r) -> double& { return r.size.width; }));
+                first->addWidget(
+                    areaNumber("editors.numberWidth", [](Capture::Rectangle& r) -> double& { return r.size.width; }));
                 first->addWidget(note(QStringLiteral("\u00D7"), body_));
-                first->addWidget(areaNumber([](Capture::Rectangle& r) -> double& { return r.size.height; }));
+                first->addWidget(
+                    areaNumber("editors.numberHeight", [](Capture::Rectangle& r) -> double& { return r.size.height; }));
                 first->addWidget(noteOf("editors.at"));
-                first->addWidget(areaNumber([](Capture::Rectangle& r) -> double& { return r.at.x; }));
-                first->addWidget(areaNumber([](Capture::Rectangle& r) -> double& { return r.at.y; }));
+                first->addWidget(areaNumber("editors.numberX", [](Capture::Rectangle& r) -> double& { return r.at.x; }));
+                first->addWidget(areaNumber("editors.numberY", [](Capture::Rectangle& r) -> double& { return r.at.y; }));
             }
             first->addStretch(1);
             auto* second = rowLayout(16);
@@ -378,8 +381,9 @@ void StepFields::build() {
             column->setSpacing(8);
             auto* first = rowLayout();
             using Part = std::function<double&(S::CaptureScreen&)>;
-            const auto part = [this](Part get) {
+            const auto part = [this](const char* name, Part get) {
                 return number(
+                    name,
                     [get](const S& st) {
                         auto capture = *st.as<S::CaptureScreen>();
                         return get(capture);
@@ -390,12 +394,12 @@ void StepFields::build() {
                         return capture;
                     });
             };
-            first->addWidget(part([](S::CaptureScreen& c) -> double& { return c.size.width; }));
+            first->addWidget(part("editors.numberWidth", [](S::CaptureScreen& c) -> double& { return c.size.width; }));
             first->addWidget(note(QStringLiteral("\u00D7"), body_));
-            first->addWidget(part([](S::CaptureScreen& c) -> double& { return c.size.height; }));
+            first->addWidget(part("editors.numberHeight", [](S::CaptureScreen& c) -> double& { return c.size.height; }));
             first->addWidget(noteOf("editors.at"));
-            first->addWidget(part([](S::CaptureScreen& c) -> double& { return c.at.x; }));
-            first->addWidget(part([](S::CaptureScreen& c) -> double& { return c.at.y; }));
+            first->addWidget(part("editors.numberX", [](S::CaptureScreen& c) -> double& { return c.at.x; }));
+            first->addWidget(part("editors.numberY", [](S::CaptureScreen& c) -> double& { return c.at.y; }));
             first->addStretch(1);
             auto* second = rowLayout(16);
             second->addWidget(noteOf("editors.fromWindowCorner"));
@@ -508,11 +512,11 @@ void StepFields::build() {
                 }));
             if (step_.as<S::Place>()->placement.point()) {
                 const auto pointOf = [](const S& st) { return *st.as<S::Place>()->placement.point(); };
-                row->addWidget(number([pointOf](const S& st) { return pointOf(st).x; },
+                row->addWidget(number("editors.numberX", [pointOf](const S& st) { return pointOf(st).x; },
                                       [this, pointOf](double n) {
                                           return S::Place{Placement::at({n, pointOf(step_).y})};
                                       }));
-                row->addWidget(number([pointOf](const S& st) { return pointOf(st).y; },
+                row->addWidget(number("editors.numberY", [pointOf](const S& st) { return pointOf(st).y; },
                                       [this, pointOf](double n) {
                                           return S::Place{Placement::at({pointOf(step_).x, n})};
                                       }));
@@ -534,8 +538,10 @@ void StepFields::build() {
     row->addStretch(1);
 }
 
-QWidget* StepFields::number(std::function<double(const EditableStep&)> read, std::function<EditableStep(double)> make) {
+QWidget* StepFields::number(const char* nameKey, std::function<double(const EditableStep&)> read,
+                            std::function<EditableStep(double)> make) {
     auto* field = new NumberField(false, 64, body_);
+    setSpokenName(field, nameKey);
     const auto update = [this, field, read] { field->setValue(read(step_)); };
     update();
     updaters_.push_back(update);

@@ -40,7 +40,9 @@ private:
     int shape(const EditableStep& step) const;
 
     // Field helpers; each registers how it follows a new step.
-    QWidget* number(std::function<double(const EditableStep&)> read, std::function<EditableStep(double)> make);
+    // A number field named for screen readers by the catalogue text `nameKey`.
+    QWidget* number(const char* nameKey, std::function<double(const EditableStep&)> read,
+                    std::function<EditableStep(double)> make);
     QWidget* textField(std::function<QString(const EditableStep&)> read, const char* promptKey, int width,
                   std::function<EditableStep(const QString&)> make, const char* helpKey = nullptr);
     QWidget* check(const char* titleKey, const char* helpKey, std::function<bool(const EditableStep&)> read,

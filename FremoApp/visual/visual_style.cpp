@@ -84,6 +84,11 @@ void setHelp(QWidget* widget, const char* key) {
     look::setPlainToolTip(*widget, text(key));
 }
 
+void setSpokenName(QWidget* widget, const char* key) {
+    widget->setProperty("accessibleNameKey", QString::fromLatin1(key));
+    widget->setAccessibleName(text(key));
+}
+
 CardFrame::CardFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_Hover); }
 
 void CardFrame::paintEvent(QPaintEvent* event) {

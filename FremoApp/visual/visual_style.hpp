@@ -31,6 +31,9 @@ void setSymbol(QLabel* label, const QString& name, int size = 16);
 
 // Help text and the catalogue key it came from (kept as "helpKey" for tests and accessibility).
 void setHelp(QWidget* widget, const char* key);
+// The name a screen reader reads for a control without a text of its own (an icon button, a number field), and
+// the catalogue key it came from (kept as "accessibleNameKey").
+void setSpokenName(QWidget* widget, const char* key);
 
 // A card: the quaternary fill at half opacity in the card shape.
 class CardFrame : public QFrame {

@@ -80,7 +80,7 @@ PickElementSheet::PickElementSheet(AppModel& model, CloseAction close, std::func
     filterRow->addWidget(filter_, 1);
     filterRow->addWidget(labelsRefresh_);
     labelsLayout->addLayout(filterRow);
-    list_ = new QListWidget(labelsPage);
+    list_ = new LabelList(labelsPage);
     list_->setObjectName(QStringLiteral("labels"));
     list_->setMinimumHeight(260);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -191,10 +191,9 @@ void PickElementSheet::fillList() {
     for (const QString& label : labels) {
         auto* item = new QListWidgetItem(list_);
         item->setData(labelRole, label);
-        // The row is a widget of its own; the item itself carries the label for screen readers.
         item->setData(Qt::AccessibleTextRole, label);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("labelRow"));
+        // The row is a widget of its own, which screen readers read as the list's item.
+        auto* row = new LabelRow(label, list_);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(6, 2, 6, 2);
         auto* text = new QLabel(row);

@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "FremoApp/visual/pick/label_list.hpp"
 #include "FremoApp/visual/pick/pick_panel.hpp"
 #include "core/runner/run_values.hpp"
 
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
@@ -42,7 +42,7 @@ public:
     const std::optional<PickedLabels>& result() const { return result_; }
     std::optional<QString> selected() const;
     QLineEdit* filterField() const { return filter_; }
-    QListWidget* list() const { return list_; }
+    LabelList* list() const { return list_; }
     QPushButton* bottomButton() const { return bottom_; }
 
 protected:
@@ -69,7 +69,7 @@ private:
     QPushButton* failureRefresh_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QPushButton* labelsRefresh_ = nullptr;
-    QListWidget* list_ = nullptr;
+    LabelList* list_ = nullptr;
     QPushButton* bottom_ = nullptr;
 };
 

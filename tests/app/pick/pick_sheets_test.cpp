@@ -3,6 +3,7 @@
 // out of a panel ends the pick launch.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include "FremoApp/visual/pick/pick_element_sheet.hpp"
 #include "FremoApp/visual/pick/pick_size_sheet.hpp"
 #include "tests/app/pick/pick_fixture.hpp"
+#include "tests/app/support/accessible_tree.hpp"
 
 namespace fremo::app::pick {
 namespace {
@@ -100,6 +102,44 @@ TEST_F(LabelSheet, TheRowButtonAndADoubleClickTakeTheirLabel) {
         EXPECT_FALSE(sheet) << "the panel and its sheet are gone";
         EXPECT_FALSE(model->pickSession());
     }
+}
+
+// A screen reader finds the list's rows, each a list item named by its label and holding its "Use Label" button,
+// and can press that button from the tree.
+TEST_F(LabelSheet, EachRowAndItsUseButtonAreInTheAccessibilityTree) {
+    auto model = openModel();
+    QPointer<PickElementSheet> sheet = openPanel(*model);
+    ASSERT_TRUE(drainUntil([&] { return sheet && sheet->list()->count() == 3; }));
+    for (QWidget* missing : controlsMissingFromTheTree(sheet->window()))
+        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
+                      << missing->objectName().toStdString();
+    sheet->list()->item(1)->setSelected(true);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sheet->list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    QAccessibleInterface* press = nullptr;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), sheet->filtered().at(i));
+        EXPECT_EQ(row->state().selected, i == 1);
+        EXPECT_EQ(row->parent()->object(), sheet->list());
+        EXPECT_EQ(list->indexOfChild(row), i);
+        QAccessibleInterface* use = nullptr;
+        for (int c = 0; c < row->childCount(); ++c)
+            if (row->child(c)->role() == QAccessible::Button) use = row->child(c);
+        ASSERT_TRUE(use);
+        EXPECT_EQ(use->text(QAccessible::Name), QStringLiteral("editors.useLabel"));
+        if (i == 2) press = use;
+    }
+    ASSERT_TRUE(press && press->actionInterface());
+    press->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(drainUntil([&] { return !used.empty(); }));
+    EXPECT_EQ(used, (std::vector<QString>{"Save As…"}));
 }
 
 // Desktops that open items on a single click send the list's activation on that click: it only selects.

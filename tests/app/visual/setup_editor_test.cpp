@@ -9,6 +9,7 @@
 #include "FremoApp/visual/setup_editor.hpp"
 #include "FremoApp/visual/step_card.hpp"
 #include "FremoApp/visual/symbol_title.hpp"
+#include "tests/app/support/accessible_tree.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
 
 namespace fremo::app::visual {
@@ -229,6 +230,35 @@ TEST_F(SetupEditorTest, EveryCardHeaderDrawsItsSymbolBeforeItsTitle) {
                 if (distance(picture.pixelColor(x, y), ink) < distance(picture.pixelColor(x, y), background)) ++inked;
         EXPECT_GT(inked, 8) << "of " << picture.width() << " x " << picture.height();
     }
+}
+
+// Every control of the setup editor, every card unfolded and holding entries, is in the accessibility tree under a
+// name a screen reader can read: the fold buttons, the number fields and the entries' remove buttons included.
+TEST_F(SetupEditorTest, EveryControlIsInTheAccessibilityTreeWithAName) {
+    openEditor(QStringLiteral("app A.app\nwait for window up to 5 seconds\nbackground bg.png\nplace at 4 5\n"
+                              "argument -Key value\nenvironment NAME value\ncopy data to {tmp}/data\nfrobnicate now\n\n"
+                              "startup\nwait 1 seconds\n\nshot a\ncapture window\n"));
+    for (const char* id : {"background", "list.argument", "list.environment", "list.copy"}) content(id);
+    const auto controls = accessibleControls(window.get());
+    ASSERT_GT(controls.size(), 30u);
+    for (const auto& control : controls)
+        EXPECT_FALSE(control.name.trimmed().isEmpty())
+            << "role " << control.role << ", " << control.object->metaObject()->className() << " "
+            << control.object->objectName().toStdString();
+    for (QWidget* missing : controlsMissingFromTheTree(window.get()))
+        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
+                      << missing->objectName().toStdString();
+
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        return element ? element->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(in<NumberField>("windowAndAppearance", "waitForWindow.seconds")), "editors.numberSeconds");
+    EXPECT_EQ(nameOf(in<NumberField>("background", "place.x")), "editors.numberX");
+    EXPECT_EQ(nameOf(in<NumberField>("background", "place.y")), "editors.numberY");
+    EXPECT_EQ(nameOf(content("list.argument")->findChild<QToolButton*>()), "editors.removeEntry");
+    EXPECT_EQ(nameOf(editor->card("background")->foldable()->foldButton()), "editors.background");
+    EXPECT_EQ(nameOf(editor->blockCard(Stage::afterLaunch)->foldable()->foldButton()), "editors.startup");
 }
 
 TEST_F(SetupEditorTest, FoldedStatesStartAsSpecifiedAndAreStored) {

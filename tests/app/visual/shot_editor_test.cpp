@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "FremoApp/visual/shot_editor.hpp"
+#include "tests/app/support/accessible_tree.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
 
 namespace fremo::app::visual {
@@ -464,6 +465,48 @@ TEST_F(ShotEditorTest, ScreenReadersReadTheHelpAsWritten) {
     EXPECT_EQ(spoken(editor->duplicateButton()), QStringLiteral("editors.duplicateHelp"));
     EXPECT_EQ(spoken(in<QToolButton>(step(2), "remove")), QStringLiteral("editors.removeStep"));
     EXPECT_EQ(spoken(in<QToolButton>(step(2), "moveUp")), QStringLiteral("editors.moveStepUp"));
+}
+
+// Every control of the shot editor, with a card of every kind of line, is in the accessibility tree under a name
+// a screen reader can read: the name field, the number fields and the cards' icon buttons included.
+TEST_F(ShotEditorTest, EveryControlIsInTheAccessibilityTreeWithAName) {
+    openEditor(withMain(QStringLiteral(
+        "appearance dark\ndesktop clean\nbackground bg.png\nplace at 4 5\nshadow off\nrestart no\n"
+        "wait 1 seconds\nwait for \"A\" up to 5 seconds\nclick \"A\"\ndouble click \"A\"\nclick at 10 20\n"
+        "double click at 10 20\npress cmd+s\ntype \"x\"\nclick menu bar item \"M\"\nresize window 800 x 600\n"
+        "# a note\n# click \"B\"\nfrobnicate now\ncapture window area 400 x 300 at 10 20\n"
+        "capture screen 560 x 380 at -180 0")));
+    const auto controls = accessibleControls(window.get());
+    ASSERT_GT(controls.size(), 60u);
+    for (const auto& control : controls)
+        EXPECT_FALSE(control.name.trimmed().isEmpty())
+            << "role " << control.role << ", " << control.object->metaObject()->className() << " "
+            << control.object->objectName().toStdString();
+    for (QWidget* missing : controlsMissingFromTheTree(window.get()))
+        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
+                      << missing->objectName().toStdString();
+
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        return element ? element->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(editor->findChild<QLineEdit*>(QStringLiteral("editors.shotName"))), "editors.shotName");
+    StepCard* wait = step(1);
+    EXPECT_EQ(nameOf(numberIn(wait, 0)), "editors.numberSeconds");
+    EXPECT_EQ(nameOf(wait->iconButton()), "editors.disableStepItem");
+    EXPECT_EQ(nameOf(in<QToolButton>(wait, "remove")), "editors.removeStep");
+    EXPECT_EQ(nameOf(in<QToolButton>(wait, "moveUp")), "editors.moveStepUp");
+    EXPECT_EQ(nameOf(in<QToolButton>(wait, "moveDown")), "editors.moveStepDown");
+    EXPECT_EQ(nameOf(in<QToolButton>(editor->settingCards().front(), "remove")), "editors.removeSetting");
+    EXPECT_EQ(nameOf(step(11)->iconButton()), "editors.comment");
+    EXPECT_EQ(nameOf(step(12)->iconButton()), "editors.enableStepItem");
+    const auto resize = step(10)->findChildren<NumberField*>();
+    ASSERT_EQ(resize.size(), 2);
+    EXPECT_EQ(nameOf(resize[0]), "editors.numberWidth");
+    EXPECT_EQ(nameOf(resize[1]), "editors.numberHeight");
+    QStringList area;
+    for (auto* field : step(14)->findChildren<NumberField*>()) area << nameOf(field);
+    EXPECT_EQ(area, (QStringList{"editors.numberWidth", "editors.numberHeight", "editors.numberX", "editors.numberY"}));
 }
 
 // The modifier toggles of a key press name this desktop's keys (the command key is Control here); their help keeps
