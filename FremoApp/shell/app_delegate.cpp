@@ -31,7 +31,6 @@ namespace fremo::shell {
 namespace {
 
 const QString kFrameKey = QStringLiteral("windowFrame.main");
-const QString kThumbnailHeightKey = QStringLiteral("thumbnailHeight");
 const QString kShowPreviewKey = QStringLiteral("showPreviewPanel");
 const QString kInstructionsHead = QStringLiteral(
     "Write a fremo file, screenshots.fremo, for the macOS app in this folder, following these instructions.\n\n");
@@ -395,17 +394,10 @@ void AppDelegate::showMode(int tag) {
 void AppDelegate::nextPicture() { model_->stepPreviewPicture(1); }
 void AppDelegate::previousPicture() { model_->stepPreviewPicture(-1); }
 
-double AppDelegate::thumbnailHeight() const {
-    return model_->services().defaults->numberValue(kThumbnailHeightKey).value_or(Zoom::defaultHeight);
-}
-
-void AppDelegate::setThumbnailHeight(double height) {
-    model_->services().defaults->setNumber(kThumbnailHeightKey, height);
-}
-
-void AppDelegate::zoomIn() { setThumbnailHeight(Zoom::in(thumbnailHeight())); }
-void AppDelegate::zoomOut() { setThumbnailHeight(Zoom::out(thumbnailHeight())); }
-void AppDelegate::zoomToActualSize() { setThumbnailHeight(Zoom::defaultHeight); }
+// Through the model, so that the gallery and its slider follow at once.
+void AppDelegate::zoomIn() { model_->setThumbnailHeight(Zoom::in(model_->thumbnailHeight())); }
+void AppDelegate::zoomOut() { model_->setThumbnailHeight(Zoom::out(model_->thumbnailHeight())); }
+void AppDelegate::zoomToActualSize() { model_->setThumbnailHeight(Zoom::defaultHeight); }
 
 void AppDelegate::showSettings(std::optional<SettingsTab> tab) {
     assertMainThread();

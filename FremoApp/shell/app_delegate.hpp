@@ -135,8 +135,6 @@ private:
     void finishQuit();
     bool mustAskBeforeQuitting() const;
     void observeSession();
-    double thumbnailHeight() const;
-    void setThumbnailHeight(double height);
 
     std::unique_ptr<app::AppModel> model_;
     std::unique_ptr<UpdateController> updater_;

@@ -2,8 +2,10 @@
 // claim, and which one owns them in each state.
 #include <QApplication>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
+#include "FremoApp/gallery/gallery_view.hpp"
 #include "FremoApp/shell/main_window.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
@@ -64,3 +66,52 @@ TEST_F(SharedKeys, CtrlDigitsGrantWhileTheOnboardingShowsAndSwitchTheViewOnceItI
     EXPECT_EQ(fakes.permissions->prompts, 1);
     EXPECT_EQ(fakes.permissions->captureRequests, 1);
 }
+
+// The zoom keys and the View menu's zoom items reach the gallery the main window shows: its slider and its
+// cards take the new height at once.
+TEST_F(SharedKeys, ZoomKeysAndItemsResizeTheGalleryOnShow) {
+    rememberOpenFile(write("s.fremo", "app Demo.app\n\nshot intro\ncapture window\n\nshot outro\ncapture window\n"));
+    launch();
+    ASSERT_FALSE(model().fileURL().isEmpty());
+    ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().gallery().pictures.empty(); }));
+    MainWindow* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    delegate->showMode(2);
+    settle();
+    auto* slider = window->findChild<QSlider*>(QStringLiteral("thumbnailHeight"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(slider->isVisible());
+    auto* gallery = window->findChild<app::GalleryView*>();
+    ASSERT_NE(gallery, nullptr);
+    const auto cardHeight = [&] {
+        auto* cell = gallery->cell(QStringLiteral("intro"));
+        return cell ? cell->card()->height() : -1;
+    };
+    ASSERT_EQ(slider->value(), 220);
+    ASSERT_EQ(cardHeight(), 220);
+
+    const struct {
+        QKeyCombination key;
+        int height;
+    } steps[] = {
+        {Qt::ControlModifier | Qt::Key_Plus, 275}, {Qt::ControlModifier | Qt::Key_Minus, 220},
+        {Qt::ControlModifier | Qt::Key_Equal, 275}, {Qt::ControlModifier | Qt::Key_0, 220},
+        {Qt::ControlModifier | Qt::Key_Minus, 176},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(window, step.key.key(), step.key.keyboardModifiers());
+        settle();
+        EXPECT_EQ(slider->value(), step.height) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(cardHeight(), step.height) << QKeySequence(step.key).toString().toStdString();
+    }
+    // The menu's items do the same as their keys.
+    delegate->action(Command::actualSize)->trigger();
+    settle();
+    EXPECT_EQ(slider->value(), 220);
+    EXPECT_EQ(cardHeight(), 220);
+    delegate->action(Command::zoomIn)->trigger();
+    settle();
+    EXPECT_EQ(slider->value(), 275);
+    EXPECT_EQ(model().thumbnailHeight(), 275);
+}
+
