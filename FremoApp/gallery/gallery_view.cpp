@@ -932,12 +932,11 @@ void GalleryView::followSelection(bool animated) {
 
 void GalleryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (appeared_) return;
-    appeared_ = true;
-    if (!current_) {
-        const auto& selection = model_.selection();
-        setCurrent(gallery::firstPicture(model_.gallery(), selection.shotName));
-    }
+    // A window coming back from being minimised is no new visit.
+    if (event->spontaneous()) return;
+    // Each visit starts as the first did: the first picture (of the selected shot) current, the grid given the
+    // keys, the selected shot in view.
+    setCurrent(gallery::firstPicture(model_.gallery(), model_.selection().shotName));
     QPointer<GalleryGrid> grid(grid_);
     QTimer::singleShot(0, this, [grid] {
         if (grid && grid->isVisible()) grid->setFocus(Qt::OtherFocusReason);

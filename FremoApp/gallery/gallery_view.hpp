@@ -262,7 +262,6 @@ private:
     std::optional<GalleryPicture> deleting_;
     double width_ = 800;
     bool focused_ = false;
-    bool appeared_ = false;
 
     EmptyState* placeholder_;
     QWidget* content_;

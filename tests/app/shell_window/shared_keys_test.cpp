@@ -1,12 +1,17 @@
 // The shell hosting the real main view, with fake services: the keys the main menu and the main view would both
 // claim, and which one owns them in each state.
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
 #include "FremoApp/gallery/gallery_view.hpp"
+#include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/shell/main_window.hpp"
+#include "FremoApp/window/shots_sidebar.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
 using namespace fremo;
@@ -115,3 +120,74 @@ TEST_F(SharedKeys, ZoomKeysAndItemsResizeTheGalleryOnShow) {
     EXPECT_EQ(model().thumbnailHeight(), 275);
 }
 
+// Leaving the gallery for an editor and coming back: the grid has the keys again at once, with the first picture
+// current, as on the first visit.
+TEST_F(SharedKeys, TheGalleryTakesTheKeysOnEveryVisit) {
+    const QString script = write("s.fremo", "app Demo.app\n\nshot intro\ncapture window\n\nshot outro\ncapture window\n");
+    QDir(home.path()).mkpath(QStringLiteral("screenshots"));
+    for (const char* name : {"intro-light", "intro-dark", "outro-light", "outro-dark"}) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        ASSERT_TRUE(image.save(QDir(home.path()).filePath(QStringLiteral("screenshots/%1.png").arg(name))));
+    }
+    rememberOpenFile(script);
+    launch();
+    ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().gallery().pictures.empty(); }));
+    model().refreshGallery();
+    MainWindow* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    const auto picture = [&](const char* name) {
+        return QDir(home.path()).filePath(QStringLiteral("screenshots/%1.png").arg(name));
+    };
+
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        QTest::keyClick(window->windowHandle(), Qt::Key_3, Qt::ControlModifier);
+        ASSERT_EQ(model().mode(), app::EditorMode::gallery);
+        auto* gallery = window->findChild<app::GalleryView*>();
+        ASSERT_NE(gallery, nullptr);
+        ASSERT_TRUE(app::drainUntil([&] { return gallery->grid()->hasFocus(); }));
+        EXPECT_EQ(gallery->current(), picture("intro-light"));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        EXPECT_EQ(gallery->current(), picture("intro-dark"));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        EXPECT_EQ(gallery->current(), picture("outro-dark"));
+
+        // Return opens the viewer on the current picture, Space its quick preview.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(app::drainUntil([&] { return app::ImageViewer::window() && app::ImageViewer::window()->isVisible(); }));
+        auto* viewer = app::ImageViewer::window();
+        EXPECT_EQ(viewer->paths().value(viewer->index()), picture("outro-dark"));
+        viewer->close();
+        QApplication::setActiveWindow(window);
+        gallery->grid()->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        ASSERT_NE(gallery->quickLook(), nullptr);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(gallery->quickLook(), nullptr);
+        QApplication::setActiveWindow(window);  // as the window manager gives it back once the preview is gone
+
+        // Ctrl+Backspace asks before moving the picture to the Trash; the answer here keeps it.
+        fakes.alerts->answers.push_back({false, false});
+        const auto asked = fakes.alerts->shown.size();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_TRUE(app::drainUntil([&] { return fakes.alerts->shown.size() == asked + 1; }));
+
+        // To an editor, and back on the next turn of the loop.
+        QTest::keyClick(window->windowHandle(), Qt::Key_1, Qt::ControlModifier);
+        ASSERT_EQ(model().mode(), app::EditorMode::visual);
+        settle();
+        // The user picks the first shot in the sidebar before going back: the list has the keys now.
+        auto* sidebar = window->findChild<app::ShotsSidebar*>();
+        ASSERT_NE(sidebar, nullptr);
+        QAbstractItemModel* rows = sidebar->list()->model();
+        QModelIndex intro;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->index(row, 0).data().toString() == QStringLiteral("intro")) intro = rows->index(row, 0);
+        ASSERT_TRUE(intro.isValid());
+        QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {},
+                          sidebar->list()->visualRect(intro).center());
+        ASSERT_TRUE(sidebar->list()->hasFocus());
+        ASSERT_EQ(model().selection(), app::Selection::shot(QStringLiteral("intro")));
+    }
+}
