@@ -38,10 +38,16 @@ private:
 
 // Opens addresses with the desktop's handlers, shows files in the file manager and moves them to the
 // freedesktop Trash of the user ($XDG_DATA_HOME/Trash).
+//
+// Revealing asks the desktop's file manager (org.freedesktop.FileManager1.ShowItems on the session bus) to show
+// the item selected in its folder; where no file manager answers, or it answers with an error, the folder that
+// holds the item is opened instead. The question does not wait: the folder opens when the answer comes.
 class LiveWorkspace final : public Workspace {
 public:
-    // `trashFolder` empty: $XDG_DATA_HOME/Trash. `opener` empty: the desktop's handlers.
-    explicit LiveWorkspace(QString trashFolder = {}, std::function<bool(const QUrl&)> opener = {});
+    // `trashFolder` empty: $XDG_DATA_HOME/Trash. `opener` empty: the desktop's handlers. `fileManagerBus`: none
+    // for the session bus, else the address of the bus to ask, an empty address for no file manager at all.
+    explicit LiveWorkspace(QString trashFolder = {}, std::function<bool(const QUrl&)> opener = {},
+                           std::optional<QString> fileManagerBus = std::nullopt);
     bool open(const QUrl& url) override;
     void reveal(const QString& path) override;
     std::optional<QString> moveToTrash(const QString& path) override;
@@ -49,6 +55,7 @@ public:
 private:
     QString trashFolder_;
     std::function<bool(const QUrl&)> opener_;
+    std::optional<QString> fileManagerBus_;
 };
 
 // The three permissions as this desktop has them: Accessibility is the accessibility bus being reachable with

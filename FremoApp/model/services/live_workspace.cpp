@@ -1,3 +1,6 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +26,18 @@ bool exists(const QString& path) {
 
 QString reason(int error) { return QString::fromStdString(plat::errnoText(error)); }
 
+// How long the file manager may take to answer (it may first have to start).
+constexpr int fileManagerLimit = 10000;
+
+// The bus the file manager is asked on: the session bus, the bus at a given address, or none.
+QDBusConnection fileManagerBus(const std::optional<QString>& address) {
+    if (!address) return QDBusConnection::sessionBus();
+    if (address->isEmpty()) return QDBusConnection(QString());
+    const QString name = QStringLiteral("fremo-file-manager ") + *address;
+    const QDBusConnection known(name);
+    return known.isConnected() ? known : QDBusConnection::connectToBus(*address, name);
+}
+
 // The Path line of a trash information file: the absolute path, bytes outside the unreserved set escaped.
 QByteArray trashInfoPath(const QString& path) {
     return QFile::encodeName(path).toPercentEncoding(QByteArrayLiteral("/"));
@@ -30,8 +45,9 @@ QByteArray trashInfoPath(const QString& path) {
 
 }  // namespace
 
-LiveWorkspace::LiveWorkspace(QString trashFolder, std::function<bool(const QUrl&)> opener)
-    : trashFolder_(std::move(trashFolder)), opener_(std::move(opener)) {
+LiveWorkspace::LiveWorkspace(QString trashFolder, std::function<bool(const QUrl&)> opener,
+                             std::optional<QString> fileManagerBus)
+    : trashFolder_(std::move(trashFolder)), opener_(std::move(opener)), fileManagerBus_(std::move(fileManagerBus)) {
     if (trashFolder_.isEmpty())
         trashFolder_ = QDir(QString::fromStdString(plat::dataHomeFolder())).filePath(QStringLiteral("Trash"));
     if (!opener_) opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -44,10 +60,25 @@ bool LiveWorkspace::open(const QUrl& url) {
 }
 
 void LiveWorkspace::reveal(const QString& path) {
-    // The file manager is shown the folder that holds the item (or the folder itself).
     const QFileInfo info(path);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    opener_(QUrl::fromLocalFile(folder));
+    // Without a file manager, the folder that holds the item (or the folder itself) is opened.
+    const QUrl folder = QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    auto openFolder = [opener = opener_, folder] { opener(folder); };
+    const QDBusConnection bus = fileManagerBus(fileManagerBus_);
+    if (!bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded())} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, fileManagerLimit));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [openFolder](QDBusPendingCallWatcher* answered) {
+                         if (answered->isError()) openFolder();
+                         answered->deleteLater();
+                     });
 }
 
 std::optional<QString> LiveWorkspace::moveToTrash(const QString& given) {

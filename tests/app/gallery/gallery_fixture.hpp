@@ -27,10 +27,13 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         QDir().mkpath(folder());
         // Moves to the Trash of the temporary home for real (the fakes' workspace only deletes).
-        trash = std::make_shared<LiveWorkspace>(home.filePath(QStringLiteral("share/Trash")), [this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
+        trash = std::make_shared<LiveWorkspace>(
+            home.filePath(QStringLiteral("share/Trash")),
+            [this](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+            },
+            QString());
     }
     ~GalleryFixture() override { qputenv("HOME", savedHome_); }
 

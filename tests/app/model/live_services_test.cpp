@@ -87,10 +87,13 @@ protected:
     QTemporaryDir root;
     QString trash = root.filePath("share/Trash");
     std::vector<QUrl> opened;
-    LiveWorkspace workspace{trash, [this](const QUrl& url) {
+    // No file manager to ask: revealing opens the folder.
+    LiveWorkspace workspace{trash,
+                            [this](const QUrl& url) {
                                 opened.push_back(url);
                                 return true;
-                            }};
+                            },
+                            QString()};
 };
 
 TEST_F(LiveTrashTest, AMovedFileLandsInTheTrashWithItsOrigin) {
