@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -76,31 +78,38 @@ RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, st
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* folder = new QLabel;
+    // Both lines are cut in the middle to the room the card has, so they keep their beginning and end and the
+    // card stays within its column with its remove button.
+    auto* folder = new look::ElidedLabel(folderName, Qt::ElideMiddle);
     folder->setObjectName(QStringLiteral("recentFolder"));
-    ui::styleText(folder, look::TextStyle::headline);
-    auto* file = new QLabel;
+    folder->setFont(look::font(look::TextStyle::headline));
+    auto* file = new look::ElidedLabel(fileName, Qt::ElideMiddle);
     file->setObjectName(QStringLiteral("recentFile"));
-    ui::styleText(file, look::TextStyle::callout, ui::Tone::secondary);
-    // Both lines keep their beginning and end when shortened.
-    folder->setText(folder->fontMetrics().elidedText(folderName, Qt::ElideMiddle, 180));
-    file->setText(file->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 180));
-    folder->setProperty("fullText", folderName);
-    file->setProperty("fullText", fileName);
+    file->setFont(look::font(look::TextStyle::callout));
+    ui::setTone(file, ui::Tone::secondary);
+    for (auto* line : {folder, file}) line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(folder);
     texts->addWidget(file);
     layout->addLayout(texts, 1);
+    // The texts' column takes the rest of the card, its lines drawn from the leading edge; the space of at least
+    // 28 after it keeps them clear of the remove button, which lies over the card's trailing edge.
     layout->addSpacing(28);
 
-    auto* removeButton = new QToolButton(this);
-    removeButton->setObjectName(QStringLiteral("removeFromRecent"));
-    removeButton->setAutoRaise(true);
-    removeButton->setIcon(ui::symbol(QStringLiteral("xmark")));
-    removeButton->setToolTip(AppCopy::text("browser.removeFromRecent"));
-    removeButton->setAccessibleName(AppCopy::text("browser.removeFromRecent"));
-    connect(removeButton, &QToolButton::clicked, this, [this] { remove_(); });
-    layout->addWidget(removeButton);
-    layout->setContentsMargins(10, 10, 14, 10);
+    removeButton_ = new QToolButton(this);
+    removeButton_->setObjectName(QStringLiteral("removeFromRecent"));
+    removeButton_->setAutoRaise(true);
+    removeButton_->setIcon(ui::symbol(QStringLiteral("xmark")));
+    removeButton_->setToolTip(AppCopy::text("browser.removeFromRecent"));
+    removeButton_->setAccessibleName(AppCopy::text("browser.removeFromRecent"));
+    connect(removeButton_, &QToolButton::clicked, this, [this] { remove_(); });
+}
+
+void RecentFileCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Over the card, 14 from its trailing edge, centred in its height.
+    const QSize button = removeButton_->sizeHint();
+    removeButton_->setGeometry(width() - 14 - button.width(), (height() - button.height()) / 2, button.width(),
+                               button.height());
 }
 
 void RecentFileCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -122,15 +131,22 @@ void RecentFileCard::paintEvent(QPaintEvent*) {
     shape.strokeBorder(painter, QRectF(rect()), palette.separator, 1);
 }
 
+QMenu* RecentFileCard::contextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    auto* remove = menu->addAction(AppCopy::text("browser.removeFromRecent"));
+    remove->setObjectName(QStringLiteral("browser.removeFromRecent"));
+    auto* reveal = menu->addAction(AppCopy::text("browser.showInFinder"));
+    reveal->setObjectName(QStringLiteral("browser.showInFinder"));
+    // The card may be gone once its script is forgotten: the actions hold their own copies.
+    connect(remove, &QAction::triggered, menu, [remover = remove_] { remover(); });
+    connect(reveal, &QAction::triggered, menu, [revealer = reveal_] { revealer(); });
+    return menu;
+}
+
 void RecentFileCard::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    auto* remove = menu.addAction(AppCopy::text("browser.removeFromRecent"));
-    auto* reveal = menu.addAction(AppCopy::text("browser.showInFinder"));
-    auto remover = remove_;
-    auto revealer = reveal_;
-    auto* chosen = menu.exec(event->globalPos());
-    if (chosen == remove) remover();
-    else if (chosen == reveal) revealer();
+    QMenu* menu = contextMenu(nullptr);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 RecentColumn::RecentColumn(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {

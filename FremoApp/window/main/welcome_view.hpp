@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
+class QMenu;
 class QScrollArea;
 class QSpacerItem;
 class QVBoxLayout;
@@ -37,6 +39,8 @@ public:
     RecentFileCard(const QUrl& url, std::function<void()> remove, std::function<void()> open,
                    std::function<void()> reveal, QWidget* parent = nullptr);
     const QUrl& url() const { return url_; }
+    // The card's context menu (remove from the list, show in the file manager), for `parent`.
+    QMenu* contextMenu(QWidget* parent);
     // The longest folder or file name the card takes in (a name of the file system is at most 255 bytes).
     static constexpr int longestName = 255;
 
@@ -44,9 +48,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QUrl url_;
+    QToolButton* removeButton_ = nullptr;
     std::function<void()> remove_, open_, reveal_;
 };
 

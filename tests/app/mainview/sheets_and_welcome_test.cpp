@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/plain_text.hpp"
 
 #include "FremoApp/window/main/onboarding_view.hpp"
@@ -137,15 +140,12 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     // Screen readers read the same line, without the tooltip's markup.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Description),
               QDir(home.path()).filePath(shownFolder + "/" + shownFile));
-    auto* folder = card->findChild<QLabel*>(QStringLiteral("recentFolder"));
-    auto* file = card->findChild<QLabel*>(QStringLiteral("recentFile"));
+    auto* folder = card->findChild<look::ElidedLabel*>(QStringLiteral("recentFolder"));
+    auto* file = card->findChild<look::ElidedLabel*>(QStringLiteral("recentFile"));
     ASSERT_TRUE(folder && file);
-    for (QLabel* label : {folder, file}) {
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(label->text().contains(QLatin1Char('\n')));
-    }
-    EXPECT_EQ(folder->property("fullText").toString(), shownFolder);
-    EXPECT_EQ(file->property("fullText").toString(), shownFile);
+    for (auto* label : {folder, file}) EXPECT_FALSE(label->shownText().contains(QLatin1Char('\n')));
+    EXPECT_EQ(folder->text(), shownFolder);
+    EXPECT_EQ(file->text(), shownFile);
     EXPECT_EQ(card->accessibleName(), shownFile);
 
     // The long one: a bounded tooltip with both ends of the path, names cut, and a card as wide as the others.
@@ -155,11 +155,72 @@ TEST_F(WelcomeTest, RecentCardsShowAnyPathAsPlainBoundedText) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(longCard)->text(QAccessible::Description), tip);
     EXPECT_TRUE(tip.startsWith("/aaaa"));
     EXPECT_TRUE(tip.endsWith("aaaa/screenshots.fremo"));
-    EXPECT_LE(longCard->findChild<QLabel*>(QStringLiteral("recentFolder"))->property("fullText").toString().size(),
+    EXPECT_LE(longCard->findChild<look::ElidedLabel*>(QStringLiteral("recentFolder"))->text().size(),
               RecentFileCard::longestName);
-    EXPECT_EQ(longCard->findChild<QLabel*>(QStringLiteral("recentFile"))->text(), "screenshots.fremo");
+    EXPECT_EQ(longCard->findChild<look::ElidedLabel*>(QStringLiteral("recentFile"))->shownText(),
+              "screenshots.fremo");
     EXPECT_LE(longCard->sizeHint().width(), card->sizeHint().width() + 40);
     EXPECT_LE(longCard->width(), card->width());
+}
+
+TEST_F(WelcomeTest, RecentCardsFitTheirColumnWithLongNamesCutInTheMiddle) {
+    // Names from short to far too long for the column: each card stays inside the column with its remove button
+    // in view, and each line keeps the beginning and the end of its name.
+    const QStringList folders = {QStringLiteral("Demo"), QStringLiteral("screenshots-project"),
+                                 QStringLiteral("a-rather-long-folder-name-for-the-release"),
+                                 QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")};
+    QList<QUrl> recent;
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        recent << QUrl::fromLocalFile(
+            writeScript(folder + QStringLiteral("/screenshots-of-the-whole-application-release.fremo"), cleanScript));
+    }
+    auto model = makeModel();
+    model->setRecentFiles(recent);
+    NoFileView view(*model, commands);
+    auto* column = showWithRecentColumn(view);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->width(), 300);
+    ASSERT_EQ(column->cards().size(), folders.size());
+    const QRect columnArea = column->rect();
+    for (RecentFileCard* card : column->cards()) {
+        SCOPED_TRACE(card->url().toString().toStdString());
+        const QRect cardArea(card->mapTo(column, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(columnArea.contains(cardArea)) << "the card runs past its column";
+        EXPECT_LE(cardArea.width(), 300 - 2 * 16);
+        auto* remove = card->findChild<QToolButton*>(QStringLiteral("removeFromRecent"));
+        ASSERT_NE(remove, nullptr);
+        EXPECT_TRUE(remove->isVisible());
+        const QRect removeArea(remove->mapTo(column, QPoint(0, 0)), remove->size());
+        EXPECT_TRUE(cardArea.contains(removeArea)) << "the remove button is clipped";
+        for (const char* name : {"recentFolder", "recentFile"}) {
+            auto* line = card->findChild<look::ElidedLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(line, nullptr);
+            // Clear of the remove button, with at least 28 before the card's padding of 10.
+            EXPECT_LT(line->geometry().right(), remove->geometry().left()) << name;
+            EXPECT_LE(line->geometry().right(), card->width() - 10 - 28) << name;
+            const QString shown = line->shownText();
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->width()) << name;
+            if (shown == line->text()) continue;
+            // Cut in the middle: its beginning and its end are the name's.
+            const auto cut = shown.indexOf(QChar(0x2026));
+            ASSERT_GT(cut, 0) << shown.toStdString();
+            EXPECT_TRUE(line->text().startsWith(shown.left(cut))) << shown.toStdString();
+            EXPECT_TRUE(line->text().endsWith(shown.mid(cut + 1))) << shown.toStdString();
+        }
+    }
+    // The short one is whole; the long ones are cut.
+    EXPECT_EQ(column->cards()[0]->findChild<look::ElidedLabel*>(QStringLiteral("recentFolder"))->shownText(), "Demo");
+    EXPECT_NE(column->cards()[2]->findChild<look::ElidedLabel*>(QStringLiteral("recentFolder"))->shownText(),
+              folders[2]);
+
+    // Its menu forgets the script, or shows it in the file manager.
+    std::unique_ptr<QMenu> menu(column->cards()[1]->contextMenu(nullptr));
+    menu->findChild<QAction*>(QStringLiteral("browser.showInFinder"))->trigger();
+    EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{recent[1].toLocalFile()});
+    menu->findChild<QAction*>(QStringLiteral("browser.removeFromRecent"))->trigger();
+    EXPECT_EQ(model->recentFiles().size(), folders.size() - 1);
+    EXPECT_FALSE(model->recentFiles().contains(recent[1]));
 }
 
 TEST_F(WelcomeTest, ClickingAScriptThatWasDeletedSaysSoAndKeepsItsCardUntilMissingFilesArePruned) {
