@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/default_button.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
@@ -147,8 +148,8 @@ PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::funct
     startButton_->setFont(look::font(look::TextStyle::title3, {.weight = QFont::DemiBold}));
     startButton_->setFixedWidth(200);
     startButton_->setMinimumHeight(40);
-    startButton_->setDefault(true);
-    startButton_->setAutoDefault(true);
+    // Return presses Start once it is enabled.
+    look::makeDefaultButton(startButton_);
     connect(startButton_, &QPushButton::clicked, this, [this] {
         if (model_.permissionsGranted()) start_();
     });

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/default_button.hpp"
 #include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/plain_text.hpp"
@@ -274,12 +275,13 @@ NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent
     row->setSpacing(10);
     auto* open = new QPushButton(ui::symbol(QStringLiteral("folder")), AppCopy::text("browser.openFile"));
     open->setObjectName(QStringLiteral("openFile"));
-    open->setDefault(true);
-    open->setAutoDefault(true);
     open->setMinimumHeight(40);
+    // Return opens a script, as the menu's Open does.
+    look::makeDefaultButton(open);
     auto* newFile = new QPushButton(ui::symbol(QStringLiteral("plus")), AppCopy::text("browser.newFile"));
     newFile->setObjectName(QStringLiteral("newFile"));
     newFile->setMinimumHeight(40);
+    look::glassButtonStyle(newFile);
     connect(open, &QPushButton::clicked, this, [&commands] { commands.send(Command::openDocument); });
     connect(newFile, &QPushButton::clicked, this, [&commands] { commands.send(Command::newDocument); });
     row->addWidget(open, 1);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/default_button.hpp"
 #include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/plain_text.hpp"
 
@@ -15,6 +17,7 @@
 #include "FremoApp/window/main/status_bar.hpp"
 #include "FremoApp/window/main/welcome_view.hpp"
 #include "tests/app/mainview/mainview_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
 
 namespace fremo::app {
 namespace {
@@ -86,6 +89,33 @@ TEST_F(WelcomeTest, ButtonsSendTheMenuCommands) {
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("newFile")), Qt::LeftButton);
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("openSample")), Qt::LeftButton);
     EXPECT_EQ(commands.sent, (QStringList{Command::openDocument, Command::newDocument, Command::openSample}));
+}
+
+TEST_F(WelcomeTest, ReturnOpensAScriptAsOpenDoesWhateverHasTheFocus) {
+    auto model = makeModel();
+    NoFileView view(*model, commands);
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* open = view.findChild<QPushButton*>(QStringLiteral("openFile"));
+    auto* newFile = view.findChild<QPushButton*>(QStringLiteral("newFile"));
+    EXPECT_TRUE(look::isDefaultButton(open));
+    EXPECT_TRUE(look::isProminent(open));
+    EXPECT_FALSE(look::isProminent(newFile));
+
+    // As the screen first shows, then with the keypad's Enter, then with another button focused.
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(commands.sent, QStringList{Command::openDocument});
+    QTest::keyClick(view.windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    newFile->setFocus();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(commands.sent, QStringList(3, Command::openDocument));
+
+    // Gone from the screen, it takes no key.
+    view.hide();
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(commands.sent.size(), 3);
 }
 
 TEST_F(WelcomeTest, CopyButtonShowsCopiedForTwoSecondsAfterEachFirstPress) {
@@ -297,6 +327,29 @@ TEST_F(OnboardingTest, StartWaitsForAllThreePermissionsAndTheNoteForScreenRecord
         const int grants = static_cast<int>(view.findChildren<QPushButton*>(QStringLiteral("grant")).size());
         EXPECT_EQ(grants, !c.accessibility + !c.capture + !c.automation);
     }
+}
+
+TEST_F(OnboardingTest, ReturnPressesStartOnceItIsEnabled) {
+    fakes.permissions->capture = false;
+    auto model = makeModel();
+    int started = 0;
+    PermissionsOnboardingView view(*model, [&] { ++started; });
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* start = view.findChild<QPushButton*>(QStringLiteral("start"));
+    EXPECT_TRUE(look::isDefaultButton(start));
+    EXPECT_TRUE(look::isProminent(start));
+    ASSERT_FALSE(start->isEnabled());
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(started, 0);
+
+    fakes.permissions->capture = true;
+    model->refreshPermissions();
+    ASSERT_TRUE(drainUntil([&] { return start->isEnabled(); }));
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(started, 1);
 }
 
 TEST_F(OnboardingTest, GrantingAccessibilityPromptsAndOpensItsPane) {
