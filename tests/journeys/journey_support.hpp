@@ -43,6 +43,14 @@ inline const std::string removeShot = "Remove";
 inline const std::string removeShotHelp = "Delete this shot";
 inline const std::string addStep = "Add Step";
 inline const std::string kindWait = "Wait";
+// What a screen reader reads of the shot editor's controls that show no text of their own.
+inline const std::string shotNameField = "Name";
+inline const std::string widthField = "Width";
+inline const std::string heightField = "Height";
+inline const std::string disableStep = "Disable Step";
+inline const std::string removeStep = "Remove Step";
+inline const std::string moveStepUp = "Move Step Up";
+inline const std::string moveStepDown = "Move Step Down";
 // A shot's card in the gallery, and its caption.
 inline const std::string runOnCard = "Run";
 inline const std::string editOnCard = "Edit";

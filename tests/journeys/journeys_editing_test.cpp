@@ -87,7 +87,7 @@ protected:
         return pollUntil([&] { return desk_.shows(pid, Seen::removeShot) && desk_.shows(pid, shot); }, 5s);
     }
 
-    // The shown shot's window size fields (width, height): the two number fields of its resize step's row.
+    // The shown shot's window size fields, as a screen reader names them ("Width", "Height"), showing these numbers.
     std::optional<std::pair<ElementFrame, ElementFrame>> sizeFields(pid_t pid, const std::string& width,
                                                                     const std::string& height) {
         std::optional<std::pair<ElementFrame, ElementFrame>> found;
@@ -95,9 +95,10 @@ protected:
             [&] {
                 const auto seen = desk_.elements(pid);
                 for (const auto& w : seen) {
-                    if (!w.frame || !w.has(width)) continue;
+                    if (!w.frame || !w.has(Seen::widthField) || !w.has(width)) continue;
                     for (const auto& h : seen)
-                        if (h.frame && h.has(height) && h.frame->origin.x > w.frame->origin.x &&
+                        if (h.frame && h.has(Seen::heightField) && h.has(height) &&
+                            h.frame->origin.x > w.frame->origin.x &&
                             std::abs(h.frame->center().y - w.frame->center().y) < 4)
                             found = std::make_pair(*w.frame, *h.frame);
                 }
@@ -225,8 +226,21 @@ TEST_F(EditingJourney, AfterRunAllAShotEditedVisuallyChangesOnlyItsLinesAndRunsA
             return element.has(Seen::removeShot) && element.has(Seen::removeShotHelp);
         })) << "the shot's delete button should say, as written, that it deletes the shot";
     }
+    // A screen reader reads the editor's controls by their names: the shot's name field, the step cards' buttons
+    // and, below, the width and height of the resize step.
+    {
+        const auto shown = desk_.elements(pid);
+        const auto showsNamed = [&](const std::vector<std::string>& labels) {
+            return std::any_of(shown.begin(), shown.end(), [&](const SeenElement& element) {
+                return std::all_of(labels.begin(), labels.end(), [&](const auto& l) { return element.has(l); });
+            });
+        };
+        EXPECT_TRUE(showsNamed({Seen::shotNameField, "hello"})) << "the shot's name field";
+        for (const auto& button : {Seen::disableStep, Seen::removeStep, Seen::moveStepUp, Seen::moveStepDown})
+            EXPECT_TRUE(showsNamed({button})) << "a step card's button named " << button;
+    }
     const auto size = sizeFields(pid, "640", "420");
-    ASSERT_TRUE(size) << "no window size fields showing 640 x 420";
+    ASSERT_TRUE(size) << "no width and height fields showing 640 x 420";
     typeNumber(size->first, "800");
     const std::string resized = replacedOnce(original, "shot hello\nresize window 640 x 420\n",
                                              "shot hello\nresize window 800 x 420\n");
@@ -297,7 +311,7 @@ TEST_F(EditingJourney, UndoAndRedoReachAcrossTheVisualAndTheSourceEditor) {
     ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
     ASSERT_TRUE(selectInSidebar(pid, "main-window")) << "the shot editor did not show the shot";
     const auto size = sizeFields(pid, "640", "420");
-    ASSERT_TRUE(size) << "no window size fields showing 640 x 420";
+    ASSERT_TRUE(size) << "no width and height fields showing 640 x 420";
     typeNumber(size->second, "500");
     const std::string visual = replacedOnce(original, "shot main-window\nresize window 640 x 420\n",
                                             "shot main-window\nresize window 640 x 500\n");

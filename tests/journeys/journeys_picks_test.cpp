@@ -20,6 +20,7 @@ inline const std::string elementTitle = "Pick an Element";
 inline const std::string sizeTitle = "Pick a Window Size";
 inline const std::string sizeInstruction = "Resize the app's window, then come back and use its size.";
 inline const std::string done = "Done";
+inline const std::string useLabel = "Use Label";
 inline std::string useSize(int width, int height) {
     return "Use " + std::to_string(width) + " × " + std::to_string(height);
 }
@@ -126,10 +127,23 @@ TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
     EXPECT_EQ(runFolders().size(), 1u) << "the pick's launch has a temporary folder of its own";
     EXPECT_EQ(user_.readScript(), original_) << "nothing changes before a label is taken";
 
-    // A double-click on a row takes its label: the click step of the shot now names it, in the file on disk.
-    const auto hello = frameIn(*panel, "Hello");
-    ASSERT_TRUE(hello);
-    desk_.driver().doubleClick(hello->center());
+    // Every row holds its "Use Label" button, which a screen reader finds inside the row. The one of "Hello"
+    // takes that label: the click step of the shot now names it, in the file on disk.
+    std::vector<ElementFrame> rowFrames, useButtons;
+    std::optional<ElementFrame> hello;
+    for (const auto& element : *panel) {
+        if (!element.frame) continue;
+        if (element.role == "list item") rowFrames.push_back(*element.frame);
+        if (element.role == "list item" && element.has("Hello")) hello = element.frame;
+        if (element.role == "push button" && element.has(Picks::useLabel)) useButtons.push_back(*element.frame);
+    }
+    EXPECT_EQ(useButtons.size(), rowFrames.size()) << "one in each row on show\n" << describe(*panel);
+    EXPECT_FALSE(useButtons.empty());
+    ASSERT_TRUE(hello) << describe(*panel);
+    const auto use = std::find_if(useButtons.begin(), useButtons.end(),
+                                  [&](const ElementFrame& button) { return inside(button, *hello); });
+    ASSERT_NE(use, useButtons.end()) << "no Use Label button in the row of Hello\n" << describe(*panel);
+    desk_.driver().click(use->center());
     const std::string expected = withNameTypedLine("click \"Name field\"", "click \"Hello\"");
     ASSERT_NE(expected, original_);
     EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 5s)) << user_.readScript();
