@@ -68,6 +68,7 @@ QWidget* StepBlockCard::buildContent() {
     stack->addLayout(cardsLayout_);
     empty_ = styledLabel(blockTexts(stage_).emptyDetail, Level::tertiary, FontRole::body, content);
     empty_->setObjectName(QStringLiteral("emptyDetail"));
+    empty_->setWordWrap(true);
     stack->addWidget(empty_);
     addMenu_ = new AddMenuButton("editors.addStep", blockKinds(), [this](StepKind kind) {
         model_.addStep(blank(kind), stage_);

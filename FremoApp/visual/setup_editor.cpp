@@ -15,9 +15,11 @@
 #include <map>
 #include <memory>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/editor_support.hpp"
 #include "FremoApp/visual/fields.hpp"
+#include "FremoApp/visual/flow_row.hpp"
 #include "FremoApp/visual/symbol_title.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
@@ -74,6 +76,7 @@ std::optional<QString> pathOf(const std::optional<Set>& setting) {
 QLabel* secondaryText(const char* key, QWidget* parent) {
     auto* label = note(text(key), parent);
     label->setObjectName(QString::fromLatin1(key));
+    label->setWordWrap(true);
     return label;
 }
 }  // namespace
@@ -308,7 +311,7 @@ void SetupEditorView::buildAppCard(QVBoxLayout* rows, std::vector<SetupCard::Upd
     const auto pathRow = [&](const char* title, K kind, const QString& prompt, PathKind chooser,
                              std::function<Set(const QString&)> make) {
         auto* controls = new QWidget;
-        auto* layout = hbox(8);
+        auto* layout = new FlowRow(8);
         controls->setLayout(layout);
         layout->addWidget(pathField(kind, prompt, std::move(make), updaters, controls), 1);
         auto* button = new QPushButton(text("editors.choose"), controls);
@@ -323,7 +326,7 @@ void SetupEditorView::buildAppCard(QVBoxLayout* rows, std::vector<SetupCard::Upd
             [](const QString& t) { return Set::SaveTo{s(t)}; });
 
     auto* controls = new QWidget;
-    auto* layout = hbox(8);
+    auto* layout = new FlowRow(8);
     controls->setLayout(layout);
     auto* format = picker("editors.format",
                           {{QStringLiteral("PNG"), static_cast<int>(OutputFormat::png)},
@@ -370,7 +373,7 @@ void SetupEditorView::buildWindowCard(QVBoxLayout* rows, std::vector<SetupCard::
         write(K::appearance, Set::Appearance{list});
     });
     auto* appearanceControls = new QWidget;
-    auto* appearanceLayout = hbox(8);
+    auto* appearanceLayout = new FlowRow(8);
     appearanceControls->setLayout(appearanceLayout);
     appearance->setParent(appearanceControls);
     appearanceLayout->addWidget(appearance);
@@ -407,7 +410,7 @@ void SetupEditorView::buildWindowCard(QVBoxLayout* rows, std::vector<SetupCard::
     rows->addWidget(row("editors.restart", restart, nullptr));
 
     auto* waitControls = new QWidget;
-    auto* waitLayout = hbox(8);
+    auto* waitLayout = new FlowRow(8);
     waitControls->setLayout(waitLayout);
     auto* wait = toggle("editors.waitForWindowToggle", "editors.waitForWindowHelp", waitControls);
     waitLayout->addWidget(wait);
@@ -434,7 +437,7 @@ void SetupEditorView::buildWindowCard(QVBoxLayout* rows, std::vector<SetupCard::
 
 void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCard::Updater>& updaters) {
     auto* imageControls = new QWidget;
-    auto* imageLayout = hbox(8);
+    auto* imageLayout = new FlowRow(8);
     imageControls->setLayout(imageLayout);
     imageLayout->addWidget(pathField(K::background, text("editors.imagePrompt"),
                                      [](const QString& t) { return Set::Background{s(t)}; }, updaters, imageControls),
@@ -446,7 +449,7 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     rows->addWidget(row("editors.image", imageControls, nullptr));
 
     auto* positionControls = new QWidget;
-    auto* positionLayout = hbox(8);
+    auto* positionLayout = new FlowRow(8);
     positionControls->setLayout(positionLayout);
     auto* position = picker("editors.position", {{text("editors.center"), 0}, {text("editors.custom"), 1}},
                             positionControls);
@@ -460,13 +463,19 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     y->setObjectName(QStringLiteral("place.y"));
     setSpokenName(y, "editors.numberY");
     auto* pixels = secondaryText("editors.pixelsTopLeft", positionControls);
-    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y, pixels}) positionLayout->addWidget(widget);
-    positionLayout->addStretch(1);
-    updaters.push_back([position, xLabel, x, yLabel, y, pixels](const SetupBlock& block) {
+    // The point stays on one line when the row wraps.
+    auto* pointControls = new QWidget(positionControls);
+    auto* pointLayout = hbox(8);
+    pointControls->setLayout(pointLayout);
+    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y}) pointLayout->addWidget(widget);
+    positionLayout->addWidget(pointControls);
+    positionLayout->addWidget(pixels);
+    updaters.push_back([position, pointControls, xLabel, x, yLabel, y, pixels](const SetupBlock& block) {
         const auto setting = block.first(K::place);
         const Point2* point = setting ? setting->as<Set::Place>()->placement.point() : nullptr;
         setCurrent(position, point ? 1 : 0);
-        for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y, pixels}) widget->setVisible(point);
+        for (QWidget* widget : std::initializer_list<QWidget*>{pointControls, xLabel, x, yLabel, y, pixels})
+            widget->setVisible(point);
         x->setValue(point ? point->x : 0);
         y->setValue(point ? point->y : 0);
     });
@@ -662,18 +671,18 @@ void SetupEditorView::buildOtherLines(QVBoxLayout* rows, std::vector<SetupCard::
             gone->deleteLater();
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            QLabel* label = nullptr;
+            look::ElidedLabel* label = nullptr;
             if (static_cast<int>(i) < list->count()) {
-                label = static_cast<QLabel*>(list->itemAt(static_cast<int>(i))->widget());
+                label = static_cast<look::ElidedLabel*>(list->itemAt(static_cast<int>(i))->widget());
             } else {
-                label = plainLabel(QString(), owner);
+                // One line, cut at its tail to the card's width; the text itself stays whole.
+                label = new look::ElidedLabel(QString(), Qt::ElideRight, owner);
                 label->setObjectName(QStringLiteral("otherLine"));
                 label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 list->addWidget(label);
                 label->show();
             }
-            label->setProperty("fullText", lines[i]);
-            label->setText(label->fontMetrics().elidedText(lines[i], Qt::ElideRight, 560));
+            label->setText(lines[i]);
         }
     });
 }

@@ -68,6 +68,8 @@ void ShotNameField::setName(const QString& name) {
     if (name == name_ && !text().isNull()) return;
     name_ = name;
     setText(name);
+    // A name longer than the field shows its beginning while the user is elsewhere.
+    if (!hasFocus()) home(false);
     showLine();
 }
 

@@ -27,6 +27,16 @@ QString trimmedSpacesAndTabs(QString text) {
     return text.mid(from, to - from);
 }
 
+// A line as written: monospaced, secondary, on one line cut at its tail to the width there is.
+look::ElidedLabel* lineLabel(QWidget* parent) {
+    auto* label = new look::ElidedLabel(QString(), Qt::ElideRight, parent);
+    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, levelColor(label, Level::secondary));
+    label->setPalette(palette);
+    return label;
+}
+
 QToolButton* smallButton(const QString& symbolName, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -154,7 +164,8 @@ void StepCard::buildContent() {
         content_->deleteLater();
     }
     fields_ = nullptr;
-    mainText_ = nullptr;
+    lineText_ = nullptr;
+    commentText_ = nullptr;
     state_ = stateOf(line_);
     kindIndex_ = line_.editableStep() ? static_cast<int>(line_.editableStep()->value.index()) : -1;
     content_ = new QWidget(this);
@@ -183,33 +194,31 @@ void StepCard::buildContent() {
             break;
         }
         case State::disabled: {
-            mainText_ = plainLabel(QString(), content_);
-            QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            lineText_ = lineLabel(content_);
+            QFont font = lineText_->font();
             font.setStrikeOut(true);
-            mainText_->setFont(font);
-            setLevel(mainText_, Level::secondary);
-            column->addWidget(mainText_);
+            lineText_->setFont(font);
+            column->addWidget(lineText_);
             auto* caption = styledLabel(text("editors.disabled"), Level::secondary, FontRole::caption, content_);
             caption->setObjectName(QStringLiteral("editors.disabled"));
             column->addWidget(caption);
             break;
         }
         case State::comment: {
-            mainText_ = plainLabel(QString(), content_);
-            QFont font = mainText_->font();
+            commentText_ = plainLabel(QString(), content_);
+            QFont font = commentText_->font();
             font.setItalic(true);
-            mainText_->setFont(font);
-            mainText_->setWordWrap(true);
-            setLevel(mainText_, Level::secondary);
-            column->addWidget(mainText_);
+            commentText_->setFont(font);
+            commentText_->setWordWrap(true);
+            setLevel(commentText_, Level::secondary);
+            column->addWidget(commentText_);
             break;
         }
         case State::unsupported: {
             auto* textRow = new QHBoxLayout;
             textRow->setSpacing(8);
-            mainText_ = plainLabel(QString(), content_);
-            mainText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            textRow->addWidget(mainText_, 1);
+            lineText_ = lineLabel(content_);
+            textRow->addWidget(lineText_, 1);
             auto* edit = new QPushButton(text("editors.editInSource"), content_);
             edit->setObjectName(QStringLiteral("editors.editInSource"));
             connect(edit, &QPushButton::clicked, this, [this] {
@@ -231,15 +240,9 @@ void StepCard::buildContent() {
 void StepCard::showLine() {
     const QString lineText = this->lineText();
     if (fields_) fields_->setStep(*line_.editableStep());
-    if (mainText_) {
-        QString shown = state_ == State::unsupported ? lineText : trimmedSpacesAndTabs(lineText.mid(1));
-        mainText_->setProperty("fullText", shown);
-        if (state_ != State::comment) {
-            // One line, cut at the tail on screen; the text itself stays whole.
-            shown = mainText_->fontMetrics().elidedText(shown, Qt::ElideRight, 520);
-        }
-        mainText_->setText(shown);
-    }
+    const QString shown = state_ == State::unsupported ? lineText : trimmedSpacesAndTabs(lineText.mid(1));
+    if (lineText_) lineText_->setText(shown);
+    if (commentText_) commentText_->setText(shown);
 
     // The icon and the help of the toggle button.
     QString iconSymbol;

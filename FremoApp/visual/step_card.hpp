@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/visual/step_fields.hpp"
 #include "FremoApp/visual/visual_style.hpp"
 
@@ -92,7 +93,10 @@ private:
     QVBoxLayout* contentColumn_ = nullptr;
     QWidget* content_ = nullptr;
     StepFields* fields_ = nullptr;
-    QLabel* mainText_ = nullptr;
+    // The line as written, on one line cut to the card's width (a disabled step, a line without fields), or the
+    // text of a comment, wrapped.
+    look::ElidedLabel* lineText_ = nullptr;
+    QLabel* commentText_ = nullptr;
     QToolButton* remove_ = nullptr;
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;

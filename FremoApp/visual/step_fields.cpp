@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/key_names.hpp"
 #include "FremoApp/visual/fields.hpp"
+#include "FremoApp/visual/flow_row.hpp"
 #include "FremoApp/visual/step_kind.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 #include "FremoApp/visual/visual_style.hpp"
@@ -23,12 +25,8 @@ using S = EditableStep;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
-QHBoxLayout* rowLayout(int spacing = 8) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
+// A row of fields, which wraps when the card is too narrow for it.
+FlowRow* rowLayout(int spacing = 8) { return new FlowRow(spacing); }
 
 // The label of a click, a double click or a wait for a label.
 std::string labelOf(const EditableStep& step) {
@@ -112,9 +110,9 @@ void StepFields::build() {
 
     switch (kindOf(step_)) {
         case StepKind::wait:
-            row->addWidget(number("editors.numberSeconds", [](const S& st) { return st.as<S::Wait>()->seconds; },
-                                  [](double n) { return S::Wait{n}; }));
-            row->addWidget(noteOf("editors.seconds"));
+            row->addWidget(together({number("editors.numberSeconds", [](const S& st) { return st.as<S::Wait>()->seconds; },
+                                            [](double n) { return S::Wait{n}; }),
+                                     noteOf("editors.seconds")}));
             break;
         case StepKind::waitFor: {
             auto* column = new QVBoxLayout;
@@ -133,10 +131,11 @@ void StepFields::build() {
             }));
             first->addStretch(1);
             auto* second = rowLayout();
-            second->addWidget(noteOf("editors.upTo"));
-            second->addWidget(number("editors.numberSeconds", [](const S& st) { return st.as<S::WaitFor>()->upTo; },
-                                     [this](double n) { return S::WaitFor{step_.as<S::WaitFor>()->label, n}; }));
-            second->addWidget(noteOf("editors.seconds"));
+            second->addWidget(together(
+                {noteOf("editors.upTo"),
+                 number("editors.numberSeconds", [](const S& st) { return st.as<S::WaitFor>()->upTo; },
+                        [this](double n) { return S::WaitFor{step_.as<S::WaitFor>()->label, n}; }),
+                 noteOf("editors.seconds")}));
             second->addStretch(1);
             column->addLayout(first);
             column->addLayout(second);
@@ -162,10 +161,11 @@ void StepFields::build() {
                 if (isDouble) return S::DoubleClickAt{p};
                 return S::ClickAt{p};
             };
-            row->addWidget(number("editors.numberX", [point](const S& st) { return point(st).x; },
-                                  [this, point, make](double n) { return make(Point2{n, point(step_).y}); }));
-            row->addWidget(number("editors.numberY", [point](const S& st) { return point(st).y; },
-                                  [this, point, make](double n) { return make(Point2{point(step_).x, n}); }));
+            row->addWidget(together(
+                {number("editors.numberX", [point](const S& st) { return point(st).x; },
+                        [this, point, make](double n) { return make(Point2{n, point(step_).y}); }),
+                 number("editors.numberY", [point](const S& st) { return point(st).y; },
+                        [this, point, make](double n) { return make(Point2{point(step_).x, n}); })}));
             row->addWidget(noteOf("editors.inTheWindow"));
             break;
         }
@@ -177,6 +177,7 @@ void StepFields::build() {
             // desktop's names.
             const QChar glyphs[] = {QChar(0x2318), QChar(0x21E7), QChar(0x2325), QChar(0x2303)};
             const auto& modifiers = KeyCombo::allModifiers();
+            std::vector<QWidget*> toggles;
             for (std::size_t i = 0; i < modifiers.size(); ++i) {
                 const auto modifier = modifiers[i];
                 auto* toggle = new QToolButton(body_);
@@ -199,8 +200,9 @@ void StepFields::build() {
                     else combo.modifiers.erase(modifier);
                     if (change_) change_(S::Press{combo});
                 });
-                first->addWidget(toggle);
+                toggles.push_back(toggle);
             }
+            first->addWidget(together(toggles));
             std::vector<std::pair<QString, int>> entries = {{visual::text("editors.noHeldKey"), 0}};
             for (int i = 0; i < 8; ++i) entries.emplace_back(QStringLiteral("F%1").arg(13 + i), i + 1);
             entries.emplace_back(visual::text("editors.capsLock"), 9);
@@ -275,15 +277,16 @@ void StepFields::build() {
                 const auto sizeOf = [](const S& st) {
                     return std::get<WindowSize::Points>(st.as<S::ResizeWindow>()->size.value).size;
                 };
-                row->addWidget(number("editors.numberWidth", [sizeOf](const S& st) { return sizeOf(st).width; },
-                                      [this, sizeOf](double n) {
-                                          return S::ResizeWindow{WindowSize::points({n, sizeOf(step_).height})};
-                                      }));
-                row->addWidget(note(QStringLiteral("\u00D7"), body_));
-                row->addWidget(number("editors.numberHeight", [sizeOf](const S& st) { return sizeOf(st).height; },
-                                      [this, sizeOf](double n) {
-                                          return S::ResizeWindow{WindowSize::points({sizeOf(step_).width, n})};
-                                      }));
+                row->addWidget(together(
+                    {number("editors.numberWidth", [sizeOf](const S& st) { return sizeOf(st).width; },
+                            [this, sizeOf](double n) {
+                                return S::ResizeWindow{WindowSize::points({n, sizeOf(step_).height})};
+                            }),
+                     note(QStringLiteral("\u00D7"), body_),
+                     number("editors.numberHeight", [sizeOf](const S& st) { return sizeOf(st).height; },
+                            [this, sizeOf](double n) {
+                                return S::ResizeWindow{WindowSize::points({sizeOf(step_).width, n})};
+                            })}));
                 row->addWidget(pickButton("editors.pickSize", "editors.pickSizeHelp", [this] {
                     auto pickChange = pickChange_;
                     context_.hooks.pickTools->pickSize(*context_.model, [pickChange](Size2 size) {
@@ -324,14 +327,14 @@ void StepFields::build() {
                             return capture;
                         });
                 };
-                first->addWidget(
-                    areaNumber("editors.numberWidth", [](Capture::Rectangle& r) -> double& { return r.size.width; }));
-                first->addWidget(note(QStringLiteral("\u00D7"), body_));
-                first->addWidget(
-                    areaNumber("editors.numberHeight", [](Capture::Rectangle& r) -> double& { return r.size.height; }));
-                first->addWidget(noteOf("editors.at"));
-                first->addWidget(areaNumber("editors.numberX", [](Capture::Rectangle& r) -> double& { return r.at.x; }));
-                first->addWidget(areaNumber("editors.numberY", [](Capture::Rectangle& r) -> double& { return r.at.y; }));
+                first->addWidget(together(
+                    {areaNumber("editors.numberWidth", [](Capture::Rectangle& r) -> double& { return r.size.width; }),
+                     note(QStringLiteral("\u00D7"), body_),
+                     areaNumber("editors.numberHeight", [](Capture::Rectangle& r) -> double& { return r.size.height; })}));
+                first->addWidget(together(
+                    {noteOf("editors.at"),
+                     areaNumber("editors.numberX", [](Capture::Rectangle& r) -> double& { return r.at.x; }),
+                     areaNumber("editors.numberY", [](Capture::Rectangle& r) -> double& { return r.at.y; })}));
             }
             first->addStretch(1);
             auto* second = rowLayout(16);
@@ -394,12 +397,13 @@ void StepFields::build() {
                         return capture;
                     });
             };
-            first->addWidget(part("editors.numberWidth", [](S::CaptureScreen& c) -> double& { return c.size.width; }));
-            first->addWidget(note(QStringLiteral("\u00D7"), body_));
-            first->addWidget(part("editors.numberHeight", [](S::CaptureScreen& c) -> double& { return c.size.height; }));
-            first->addWidget(noteOf("editors.at"));
-            first->addWidget(part("editors.numberX", [](S::CaptureScreen& c) -> double& { return c.at.x; }));
-            first->addWidget(part("editors.numberY", [](S::CaptureScreen& c) -> double& { return c.at.y; }));
+            first->addWidget(
+                together({part("editors.numberWidth", [](S::CaptureScreen& c) -> double& { return c.size.width; }),
+                          note(QStringLiteral("\u00D7"), body_),
+                          part("editors.numberHeight", [](S::CaptureScreen& c) -> double& { return c.size.height; })}));
+            first->addWidget(together({noteOf("editors.at"),
+                                       part("editors.numberX", [](S::CaptureScreen& c) -> double& { return c.at.x; }),
+                                       part("editors.numberY", [](S::CaptureScreen& c) -> double& { return c.at.y; })}));
             first->addStretch(1);
             auto* second = rowLayout(16);
             second->addWidget(noteOf("editors.fromWindowCorner"));
@@ -447,7 +451,9 @@ void StepFields::build() {
             auto* segments = new QWidget(body_);
             segments->setObjectName(QStringLiteral("editors.desktop"));
             segments->setAccessibleName(visual::text("editors.desktop"));
-            auto* segmentRow = rowLayout(0);
+            auto* segmentRow = new QHBoxLayout;
+            segmentRow->setContentsMargins(0, 0, 0, 0);
+            segmentRow->setSpacing(0);
             segments->setLayout(segmentRow);
             const std::pair<const char*, Desktop> choices[] = {{"editors.desktopClean", Desktop::clean},
                                                                {"editors.desktopAsIs", Desktop::asIs}};
@@ -471,6 +477,7 @@ void StepFields::build() {
             }
             row->addWidget(segments);
             auto* desktopNote = note(QString(), body_);
+            desktopNote->setWordWrap(true);
             const auto update = [this, desktopNote] {
                 const bool clean = step_.as<S::Desktop>()->desktop == Desktop::clean;
                 const char* key = clean ? "editors.desktopCleanNote" : "editors.desktopAsIsNote";
@@ -512,14 +519,11 @@ void StepFields::build() {
                 }));
             if (step_.as<S::Place>()->placement.point()) {
                 const auto pointOf = [](const S& st) { return *st.as<S::Place>()->placement.point(); };
-                row->addWidget(number("editors.numberX", [pointOf](const S& st) { return pointOf(st).x; },
-                                      [this, pointOf](double n) {
-                                          return S::Place{Placement::at({n, pointOf(step_).y})};
-                                      }));
-                row->addWidget(number("editors.numberY", [pointOf](const S& st) { return pointOf(st).y; },
-                                      [this, pointOf](double n) {
-                                          return S::Place{Placement::at({pointOf(step_).x, n})};
-                                      }));
+                row->addWidget(together(
+                    {number("editors.numberX", [pointOf](const S& st) { return pointOf(st).x; },
+                            [this, pointOf](double n) { return S::Place{Placement::at({n, pointOf(step_).y})}; }),
+                     number("editors.numberY", [pointOf](const S& st) { return pointOf(st).y; },
+                            [this, pointOf](double n) { return S::Place{Placement::at({pointOf(step_).x, n})}; })}));
                 row->addWidget(noteOf("editors.pixelsFromBackgroundCorner"));
             }
             break;
@@ -603,9 +607,23 @@ QWidget* StepFields::picker(const char* titleKey, const std::vector<std::pair<QS
     return combo;
 }
 
+QWidget* StepFields::together(const std::vector<QWidget*>& parts) {
+    auto* group = new QWidget(body_);
+    auto* line = new QHBoxLayout(group);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    for (QWidget* part : parts) {
+        // A note inside a group keeps to one line.
+        if (auto* label = qobject_cast<QLabel*>(part)) label->setWordWrap(false);
+        line->addWidget(part);
+    }
+    return group;
+}
+
 QWidget* StepFields::noteOf(const char* key) {
     auto* label = note(visual::text(key), body_);
     label->setObjectName(QString::fromLatin1(key));
+    label->setWordWrap(true);
     return label;
 }
 

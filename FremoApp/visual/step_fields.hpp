@@ -40,6 +40,8 @@ private:
     int shape(const EditableStep& step) const;
 
     // Field helpers; each registers how it follows a new step.
+    // Fields that belong together (a size, a point, the modifiers) stay on one line when the row wraps.
+    QWidget* together(const std::vector<QWidget*>& parts);
     // A number field named for screen readers by the catalogue text `nameKey`.
     QWidget* number(const char* nameKey, std::function<double(const EditableStep&)> read,
                     std::function<EditableStep(double)> make);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/visual/block_card.hpp"
 #include "FremoApp/visual/setup_editor.hpp"
 #include "FremoApp/visual/shot_editor.hpp"
@@ -19,7 +20,7 @@ namespace {
 class ScriptTextsTest : public VisualFixture {
 protected:
     // Every label under `root` that holds text which would read as markup shows it as plain text, and so do its
-    // tooltip and accessible name. Returns the texts of those labels.
+    // tooltip and accessible name. Returns the texts of those labels (and of the lines painted cut to one line).
     static QStringList expectPlain(QWidget* root) {
         QStringList marked;
         for (auto* label : root->findChildren<QLabel*>()) {
@@ -28,6 +29,9 @@ protected:
             marked << text;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << text.toStdString();
         }
+        // A line cut to one line is painted as plain text, always.
+        for (auto* label : root->findChildren<look::ElidedLabel*>())
+            if (Qt::mightBeRichText(label->text())) marked << label->text();
         for (auto* widget : root->findChildren<QWidget*>()) {
             // A tooltip is always rich text to Qt: one made from script text must be escaped first.
             EXPECT_FALSE(widget->toolTip().contains(QStringLiteral("<b>x</b>"))) << widget->toolTip().toStdString();

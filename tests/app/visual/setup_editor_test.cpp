@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/motion.hpp"
 
 #include "FremoApp/visual/setup_editor.hpp"
@@ -184,9 +185,9 @@ TEST_F(SetupEditorTest, OtherLinesAreListedAndOpenTheSourceEditor) {
     model->setText(QStringLiteral("app A.app\n# a note\nshadow off # dark shots\nfrobnicate now\n\nshot a\ncapture window\n"));
     EXPECT_FALSE(editor->card("otherLines")->isHidden());
     EXPECT_FALSE(editor->card("otherLines")->foldable()->folded());
-    const auto lines = content("otherLines")->findChildren<QLabel*>("otherLine");
+    const auto lines = content("otherLines")->findChildren<look::ElidedLabel*>("otherLine");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.front()->property("fullText").toString(), "frobnicate now");
+    EXPECT_EQ(lines.front()->text(), "frobnicate now");
     // A setting with a note is still a setting: the toggle shows it, and the line is no other line.
     EXPECT_FALSE(box("background", "editors.shadowUnderCapture")->isChecked());
     in<QPushButton>("otherLines", "editors.editInSource")->click();
