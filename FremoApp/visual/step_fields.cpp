@@ -110,8 +110,9 @@ void StepFields::build() {
 
     switch (kindOf(step_)) {
         case StepKind::wait:
-            row->addWidget(together({number("editors.numberSeconds", [](const S& st) { return st.as<S::Wait>()->seconds; },
-                                            [](double n) { return S::Wait{n}; }),
+            row->addWidget(together({number(
+                                         "editors.numberSeconds", [](const S& st) { return st.as<S::Wait>()->seconds; },
+                                         [](double n) { return S::Wait{n}; }),
                                      noteOf("editors.seconds")}));
             break;
         case StepKind::waitFor: {
@@ -330,7 +331,8 @@ void StepFields::build() {
                 first->addWidget(together(
                     {areaNumber("editors.numberWidth", [](Capture::Rectangle& r) -> double& { return r.size.width; }),
                      note(QStringLiteral("\u00D7"), body_),
-                     areaNumber("editors.numberHeight", [](Capture::Rectangle& r) -> double& { return r.size.height; })}));
+                     areaNumber("editors.numberHeight",
+                                [](Capture::Rectangle& r) -> double& { return r.size.height; })}));
                 first->addWidget(together(
                     {noteOf("editors.at"),
                      areaNumber("editors.numberX", [](Capture::Rectangle& r) -> double& { return r.at.x; }),
@@ -401,9 +403,10 @@ void StepFields::build() {
                 together({part("editors.numberWidth", [](S::CaptureScreen& c) -> double& { return c.size.width; }),
                           note(QStringLiteral("\u00D7"), body_),
                           part("editors.numberHeight", [](S::CaptureScreen& c) -> double& { return c.size.height; })}));
-            first->addWidget(together({noteOf("editors.at"),
-                                       part("editors.numberX", [](S::CaptureScreen& c) -> double& { return c.at.x; }),
-                                       part("editors.numberY", [](S::CaptureScreen& c) -> double& { return c.at.y; })}));
+            first->addWidget(
+                together({noteOf("editors.at"),
+                          part("editors.numberX", [](S::CaptureScreen& c) -> double& { return c.at.x; }),
+                          part("editors.numberY", [](S::CaptureScreen& c) -> double& { return c.at.y; })}));
             first->addStretch(1);
             auto* second = rowLayout(16);
             second->addWidget(noteOf("editors.fromWindowCorner"));

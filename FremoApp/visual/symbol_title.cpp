@@ -14,7 +14,8 @@ namespace {
 // The symbol, drawn afresh on every paint so that it follows the title's colour and the screen's pixel ratio.
 class SymbolMark : public QWidget {
 public:
-    SymbolMark(QString name, const QLabel* title, QWidget* parent) : QWidget(parent), name_(std::move(name)), title_(title) {
+    SymbolMark(QString name, const QLabel* title, QWidget* parent)
+        : QWidget(parent), name_(std::move(name)), title_(title) {
         setObjectName(QStringLiteral("symbol"));
         setProperty("symbol", name_);
         // A little taller than the text, as a symbol beside a title is drawn.

@@ -120,7 +120,8 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
                     try {
                         ports.systemAppearance->set(appearance);
                     } catch (...) {
-                        const std::string message = "could not switch the desktop to " + name + ": " + currentErrorText();
+                        const std::string message =
+                            "could not switch the desktop to " + name + ": " + currentErrorText();
                         logLine(log, "failed: " + message);
                         for (const Shot* shot : appearanceShots) {
                             ShotResult result;

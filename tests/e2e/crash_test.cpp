@@ -156,7 +156,8 @@ TEST_F(CrashedRun, TheNextRunPutsTheDesktopsAppearanceBack) {
     std::string output;
     const bool waiting = runChildUntilKilled("wait 30.0 seconds", output);
     ASSERT_TRUE(waiting) << "the child's run did not get to its wait:\n" << output;
-    EXPECT_NE(output.find("switching the desktop to dark for this run, so the dark shots can be dark"), std::string::npos);
+    EXPECT_NE(output.find("switching the desktop to dark for this run, so the dark shots can be dark"),
+              std::string::npos);
     auto darkened = sandbox_->globalPreferences();
     ASSERT_TRUE(darkened.count("AppleInterfaceStyle"));
     EXPECT_TRUE(darkened.at("AppleInterfaceStyle") == plat::PlistValue("Dark"));

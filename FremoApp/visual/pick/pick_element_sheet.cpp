@@ -75,6 +75,7 @@ PickElementSheet::PickElementSheet(AppModel& model, CloseAction close, std::func
     filter_ = new QLineEdit(labelsPage);
     filter_->setObjectName(QStringLiteral("editors.filter"));
     filter_->setPlaceholderText(AppCopy::text("editors.filter"));
+    filter_->setAccessibleName(AppCopy::text("editors.filter"));
     filter_->setClearButtonEnabled(false);
     labelsRefresh_ = refreshButton(labelsPage);
     filterRow->addWidget(filter_, 1);

@@ -110,9 +110,7 @@ TEST_F(LabelSheet, EachRowAndItsUseButtonAreInTheAccessibilityTree) {
     auto model = openModel();
     QPointer<PickElementSheet> sheet = openPanel(*model);
     ASSERT_TRUE(drainUntil([&] { return sheet && sheet->list()->count() == 3; }));
-    for (QWidget* missing : controlsMissingFromTheTree(sheet->window()))
-        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
-                      << missing->objectName().toStdString();
+    expectEveryControlNamedInTheTree(sheet->window());
     sheet->list()->item(1)->setSelected(true);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sheet->list());

@@ -2,6 +2,8 @@
 // assistive technology reads it (through each element's children, never through the widgets).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
@@ -68,6 +70,25 @@ inline std::vector<QWidget*> controlsMissingFromTheTree(QWidget* root) {
         if (!inTree.contains(widget)) missing.push_back(widget);
     }
     return missing;
+}
+
+// The name a screen reader reads for the widget.
+inline QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* element = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
+// Every control under `root` is in the tree with a name; returns how many controls the tree holds.
+inline std::size_t expectEveryControlNamedInTheTree(QWidget* root) {
+    const auto controls = accessibleControls(root);
+    for (const auto& control : controls)
+        EXPECT_FALSE(control.name.trimmed().isEmpty())
+            << "role " << control.role << ", " << control.object->metaObject()->className() << " "
+            << control.object->objectName().toStdString();
+    for (QWidget* missing : controlsMissingFromTheTree(root))
+        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
+                      << missing->objectName().toStdString();
+    return controls.size();
 }
 
 }  // namespace fremo::app

@@ -240,26 +240,15 @@ TEST_F(SetupEditorTest, EveryControlIsInTheAccessibilityTreeWithAName) {
                               "argument -Key value\nenvironment NAME value\ncopy data to {tmp}/data\nfrobnicate now\n\n"
                               "startup\nwait 1 seconds\n\nshot a\ncapture window\n"));
     for (const char* id : {"background", "list.argument", "list.environment", "list.copy"}) content(id);
-    const auto controls = accessibleControls(window.get());
-    ASSERT_GT(controls.size(), 30u);
-    for (const auto& control : controls)
-        EXPECT_FALSE(control.name.trimmed().isEmpty())
-            << "role " << control.role << ", " << control.object->metaObject()->className() << " "
-            << control.object->objectName().toStdString();
-    for (QWidget* missing : controlsMissingFromTheTree(window.get()))
-        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
-                      << missing->objectName().toStdString();
+    EXPECT_GT(expectEveryControlNamedInTheTree(window.get()), 30u);
 
-    const auto nameOf = [](QWidget* widget) {
-        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
-        return element ? element->text(QAccessible::Name) : QString();
-    };
-    EXPECT_EQ(nameOf(in<NumberField>("windowAndAppearance", "waitForWindow.seconds")), "editors.numberSeconds");
-    EXPECT_EQ(nameOf(in<NumberField>("background", "place.x")), "editors.numberX");
-    EXPECT_EQ(nameOf(in<NumberField>("background", "place.y")), "editors.numberY");
-    EXPECT_EQ(nameOf(content("list.argument")->findChild<QToolButton*>()), "editors.removeEntry");
-    EXPECT_EQ(nameOf(editor->card("background")->foldable()->foldButton()), "editors.background");
-    EXPECT_EQ(nameOf(editor->blockCard(Stage::afterLaunch)->foldable()->foldButton()), "editors.startup");
+    EXPECT_EQ(accessibleName(in<NumberField>("windowAndAppearance", "waitForWindow.seconds")),
+              "editors.numberSeconds");
+    EXPECT_EQ(accessibleName(in<NumberField>("background", "place.x")), "editors.numberX");
+    EXPECT_EQ(accessibleName(in<NumberField>("background", "place.y")), "editors.numberY");
+    EXPECT_EQ(accessibleName(content("list.argument")->findChild<QToolButton*>()), "editors.removeEntry");
+    EXPECT_EQ(accessibleName(editor->card("background")->foldable()->foldButton()), "editors.background");
+    EXPECT_EQ(accessibleName(editor->blockCard(Stage::afterLaunch)->foldable()->foldButton()), "editors.startup");
 }
 
 TEST_F(SetupEditorTest, FoldedStatesStartAsSpecifiedAndAreStored) {

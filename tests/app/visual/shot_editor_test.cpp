@@ -476,36 +476,24 @@ TEST_F(ShotEditorTest, EveryControlIsInTheAccessibilityTreeWithAName) {
         "double click at 10 20\npress cmd+s\ntype \"x\"\nclick menu bar item \"M\"\nresize window 800 x 600\n"
         "# a note\n# click \"B\"\nfrobnicate now\ncapture window area 400 x 300 at 10 20\n"
         "capture screen 560 x 380 at -180 0")));
-    const auto controls = accessibleControls(window.get());
-    ASSERT_GT(controls.size(), 60u);
-    for (const auto& control : controls)
-        EXPECT_FALSE(control.name.trimmed().isEmpty())
-            << "role " << control.role << ", " << control.object->metaObject()->className() << " "
-            << control.object->objectName().toStdString();
-    for (QWidget* missing : controlsMissingFromTheTree(window.get()))
-        ADD_FAILURE() << "not in the tree: " << missing->metaObject()->className() << " "
-                      << missing->objectName().toStdString();
+    EXPECT_GT(expectEveryControlNamedInTheTree(window.get()), 60u);
 
-    const auto nameOf = [](QWidget* widget) {
-        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
-        return element ? element->text(QAccessible::Name) : QString();
-    };
-    EXPECT_EQ(nameOf(editor->findChild<QLineEdit*>(QStringLiteral("editors.shotName"))), "editors.shotName");
+    EXPECT_EQ(accessibleName(editor->findChild<QLineEdit*>(QStringLiteral("editors.shotName"))), "editors.shotName");
     StepCard* wait = step(1);
-    EXPECT_EQ(nameOf(numberIn(wait, 0)), "editors.numberSeconds");
-    EXPECT_EQ(nameOf(wait->iconButton()), "editors.disableStepItem");
-    EXPECT_EQ(nameOf(in<QToolButton>(wait, "remove")), "editors.removeStep");
-    EXPECT_EQ(nameOf(in<QToolButton>(wait, "moveUp")), "editors.moveStepUp");
-    EXPECT_EQ(nameOf(in<QToolButton>(wait, "moveDown")), "editors.moveStepDown");
-    EXPECT_EQ(nameOf(in<QToolButton>(editor->settingCards().front(), "remove")), "editors.removeSetting");
-    EXPECT_EQ(nameOf(step(11)->iconButton()), "editors.comment");
-    EXPECT_EQ(nameOf(step(12)->iconButton()), "editors.enableStepItem");
+    EXPECT_EQ(accessibleName(numberIn(wait, 0)), "editors.numberSeconds");
+    EXPECT_EQ(accessibleName(wait->iconButton()), "editors.disableStepItem");
+    EXPECT_EQ(accessibleName(in<QToolButton>(wait, "remove")), "editors.removeStep");
+    EXPECT_EQ(accessibleName(in<QToolButton>(wait, "moveUp")), "editors.moveStepUp");
+    EXPECT_EQ(accessibleName(in<QToolButton>(wait, "moveDown")), "editors.moveStepDown");
+    EXPECT_EQ(accessibleName(in<QToolButton>(editor->settingCards().front(), "remove")), "editors.removeSetting");
+    EXPECT_EQ(accessibleName(step(11)->iconButton()), "editors.comment");
+    EXPECT_EQ(accessibleName(step(12)->iconButton()), "editors.enableStepItem");
     const auto resize = step(10)->findChildren<NumberField*>();
     ASSERT_EQ(resize.size(), 2);
-    EXPECT_EQ(nameOf(resize[0]), "editors.numberWidth");
-    EXPECT_EQ(nameOf(resize[1]), "editors.numberHeight");
+    EXPECT_EQ(accessibleName(resize[0]), "editors.numberWidth");
+    EXPECT_EQ(accessibleName(resize[1]), "editors.numberHeight");
     QStringList area;
-    for (auto* field : step(14)->findChildren<NumberField*>()) area << nameOf(field);
+    for (auto* field : step(14)->findChildren<NumberField*>()) area << accessibleName(field);
     EXPECT_EQ(area, (QStringList{"editors.numberWidth", "editors.numberHeight", "editors.numberX", "editors.numberY"}));
 }
 

@@ -442,7 +442,8 @@ void checkInvariants(const FakeWorld& world, const FremoFile& file, const RunRep
     }
 
     if (world.stoppedAtLogLine) {
-        std::set<std::string> starts{"launching the app", "switching the desktop to light", "switching the desktop to dark"};
+        std::set<std::string> starts{"launching the app", "switching the desktop to light",
+                                     "switching the desktop to dark"};
         for (const auto& shot : file.shots)
             for (auto appearance : allAppearances())
                 starts.insert(shot.name + " (" + std::string(rawValue(appearance)) + ")");
