@@ -198,6 +198,11 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
         result = slot->result;
     }
 
+    if (inTime) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::string& notice : result.notices)
+            if (noticesGiven_.insert(notice).second) notices_.push_back(notice);
+    }
     if (inTime && result.pid) {
         if (changed) {
             std::lock_guard<std::mutex> guard(lock_);
@@ -239,7 +244,13 @@ void LiveAppLauncher::terminate(const LaunchedProcess& process) {
                 platform_.sleeper->sleep(std::chrono::milliseconds(10));
         }
     }
+    if (process.pid > 1) platform_.workspace->applicationEnded(process.pid);
     if (entry) putBack(*entry);
+}
+
+std::vector<std::string> LiveAppLauncher::takeNotices() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::exchange(notices_, {});
 }
 
 }  // namespace fremo

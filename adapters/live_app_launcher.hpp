@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -88,7 +89,9 @@ public:
     LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment, Appearance appearance) override;
     bool isRunning(const LaunchedProcess& process) override;
+    // Also ends what the workspace opened for the launch alone (its session bus).
     void terminate(const LaunchedProcess& process) override;
+    std::vector<std::string> takeNotices() override;
 
     static constexpr const char* lightKey = "NSRequiresAquaSystemAppearance";
 
@@ -105,6 +108,8 @@ private:
 
     Platform platform_;
     std::map<std::int32_t, Restore> restores_;
+    std::vector<std::string> notices_;     // not yet handed out
+    std::set<std::string> noticesGiven_;  // every notice this launcher has had
     std::mutex lock_;
 };
 

@@ -1,9 +1,5 @@
 #include "adapters/live_system_appearance.hpp"
 
-#include <unistd.h>
-
-#include <climits>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -45,15 +41,7 @@ LiveSystemAppearance::LiveSystemAppearance(std::shared_ptr<plat::Preferences> pr
     : preferences_(std::move(preferences)), runner_(std::move(runner)), tool_(std::move(tool)) {}
 
 std::string LiveSystemAppearance::defaultTool() {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) {
-        std::filesystem::path beside = std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n)))
-                                           .parent_path() / "fremo-osascript";
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
-    }
-    return FREMO_BUILT_OSASCRIPT;
+    return plat::companionProgram("fremo-osascript", FREMO_BUILT_OSASCRIPT);
 }
 
 std::string LiveSystemAppearance::script(bool dark) {

@@ -63,6 +63,14 @@ void removeQuietly(const RunnerPorts& ports, const std::string& path) {
     }
 }
 
+// What the launcher has to say about the launch (what the system could not do for it).
+void logNotices(const RunnerPorts& ports, RunnerLog& log) {
+    try {
+        for (const std::string& notice : ports.launcher->takeNotices()) logLine(log, notice);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 LaunchPlan::LaunchPlan(const FremoFile& file, const Shot* shot) {
@@ -130,9 +138,11 @@ std::shared_ptr<Launch> startLaunch(const LaunchPlan& plan, const FremoFile& fil
                                          environment, appearance);
     } catch (...) {
         std::string reason = currentErrorText();
+        logNotices(ports, log);
         removeQuietly(ports, tempDir);
         throw FremoRunError("could not launch: " + reason);
     }
+    logNotices(ports, log);
 
     auto launch = std::make_shared<Launch>();
     launch->process = process;

@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -154,6 +159,101 @@ std::vector<std::string> currentEnvironment() {
     return entries;
 }
 
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string candidate = folder + "/" + name;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+ToolOutcome runTool(const std::string& program, const std::vector<std::string>& arguments,
+                    std::chrono::milliseconds limit) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), program);
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(out[0]);
+        ::close(out[1]);
+        throw std::system_error(error, std::generic_category(), program);
+    }
+    SpawnOptions options;
+    options.inputFromNull = true;
+    options.standardOutput = out[1];
+    options.standardError = err[1];
+    int pid = 0;
+    const int error = spawnProgram(program, arguments, currentEnvironment(), options, pid);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (error != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        throw std::system_error(error, std::generic_category(), program);
+    }
+    ToolOutcome outcome;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&outcome.standardOutput, &outcome.standardError};
+    int open = 2;
+    bool killed = false;
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        const int ready = ::poll(streams, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            } else if (texts[i]->size() < (1u << 20)) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (auto& stream : streams)
+        if (stream.fd >= 0) ::close(stream.fd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.exitStatus = killed || !WIFEXITED(status) ? 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL)
+                                                      : WEXITSTATUS(status);
+    return outcome;
+}
+
+std::string companionProgram(const std::string& name, const std::string& built) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) {
+        const std::filesystem::path beside =
+            std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path() / name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    }
+    return built;
+}
+
 int spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment, const SpawnOptions& options, int& pid) {
     std::vector<std::string> args;
@@ -174,6 +274,9 @@ int spawnProgram(const std::string& program, const std::vector<std::string>& arg
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
+    if (options.standardInput >= 0) posix_spawn_file_actions_adddup2(&actions, options.standardInput, STDIN_FILENO);
+    if (options.standardOutput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.standardOutput, STDOUT_FILENO);
     if (options.standardError >= 0) posix_spawn_file_actions_adddup2(&actions, options.standardError, STDERR_FILENO);
     if (!options.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());

@@ -45,7 +45,9 @@ struct SpawnOptions {
     bool newSession = false;          // the child leads a session of its own
     bool inputFromNull = false;       // standard input reads /dev/null
     bool outputToNull = false;        // standard output and error write to /dev/null
-    int standardError = -1;           // a descriptor that becomes the child's standard error (-1: inherited)
+    int standardInput = -1;           // a descriptor that becomes the child's standard input (-1: as above)
+    int standardOutput = -1;          // a descriptor that becomes the child's standard output (-1: as above)
+    int standardError = -1;           // a descriptor that becomes the child's standard error (-1: as above)
     std::string workingFolder;        // empty: inherited
 };
 
@@ -56,6 +58,25 @@ int spawnProgram(const std::string& program, const std::vector<std::string>& arg
 
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> currentEnvironment();
+
+// The program of that name in a folder of PATH (absolute folders only); empty when there is none.
+std::string findProgram(const std::string& name);
+
+// What a tool said and how it ended.
+struct ToolOutcome {
+    int exitStatus = 0;  // the exit code, or 128 + the signal that ended it
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs a tool with no input, its output and error captured, and waits for it to end; a tool still running after
+// `limit` is killed (exit status 128 + SIGKILL). Throws std::system_error when it cannot be started.
+ToolOutcome runTool(const std::string& program, const std::vector<std::string>& arguments,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// A helper program that ships with this one: the file of that name beside the running program when there is one,
+// else `built` (where the build put it).
+std::string companionProgram(const std::string& name, const std::string& built);
 
 // kill(pid, 0), kill(pid, SIGTERM) and kill(pid, SIGKILL) as the launcher needs them; a launched program is its
 // whole process group.

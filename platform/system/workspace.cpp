@@ -10,6 +10,7 @@
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/languages.hpp"
+#include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
 
 namespace fremo::plat {
@@ -100,7 +101,31 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
         command.environment.push_back(entry);
     }
     for (const auto& [name, value] : overlay) command.environment.push_back(name + "=" + value);
+    command.dark = dark;
     return command;
+}
+
+LiveWorkspace::LiveWorkspace(std::string launchBusHelper) : launchBusHelper_(std::move(launchBusHelper)) {}
+
+LiveWorkspace::~LiveWorkspace() = default;
+
+std::string LiveWorkspace::defaultLaunchBusHelper() { return LaunchBus::defaultHelper(); }
+
+std::string LiveWorkspace::sharedBusNotice(const std::string& problem) {
+    return "the app runs on the desktop's session bus (" + problem +
+           "): programs that ask the desktop's settings portal for its colour scheme may ignore the appearance of "
+           "the launch";
+}
+
+void LiveWorkspace::applicationEnded(int pid) {
+    std::unique_ptr<LaunchBus> bus;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = buses_.find(pid);
+        if (it == buses_.end()) return;
+        bus = std::move(it->second);
+        buses_.erase(it);
+    }
 }
 
 void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
@@ -122,6 +147,20 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
 
     LaunchCommand command =
         linuxLaunchCommand(program, configuration.arguments, configuration.environment, currentEnvironment());
+    // A bus of the launch's own, unless the script names one.
+    std::unique_ptr<LaunchBus> bus;
+    if (!configuration.environment.count("DBUS_SESSION_BUS_ADDRESS")) {
+        std::string problem;
+        bus = LaunchBus::start(launchBusHelper_, command.dark, problem);
+        if (bus) {
+            const std::string name = "DBUS_SESSION_BUS_ADDRESS=";
+            std::erase_if(command.environment,
+                          [&](const std::string& entry) { return entry.compare(0, name.size(), name) == 0; });
+            command.environment.push_back(name + bus->address());
+        } else {
+            result.notices.push_back(sharedBusNotice(problem));
+        }
+    }
     SpawnOptions options;
     options.defaultSignals = {SIGINT, SIGQUIT, SIGTERM, SIGCHLD};
     // The program leads a session, and so a process group, of its own: whatever it starts (the real program
@@ -140,6 +179,10 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
     } else {
         ChildProcesses::add(pid, true);
         result.pid = pid;
+        if (bus) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            buses_[pid] = std::move(bus);
+        }
     }
     completion(result);
 }

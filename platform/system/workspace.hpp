@@ -9,10 +9,16 @@
 // QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), each
 // unless the given environment sets it. The languages and locale the pairs ask for ("AppleLanguages",
 // "AppleLocale") become LANGUAGE and LANG (see languages.hpp).
+//
+// Each program starts on a session bus of its own (see launch_bus.hpp), which ends when the launch has ended,
+// unless the given environment names a bus in DBUS_SESSION_BUS_ADDRESS. Where that bus cannot be had, the program
+// starts on this process's session bus, and the result carries a notice saying so.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +32,12 @@ struct OpenConfiguration {
     bool addsToRecentItems = true;
 };
 
-// What the completion handler gets: a process id, or the error's description.
+// What the completion handler gets: a process id, or the error's description; and what the platform could not do
+// for the launch, as lines for the run log.
 struct OpenResult {
     std::optional<int> pid;
     std::string error;
+    std::vector<std::string> notices;
 };
 
 class Workspace {
@@ -38,12 +46,15 @@ public:
     // Calls `completion` exactly once, on any thread (the live workspace calls it before returning).
     virtual void openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
                                  std::function<void(const OpenResult&)> completion) = 0;
+    // The launch with that process id has ended: what was opened for it alone is ended too.
+    virtual void applicationEnded(int pid) { (void)pid; }
 };
 
 // The command line and environment a launch gets on Linux.
 struct LaunchCommand {
     std::vector<std::string> argv;         // argv[0] = the program's path
     std::vector<std::string> environment;  // "NAME=value"
+    bool dark = false;                     // the launch's appearance
 };
 
 // Pure: applies the argument-domain and appearance rules above to `inherited` ("NAME=value" entries).
@@ -51,11 +62,28 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
                                  const std::map<std::string, std::string>& environment,
                                  const std::vector<std::string>& inherited);
 
-// Starts bundles' programs; the children are registered with ChildProcesses.
+class LaunchBus;
+
+// Starts bundles' programs; the children are registered with ChildProcesses. The launches' buses end when
+// applicationEnded is called for them, or with the workspace.
 class LiveWorkspace final : public Workspace {
 public:
+    // `launchBusHelper`: the program that makes a launch's bus (empty: none, every launch runs on this process's
+    // session bus).
+    explicit LiveWorkspace(std::string launchBusHelper = defaultLaunchBusHelper());
+    ~LiveWorkspace() override;
     void openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
                          std::function<void(const OpenResult&)> completion) override;
+    void applicationEnded(int pid) override;
+
+    static std::string defaultLaunchBusHelper();
+    // The run log's line for a launch that runs on this process's session bus because its own could not be had.
+    static std::string sharedBusNotice(const std::string& problem);
+
+private:
+    std::string launchBusHelper_;
+    std::mutex mutex_;
+    std::map<int, std::unique_ptr<LaunchBus>> buses_;
 };
 
 // Fake for tests: records the calls and answers with `answer` (or never, when `answers` is false).
@@ -67,12 +95,14 @@ public:
         if (onOpen) onOpen();
         if (answers) completion(answer);
     }
+    void applicationEnded(int pid) override { ended.push_back(pid); }
     struct Call {
         std::string bundlePath;
         OpenConfiguration configuration;
     };
     std::vector<Call> calls;
-    OpenResult answer{1234, {}};
+    std::vector<int> ended;
+    OpenResult answer{1234, {}, {}};
     bool answers = true;
     std::function<void()> onOpen;
 };

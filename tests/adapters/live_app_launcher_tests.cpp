@@ -171,7 +171,7 @@ TEST_F(LauncherTest, ConstructionReplaysTheJournalAndDeletesIt) {
 
 TEST_F(LauncherTest, FailedLaunchPutsThePreferenceBack) {
     fakes.preferences->setAppValue(key, PlistValue(true), "com.example.Demo");
-    fakes.workspace->answer = {std::nullopt, "No such file or directory"};
+    fakes.workspace->answer = {std::nullopt, "No such file or directory", {}};
     LiveAppLauncher launcher(fakes.platform());
     try {
         launcher.launch(app, {}, {}, Appearance::dark);
@@ -248,6 +248,40 @@ TEST_F(LauncherTest, TerminateStopsWaitingWhenTheProcessEnds) {
     };
     launcher.terminate(process);
     EXPECT_EQ(fakes.sleeper->sleeps.size(), 3u);
+}
+
+// What the workspace opened for a launch alone (its bus) ends once the launch has: after the wait, and after the
+// kill when the program ignored the request to end.
+TEST_F(LauncherTest, TerminateEndsWhatWasOpenedForTheLaunchAfterTheLaunch) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->running.insert(1234);
+    fakes.signals->ignoresTerm.insert(1234);
+    auto process = launcher.launch(app, {}, {}, Appearance::dark);
+    fakes.sleeper->onSleep = [&] { EXPECT_TRUE(fakes.workspace->ended.empty()) << "ended while the launch runs"; };
+    launcher.terminate(process);
+    EXPECT_EQ(fakes.signals->killed, std::vector<int>{1234});
+    EXPECT_EQ(fakes.workspace->ended, std::vector<int>{1234});
+}
+
+// What the workspace could not do for a launch goes to the run log once per launcher, however many launches it
+// concerns; a failed launch has its say too.
+TEST_F(LauncherTest, NoticesAreHandedOutOncePerLauncher) {
+    LiveAppLauncher launcher(fakes.platform());
+    EXPECT_TRUE(launcher.takeNotices().empty());
+    fakes.workspace->answer.notices = {"no bus", "no portal"};
+    launcher.launch(app, {}, {}, Appearance::light);
+    EXPECT_EQ(launcher.takeNotices(), (std::vector<std::string>{"no bus", "no portal"}));
+    EXPECT_TRUE(launcher.takeNotices().empty());
+    launcher.launch(app, {}, {}, Appearance::dark);
+    EXPECT_TRUE(launcher.takeNotices().empty()) << "said already";
+    fakes.workspace->answer = {std::nullopt, "cannot start", {"no bus", "no display"}};
+    EXPECT_THROW(launcher.launch(app, {}, {}, Appearance::dark), AppLauncherError);
+    EXPECT_EQ(launcher.takeNotices(), std::vector<std::string>{"no display"});
+
+    LiveAppLauncher next(fakes.platform());
+    fakes.workspace->answer = {1234, {}, {"no bus"}};
+    next.launch(app, {}, {}, Appearance::dark);
+    EXPECT_EQ(next.takeNotices(), std::vector<std::string>{"no bus"}) << "a new launcher (a new run) says it again";
 }
 
 TEST_F(LauncherTest, IsRunningAsksOnlyAboutRealPids) {

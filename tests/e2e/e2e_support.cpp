@@ -239,6 +239,7 @@ public:
         std::lock_guard<std::mutex> guard(seen_->mutex);
         seen_->terminated.push_back(process.pid);
     }
+    std::vector<std::string> takeNotices() override { return live_->takeNotices(); }
 
 private:
     std::shared_ptr<AppLauncher> live_;

@@ -67,6 +67,9 @@ public:
     virtual bool isRunning(const LaunchedProcess& process) = 0;
     // Ends the process and undoes whatever the launch changed for it; returns when that is done. Never fails.
     virtual void terminate(const LaunchedProcess& process) = 0;
+    // What the system could not do for the launches so far, as lines for the run log: each line is handed out once
+    // in the launcher's life, however many launches it concerns. The runner asks after every launch.
+    virtual std::vector<std::string> takeNotices() { return {}; }
 };
 
 // Finds the windows of a process. Called every 0.2 seconds while the runner waits, so it must be cheap.

@@ -48,6 +48,7 @@ public:
         world_.terminations[process.pid]++;
         if (auto* app = world_.appOf(process.pid)) app->running = false;
     }
+    std::vector<std::string> takeNotices() override { return std::exchange(world_.launchNotices, {}); }
 
 private:
     FakeWorld& world_;

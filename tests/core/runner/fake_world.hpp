@@ -67,6 +67,7 @@ public:
     FakeApp app;                                                   // the app every launch starts as
     std::function<void(FakeApp&, const LaunchCall&, int launchIndex)> onLaunch;  // shapes one launch
     std::map<std::string, std::string> failures;                   // operation key -> error text
+    std::vector<std::string> launchNotices;                        // what the launcher says after its next launch
     std::optional<double> stopAt;                                  // virtual seconds since the start
     std::optional<std::string> stopOnCall;                         // journal entry prefix that sets the stop
     std::set<std::string> existingFiles;                           // sources a copy may read

@@ -83,6 +83,27 @@ TEST(Launch, CopiesArgumentsAndEnvironment) {
              }});
 }
 
+TEST(Launch, WhatTheLauncherSaysAboutALaunchFollowsItsLine) {
+    const std::string notice = "the app runs on the desktop's session bus";
+    runCase({"after a launch that succeeded",
+             lines({"app App.app", "appearance light", "shot a", "capture window", "shot b", "restart yes",
+                    "capture window"}),
+             [notice](FakeWorld& world) { world.launchNotices = {notice}; },
+             {},
+             {"a (light)", "launching the app", notice, "line 4: capture", "line 4: saved a.png", "quitting the app",
+              "b (light)", "launching the app", "line 7: capture", "line 7: saved b.png", "quitting the app"},
+             {"a (light) saved [a.png]", "b (light) saved [b.png]"}});
+    runCase({"after a launch that failed",
+             lines({"app App.app", "appearance light", "shot a", "capture window"}),
+             [notice](FakeWorld& world) {
+                 world.launchNotices = {notice};
+                 world.failures["launch"] = "boom";
+             },
+             {},
+             {"a (light)", "launching the app", notice, "failed: could not launch: boom"},
+             {"a (light) failed \"could not launch: boom\" saved []"}});
+}
+
 TEST(Launch, FailedStartsLeaveNothingBehind) {
     const RunCase cases[] = {
         {"no app line: every shot and appearance fails, nothing starts",
