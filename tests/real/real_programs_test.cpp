@@ -107,7 +107,7 @@ protected:
 #define WRAP_OR_SKIP(program)                                                                                  \
     if (!wrap(program))                                                                                        \
     GTEST_SKIP() << (program).executable << " is not installed (scripts/install-deps installs it from "         \
-                                            "scripts/packages/real-programs.txt)"
+                                            "scripts/packages/test/real-programs.txt)"
 
 // GTK 3: a resize, a label click that turns a page, light and dark.
 TEST_F(RealPrograms, Gtk3WidgetFactory) {
@@ -233,7 +233,7 @@ TEST_F(RealPrograms, JavaSwing) {
     const std::string bridge = "/usr/share/java/java-atk-wrapper.jar";
     if (::access("/usr/bin/javac", X_OK) != 0 || ::access(bridge.c_str(), R_OK) != 0)
         GTEST_SKIP() << "javac or the accessibility bridge is not installed (scripts/install-deps installs them from "
-                        "scripts/packages/large-programs.txt)";
+                        "scripts/packages/test/large-programs.txt)";
     WRAP_OR_SKIP((Program{"SwingClicker", "/usr/bin/java",
                           "-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper "
                           "-cp \"$(dirname \"$0\")/../Resources:" + bridge + "\" Clicker"}));
