@@ -39,9 +39,13 @@ protected:
     }
 
     // After Run All (or a shot's run button) was pressed: agrees to every warning that shows before the run,
-    // silencing it when asked, until the run shows as started; false when it never started.
+    // silencing it when asked, until the run shows as started; false when it never started. Where the pointer was
+    // when the run began (the last click that started it) is kept for runStartPointer().
     bool agreeUntilRunStarts(bool silence) {
         const pid_t pid = fremo_->pid();
+        // Read at once: the run may move the pointer as soon as its program shows a window, which on a busy machine
+        // can come before the run reads as started.
+        runStartPointer_ = desk_.driver().pointerPosition();
         for (int answered = 0; answered < 5; ++answered) {
             const std::string seen = desk_.waitForAny(
                 pid, {Seen::handsOffTitle, Seen::darkDesktopTitle, Seen::stop, Seen::running}, 15s);
@@ -49,10 +53,14 @@ protected:
             if (seen == Seen::stop || seen == Seen::running) return true;
             if (silence && !desk_.click(pid, Seen::dontWarnAgain, 5s)) return false;
             if (!desk_.click(pid, Seen::start, 5s)) return false;
+            runStartPointer_ = desk_.driver().pointerPosition();
             if (!desk_.waitForNo(pid, seen, 5s)) return false;
         }
         return waitForRunToStart(desk_, pid, 10s);
     }
+
+    // Where the pointer was when the last run began, as agreeUntilRunStarts() saw it; the run puts it back there.
+    Point2 runStartPointer() const { return runStartPointer_; }
 
     // The desktop's appearance as the platform keeps it (the user's global preference): "Dark" or empty.
     std::string desktopStyle() const {
@@ -80,6 +88,7 @@ protected:
     JourneyUser user_;
     Desk desk_;
     std::unique_ptr<FremoProcess> fremo_;
+    Point2 runStartPointer_{};
 };
 
 }  // namespace fremo::journeys

@@ -158,7 +158,7 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
         ASSERT_NE(pid, 0) << "the script did not open";
         ASSERT_TRUE(desk_.click(pid, Seen::runAll, 5s));
         ASSERT_TRUE(agreeUntilRunStarts(true)) << "the run did not start";
-        const Point2 before = desk_.driver().pointerPosition();
+        const Point2 before = runStartPointer();
         ASSERT_TRUE(pollUntil([&] { return demoRunning() && !runFolders().empty(); }, 30s))
             << "the demo should be running from a temporary folder";
         ASSERT_TRUE(pollUntil([&] { return fs::exists(user_.picturesFolder() + "/main-window-light.png"); }, 40s))
@@ -192,7 +192,7 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
     ASSERT_NE(pid, 0) << "the script did not open again";
     ASSERT_TRUE(desk_.click(pid, Seen::runAll, 5s));
     ASSERT_TRUE(agreeUntilRunStarts(true)) << "the second run did not start";
-    const Point2 before = desk_.driver().pointerPosition();
+    const Point2 before = runStartPointer();
     ASSERT_TRUE(pollUntil([&] { return fs::exists(user_.picturesFolder() + "/main-window-light.png"); }, 40s))
         << "the first shot should be written before quitting";
     ASSERT_TRUE(pollUntil([] { return demoRunning(); }, 10s)) << "the demo should be running";
