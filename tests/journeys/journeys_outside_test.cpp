@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/journeys/journey_case.hpp"
 
@@ -15,30 +19,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// While one lives, the program can open no more files: its limit of descriptors is lowered to the first one it
-// has free, so a save fails the way it does for a program that ran out of descriptors (what it has open, and what
-// it waits on, stays as it is). The limit it had comes back when this goes.
-class NoMoreFilesFor {
+// While one lives, nothing can be created in the folder or renamed into it, whoever asks: it is read-only for its
+// owner and, since root writes there anyway, immutable as well. A program's saves there fail as they do in a folder
+// the user may not write to, and what is in it can still be read. The folder is as it was once this goes.
+class UnwritableFolder {
 public:
-    explicit NoMoreFilesFor(pid_t pid) : pid_(pid) {
-        if (::prlimit(pid_, RLIMIT_NOFILE, nullptr, &before_) != 0) return;
-        rlim_t firstFree = 0;
-        while (fs::exists("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(firstFree))) ++firstFree;
-        rlimit lowered = before_;
-        lowered.rlim_cur = firstFree;
-        limited_ = ::prlimit(pid_, RLIMIT_NOFILE, &lowered, nullptr) == 0;
+    explicit UnwritableFolder(std::string path) : path_(std::move(path)) {
+        struct stat status {};
+        if (::stat(path_.c_str(), &status) != 0) return;
+        mode_ = status.st_mode & 07777;
+        if (::chmod(path_.c_str(), mode_ & ~0222) != 0) return;
+        held_ = ::geteuid() != 0 || setImmutable(true);
     }
-    ~NoMoreFilesFor() { lift(); }
-    bool limited() const { return limited_; }
+    ~UnwritableFolder() { lift(); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    bool held() const { return held_; }
     void lift() {
-        if (limited_) ::prlimit(pid_, RLIMIT_NOFILE, &before_, nullptr);
-        limited_ = false;
+        if (::geteuid() == 0) setImmutable(false);
+        if (mode_) ::chmod(path_.c_str(), mode_);
+        mode_ = 0;
+        held_ = false;
     }
 
 private:
-    pid_t pid_;
-    rlimit before_{};
-    bool limited_ = false;
+    bool setImmutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    mode_t mode_ = 0;
+    bool held_ = false;
 };
 
 class OutsideJourney : public JourneyCase {
@@ -52,14 +70,15 @@ protected:
         auto& ui = desk_.driver();
         // Below the last line puts the caret at the end of the script.
         ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
-        NoMoreFilesFor noFiles(pid);
-        EXPECT_TRUE(noFiles.limited()) << "could not limit Fremo's files";
+        UnwritableFolder folder(user_.project());
+        EXPECT_TRUE(folder.held()) << "could not keep Fremo from writing the project's folder";
         ui.press(KeyCombo{{}, "return", {}});
         ui.typeText(line);
-        const bool shown = pollUntil([&] { return desk_.showsText(pid, "\n" + line); }, 5s);
-        // A moment for the saves of the last keys to be tried (and fail) before files can be opened again.
-        pollUntil([] { return false; }, 500ms);
-        noFiles.lift();
+        // Each key is saved (and fails) as it changes the text, so once the editor shows the line and the failed
+        // save is shown, every save of it has been tried.
+        const bool shown = pollUntil([&] { return desk_.showsText(pid, "\n" + line); }, 5s) &&
+                           desk_.waitFor(pid, Seen::trySavingAgain, 5s);
+        folder.lift();
         return shown && user_.readScript().find(line) == std::string::npos;
     }
 };
