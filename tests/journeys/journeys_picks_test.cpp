@@ -111,10 +111,12 @@ TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
     ASSERT_TRUE(editShot(pid, "name-typed")) << "the shot editor did not show the shot";
     ASSERT_TRUE(desk_.click(pid, Picks::pickLabel, 5s));
 
-    // The panel lists the labels of the demo's window, sorted and each once, while the demo runs for it.
+    // The panel lists the labels of the demo's window, sorted and each once, while the demo runs for it. The list
+    // may show a moment before the button turns to Done: the launch has ended once both have.
     const auto panel = panelWhen(
-        pid, Picks::elementTitle, [](const auto& panel) { return rows(panel).size() >= 4; }, 60s);
-    ASSERT_TRUE(panel) << "the panel did not list the demo's labels";
+        pid, Picks::elementTitle,
+        [](const auto& panel) { return rows(panel).size() >= 4 && frameIn(panel, Picks::done).has_value(); }, 60s);
+    ASSERT_TRUE(panel) << "the panel did not list the demo's labels, its button reading Done";
     const std::vector<std::string> labels = rows(*panel);
     EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end())) << describe(*panel);
     EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end()) << describe(*panel);
@@ -122,7 +124,6 @@ TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
         EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label << "\n" << describe(*panel);
     for (const char* label : {"Second Button", Picks::pickLabel.c_str(), "name-typed"})
         EXPECT_EQ(std::find(labels.begin(), labels.end(), label), labels.end()) << label << " is no label of the demo";
-    EXPECT_TRUE(frameIn(*panel, Picks::done)) << "the launch has ended: the panel's button reads Done";
     EXPECT_TRUE(demoRunning()) << "the demo runs while the panel lists its labels";
     EXPECT_EQ(runFolders().size(), 1u) << "the pick's launch has a temporary folder of its own";
     EXPECT_EQ(user_.readScript(), original_) << "nothing changes before a label is taken";
