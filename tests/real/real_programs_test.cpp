@@ -101,8 +101,8 @@ protected:
     CollectingLog log_;
 };
 
-// Large programs show their window well before their accessibility tree on a busy machine: their scripts wait for
-// their first label as a user would for a slow program, up to a minute.
+// Large programs, and GTK 4, show their window well before their accessibility tree on a busy machine: their
+// scripts wait for their first label as a user would for a slow program, up to a minute.
 
 #define WRAP_OR_SKIP(program)                                                                                  \
     if (!wrap(program))                                                                                        \
@@ -114,6 +114,7 @@ TEST_F(RealPrograms, Gtk3WidgetFactory) {
     WRAP_OR_SKIP((Program{"Gtk3Factory", "/usr/bin/gtk3-widget-factory", ""}));
     const RunReport report = run(header() +
                                  "\nshot page\n"
+                                 "wait for \"Page 2\" up to 60 seconds\n"
                                  "resize window 1400 x 800\n"
                                  "click \"Page 2\"\n"
                                  "wait for \"All systems are operating normally.\"\n"
@@ -128,6 +129,7 @@ TEST_F(RealPrograms, Gtk4WidgetFactory) {
     WRAP_OR_SKIP((Program{"Gtk4Factory", "/usr/bin/gtk4-widget-factory", ""}));
     const RunReport report = run(header() +
                                  "\nshot page\n"
+                                 "wait for \"Page 2\" up to 60 seconds\n"
                                  "resize window 1400 x 800\n"
                                  "click \"Page 2\"\n"
                                  "wait for \"All systems are operating normally.\"\n"

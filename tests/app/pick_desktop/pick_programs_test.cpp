@@ -71,10 +71,13 @@ protected:
         baseline_ = e2e::Baseline::of(*sandbox_);
         const std::string app =
             target().isDemo() ? "\"" + e2e::demoBundle() + "\"" : target().program.name + ".app";
-        // The click comes after the capture: an area pick runs the shot only up to its capture.
-        const std::string text = "app " + app + "\n" + "wait for window up to " +
-                                 std::to_string(target().windowWait) + " seconds\nsave to shots\n\nshot main\n" +
-                                 startLine_ + "capture window area 100 x 50 at 10 20\nclick \"Placeholder\"\n";
+        // The click comes after the capture: an area pick runs the shot only up to its capture. As a user would
+        // for a slow program, the startup waits for a label: a program may show its window well before it has told
+        // the accessibility bus what is in it (GTK 4 on a busy machine).
+        const std::string upTo = " up to " + std::to_string(target().windowWait) + " seconds\n";
+        const std::string text = "app " + app + "\nwait for window" + upTo + "save to shots\n\nstartup\nwait for \"" +
+                                 target().label + "\"" + upTo + "\nshot main\n" + startLine_ +
+                                 "capture window area 100 x 50 at 10 20\nclick \"Placeholder\"\n";
         path_ = sandbox_->write("screenshots.fremo", text);
         AppServices services = AppServices::live({});
         services.alerts = std::make_shared<GoOnAlerts>();
@@ -175,10 +178,13 @@ TEST_P(PickPrograms, TheLiveWindowSizeBecomesTheResize) {
     EXPECT_GT(sheet->size()->width, 100);
     EXPECT_GT(sheet->size()->height, 100);
 
-    // The user resizes the window by hand; the sheet follows.
+    // The user resizes the window by hand; the sheet follows. The window is resized through its accessibility, so
+    // first it has to be there (a program may show its window well before it has told the bus what is in it).
     const auto pids = target().running();
     ASSERT_EQ(pids.size(), 1u);
-    LiveUIDriver().resizeWindow(pids.front(), WindowSize::points(target().resized));
+    LiveUIDriver driver;
+    ASSERT_TRUE(waitFor([&] { return !driver.allLabels(pids.front()).empty(); }, 60000)) << "nothing accessible";
+    driver.resizeWindow(pids.front(), WindowSize::points(target().resized));
     ASSERT_TRUE(waitFor([&] { return sheet->size() == target().resized; }, 10000))
         << "the sheet shows " << sheet->size()->width << " x " << sheet->size()->height;
     ASSERT_TRUE(sheet->takeButton());
