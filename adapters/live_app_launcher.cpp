@@ -3,8 +3,10 @@
 #include <condition_variable>
 #include <filesystem>
 
+#include "platform/desktop/desktop.hpp"
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/wayland_session.hpp"
 
 namespace fremo {
 
@@ -113,6 +115,12 @@ LiveAppLauncher::Platform LiveAppLauncher::Platform::live() {
     p.workspace = std::make_shared<plat::LiveWorkspace>();
     p.signals = std::make_shared<plat::LiveProcessSignals>();
     p.sleeper = std::make_shared<plat::LiveSleeper>();
+    p.environment = plat::currentEnvironment;
+    p.connectedToDisplay = [](std::int32_t pid) -> std::optional<bool> {
+        const auto& applications = plat::DesktopServices::live().applications;
+        return applications ? applications->connectedToDisplay(pid) : std::nullopt;
+    };
+    p.launchEnvironments = plat::processGroupEnvironments;
     return p;
 }
 
@@ -251,6 +259,19 @@ void LiveAppLauncher::terminate(const LaunchedProcess& process) {
 std::vector<std::string> LiveAppLauncher::takeNotices() {
     std::lock_guard<std::mutex> guard(lock_);
     return std::exchange(notices_, {});
+}
+
+std::optional<std::string> LiveAppLauncher::runNote() {
+    if (!platform_.environment || !plat::isWaylandSession(platform_.environment())) return std::nullopt;
+    return plat::xwaylandRunNote();
+}
+
+std::optional<std::string> LiveAppLauncher::noWindowCause(const LaunchedProcess& process) {
+    if (!platform_.environment || !plat::isWaylandSession(platform_.environment())) return std::nullopt;
+    if (!platform_.connectedToDisplay || !platform_.launchEnvironments || process.pid <= 1) return std::nullopt;
+    const auto connected = platform_.connectedToDisplay(process.pid);
+    if (!connected) return std::nullopt;
+    return plat::noWindowInWaylandSession(*connected, platform_.launchEnvironments(process.pid));
 }
 
 }  // namespace fremo

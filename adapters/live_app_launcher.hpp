@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,12 @@ public:
         std::shared_ptr<plat::ProcessSignals> signals;
         std::shared_ptr<plat::Sleeper> sleeper;
         std::chrono::nanoseconds launchTimeout = std::chrono::seconds(30);
+        // This process's environment ("NAME=value"), which tells a Wayland session.
+        std::function<std::vector<std::string>()> environment;
+        // Whether a process of the launch is connected to the X server; none when that cannot be told.
+        std::function<std::optional<bool>(std::int32_t)> connectedToDisplay;
+        // The environments of the launch's processes.
+        std::function<std::vector<std::vector<std::string>>(std::int32_t)> launchEnvironments;
         static Platform live();
     };
 
@@ -92,6 +99,10 @@ public:
     // Also ends what the workspace opened for the launch alone (its session bus).
     void terminate(const LaunchedProcess& process) override;
     std::vector<std::string> takeNotices() override;
+    // In a Wayland session: that the app runs on XWayland, and, for an app without a window, what kept it off
+    // XWayland.
+    std::optional<std::string> runNote() override;
+    std::optional<std::string> noWindowCause(const LaunchedProcess& process) override;
 
     static constexpr const char* lightKey = "NSRequiresAquaSystemAppearance";
 

@@ -6,6 +6,7 @@
 
 #include "adapters/bitmap_crop.hpp"
 #include "core/language/text.hpp"
+#include "platform/system/wayland_session.hpp"
 
 namespace fremo {
 
@@ -34,6 +35,11 @@ LiveCapturer::LiveCapturer()
 LiveCapturer::LiveCapturer(std::shared_ptr<plat::ScreenCapture> capture, std::shared_ptr<plat::Screens> screens,
                            std::int32_t ownPid)
     : capture_(std::move(capture)), screens_(std::move(screens)), ownPid_(ownPid) {}
+
+std::optional<std::string> LiveCapturer::screenNote() {
+    if (!capture_ || capture_->seesWholeScreen()) return std::nullopt;
+    return plat::xwaylandScreenNote();
+}
 
 double LiveCapturer::scaleAt(const Point2& point) {
     std::vector<plat::ScreenInfo> screens = screens_ ? screens_->screens() : std::vector<plat::ScreenInfo>{};

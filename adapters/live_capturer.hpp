@@ -45,6 +45,8 @@ public:
     CapturedImage captureWindow(std::int64_t id) override;
     CapturedImage captureScreenRect(const Frame& rect, std::int32_t target, Desktop desktop) override;
     CapturedImage captureFullScreen(const Point2& containing, std::int32_t target, Desktop desktop) override;
+    // On XWayland: that the picture shows only the windows on XWayland.
+    std::optional<std::string> screenNote() override;
 
     // The pixel scale of the screen holding the point (2.0 without any screen).
     double scaleAt(const Point2& point);

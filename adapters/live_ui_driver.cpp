@@ -183,13 +183,31 @@ std::vector<std::string> LiveUIDriver::allLabels(std::int32_t pid) {
 
 // ---- Pointer ---------------------------------------------------------------------------------------------
 
+std::optional<std::int64_t> LiveUIDriver::readyForInput(std::optional<Point2> at) {
+    if (!services_.drawing) return std::nullopt;
+    std::optional<plat::Point> point;
+    if (at) point = plat::Point{at->x, at->y};
+    auto window = services_.drawing->pacedWindow(point);
+    if (window) services_.drawing->drawOnce(*window);
+    return window;
+}
+
+void LiveUIDriver::confirmClick(std::optional<std::int64_t> window) {
+    unconfirmedClick_.reset();
+    if (window && !services_.drawing->drawOnce(*window))
+        unconfirmedClick_ = "the app's window stopped drawing, so a picture would not show what the click did";
+}
+
 void LiveUIDriver::click(const Point2& at) {
+    const auto window = readyForInput(at);
     postMouse(plat::MouseEventType::leftMouseDown, at);
     sleep_(50);
     postMouse(plat::MouseEventType::leftMouseUp, at);
+    confirmClick(window);
 }
 
 void LiveUIDriver::doubleClick(const Point2& at) {
+    const auto window = readyForInput(at);
     postMouse(plat::MouseEventType::leftMouseDown, at);
     sleep_(50);
     postMouse(plat::MouseEventType::leftMouseUp, at);
@@ -197,6 +215,7 @@ void LiveUIDriver::doubleClick(const Point2& at) {
     postMouse(plat::MouseEventType::leftMouseDown, at);
     sleep_(50);
     postMouse(plat::MouseEventType::leftMouseUp, at);
+    confirmClick(window);
 }
 
 void LiveUIDriver::movePointer(const Frame& awayFrom) {
@@ -233,6 +252,7 @@ void LiveUIDriver::movePointer(const Point2& to) { postMouse(plat::MouseEventTyp
 
 void LiveUIDriver::typeText(const std::string& typed) {
     if (typed.empty() || !services_.events) return;
+    readyForInput(std::nullopt);
     std::u32string scalars;
     for (std::size_t pos = 0; pos < typed.size();) scalars.push_back(text::decodeScalar(typed, pos));
     std::unique_ptr<plat::EventSource> source = services_.events->makePrivateSource(scalars);
@@ -279,6 +299,7 @@ void LiveUIDriver::press(const KeyCombo& combo) {
     auto post = [&](auto&& action) {
         if (events) action(*events);
     };
+    readyForInput(std::nullopt);
 
     for (const std::string& held : combo.held) {
         if (held == "capslock") {

@@ -49,6 +49,7 @@ public:
     bool ownsPoint(const Point2& point, std::int32_t pid) override;
     bool receivesKeys(std::int32_t pid) override;
     std::optional<Point2> clickMenuBarItem(std::int32_t pid) override;
+    std::optional<std::string> unconfirmedClick() override { return unconfirmedClick_; }
 
     // The frame a maximized window gets: the usable area of the screen that holds the window's top-left corner.
     Frame usableArea(const plat::AXElement& window);
@@ -72,9 +73,15 @@ private:
     void place(const plat::AXElement& window, const Frame& frame);
     void setFullScreen(const plat::AXElement& window, bool on);
     void postMouse(plat::MouseEventType type, const Point2& at);
+    // Input to a window whose manager paces its drawing waits until the window draws (see plat::Drawing): the window
+    // at the point, else the focused one, is made to draw first. The window, when it is such a window.
+    std::optional<std::int64_t> readyForInput(std::optional<Point2> at);
+    // After a click into such a window: the window must draw again, or the click is not confirmed.
+    void confirmClick(std::optional<std::int64_t> window);
 
     plat::DesktopServices services_;
     Sleeper sleep_;
+    std::optional<std::string> unconfirmedClick_;
 };
 
 }  // namespace fremo

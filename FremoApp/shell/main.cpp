@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
@@ -19,6 +21,8 @@
 #include "FremoApp/shell/single_instance.hpp"
 #include "core/editing/launch_options.hpp"
 #include "platform/system/memory.hpp"
+#include "platform/system/processes.hpp"
+#include "platform/system/wayland_session.hpp"
 
 using namespace fremo;
 using fremo::shell::CrashReportClient;
@@ -53,6 +57,17 @@ public:
 
 int main(int argc, char** argv) {
     plat::keepWorkingMemory();
+    // Fremo sees and shoots programs through X11: in a Wayland session it runs on XWayland itself, and without
+    // XWayland it says so and what to do.
+    const std::vector<std::string> environment = plat::currentEnvironment();
+    if (auto problem = plat::missingXWaylandProblem(environment)) {
+        std::fprintf(stderr, "Fremo: %s\n", problem->c_str());
+        return 1;
+    }
+    if (plat::isWaylandSession(environment)) {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform.startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);

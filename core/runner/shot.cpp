@@ -22,7 +22,11 @@ std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const 
         return std::nullopt;
     }
     if (isStopped(ports)) return std::string("stopped");
-    if (!wait.processEnded) return "no window appeared within " + text::doubleDescription(limit) + "s";
+    if (!wait.processEnded) {
+        std::string message = "no window appeared within " + text::doubleDescription(limit) + "s";
+        if (auto cause = ports.launcher->noWindowCause(launch.process)) message += ": " + *cause;
+        return message;
+    }
     return std::string("the app quit before it showed a window");
 }
 

@@ -97,6 +97,16 @@ void clickTarget(StepContext& context, const ClickTarget& target, void (UIDriver
     ensureClickLands(context, point);
     UIDriver& ui = *context.ports.ui;
     (ui.*click)(point);
+    if (auto reason = ui.unconfirmedClick())
+        throw FremoRunError("could not confirm the click at " + truncatedText(point.x) + "," + truncatedText(point.y) +
+                            ": " + *reason);
+}
+
+// A note on the shot, logged once however often it applies.
+void addNotice(StepContext& context, const std::string& note, LineNumber line) {
+    if (std::find(context.notices.begin(), context.notices.end(), note) != context.notices.end()) return;
+    context.notices.push_back(note);
+    logLine(context.log, "note: " + note, line);
 }
 
 void sizeNote(StepContext& context, const Capture& capture) {
@@ -115,9 +125,7 @@ void sizeNote(StepContext& context, const Capture& capture) {
                              truncatedText(asked.height) + " asked for: " +
                              (larger ? "the app is probably preventing it, with a minimum window size"
                                      : "the usable screen area or the app's own limits are smaller");
-    if (std::find(context.notices.begin(), context.notices.end(), note) != context.notices.end()) return;
-    context.notices.push_back(note);
-    logLine(context.log, "note: " + note, capture.line);
+    addNotice(context, note, capture.line);
 }
 
 void runCapture(StepContext& context, const Capture& capture) {
@@ -147,6 +155,9 @@ void runCapture(StepContext& context, const Capture& capture) {
         picture = ports.capturer->captureScreenRect(rect, context.pid(), context.desktop);
     } else {
         picture = ports.capturer->captureFullScreen(context.launch.referenceOrigin, context.pid(), context.desktop);
+    }
+    if (!std::holds_alternative<Capture::Window>(capture.subject)) {
+        if (auto note = ports.capturer->screenNote()) addNotice(context, *note, capture.line);
     }
 
     if (context.backdrop) {

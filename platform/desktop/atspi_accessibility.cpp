@@ -376,17 +376,9 @@ public:
         Session& s = Session::shared();
         Lock guard(s.lock());
         if (!s.display()) return std::nullopt;
-        int px = s.toPixelX(x), py = s.toPixelY(y);
-        std::vector<TopLevel> levels = s.topLevels(false);
-        for (auto it = levels.rbegin(); it != levels.rend(); ++it) {  // top-most first
-            const TopLevel& t = *it;
-            if (px >= t.frameX() && px < t.frameX() + t.frameWidth() && py >= t.frameY() &&
-                py < t.frameY() + t.frameHeight()) {
-                if (!t.pid) return std::nullopt;
-                return AXElement(makeRef(Kind::hit, *t.pid));
-            }
-        }
-        return std::nullopt;
+        auto t = s.topLevelAt(s.toPixelX(x), s.toPixelY(y));
+        if (!t || !t->pid) return std::nullopt;
+        return AXElement(makeRef(Kind::hit, *t->pid));
     }
 
     std::optional<std::int32_t> pid(const AXElement& element) override {
@@ -728,8 +720,9 @@ private:
             Lock guard(s.lock());
             auto t = s.topLevelForClient(window->second);
             if (!t) return std::nullopt;
-            px[0] += t->clientX;
-            px[1] += t->clientY;
+            // Relative to the window as drawn, which begins past the shadow margin of a window drawing its own.
+            px[0] += t->clientX + t->shadowLeft();
+            px[1] += t->clientY + t->shadowTop();
         }
         return px;
     }
@@ -1079,12 +1072,9 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto t = s.topLevelForClient(client);
             if (!t) return false;
-            int x = s.toPixelX(origin.x) + t->extentLeft, y = s.toPixelY(origin.y) + t->extentTop;
-            if (s.windowManagerRunning()) {
-                s.sendRootMessage(client, "_NET_MOVERESIZE_WINDOW", 10 | (1 << 8) | (1 << 9) | (2 << 12), x, y, 0, 0);
-            } else {
-                XMoveWindow(s.display(), client, x, y);
-            }
+            s.requestClientGeometry(
+                client, std::pair{s.toPixelX(origin.x) + t->extentLeft, s.toPixelY(origin.y) + t->extentTop},
+                std::nullopt);
             s.synced();
             if (waitForFrame(s, client, origin, std::nullopt)) return true;
         }
@@ -1125,12 +1115,7 @@ private:
             if (!t) return std::nullopt;
             int width = std::max(1, s.toPixels(size.width) - t->extentLeft - t->extentRight);
             int height = std::max(1, s.toPixels(size.height) - t->extentTop - t->extentBottom);
-            if (s.windowManagerRunning()) {
-                s.sendRootMessage(client, "_NET_MOVERESIZE_WINDOW", 10 | (1 << 10) | (1 << 11) | (2 << 12), 0, 0, width,
-                                  height);
-            } else {
-                XResizeWindow(s.display(), client, static_cast<unsigned>(width), static_cast<unsigned>(height));
-            }
+            s.requestClientGeometry(client, std::nullopt, std::pair{width, height});
             s.synced();
             if (waitForFrame(s, client, std::nullopt, size)) return true;
         }

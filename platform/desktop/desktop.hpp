@@ -99,6 +99,9 @@ public:
     virtual bool exists(std::int32_t pid) = 0;
     // Asks for the application's front-most window to be activated; false when there is no such application.
     virtual bool activate(std::int32_t pid) = 0;
+    // Whether any process of the application is connected to the display (has a window or could make one); none when
+    // that cannot be told.
+    virtual std::optional<bool> connectedToDisplay(std::int32_t) { return std::nullopt; }
 };
 
 // ---- Synthetic events ------------------------------------------------------------------------------------
@@ -239,6 +242,27 @@ public:
     virtual SCShareableContent shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly) = 0;
     // One picture through the filter, scaled to the configuration's size. Throws CaptureServiceError.
     virtual Bitmap captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) = 0;
+    // Whether a picture of a display shows all that is on it. XWayland beside a Wayland desktop shows only the
+    // windows on XWayland: neither the desktop nor the windows of programs on Wayland.
+    virtual bool seesWholeScreen() { return true; }
+};
+
+// ---- Drawing ----------------------------------------------------------------------------------------------
+
+// A compositing window manager that paces its windows' drawing (mutter and KWin send each window a message once
+// its frame is on screen) lets such a window draw its next frame only after that message; GTK 4 also takes no
+// pointer input in between. Headless mutter sends none for a window that appeared after another window went away,
+// until something else on the screen changes: the window then neither draws nor takes clicks.
+class Drawing {
+public:
+    virtual ~Drawing() = default;
+    // The top-level window at the point (or, without a point, the one with the keyboard focus) when its manager
+    // paces its drawing; none otherwise.
+    virtual std::optional<std::int64_t> pacedWindow(std::optional<Point> at) = 0;
+    // Asks the window to draw once and waits (at most about two seconds) until it has: when it does not, something
+    // is shown on the screen for a moment, which makes the manager show a frame and lets the window go on. Whether
+    // it drew (true when the window is gone).
+    virtual bool drawOnce(std::int64_t window) = 0;
 };
 
 // ---- All of them -----------------------------------------------------------------------------------------
@@ -250,6 +274,7 @@ struct DesktopServices {
     std::shared_ptr<Events> events;
     std::shared_ptr<Accessibility> accessibility;
     std::shared_ptr<ScreenCapture> capture;
+    std::shared_ptr<Drawing> drawing;
 
     // The live services on this desktop (shared by every caller of the process). Never fails: without a
     // display every call answers none, false or an error.

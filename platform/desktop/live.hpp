@@ -13,5 +13,6 @@ std::shared_ptr<RunningApplications> makeRunningApplications();
 std::shared_ptr<Events> makeEvents();
 std::shared_ptr<Accessibility> makeAccessibility();
 std::shared_ptr<ScreenCapture> makeScreenCapture();
+std::shared_ptr<Drawing> makeDrawing();
 
 }  // namespace fremo::plat::x11

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/live.hpp"
 #include "platform/desktop/x11_session.hpp"
+#include "platform/system/processes.hpp"
 
 namespace fremo::plat::x11 {
 
@@ -137,6 +138,16 @@ public:
         }
         s.synced();
         return true;
+    }
+
+    std::optional<bool> connectedToDisplay(std::int32_t pid) override {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        auto pids = s.clientPids();
+        if (!pids) return std::nullopt;
+        for (std::int32_t client : *pids)
+            if (client == pid || ChildProcesses::applicationOf(client) == pid) return true;
+        return false;
     }
 
 private:
@@ -293,6 +304,13 @@ public:
         return content;
     }
 
+    bool seesWholeScreen() override {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        int opcode = 0, eventBase = 0, errorBase = 0;
+        return !s.display() || !XQueryExtension(s.display(), "XWAYLAND", &opcode, &eventBase, &errorBase);
+    }
+
     Bitmap captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override {
         Session& s = Session::shared();
         Lock guard(s.lock());
@@ -400,7 +418,8 @@ namespace fremo::plat {
 const DesktopServices& DesktopServices::live() {
     static const DesktopServices services{x11::makeWindowList(),       x11::makeScreens(),
                                           x11::makeRunningApplications(), x11::makeEvents(),
-                                          x11::makeAccessibility(),    x11::makeScreenCapture()};
+                                          x11::makeAccessibility(),    x11::makeScreenCapture(),
+                                          x11::makeDrawing()};
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -186,6 +187,14 @@ bool Session::windowManagerRunning() {
     return check && !check->empty() && (*check)[0] != 0;
 }
 
+bool Session::managerSupports(const char* name) {
+    if (!windowManagerRunning()) return false;
+    auto supported = cardinals(root_, "_NET_SUPPORTED", XA_ATOM);
+    if (!supported) return false;
+    const Atom wanted = atom(name);
+    return std::find(supported->begin(), supported->end(), static_cast<long>(wanted)) != supported->end();
+}
+
 std::vector<Monitor> Session::monitors() {
     std::vector<Monitor> result;
     Display* dpy = display();
@@ -230,6 +239,23 @@ std::optional<std::int32_t> Session::pidOf(Window w) {
     auto pid = clientPid(w);
     if (pid) pid = ChildProcesses::applicationOf(*pid);
     return pid;
+}
+
+std::optional<std::vector<std::int32_t>> Session::clientPids() {
+    Display* dpy = display();
+    if (!dpy || !xres_) return std::nullopt;
+    XResClientIdSpec spec{0, XRES_CLIENT_ID_PID_MASK};  // every client
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    clearErrors();
+    if (XResQueryClientIds(dpy, 1, &spec, &count, &values) != Success || !values) return std::nullopt;
+    std::vector<std::int32_t> pids;
+    for (long i = 0; i < count; ++i) {
+        pid_t pid = XResGetClientPid(&values[i]);
+        if (pid > 0) pids.push_back(static_cast<std::int32_t>(pid));
+    }
+    XResClientIdsDestroy(count, values);
+    return pids;
 }
 
 std::optional<std::int32_t> Session::clientPid(Window w) {
@@ -321,6 +347,16 @@ TopLevel Session::describe(Window frame, Window client, const XWindowAttributes&
             t.extentBottom = static_cast<int>((*extents)[3]);
         }
     }
+    if (!t.extentLeft && !t.extentRight && !t.extentTop && !t.extentBottom) {
+        // A window that draws its own title bar and shadow (GTK, where the manager takes such windows, as mutter
+        // and KWin do) declares the invisible margin its shadow takes: the window as seen is the client less it.
+        if (auto margin = cardinals(client, "_GTK_FRAME_EXTENTS"); margin && margin->size() >= 4) {
+            t.extentLeft = -static_cast<int>((*margin)[0]);
+            t.extentRight = -static_cast<int>((*margin)[1]);
+            t.extentTop = -static_cast<int>((*margin)[2]);
+            t.extentBottom = -static_cast<int>((*margin)[3]);
+        }
+    }
     t.name = windowName(client);
     t.pid = pidOf(client);
 
@@ -389,6 +425,16 @@ std::vector<TopLevel> Session::topLevels(bool includeUnmapped) {
         result.push_back(t);
     }
     return result;
+}
+
+std::optional<TopLevel> Session::topLevelAt(int px, int py) {
+    std::vector<TopLevel> levels = topLevels(false);
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {  // top-most first
+        if (px >= it->frameX() && px < it->frameX() + it->frameWidth() && py >= it->frameY() &&
+            py < it->frameY() + it->frameHeight())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 // The window's parent (0 for the root); none when the window cannot be queried.
@@ -509,6 +555,45 @@ void Session::sendRootMessage(Window w, const char* type, long d0, long d1, long
     event.xclient.data.l[3] = d3;
     event.xclient.data.l[4] = d4;
     XSendEvent(dpy, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy);
+}
+
+void Session::requestClientGeometry(Window client, std::optional<std::pair<int, int>> position,
+                                    std::optional<std::pair<int, int>> size) {
+    Display* dpy = display();
+    if (!dpy || (!position && !size)) return;
+    if (windowManagerRunning()) {
+        const Atom vertical = atom("_NET_WM_STATE_MAXIMIZED_VERT"), horizontal = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        auto maximized = [&] {
+            auto states = cardinals(client, "_NET_WM_STATE", XA_ATOM).value_or(std::vector<long>{});
+            return contains(states, vertical) || contains(states, horizontal);
+        };
+        if (maximized()) {
+            sendRootMessage(client, "_NET_WM_STATE", 0, static_cast<long>(vertical), static_cast<long>(horizontal), 2, 0);
+            for (int i = 0; i < 100 && maximized(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (windowManagerRunning() && managerSupports("_NET_MOVERESIZE_WINDOW")) {
+        long flags = 10 | (2 << 12);  // static gravity, from a tool
+        if (position) flags |= (1 << 8) | (1 << 9);
+        if (size) flags |= (1 << 10) | (1 << 11);
+        sendRootMessage(client, "_NET_MOVERESIZE_WINDOW", flags, position ? position->first : 0,
+                        position ? position->second : 0, size ? size->first : 0, size ? size->second : 0);
+        return;
+    }
+    XWindowChanges changes{};
+    unsigned mask = 0;
+    if (position) {
+        changes.x = position->first;
+        changes.y = position->second;
+        mask |= CWX | CWY;
+    }
+    if (size) {
+        changes.width = std::max(1, size->first);
+        changes.height = std::max(1, size->second);
+        mask |= CWWidth | CWHeight;
+    }
+    XConfigureWindow(dpy, client, mask, &changes);
     XFlush(dpy);
 }
 

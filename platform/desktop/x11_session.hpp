@@ -29,11 +29,15 @@ struct TopLevel {
     std::optional<std::string> name;
     // Root pixels.
     int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+    // The frame around the client (_NET_FRAME_EXTENTS); negative for the invisible shadow margin of a window that
+    // draws its own frame (_GTK_FRAME_EXTENTS).
     int extentLeft = 0, extentRight = 0, extentTop = 0, extentBottom = 0;
     int frameX() const { return clientX - extentLeft; }
     int frameY() const { return clientY - extentTop; }
     int frameWidth() const { return clientWidth + extentLeft + extentRight; }
     int frameHeight() const { return clientHeight + extentTop + extentBottom; }
+    int shadowLeft() const { return extentLeft < 0 ? -extentLeft : 0; }
+    int shadowTop() const { return extentTop < 0 ? -extentTop : 0; }
 };
 
 struct Monitor {
@@ -73,6 +77,8 @@ public:
     std::optional<std::string> windowName(Window w);               // _NET_WM_NAME, else WM_NAME
 
     bool windowManagerRunning();
+    // Whether the window manager lists the atom in _NET_SUPPORTED.
+    bool managerSupports(const char* name);
     std::vector<Monitor> monitors();  // primary first
     Monitor primaryMonitor();
 
@@ -85,12 +91,23 @@ public:
     std::optional<Window> clientWithProperty(const char* name);
     // The application the window belongs to: its client's process, or the leader of the launch that started it.
     std::optional<std::int32_t> pidOf(Window w);
+    // The processes connected to the server, as far as it knows them (X-Resource); none without X-Resource.
+    std::optional<std::vector<std::int32_t>> clientPids();
     // The process of the window's client (X-Resource, else _NET_WM_PID).
     std::optional<std::int32_t> clientPid(Window w);
+    // The top-most viewable top-level whose frame holds the root pixel.
+    std::optional<TopLevel> topLevelAt(int px, int py);
     // The top-level client that contains (or is) the window.
     std::optional<Window> clientOf(Window w);
     // The client of the window that has the input focus (else the active window).
     std::optional<Window> focusedClient();
+
+    // Asks for the client window's position and size (root pixels of the client itself, not its frame): with
+    // _NET_MOVERESIZE_WINDOW where the window manager lists it (static gravity), else with a plain configure request,
+    // which a manager gets as a request and which applies at once without one. A maximized window leaves that state
+    // first: managers keep such a window where it is.
+    void requestClientGeometry(Window client, std::optional<std::pair<int, int>> position,
+                               std::optional<std::pair<int, int>> size);
 
     // Sends an EWMH client message to the root window.
     void sendRootMessage(Window w, const char* type, long d0, long d1, long d2, long d3, long d4);

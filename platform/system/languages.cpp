@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/system/processes.hpp"
+
 namespace fremo::plat {
 
 namespace {
@@ -45,14 +47,6 @@ const std::map<std::string, std::string>& usualRegions() {
         {"ta", "IN"}, {"uk", "UA"}, {"vi", "VN"}, {"zh", "CN"},
     };
     return table;
-}
-
-std::optional<std::string> inheritedValue(const std::vector<std::string>& inherited, const std::string& name) {
-    std::optional<std::string> value;
-    for (const auto& entry : inherited)
-        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
-            value = entry.substr(name.size() + 1);
-    return value;
 }
 
 bool isCLocale(const std::optional<std::string>& value) { return value && (*value == "C" || *value == "POSIX"); }
@@ -186,13 +180,13 @@ LanguageEnvironment languageEnvironment(const std::optional<std::string>& langua
         if (lang) {
             out.set["LANG"] = *lang;
         } else if (codes) {
-            auto current = inheritedValue(inherited, "LANG");
+            auto current = environmentValue(inherited, "LANG");
             if (!current || current->empty() || isCLocale(current)) out.set["LANG"] = "C.UTF-8";
         }
     }
     if (codes || out.set.count("LANG")) {
         for (const char* name : {"LC_ALL", "LC_MESSAGES"})
-            if (!setByScript(name) && isCLocale(inheritedValue(inherited, name))) out.dropped.insert(name);
+            if (!setByScript(name) && isCLocale(environmentValue(inherited, name))) out.dropped.insert(name);
     }
     return out;
 }

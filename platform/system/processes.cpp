@@ -57,31 +57,11 @@ bool aliveLocked(int pid) {
 // children: once their parent has gone, an ended one stays a zombie (which a signal still reaches) until the
 // system's first process reaps it, which can take seconds.
 bool groupHasRunningMember(int group) {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return true;
     bool found = false;
-    while (dirent* entry = ::readdir(proc)) {
-        const char* name = entry->d_name;
-        if (*name < '1' || *name > '9') continue;
-        const std::string path = std::string("/proc/") + name + "/stat";
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buffer[512];
-        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (n <= 0) continue;
-        buffer[n] = 0;
-        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ")".
-        const char* close = std::strrchr(buffer, ')');
-        char state = 0;
-        int parent = 0, pgrp = 0;
-        if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parent, &pgrp) != 3) continue;
-        if (pgrp == group && state != 'Z' && state != 'X') {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(proc);
+    visitProcessGroup(group, [&](int) {
+        found = true;
+        return false;
+    });
     return found;
 }
 
@@ -151,6 +131,38 @@ std::chrono::nanoseconds LiveSleeper::now() {
 
 void LiveSleeper::sleep(std::chrono::nanoseconds duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
+}
+
+void visitProcessGroup(int group, const std::function<bool(int)>& visit) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    while (dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (*name < '1' || *name > '9') continue;
+        const std::string path = std::string("/proc/") + name + "/stat";
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buffer[n] = 0;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ")".
+        const char* close = std::strrchr(buffer, ')');
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp == group && state != 'Z' && state != 'X' && !visit(std::atoi(name))) break;
+    }
+    ::closedir(proc);
+}
+
+std::optional<std::string> environmentValue(const std::vector<std::string>& entries, const std::string& name) {
+    std::optional<std::string> value;
+    for (const auto& entry : entries)
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+            value = entry.substr(name.size() + 1);
+    return value;
 }
 
 std::vector<std::string> currentEnvironment() {

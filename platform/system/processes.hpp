@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -56,8 +57,14 @@ struct SpawnOptions {
 int spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment, const SpawnOptions& options, int& pid);
 
+// Calls `visit` with each process of the group that has not ended (a zombie has), until it returns false.
+void visitProcessGroup(int group, const std::function<bool(int pid)>& visit);
+
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> currentEnvironment();
+
+// The value of a variable in "NAME=value" entries (the last one wins); none when it is not there.
+std::optional<std::string> environmentValue(const std::vector<std::string>& entries, const std::string& name);
 
 // The program of that name in a folder of PATH (absolute folders only); empty when there is none.
 std::string findProgram(const std::string& name);

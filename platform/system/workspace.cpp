@@ -12,6 +12,7 @@
 #include "platform/system/languages.hpp"
 #include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
+#include "platform/system/wayland_session.hpp"
 
 namespace fremo::plat {
 
@@ -93,10 +94,14 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     const LanguageEnvironment language = languageEnvironment(languages, locale, environment, inherited);
     for (const auto& [name, value] : language.set) overlay.emplace(name, value);
 
+    // In a Wayland session the program runs on XWayland, where it can be found and shot.
+    const XWaylandEnvironment session = xwaylandEnvironment(environment, inherited);
+    for (const auto& [name, value] : session.set) overlay.emplace(name, value);
+
     for (const auto& entry : inherited) {
         auto eq = entry.find('=');
         std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
-        if (overlay.count(name) || language.dropped.count(name)) continue;
+        if (overlay.count(name) || language.dropped.count(name) || session.dropped.count(name)) continue;
         if (name == "FREMO_ARGUMENT_DOMAIN") continue;  // never leak our own pairs into a launch without any
         command.environment.push_back(entry);
     }
@@ -145,8 +150,14 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
         return;
     }
 
+    const std::vector<std::string> inherited = currentEnvironment();
+    if (auto problem = missingXWaylandProblem(inherited)) {
+        result.error = *problem;
+        completion(result);
+        return;
+    }
     LaunchCommand command =
-        linuxLaunchCommand(program, configuration.arguments, configuration.environment, currentEnvironment());
+        linuxLaunchCommand(program, configuration.arguments, configuration.environment, inherited);
     // A bus of the launch's own, unless the script names one.
     std::unique_ptr<LaunchBus> bus;
     if (!configuration.environment.count("DBUS_SESSION_BUS_ADDRESS")) {

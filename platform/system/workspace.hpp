@@ -8,7 +8,8 @@
 // AppleInterfaceStyle=Dark, else light) reaches the common toolkits through GTK_THEME (Adwaita:dark or Adwaita),
 // QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), each
 // unless the given environment sets it. The languages and locale the pairs ask for ("AppleLanguages",
-// "AppleLocale") become LANGUAGE and LANG (see languages.hpp).
+// "AppleLocale") become LANGUAGE and LANG (see languages.hpp). In a Wayland session the program is started on
+// XWayland (see wayland_session.hpp), and without XWayland nothing is started.
 //
 // Each program starts on a session bus of its own (see launch_bus.hpp), which ends when the launch has ended,
 // unless the given environment names a bus in DBUS_SESSION_BUS_ADDRESS. Where that bus cannot be had, the program

@@ -350,6 +350,45 @@ TEST_F(RealPrograms, TkWithoutAccessibility) {
     EXPECT_FALSE(report.results[1].failure) << report.results[1].failure.value_or("");
 }
 
+// The demo application, wrapped like the others: a resize, a click, typing into its field (text beyond ASCII), light
+// and dark.
+TEST_F(RealPrograms, DemoApplication) {
+    WRAP_OR_SKIP((Program{"Demo", FREMO_DEMO_APP_BUNDLE "/Contents/MacOS/DemoApp", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot typed\n"
+                                 "resize window 700 x 500\n"
+                                 "click \"Hello\"\n"
+                                 "wait for \"Hello clicked\"\n"
+                                 "click \"Name field\"\n"
+                                 "type \"Zoë on XWayland\"\n"
+                                 "wait for \"Zoë on XWayland\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{700, 500}));
+    expectLightAndDark("typed");
+}
+
+// In a Wayland session, a program that chooses Wayland itself (its launcher sets GDK_BACKEND, the script gives it
+// the session's display) is left to its choice, and the shot's failure names why no window appeared.
+TEST_F(RealPrograms, AProgramThatChoosesWaylandIsToldApart) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!runtime || !display || !*display) GTEST_SKIP() << "not a Wayland session (with-desktop --session mutter)";
+    WRAP_OR_SKIP((Program{"WaylandFactory", "/usr/bin/env", "GDK_BACKEND=wayland /usr/bin/gtk3-widget-factory",
+                          "/usr/bin/gtk3-widget-factory"}));
+    const std::string socket = display[0] == '/' ? display : std::string(runtime) + "/" + display;
+    const RunReport report = run("app WaylandFactory.app\nsave to shots\nappearance light\n"
+                                 "wait for window up to 5 seconds\n"
+                                 "environment WAYLAND_DISPLAY " + socket + "\n"
+                                 "\nshot none\ncapture window\n");
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].failure,
+              "no window appeared within 5.0s: this is a Wayland session and the app chose Wayland (GDK_BACKEND is "
+              "wayland for it), where its windows cannot be found: only programs on XWayland can be shot");
+    EXPECT_TRUE(log_.find("the app runs on XWayland because this is a Wayland session, so it may look a little "
+                          "different than it does on Wayland"));
+}
+
 // A real program that refuses its launch (an option it does not know) ends the shot with the runner's own message.
 TEST_F(RealPrograms, AProgramThatRefusesItsLaunch) {
     WRAP_OR_SKIP((Program{"Refuser", "/usr/bin/gtk3-widget-factory", "--no-such-option"}));

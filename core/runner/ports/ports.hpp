@@ -70,6 +70,12 @@ public:
     // What the system could not do for the launches so far, as lines for the run log: each line is handed out once
     // in the launcher's life, however many launches it concerns. The runner asks after every launch.
     virtual std::vector<std::string> takeNotices() { return {}; }
+    // What the run log says once per run about how this desktop runs the application (a line of its own); none when
+    // there is nothing to say. Never fails.
+    virtual std::optional<std::string> runNote() { return std::nullopt; }
+    // Asked when the process still runs but showed no window in time: why, when the launcher can tell, as the end of
+    // the failure's sentence; none otherwise. Never fails.
+    virtual std::optional<std::string> noWindowCause(const LaunchedProcess&) { return std::nullopt; }
 };
 
 // Finds the windows of a process. Called every 0.2 seconds while the runner waits, so it must be cheap.
@@ -115,6 +121,9 @@ public:
     // 14. Presses the application's own menu bar icon and returns the icon's position (its top-left corner);
     // none when the application has no such icon.
     virtual std::optional<Point2> clickMenuBarItem(std::int32_t pid) = 0;
+    // 15. Why the last click or double click cannot be confirmed as taken by the application, when the driver can
+    // tell it was not (its window stopped drawing, say); none otherwise.
+    virtual std::optional<std::string> unconfirmedClick() { return std::nullopt; }
 };
 
 // Takes pictures of the screen. Every operation throws.
@@ -128,6 +137,9 @@ public:
     virtual CapturedImage captureScreenRect(const Frame& rect, std::int32_t target, Desktop desktop) = 0;
     // The whole display that contains the point.
     virtual CapturedImage captureFullScreen(const Point2& containing, std::int32_t target, Desktop desktop) = 0;
+    // What a picture of the screen leaves out on this desktop, as a note for the shot; none when it shows all of it.
+    // Never fails.
+    virtual std::optional<std::string> screenNote() { return std::nullopt; }
 };
 
 // Reads, changes and writes pictures.

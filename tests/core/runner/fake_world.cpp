@@ -49,6 +49,8 @@ public:
         if (auto* app = world_.appOf(process.pid)) app->running = false;
     }
     std::vector<std::string> takeNotices() override { return std::exchange(world_.launchNotices, {}); }
+    std::optional<std::string> runNote() override { return world_.runNote; }
+    std::optional<std::string> noWindowCause(const LaunchedProcess&) override { return world_.noWindowCause; }
 
 private:
     FakeWorld& world_;
@@ -133,6 +135,7 @@ public:
         auto* app = world_.appOf(pid);
         return app && world_.isRunning(pid) ? app->menuIcon : std::nullopt;
     }
+    std::optional<std::string> unconfirmedClick() override { return world_.unconfirmedClick; }
 
 private:
     std::vector<const FakeElement*> elements(int pid) {
@@ -175,6 +178,7 @@ public:
         if (auto error = world_.failure("captureFullScreen")) fail(*error);
         return world_.picture(1440, 900, tag);
     }
+    std::optional<std::string> screenNote() override { return world_.screenNote; }
 
 private:
     FakeWorld& world_;

@@ -76,6 +76,10 @@ public:
     SystemAppearanceSetting mac = SystemAppearanceSetting::fixed(Appearance::light);
     double scale = 2.0;                                            // pixels per point of captures
     double ceilingSeconds = 3600;                                  // virtual time after which a run is cut off
+    std::optional<std::string> runNote;                            // the launcher's word on this desktop
+    std::optional<std::string> noWindowCause;                      // the launcher's why for a windowless app
+    std::optional<std::string> unconfirmedClick;                   // the driver's why for every click
+    std::optional<std::string> screenNote;                         // what the capturer's screen leaves out
 
     // ---- What the fakes record ----
     std::vector<std::string> journal;  // port calls in order

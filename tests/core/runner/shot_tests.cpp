@@ -80,11 +80,22 @@ TEST(Shot, FirstWindow) {
              EXPECT_EQ(countOf(world, "sleep 0.2"), 15u);
              EXPECT_DOUBLE_EQ(world.seconds(), 3.0);
          }},
-        {"the app quits first",
+        {"no window within the limit, with the cause the launcher names",
+         waits,
+         [](FakeWorld& world) {
+             world.app.windows.clear();
+             world.noWindowCause = "it chose another display";
+         },
+         {},
+         {"a (light)", "launching the app", "failed: no window appeared within 3.0s: it chose another display",
+          "quitting the app"},
+         {"a (light) failed \"no window appeared within 3.0s: it chose another display\" saved []"}},
+        {"the app quits first (a cause of a windowless running app is not its cause)",
          waits,
          [](FakeWorld& world) {
              world.app.windows.clear();
              world.app.quitsAt = 1.0;
+             world.noWindowCause = "it chose another display";
          },
          {},
          {"a (light)", "launching the app", "failed: the app quit before it showed a window", "quitting the app"},

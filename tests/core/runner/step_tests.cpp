@@ -165,6 +165,23 @@ TEST(Step, Clicks) {
              EXPECT_TRUE(world.journalMatching("click 1").empty()) << "nothing clicked";
              EXPECT_EQ(sleeps(world).size(), 25u);
          }},
+        {"a click the app cannot be seen to take fails the shot with the driver's reason, after the click",
+         shotWith({"double click \"Save\"", "capture window"}),
+         [](FakeWorld& world) {
+             world.app.elements = {{"Save", {{10, 20}, {30, 41}}}};
+             world.unconfirmedClick = "its window stopped drawing";
+         },
+         {},
+         shotLog({"line 4: double click \"Save\"",
+                  "line 4: failed: could not confirm the click at 25,40: its window stopped drawing (what the app "
+                  "showed: a.failure.png)"}),
+         {"a (light) failed \"could not confirm the click at 25,40: its window stopped drawing\" line 4 picture "
+          "a.failure.png saved []"},
+         [](const FakeWorld& world, const RunReport&) {
+             EXPECT_TRUE(world.journalHas("double click 25,40.5"));
+             EXPECT_TRUE(world.written.count("/s/screenshots/a.failure.png"));
+             EXPECT_EQ(world.written.size(), 1u) << "no picture of the state before the click";
+         }},
         {"a click point too big for an integer is still written",
          shotWith({"click at 1e20 5"}),
          [](FakeWorld& world) { world.app.ownsFrom.reset(); },
@@ -351,6 +368,15 @@ TEST(Step, Captures) {
          [](const FakeWorld& world, const RunReport&) {
              EXPECT_EQ(world.written.at("/s/screenshots/a.png"), "rect(-80,100,560x380)");
          }},
+        {"a screen the capturer sees only in part gives each screen capture of the shot its note, once; a window "
+         "capture none",
+         shotWith({"capture window", "capture full screen", "capture screen 10 x 10 at 0 0"}),
+         [](FakeWorld& world) { world.screenNote = "the picture shows only some windows"; },
+         {},
+         shotLog({"line 4: capture", "line 4: saved a.png", "line 5: capture",
+                  "line 5: note: the picture shows only some windows", "line 5: saved a.png", "line 6: capture",
+                  "line 6: saved a.png"}),
+         {"a (light) saved [a.png, a.png, a.png] notes [the picture shows only some windows]"}},
         {"a capturer error is the step's message",
          shotWith({"capture full screen"}),
          [](FakeWorld& world) { world.failures["captureFullScreen"] = "no display covers that point"; },

@@ -1,0 +1,137 @@
+// Drawing paced by the window manager: a window that takes part (it names two sync counters in
+// _NET_WM_SYNC_REQUEST_COUNTER, the second of which it advances with every frame it draws) is asked to draw by an
+// exposure of one of its pixels, and seen to draw by its counter. A one-pixel window of our own, shown for a moment
+// in the screen's last corner, is a change on the screen that makes the manager show a frame.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/sync.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/desktop/live.hpp"
+#include "platform/desktop/x11_session.hpp"
+
+namespace fremo::plat::x11 {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+using Clock = std::chrono::steady_clock;
+
+class X11Drawing final : public Drawing {
+public:
+    std::optional<std::int64_t> pacedWindow(std::optional<Point> at) override {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        if (!s.display() || !syncAvailable(s) || !s.managerSupports("_NET_WM_FRAME_DRAWN")) return std::nullopt;
+        std::optional<Window> client;
+        if (at) {
+            if (auto t = s.topLevelAt(s.toPixelX(at->x), s.toPixelY(at->y)); t && !t->overrideRedirect)
+                client = t->client;
+        } else {
+            client = s.focusedClient();
+        }
+        if (!client || !frameCounter(s, *client)) return std::nullopt;
+        return static_cast<std::int64_t>(*client);
+    }
+
+    bool drawOnce(std::int64_t id) override {
+        const Window client = static_cast<Window>(id);
+        if (waitForFrame(client, std::chrono::milliseconds(400))) return true;
+        // The manager holds the window's frames back: show it a change on the screen, and wait for the window.
+        Window prompt = showPrompt();
+        const bool drew = waitForFrame(client, std::chrono::milliseconds(1600));
+        hidePrompt(prompt);
+        return drew;
+    }
+
+private:
+    static bool syncAvailable(Session& s) {
+        static bool asked = false, available = false;
+        if (!asked) {
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            available = XSyncQueryExtension(s.display(), &eventBase, &errorBase) &&
+                        XSyncInitialize(s.display(), &major, &minor);
+            asked = true;
+        }
+        return available;
+    }
+
+    // The counter the window advances with every frame it draws; none when it names no such counter.
+    static std::optional<XSyncCounter> frameCounter(Session& s, Window client) {
+        auto counters = s.cardinals(client, "_NET_WM_SYNC_REQUEST_COUNTER", XA_CARDINAL);
+        if (!counters || counters->size() < 2 || (*counters)[1] == 0) return std::nullopt;
+        return static_cast<XSyncCounter>((*counters)[1]);
+    }
+
+    static std::optional<std::int64_t> counterValue(Session& s, XSyncCounter counter) {
+        XSyncValue value;
+        s.clearErrors();
+        if (!XSyncQueryCounter(s.display(), counter, &value) || !s.synced()) return std::nullopt;
+        return (static_cast<std::int64_t>(XSyncValueHigh32(value)) << 32) |
+               static_cast<std::int64_t>(XSyncValueLow32(value));
+    }
+
+    // Exposes one pixel of the window and waits until its frame counter moves: true when it did within the time,
+    // or when the window is gone.
+    static bool waitForFrame(Window client, std::chrono::milliseconds within) {
+        Session& s = Session::shared();
+        std::optional<XSyncCounter> counter;
+        std::optional<std::int64_t> before;
+        {
+            Lock guard(s.lock());
+            if (!s.display()) return true;
+            counter = frameCounter(s, client);
+            if (!counter) return true;
+            before = counterValue(s, *counter);
+            if (!before) return true;
+            s.clearErrors();
+            XClearArea(s.display(), client, 0, 0, 1, 1, True);
+            if (!s.synced()) return true;
+        }
+        const auto deadline = Clock::now() + within;
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Lock guard(s.lock());
+            if (!s.display()) return true;
+            auto now = counterValue(s, *counter);
+            if (!now || *now != *before) return true;
+        }
+        return false;
+    }
+
+    // A one-pixel window in the screen's bottom-right corner, above everything.
+    static Window showPrompt() {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        Display* dpy = s.display();
+        if (!dpy) return 0;
+        const int screen = DefaultScreen(dpy);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(dpy, screen);
+        s.clearErrors();
+        Window prompt = XCreateWindow(dpy, s.root(), DisplayWidth(dpy, screen) - 1, DisplayHeight(dpy, screen) - 1, 1,
+                                      1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(dpy, prompt);
+        return s.synced() ? prompt : 0;
+    }
+
+    static void hidePrompt(Window prompt) {
+        if (!prompt) return;
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        if (!s.display()) return;
+        s.clearErrors();
+        XDestroyWindow(s.display(), prompt);
+        s.synced();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Drawing> makeDrawing() { return std::make_shared<X11Drawing>(); }
+
+}  // namespace fremo::plat::x11
