@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/system/files.hpp"
+#include "platform/system/wayland_session.hpp"
 #include "tests/platform/system/temp_home.hpp"
 #include "tests/platform/system/test_bundle.hpp"
 
@@ -34,8 +35,19 @@ struct Fakes {
     std::shared_ptr<plat::FakeProcessSignals> signals = std::make_shared<plat::FakeProcessSignals>();
     std::shared_ptr<plat::FakeSleeper> sleeper = std::make_shared<plat::FakeSleeper>();
 
-    LiveAppLauncher::Platform platform() const {
-        return {preferences, workspace, signals, sleeper, std::chrono::milliseconds(10)};
+    std::vector<std::string> environment{"DISPLAY=:1"};
+    std::optional<bool> connected = false;
+    std::vector<std::vector<std::string>> launchEnvironments;
+
+    LiveAppLauncher::Platform platform() {
+        return {preferences,
+                workspace,
+                signals,
+                sleeper,
+                std::chrono::milliseconds(10),
+                [this] { return environment; },
+                [this](std::int32_t) { return connected; },
+                [this](std::int32_t) { return launchEnvironments; }};
     }
     std::optional<PlistValue> value(const std::string& domain) { return preferences->copyAppValue(key, domain); }
 };
@@ -47,6 +59,27 @@ protected:
     std::string app = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
     std::string plain = testing::makeBundle(home.root + "/Plain.app", std::nullopt, "exit 0");
 };
+
+// In a Wayland session the run log hears once that the app runs on XWayland, and a running app without a window is
+// explained by what its processes were given; outside one, and for an app on XWayland, nothing is said.
+TEST_F(LauncherTest, InAWaylandSessionSaysHowTheAppRunsAndWhyItShowsNoWindow) {
+    Fakes fakes;
+    {
+        LiveAppLauncher launcher(fakes.platform());
+        EXPECT_FALSE(launcher.runNote());
+        EXPECT_FALSE(launcher.noWindowCause({500}));
+    }
+    fakes.environment = {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0"};
+    fakes.launchEnvironments = {{"GDK_BACKEND=x11"}, {"QT_QPA_PLATFORM=wayland"}};
+    LiveAppLauncher launcher(fakes.platform());
+    EXPECT_EQ(launcher.runNote(), plat::xwaylandRunNote());
+    EXPECT_EQ(launcher.noWindowCause({500}), plat::noWindowInWaylandSession(false, fakes.launchEnvironments));
+    EXPECT_NE(launcher.noWindowCause({500})->find("QT_QPA_PLATFORM is wayland"), std::string::npos);
+    fakes.connected = true;
+    EXPECT_FALSE(launcher.noWindowCause({500})) << "an app on XWayland has its window to come";
+    fakes.connected = std::nullopt;
+    EXPECT_FALSE(launcher.noWindowCause({500})) << "without knowing, nothing is said";
+}
 
 TEST_F(LauncherTest, PassesTheArgumentListOfEachAppearance) {
     struct Case {

@@ -20,7 +20,7 @@ public:  // the table tests below build trees through these
           apps(std::make_shared<fakes::FakeApplications>(recorder)),
           events(std::make_shared<fakes::FakeEvents>(recorder)),
           ax(std::make_shared<fakes::FakeAccessibility>(recorder)),
-          driver(plat::DesktopServices{nullptr, screens, apps, events, ax, nullptr},
+          driver(plat::DesktopServices{nullptr, screens, apps, events, ax, nullptr, nullptr},
                  [this](int ms) { recorder.add("sleep " + std::to_string(ms)); }) {
         screens->bounds = plat::Rect{0, 0, 1440, 900};
     }
