@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/gallery/gallery_views.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/key_names.hpp"
 #include "FremoApp/visual/fields.hpp"
@@ -288,6 +289,7 @@ void StepFields::build() {
                             [this, sizeOf](double n) {
                                 return S::ResizeWindow{WindowSize::points({sizeOf(step_).width, n})};
                             })}));
+                row->addWidget(sizeHint([sizeOf](const S& st) { return sizeOf(st); }));
                 row->addWidget(pickButton("editors.pickSize", "editors.pickSizeHelp", [this] {
                     auto pickChange = pickChange_;
                     context_.hooks.pickTools->pickSize(*context_.model, [pickChange](Size2 size) {
@@ -621,6 +623,26 @@ QWidget* StepFields::together(const std::vector<QWidget*>& parts) {
         line->addWidget(part);
     }
     return group;
+}
+
+QWidget* StepFields::sizeHint(std::function<Size2(const EditableStep&)> read) {
+    // What the size comes to in pixels on this screen; a new hint for each new size.
+    auto* slot = new QWidget(body_);
+    auto* layout = new QHBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto shown = std::make_shared<Size2>(read(step_));
+    layout->addWidget(makeSizeHint(QSizeF(shown->width, shown->height), slot));
+    updaters_.push_back([this, read, shown, layout, slot] {
+        const Size2 size = read(step_);
+        if (size.width == shown->width && size.height == shown->height) return;
+        *shown = size;
+        if (auto* old = layout->takeAt(0)) {
+            delete old->widget();
+            delete old;
+        }
+        layout->addWidget(makeSizeHint(QSizeF(size.width, size.height), slot));
+    });
+    return slot;
 }
 
 QWidget* StepFields::noteOf(const char* key) {

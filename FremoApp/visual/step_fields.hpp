@@ -52,6 +52,7 @@ private:
     QWidget* picker(const char* titleKey, const std::vector<std::pair<QString, int>>& entries,
                     std::function<int(const EditableStep&)> read, std::function<EditableStep(int)> make);
     QWidget* noteOf(const char* key);
+    QWidget* sizeHint(std::function<Size2(const EditableStep&)> read);
     QWidget* pickButton(const char* titleKey, const char* helpKey, std::function<void()> press);
 
     FieldsContext context_;

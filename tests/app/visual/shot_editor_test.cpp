@@ -2,9 +2,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/visual/shot_editor.hpp"
 #include "tests/app/support/accessible_tree.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
@@ -176,6 +178,58 @@ TEST_F(ShotEditorTest, BackgroundChooserWritesThePathAndCancelChangesNothing) {
     EXPECT_EQ(fakeHooks.asked[0].first, PathKind::image);
     EXPECT_EQ(fakeHooks.asked[0].second, home.path());
     EXPECT_FALSE(editor->settingCards().front()->findChild<QLabel*>("editors.noBackground")->isVisible());
+}
+
+// A size in points ends with what it comes to in pixels on this screen, or with the warning that the screen is too
+// small for it; the hint follows every edit of the size.
+TEST_F(ShotEditorTest, AWindowSizeShowsItsPixelsOrThatTheScreenIsTooSmall) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int w = screen->availableGeometry().width(), h = screen->availableGeometry().height();
+    const int scale = static_cast<int>(screen->devicePixelRatio());
+    ASSERT_GT(w, 100);
+    ASSERT_EQ(screen->devicePixelRatio(), scale);
+    const auto size = [](int width, int height) { return QStringLiteral("resize window %1 x %2").arg(width).arg(height); };
+    const auto pixels = [&](int width, int height) {
+        return QStringLiteral("browser.sizeInPixels %1 %2").arg(width * scale).arg(height * scale);
+    };
+    const QString pixelsHelp = QStringLiteral("browser.sizeInPixelsHelp %1").arg(scale);
+    openEditor(withMain(size(w, h)));
+    const auto hint = [&] { return step(1)->findChild<app::SizeHint*>(); };
+    ASSERT_NE(hint(), nullptr);
+    EXPECT_TRUE(hint()->isVisible());
+    // As large as the screen's free area still fits.
+    EXPECT_FALSE(hint()->warns());
+    EXPECT_EQ(hint()->text(), pixels(w, h));
+    EXPECT_EQ(hint()->help(), pixelsHelp);
+
+    const struct {
+        int field;
+        QString typed, line;
+        bool warns;
+        QString text, help;
+    } edits[] = {
+        {0, QString::number(w + 1), size(w + 1, h), true, "browser.screenTooSmall", "browser.screenTooSmallHelp"},
+        {0, QString::number(w), size(w, h), false, pixels(w, h), pixelsHelp},
+        {1, QString::number(h + 1), size(w, h + 1), true, "browser.screenTooSmall", "browser.screenTooSmallHelp"},
+        {1, "300.75", QStringLiteral("resize window %1 x 300.75").arg(w), false,
+         QStringLiteral("browser.sizeInPixels %1 %2").arg(w * scale).arg(static_cast<int>(300.75 * scale)), pixelsHelp},
+        {0, "99.5", QStringLiteral("resize window 99.5 x 300.75"), false,
+         QStringLiteral("browser.sizeInPixels %1 %2").arg(static_cast<int>(99.5 * scale)).arg(static_cast<int>(300.75 * scale)),
+         pixelsHelp},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.line.toStdString());
+        typeAndReturn(numberIn(step(1), edit.field), edit.typed);
+        ASSERT_EQ(disk(), withMain(edit.line));
+        ASSERT_NE(hint(), nullptr);
+        EXPECT_EQ(hint()->warns(), edit.warns);
+        EXPECT_EQ(hint()->text(), edit.text);
+        EXPECT_EQ(hint()->help(), edit.help);
+    }
+    // Maximized and full screen have no size of their own, and no hint.
+    choose(in<QComboBox>(step(1), "editors.windowSize"), 1);
+    ASSERT_EQ(disk(), withMain(QStringLiteral("resize window maximized")));
+    EXPECT_EQ(hint(), nullptr);
 }
 
 TEST_F(ShotEditorTest, AddMenusOfferTheMissingSettingsAndAppendSteps) {
