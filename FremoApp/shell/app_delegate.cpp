@@ -19,6 +19,7 @@
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/about_window.hpp"
 #include "FremoApp/shell/dialogs.hpp"
+#include "FremoApp/shell/path_chooser.hpp"
 #include "FremoApp/shell/main_window.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/settings_window.hpp"
@@ -165,6 +166,9 @@ void AppDelegate::showMainWindow() {
     commands.markAllUpToDate = [this] { markAllUpToDate(); };
     commands.copyAgentInstructions = [this] { copyAgentInstructions(); };
     commands.markAllUpToDateAction = action(Command::markAllUpToDate);
+    commands.choosePath = [this](PathChooser::Kind kind, const std::optional<QString>& base) {
+        return services_.dialogs ? PathChooser::choose(kind, base, *services_.dialogs) : std::nullopt;
+    };
     commands.onboardingShown = [this](bool showing) {
         onboardingShowing_ = showing;
         validateMenuItems();

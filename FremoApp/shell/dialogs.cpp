@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "FremoApp/shell/path_panel.hpp"
 #include "FremoApp/shell/texts.hpp"
 
 namespace fremo::shell {
@@ -55,28 +56,9 @@ std::optional<QString> LiveFileDialogs::saveNewScript(const QString& message) {
 }
 
 std::optional<QString> LiveFileDialogs::choosePath(const PathChooser::PanelSetup& setup, const QString& startFolder) {
-    QFileDialog dialog(activeParent());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!setup.files) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    dialog.setOption(QFileDialog::ReadOnly, !setup.mayCreateFolders);
-    if (!setup.nameFilter.isEmpty()) dialog.setNameFilter(setup.nameFilter);
-    if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
-    if (setup.files && setup.folders) {
-        // A file or a folder: accept the folder that is shown when nothing is selected in it.
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::ReadOnly, true);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList files = dialog.selectedFiles();
-        if (!files.isEmpty() && QFileInfo::exists(files.first())) return files.first();
-        return dialog.directory().absolutePath();
-    }
-    return firstOf(dialog);
+    PathPanel panel(setup, startFolder, activeParent());
+    if (panel.exec() != QDialog::Accepted) return std::nullopt;
+    return panel.chosen();
 }
 
 app::Alerts::Answer DialogAlerts::warn(const QString& title, const QString& message, const QString& continueTitle,

@@ -1,20 +1,41 @@
 #include "FremoApp/shell/path_chooser.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "FremoApp/shell/dialogs.hpp"
 
 namespace fremo::shell::PathChooser {
 
 PanelSetup setup(Kind kind) {
+    PanelSetup panel;
     switch (kind) {
-    case Kind::app: return {true, false, false, QStringLiteral("*.app")};
-    case Kind::folder: return {false, true, true, {}};
+    case Kind::app:
+        // Application bundles only: here a bundle is a folder, so no plain file may be chosen.
+        panel.files = false;
+        panel.bundles = true;
+        panel.nameFilter = QStringLiteral("*.app");
+        break;
+    case Kind::folder:
+        panel.files = false;
+        panel.folders = true;
+        panel.mayCreateFolders = true;
+        break;
     case Kind::image:
-        return {true, false, false, QStringLiteral("*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic")};
-    case Kind::fileOrFolder: return {true, true, false, {}};
+        panel.nameFilter = QStringLiteral("*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic");
+        break;
+    case Kind::fileOrFolder:
+        panel.folders = true;
+        panel.bundles = true;
+        break;
     }
-    return {};
+    return panel;
+}
+
+bool isBundle(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.fileName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive) &&
+           info.fileName().size() > 4;
 }
 
 QString relative(const QString& path, const std::optional<QString>& base, const QString& home) {

@@ -15,14 +15,19 @@ namespace PathChooser {
 
 enum class Kind { app, folder, image, fileOrFolder };
 
-// The panel's set-up for a kind.
+// The panel's set-up for a kind. Application bundles (folders named Name.app) are single items in every kind,
+// never opened as folders; `bundles` says whether one may be chosen.
 struct PanelSetup {
     bool files = true;
     bool folders = false;
+    bool bundles = false;
     bool mayCreateFolders = false;
     QString nameFilter;  // empty: any
 };
 PanelSetup setup(Kind kind);
+
+// Whether the path is an application bundle: a folder whose name ends in ".app".
+bool isBundle(const QString& path);
 
 // The path text for `path` (absolute); without a base folder the path itself.
 QString relative(const QString& path, const std::optional<QString>& base, const QString& home);

@@ -22,7 +22,9 @@ std::optional<QString> scriptFolder(const AppModel& model) {
 }
 
 VisualHooks resolved(VisualHooks hooks) {
-    if (!hooks.choosePath) hooks.choosePath = dialogPathChooser();
+    // Without the shell's path chooser, Choose buttons choose nothing.
+    if (!hooks.choosePath)
+        hooks.choosePath = [](PathKind, const std::optional<QString>&) { return std::optional<QString>(); };
     if (!hooks.pickTools) hooks.pickTools = pick::panelPickTools();
     return hooks;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "FremoApp/shell/path_chooser.hpp"
 #include "core/language/model.hpp"
 #include "core/runner/run_values.hpp"
 
@@ -18,12 +19,13 @@ class AppModel;
 
 namespace fremo::app::visual {
 
-// What an open panel may offer for a path field.
-enum class PathKind { app, folder, image, fileOrFolder };
+// What the open panel offers for a path field: the shell's path chooser's kinds.
+using PathKind = shell::PathChooser::Kind;
 
-// Runs the open panel for one item starting in `folder` (none: the panel's own default) and answers the chosen
-// path relative to that folder when inside it, else with the home folder written "~"; none when cancelled.
-using PathChooser = std::function<std::optional<QString>(PathKind kind, const std::optional<QString>& folder)>;
+// The shell's path chooser: runs its open panel for one item starting in `folder` (none: the panel's own default)
+// and answers the chosen path relative to that folder when inside it, else with the home folder written "~";
+// none when cancelled.
+using ChoosePath = std::function<std::optional<QString>(PathKind kind, const std::optional<QString>& folder)>;
 
 // Which area a pick-area button asks for.
 enum class AreaMode { screen, window };
@@ -38,11 +40,8 @@ public:
                           std::function<void(Frame frame)> use) = 0;
 };
 
-// The open panel of the toolkit; the shell plugs in its own.
-PathChooser dialogPathChooser();
-
 struct VisualHooks {
-    PathChooser choosePath;               // empty: the toolkit's open panel
+    ChoosePath choosePath;                 // the shell's path chooser; empty: the Choose buttons do nothing
     std::shared_ptr<PickTools> pickTools;  // empty: the floating pick panels
 };
 

@@ -45,10 +45,13 @@ private:
 }  // namespace
 
 QWidget* makeMainView(app::AppModel& model, const ShellCommands& commands, QWidget* parent) {
-    // The visual host makes the card editors of the visual room.
+    // The visual host makes the card editors of the visual room, whose path fields choose with the shell's chooser.
+    const app::visual::VisualHooks hooks{commands.choosePath, {}};
     app::setVisualEditorFactories({
-        [](app::AppModel& m, QWidget* p) { return app::visual::makeSetupEditor(m, p); },
-        [](app::AppModel& m, const QString& shot, QWidget* p) { return app::visual::makeShotEditor(m, shot, p); },
+        [hooks](app::AppModel& m, QWidget* p) { return app::visual::makeSetupEditor(m, p, hooks); },
+        [hooks](app::AppModel& m, const QString& shot, QWidget* p) {
+            return app::visual::makeShotEditor(m, shot, p, hooks);
+        },
     });
 
     app::MainViewParts parts;

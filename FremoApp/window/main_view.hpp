@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "FremoApp/visual/visual_editors.hpp"
+
 class QAction;
 class QWidget;
 
@@ -28,6 +30,8 @@ struct ShellCommands {
     // Told whether the permissions onboarding fills the window, each time the screen changes: its Grant buttons
     // take Ctrl+1 to Ctrl+3, which are the main menu's mode keys otherwise.
     std::function<void(bool showing)> onboardingShown;
+    // The shell's path chooser, which every path field of the visual editor uses.
+    app::visual::ChoosePath choosePath;
 };
 
 // The view for the one model; `parent` is the main window.

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 namespace fremo::journeys {
 
 using namespace std::chrono_literals;
@@ -115,6 +118,24 @@ bool pressRunAll(Desk& desk, pid_t pid, std::string* problem) {
     }
     if (desk.shows(pid, Seen::fixProblemsFirst)) return fail("the script has problems");
     return fail("the run did not start");
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+void scrollWheel(LiveUIDriver& ui, Point2 at, int notches) {
+    ui.movePointer(at);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const unsigned button = notches > 0 ? 5 : 4;
+    for (int turned = 0; turned < std::abs(notches); ++turned) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
 }
 
 }  // namespace fremo::journeys

@@ -51,6 +51,13 @@ inline const std::string disableStep = "Disable Step";
 inline const std::string removeStep = "Remove Step";
 inline const std::string moveStepUp = "Move Step Up";
 inline const std::string moveStepDown = "Move Step Down";
+// The setup editor, and the open panel of its path fields.
+inline const std::string projectRow = "Project";
+inline const std::string copyBeforeLaunch = "Copy before launch";
+inline const std::string from = "From";
+inline const std::string choose = "Choose…";
+inline const std::string add = "Add";
+inline const std::string open = "Open";
 // A shot's card in the gallery, and its caption.
 inline const std::string runOnCard = "Run";
 inline const std::string editOnCard = "Edit";
@@ -63,6 +70,7 @@ inline const std::string statusNotShot = "Not shot";
 inline const std::string statusFailed = "Failed";
 // The status bar's run-log toggle: its text, and its help while the log shows.
 inline const std::string runLog = "Run Log";
+inline const std::string copyLog = "Copy Log";
 inline const std::string hideRunLog = "Hide Run Log";
 }  // namespace Seen
 
@@ -111,6 +119,12 @@ bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown = nullptr);
 // ended once they are gone and the log reads ready again.
 bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
 bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
+
+// The text with its first `from` replaced by `to`; unchanged when it holds no `from`.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to);
+
+// Turns the scroll wheel over a point, as a user scrolls a view: `notches` down (or up when negative).
+void scrollWheel(LiveUIDriver& ui, Point2 at, int notches);
 
 // Presses Run All as a user would and agrees to each warning before the run until the run shows it has started.
 // False when it did not: `problem` then says why (a run short enough to end before it showed counts as not

@@ -9,9 +9,6 @@
 #include <map>
 #include <sstream>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include "tests/journeys/journey_case.hpp"
 
 namespace fremo::journeys {
@@ -32,26 +29,6 @@ unsigned pngWidth(const std::string& bytes) {
     unsigned width = 0;
     for (int i = 16; i < 20; ++i) width = (width << 8) | static_cast<unsigned char>(bytes[i]);
     return width;
-}
-
-// The text with its first `from` replaced by `to`; unchanged when it holds no `from`.
-std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
-    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-// Turns the scroll wheel over a point, as a user scrolls a view: `notches` down (or up when negative).
-void scrollWheel(LiveUIDriver& ui, Point2 at, int notches) {
-    ui.movePointer(at);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    const unsigned button = notches > 0 ? 5 : 4;
-    for (int turned = 0; turned < std::abs(notches); ++turned) {
-        XTestFakeButtonEvent(display, button, True, CurrentTime);
-        XTestFakeButtonEvent(display, button, False, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
 }
 
 class EditingJourney : public JourneyCase {

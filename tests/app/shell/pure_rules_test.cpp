@@ -2,7 +2,10 @@
 // zoom steps, the window's growth and the settings window's fit.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include "FremoApp/shell/crash_reporting.hpp"
 #include "FremoApp/shell/main_window.hpp"
@@ -106,12 +109,38 @@ TEST(PathChooser, PathTextsAreRelativeInsideTheBaseElseWithTilde) {
 }
 
 TEST(PathChooser, PanelSetUpPerKind) {
-    EXPECT_TRUE(PathChooser::setup(PathChooser::Kind::folder).mayCreateFolders);
-    EXPECT_FALSE(PathChooser::setup(PathChooser::Kind::folder).files);
-    for (auto kind : {PathChooser::Kind::app, PathChooser::Kind::image, PathChooser::Kind::fileOrFolder})
-        EXPECT_FALSE(PathChooser::setup(kind).mayCreateFolders);
-    EXPECT_TRUE(PathChooser::setup(PathChooser::Kind::fileOrFolder).folders);
-    EXPECT_EQ(PathChooser::setup(PathChooser::Kind::app).nameFilter, "*.app");
+    using Kind = PathChooser::Kind;
+    struct Case {
+        Kind kind;
+        bool files, folders, bundles, mayCreateFolders;
+    };
+    // Application bundles are folders here: the application kind takes them and nothing else.
+    const Case cases[] = {
+        {Kind::app, false, false, true, false},
+        {Kind::folder, false, true, false, true},
+        {Kind::image, true, false, false, false},
+        {Kind::fileOrFolder, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto setup = PathChooser::setup(c.kind);
+        EXPECT_EQ(setup.files, c.files) << int(c.kind);
+        EXPECT_EQ(setup.folders, c.folders) << int(c.kind);
+        EXPECT_EQ(setup.bundles, c.bundles) << int(c.kind);
+        EXPECT_EQ(setup.mayCreateFolders, c.mayCreateFolders) << int(c.kind);
+    }
+    EXPECT_EQ(PathChooser::setup(Kind::app).nameFilter, "*.app");
+    EXPECT_TRUE(PathChooser::setup(Kind::image).nameFilter.contains("*.png"));
+}
+
+TEST(PathChooser, ABundleIsAFolderNamedDotApp) {
+    QTemporaryDir root;
+    for (const char* folder : {"Demo.app", "Upper.APP", "plain", "app", ".app"}) QDir(root.path()).mkpath(folder);
+    QFile file(root.filePath("notes.app"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char* name : {"Demo.app", "Upper.APP"}) EXPECT_TRUE(PathChooser::isBundle(root.filePath(name))) << name;
+    for (const char* name : {"plain", "app", ".app", "notes.app", "missing.app"})
+        EXPECT_FALSE(PathChooser::isBundle(root.filePath(name))) << name;
 }
 
 TEST(KeyCombinations, ConversionTable) {

@@ -1,16 +1,20 @@
 // The shell hosting the real main view, with fake services: the keys the main menu and the main view would both
 // claim, and which one owns them in each state.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "FremoApp/gallery/gallery_view.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/shell/main_window.hpp"
+#include "FremoApp/visual/foldable.hpp"
+#include "FremoApp/visual/setup_editor.hpp"
 #include "FremoApp/window/shots_sidebar.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
@@ -190,4 +194,68 @@ TEST_F(SharedKeys, TheGalleryTakesTheKeysOnEveryVisit) {
         ASSERT_TRUE(sidebar->list()->hasFocus());
         ASSERT_EQ(model().selection(), app::Selection::shot(QStringLiteral("intro")));
     }
+}
+
+// Every path field of the visual editor chooses with the shell's one path chooser: its panel is set up for the
+// field's kind, starts in the script's folder, and the answer lands in the script relative to that folder.
+TEST_F(SharedKeys, TheVisualEditorsPathFieldsUseTheShellsPathChooser) {
+    // A modal panel of anything but the shell's chooser would hold the test: one that shows is closed and counted.
+    int otherPanels = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++otherPanels;
+            panel->reject();
+        }
+    });
+    watch.start(20);
+    QDir(home.path()).mkpath(QStringLiteral("project"));
+    const QString script = write("project/s.fremo", "app Demo.app\ncopy demo-data to {tmp}/data\n\nshot intro\ncapture window\n");
+    rememberOpenFile(script);
+    launch();
+    ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().shotNames().isEmpty(); }));
+    MainWindow* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    delegate->showMode(0);
+    model().setSelection(app::Selection::setup());
+    settle();
+    auto* setup = window->findChild<app::visual::SetupEditorView*>();
+    ASSERT_NE(setup, nullptr);
+    const auto button = [&](const char* card, const char* name) {
+        auto* holder = setup->card(QString::fromLatin1(card));
+        if (holder->foldable()->folded()) holder->foldable()->setFolded(false);
+        return holder->foldable()->content()->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+    const QString project = QFileInfo(script).absolutePath();
+
+    struct Case {
+        const char* card;
+        const char* button;
+        PathChooser::Kind kind;
+        QString answer, line;
+    };
+    const Case cases[] = {
+        {"app", "choose.app", PathChooser::Kind::app, project + "/build/Demo.app", "app build/Demo.app\n"},
+        {"app", "choose.saveTo", PathChooser::Kind::folder, project + "/pictures", "save to pictures\n"},
+        {"background", "choose.background", PathChooser::Kind::image, project + "/back.png", "background back.png\n"},
+        {"list.copy", "editors.choose", PathChooser::Kind::fileOrFolder, project + "/data", "copy data to {tmp}/data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QPushButton* choose = button(c.card, c.button);
+        ASSERT_NE(choose, nullptr);
+        dialogs->answers = {c.answer};
+        const auto asked = dialogs->asked.size();
+        QTest::mouseClick(choose, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(dialogs->asked.size(), asked + 1);
+        const auto expected = PathChooser::setup(c.kind);
+        EXPECT_EQ(dialogs->lastSetup.files, expected.files);
+        EXPECT_EQ(dialogs->lastSetup.folders, expected.folders);
+        EXPECT_EQ(dialogs->lastSetup.bundles, expected.bundles);
+        EXPECT_EQ(dialogs->lastSetup.nameFilter, expected.nameFilter);
+        EXPECT_EQ(dialogs->lastStart, project);
+        EXPECT_TRUE(model().text().contains(c.line)) << model().text().toStdString();
+    }
+    EXPECT_EQ(otherPanels, 0);
 }
