@@ -1,10 +1,13 @@
 #include "adapters/live_system_appearance.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "adapters/live_app_launcher.hpp"
 #include "core/language/text.hpp"
+#include "platform/desktop/xsettings.hpp"
 
 #ifndef FREMO_BUILT_OSASCRIPT
 #define FREMO_BUILT_OSASCRIPT "fremo-osascript"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr const char* styleKey = "AppleInterfaceStyle";
 constexpr const char* automaticKey = "AppleInterfaceStyleSwitchesAutomatically";
+constexpr const char* desktopValuesKey = "DesktopSettings";
 
 // The tool's error output as text: invalid UTF-8 replaced, white space and line breaks trimmed at both ends.
 std::string errorText(const std::string& bytes) {
@@ -34,11 +38,28 @@ std::string errorText(const std::string& bytes) {
 
 LiveSystemAppearance::LiveSystemAppearance()
     : LiveSystemAppearance(std::make_shared<plat::FilePreferences>(), std::make_shared<plat::LiveProcessRunner>(),
-                           defaultTool()) {}
+                           defaultTool()) {
+    std::tie(desktop_, others_) = liveDesktopSettings();
+}
 
 LiveSystemAppearance::LiveSystemAppearance(std::shared_ptr<plat::Preferences> preferences,
-                                           std::shared_ptr<plat::ProcessRunner> runner, std::string tool)
-    : preferences_(std::move(preferences)), runner_(std::move(runner)), tool_(std::move(tool)) {}
+                                           std::shared_ptr<plat::ProcessRunner> runner, std::string tool,
+                                           DesktopSettings desktop, DesktopSettings others)
+    : preferences_(std::move(preferences)),
+      runner_(std::move(runner)),
+      tool_(std::move(tool)),
+      desktop_(std::move(desktop)),
+      others_(std::move(others)) {}
+
+std::pair<LiveSystemAppearance::DesktopSettings, LiveSystemAppearance::DesktopSettings>
+LiveSystemAppearance::liveDesktopSettings() {
+    std::shared_ptr<plat::DesktopLookSetting> gnome = std::make_shared<plat::GnomeColourScheme>();
+    std::shared_ptr<plat::DesktopLookSetting> kde = std::make_shared<plat::KdeColourScheme>();
+    std::shared_ptr<plat::DesktopLookSetting> xsettings = std::make_shared<plat::XSettingsThemeName>();
+    if (plat::currentDesktopIsGnomeLike()) return {{gnome}, {kde, xsettings}};
+    if (plat::currentDesktopIsKde()) return {{kde}, {gnome, xsettings}};
+    return {{xsettings}, {gnome, kde}};
+}
 
 std::string LiveSystemAppearance::defaultTool() {
     return plat::companionProgram("fremo-osascript", FREMO_BUILT_OSASCRIPT);
@@ -62,10 +83,16 @@ SystemAppearanceSetting LiveSystemAppearance::setting() {
     return SystemAppearanceSetting::fixed(current());
 }
 
-plat::PlistValue LiveSystemAppearance::journalValue(const SystemAppearanceSetting& setting) {
+plat::PlistValue LiveSystemAppearance::journalValue(const SystemAppearanceSetting& setting,
+                                                   const DesktopValues& desktop) {
     plat::PlistDict dict;
     dict[styleKey] = plat::PlistValue(std::string(setting.appearance() == Appearance::dark ? "Dark" : "Light"));
     dict[automaticKey] = plat::PlistValue(setting.isAutomatic());
+    if (!desktop.empty()) {
+        plat::PlistDict values;
+        for (const auto& [name, value] : desktop) values[name] = plat::PlistValue(value);
+        dict[desktopValuesKey] = plat::PlistValue(std::move(values));
+    }
     return plat::PlistValue(std::move(dict));
 }
 
@@ -82,25 +109,67 @@ std::optional<SystemAppearanceSetting> LiveSystemAppearance::journalSetting(cons
     return *isAutomatic ? SystemAppearanceSetting::automatic(appearance) : SystemAppearanceSetting::fixed(appearance);
 }
 
+LiveSystemAppearance::DesktopValues LiveSystemAppearance::journalDesktopValues(const plat::PlistValue& value) {
+    DesktopValues values;
+    const plat::PlistDict* dict = value.asDict();
+    if (!dict) return values;
+    auto desktop = dict->find(desktopValuesKey);
+    const plat::PlistDict* entries = desktop == dict->end() ? nullptr : desktop->second.asDict();
+    if (!entries) return values;
+    for (const auto& [name, entry] : *entries)
+        if (const std::string* text = entry.asString()) values[name] = *text;
+    return values;
+}
+
+std::optional<LiveSystemAppearance::DesktopValues> LiveSystemAppearance::journalledDesktopValues() {
+    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+    const auto journal = PendingAppearanceRestores::read();
+    const auto entry = journal.find(PendingAppearanceRestores::desktopKey);
+    if (entry == journal.end()) return std::nullopt;
+    return entry->second ? journalDesktopValues(*entry->second) : DesktopValues{};
+}
+
+void LiveSystemAppearance::removeJournalEntry() {
+    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
+    auto journal = PendingAppearanceRestores::read();
+    if (journal.erase(PendingAppearanceRestores::desktopKey)) PendingAppearanceRestores::write(journal);
+}
+
 void LiveSystemAppearance::set(Appearance appearance) {
+    DesktopValues journalled;
     {
         std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
         auto journal = PendingAppearanceRestores::read();
-        if (!journal.count(PendingAppearanceRestores::desktopKey)) {
-            journal[PendingAppearanceRestores::desktopKey] = journalValue(setting());
+        auto entry = journal.find(PendingAppearanceRestores::desktopKey);
+        if (entry == journal.end()) {
+            for (const auto& setting : desktop_)
+                if (auto value = setting->read()) journalled[setting->name()] = *value;
+            journal[PendingAppearanceRestores::desktopKey] = journalValue(setting(), journalled);
             PendingAppearanceRestores::write(journal);
+        } else if (entry->second) {
+            journalled = journalDesktopValues(*entry->second);
         }
     }
     preferences_->setGlobalValue(automaticKey, std::nullopt);
     preferences_->globalSynchronize();
     setDarkMode(appearance == Appearance::dark);
+    // Only the settings whose values are journalled are changed: only they can be put back.
+    std::optional<std::string> failure;
+    for (const auto& setting : desktop_) {
+        if (!journalled.count(setting->name())) continue;
+        try {
+            setting->write(appearance == Appearance::dark);
+        } catch (const std::exception& e) {
+            if (!failure) failure = e.what();
+        }
+    }
+    if (failure) throw FremoRunError(*failure);
 }
 
 void LiveSystemAppearance::restore(const SystemAppearanceSetting& setting) {
     putBack(setting);
-    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
-    auto journal = PendingAppearanceRestores::read();
-    if (journal.erase(PendingAppearanceRestores::desktopKey)) PendingAppearanceRestores::write(journal);
+    if (const auto values = journalledDesktopValues()) putBackDesktop(*values);
+    removeJournalEntry();
 }
 
 void LiveSystemAppearance::putBack(const SystemAppearanceSetting& setting) {
@@ -115,6 +184,24 @@ void LiveSystemAppearance::putBack(const SystemAppearanceSetting& setting) {
     preferences_->globalSynchronize();
 }
 
+void LiveSystemAppearance::putBackDesktop(const DesktopValues& values) {
+    std::optional<std::string> failure;
+    for (const auto& [name, value] : values) {
+        for (const DesktopSettings* settings : {&desktop_, &others_}) {
+            auto setting = std::find_if(settings->begin(), settings->end(),
+                                        [&name = name](const auto& s) { return s->name() == name; });
+            if (setting == settings->end()) continue;
+            try {
+                (*setting)->restore(value);
+            } catch (const std::exception& e) {
+                if (!failure) failure = e.what();
+            }
+            break;
+        }
+    }
+    if (failure) throw FremoRunError(*failure);
+}
+
 void LiveSystemAppearance::replayPendingRestore() {
     std::optional<plat::PlistValue> pending;
     {
@@ -127,12 +214,11 @@ void LiveSystemAppearance::replayPendingRestore() {
     auto setting = pending ? journalSetting(*pending) : std::nullopt;
     try {
         if (setting) putBack(*setting);
+        if (pending) putBackDesktop(journalDesktopValues(*pending));
     } catch (const std::exception&) {
         return;  // the entry stays; the next ports try again
     }
-    std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
-    auto journal = PendingAppearanceRestores::read();
-    if (journal.erase(PendingAppearanceRestores::desktopKey)) PendingAppearanceRestores::write(journal);
+    removeJournalEntry();
 }
 
 void LiveSystemAppearance::setDarkMode(bool dark) {

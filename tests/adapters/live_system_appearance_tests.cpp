@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "adapters/live_app_launcher.hpp"
 
@@ -178,6 +180,120 @@ TEST_F(AppearanceTest, APendingEntryIsPutBackOnceByTheReplay) {
     EXPECT_FALSE(std::filesystem::exists(Journal::file()));
 }
 
+// A desktop setting that keeps its value in memory and logs what is done to it.
+class FakeDesktopSetting final : public plat::DesktopLookSetting {
+public:
+    FakeDesktopSetting(std::string name, std::optional<std::string> value, std::vector<std::string>& log)
+        : value(std::move(value)), name_(std::move(name)), log_(log) {}
+    std::string name() const override { return name_; }
+    std::optional<std::string> read() override { return value; }
+    void write(bool dark) override {
+        log_.push_back(name_ + (dark ? " dark" : " light"));
+        if (onWrite) onWrite();
+        if (failure) throw std::runtime_error(*failure);
+        value = dark ? "dark-scheme" : "light-scheme";
+    }
+    void restore(const std::string& previous) override {
+        log_.push_back(name_ + " back to " + previous);
+        if (failure) throw std::runtime_error(*failure);
+        value = previous;
+    }
+    std::optional<std::string> value;
+    std::optional<std::string> failure;
+    std::function<void()> onWrite;
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+struct DesktopAppearanceTest : AppearanceTest {
+    std::vector<std::string> log;
+    std::shared_ptr<FakeDesktopSetting> scheme = std::make_shared<FakeDesktopSetting>("scheme", "user-scheme", log);
+    std::shared_ptr<FakeDesktopSetting> absent = std::make_shared<FakeDesktopSetting>("absent", std::nullopt, log);
+    std::shared_ptr<FakeDesktopSetting> other = std::make_shared<FakeDesktopSetting>("other", "other-value", log);
+    LiveSystemAppearance desktop{preferences, runner, "/tools/osascript", {scheme, absent}, {other}};
+
+    static LiveSystemAppearance::DesktopValues journalled() {
+        const auto journal = PendingAppearanceRestores::read();
+        const auto entry = journal.find(PendingAppearanceRestores::desktopKey);
+        if (entry == journal.end() || !entry->second) return {{"(no entry)", ""}};
+        return LiveSystemAppearance::journalDesktopValues(*entry->second);
+    }
+};
+
+// The desktop's own settings are journalled with the setting before anything changes, switched after the dark-mode
+// tool on every switch, and put back to the journalled values; a setting this desktop does not have is left alone.
+TEST_F(DesktopAppearanceTest, TheDesktopsSettingsAreJournalledSwitchedAndPutBack) {
+    runner->onRun = [&] { log.push_back("tool"); };
+    scheme->onWrite = [&] {
+        EXPECT_EQ(journalled(), (LiveSystemAppearance::DesktopValues{{"scheme", "user-scheme"}}));
+    };
+    desktop.set(Appearance::dark);
+    EXPECT_EQ(scheme->value, "dark-scheme");
+    desktop.set(Appearance::light);
+    EXPECT_EQ(scheme->value, "light-scheme");
+    EXPECT_EQ(journalled(), (LiveSystemAppearance::DesktopValues{{"scheme", "user-scheme"}})) << "the first value";
+    desktop.restore(SystemAppearanceSetting::fixed(Appearance::light));
+    EXPECT_EQ(scheme->value, "user-scheme");
+    EXPECT_EQ(log, (std::vector<std::string>{"tool", "scheme dark", "tool", "scheme light", "tool",
+                                             "scheme back to user-scheme"}));
+    EXPECT_FALSE(std::filesystem::exists(PendingAppearanceRestores::file()));
+}
+
+// A setting that cannot be switched fails the switch, after the dark-mode tool and the other settings were
+// switched; its value is put back all the same at the end.
+TEST_F(DesktopAppearanceTest, ASettingThatCannotBeSwitchedFailsTheSwitch) {
+    auto second = std::make_shared<FakeDesktopSetting>("second", "second-value", log);
+    LiveSystemAppearance both{preferences, runner, "/tools/osascript", {scheme, second}};
+    runner->onRun = [&] { log.push_back("tool"); };
+    scheme->failure = "could not set the scheme: no store";
+    try {
+        both.set(Appearance::dark);
+        FAIL() << "no failure";
+    } catch (const FremoRunError& e) {
+        EXPECT_EQ(e.message(), "could not set the scheme: no store");
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"tool", "scheme dark", "second dark"}));
+    EXPECT_EQ(preferences->copyGlobalValue("AppleInterfaceStyle"), std::nullopt) << "the fake tool wrote nothing";
+    EXPECT_EQ(second->value, "dark-scheme");
+
+    // A restore that fails keeps the journal's entry for the next ports; one that works removes it.
+    EXPECT_THROW(both.restore(SystemAppearanceSetting::fixed(Appearance::light)), FremoRunError);
+    EXPECT_EQ(second->value, "second-value") << "the others are put back all the same";
+    EXPECT_EQ(journalled(), (LiveSystemAppearance::DesktopValues{{"scheme", "user-scheme"}, {"second", "second-value"}}));
+    scheme->failure.reset();
+    both.restore(SystemAppearanceSetting::fixed(Appearance::light));
+    EXPECT_EQ(scheme->value, "user-scheme");
+    EXPECT_FALSE(std::filesystem::exists(PendingAppearanceRestores::file()));
+}
+
+// A run that died with the desktop switched: the next ports put back the journalled values, also those of a
+// desktop that is not this one (the run died on another), and a setting not in the journal is left alone.
+TEST_F(DesktopAppearanceTest, TheReplayPutsBackTheJournalledValues) {
+    using Journal = PendingAppearanceRestores;
+    scheme->value = "dark-scheme";
+    other->value = "dark-other";
+    Journal::write({{Journal::desktopKey,
+                     LiveSystemAppearance::journalValue(SystemAppearanceSetting::fixed(Appearance::light),
+                                                        {{"scheme", "user-scheme"}, {"other", "other-value"},
+                                                         {"gone", "x"}})}});
+    desktop.replayPendingRestore();
+    EXPECT_EQ(scheme->value, "user-scheme");
+    EXPECT_EQ(other->value, "other-value");
+    EXPECT_EQ(absent->value, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(Journal::file()));
+
+    // An entry from before the desktop's settings were journalled puts back the setting alone.
+    log.clear();
+    runner->calls.clear();
+    Journal::write({{Journal::desktopKey,
+                     LiveSystemAppearance::journalValue(SystemAppearanceSetting::fixed(Appearance::dark))}});
+    desktop.replayPendingRestore();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(runner->calls, (std::vector<std::string>{"/tools/osascript", "-e", dark}));
+}
+
 TEST(LiveSystemAppearanceJournal, SettingsReadBackAsWritten) {
     for (auto setting :
          {SystemAppearanceSetting::fixed(Appearance::light), SystemAppearanceSetting::fixed(Appearance::dark),
@@ -188,11 +304,24 @@ TEST(LiveSystemAppearanceJournal, SettingsReadBackAsWritten) {
     EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue(odd)));
     EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue(plat::PlistDict{})));
     EXPECT_FALSE(LiveSystemAppearance::journalSetting(PlistValue("")));
+
+    const LiveSystemAppearance::DesktopValues values{{"org.gnome.desktop.interface color-scheme", "default"},
+                                                     {"XSETTINGS Net/ThemeName", ""}};
+    const auto dark = SystemAppearanceSetting::automatic(Appearance::dark);
+    const PlistValue entry = LiveSystemAppearance::journalValue(dark, values);
+    EXPECT_EQ(LiveSystemAppearance::journalSetting(entry), dark);
+    EXPECT_EQ(LiveSystemAppearance::journalDesktopValues(entry), values);
+    EXPECT_EQ(LiveSystemAppearance::journalDesktopValues(LiveSystemAppearance::journalValue(dark)),
+              LiveSystemAppearance::DesktopValues{});
+    EXPECT_EQ(LiveSystemAppearance::journalDesktopValues(PlistValue("")), LiveSystemAppearance::DesktopValues{});
 }
 
 TEST(LiveSystemAppearanceIntegration, TheDarkModeToolSwitchesTheGlobalStyle) {
     testing::TempHome home;
-    LiveSystemAppearance live;
+    // The real tool on the global preferences in the test's folder; none of the desktop's own settings, which
+    // belong to whatever desktop runs the test (the desktop tests switch those of the test desktop).
+    LiveSystemAppearance live(std::make_shared<plat::FilePreferences>(), std::make_shared<plat::LiveProcessRunner>(),
+                              LiveSystemAppearance::defaultTool());
     EXPECT_EQ(live.setting(), SystemAppearanceSetting::fixed(Appearance::light));
     live.set(Appearance::dark);
     EXPECT_EQ(live.current(), Appearance::dark);

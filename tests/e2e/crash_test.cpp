@@ -141,10 +141,13 @@ TEST_F(CrashedRun, TheNextRunPutsTheDemosPreferenceBack) {
 }
 
 // A run that dies while it has turned a light desktop dark for its dark shots: the next run's ports put the
-// desktop back to light, so later runs see the desktop as the user left it.
+// desktop back to light, its own setting too (the XSETTINGS theme name, or GNOME's colour scheme on the desktop with
+// portals), so later runs see the desktop as the user left it.
 TEST_F(CrashedRun, TheNextRunPutsTheDesktopsAppearanceBack) {
     const plat::PlistDict before{{"AppleInterfaceStyleSwitchesAutomatically", plat::PlistValue(true)}};
     sandbox_->setGlobalPreferences(before);
+    const auto lookBefore = desktopLook();
+    ASSERT_FALSE(lookBefore.empty()) << "the test desktop has no setting of its own";
     sandbox_->script("app \"" + demoBundle() +
                      "\"\n"
                      "appearance dark\n"
@@ -163,10 +166,15 @@ TEST_F(CrashedRun, TheNextRunPutsTheDesktopsAppearanceBack) {
     EXPECT_TRUE(darkened.at("AppleInterfaceStyle") == plat::PlistValue("Dark"));
     EXPECT_FALSE(darkened.count("AppleInterfaceStyleSwitchesAutomatically"));
     EXPECT_EQ(PendingAppearanceRestores::read().count(PendingAppearanceRestores::desktopKey), 1u);
+    std::map<std::string, std::string> dark;
+    for (const auto& [name, value] : lookBefore)
+        dark[name] = name.rfind("XSETTINGS", 0) == 0 ? "Adwaita-dark" : "prefer-dark";
+    EXPECT_EQ(desktopLook(), dark) << "the killed run left the desktop dark";
 
     const RunnerPorts ports = liveRunnerPorts(std::make_shared<StopSignal>());
     EXPECT_EQ(ports.systemAppearance->setting(), SystemAppearanceSetting::automatic(Appearance::light));
     EXPECT_TRUE(sandbox_->globalPreferences() == before);
+    EXPECT_EQ(desktopLook(), lookBefore);
     EXPECT_FALSE(std::filesystem::exists(sandbox_->journalFile())) << "the demo's entry and the desktop's are gone";
     endOrphanedDemos();
 }

@@ -14,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "adapters/live_system_appearance.hpp"
 #include "core/language/parser.hpp"
+#include "platform/system/desktop_look.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/processes.hpp"
 
 extern char** environ;
 
@@ -86,6 +89,13 @@ Sandbox::Sandbox() {
     root_ = pattern;
     for (const char* sub : {"home", "config", "data", "cache", "tmp", "project"}) fs::create_directories(root_ + "/" + sub);
     const std::string values[] = {root_ + "/home", configFolder(), dataFolder(), root_ + "/cache", temporaryFolder()};
+    // GNOME's settings store belongs to the desktop: its service, started for the desktop, keeps it in the desktop's
+    // configuration folder, where programs here must read it too.
+    if (const char* desktopConfig = std::getenv("XDG_CONFIG_HOME"); desktopConfig && *desktopConfig == '/') {
+        std::error_code ignored;
+        fs::create_directories(std::string(desktopConfig) + "/dconf", ignored);
+        fs::create_directory_symlink(std::string(desktopConfig) + "/dconf", configFolder() + "/dconf", ignored);
+    }
     for (std::size_t i = 0; i < std::size(redirectedVariables); ++i) {
         const char* name = redirectedVariables[i];
         const char* old = std::getenv(name);
@@ -329,8 +339,37 @@ private:
 
 }  // namespace
 
+class ObservedSystemAppearance final : public SystemAppearance {
+public:
+    ObservedSystemAppearance(std::shared_ptr<SystemAppearance> live, std::shared_ptr<Observations> seen)
+        : live_(std::move(live)), seen_(std::move(seen)) {}
+    Appearance current() override { return live_->current(); }
+    SystemAppearanceSetting setting() override { return live_->setting(); }
+    void set(Appearance appearance) override {
+        live_->set(appearance);
+        auto look = desktopLook();
+        if (plat::currentDesktopIsGnomeLike()) {
+            // The portal follows GNOME's setting when it hears of the change.
+            const std::uint32_t expected = appearance == Appearance::dark ? 1 : 2;
+            std::optional<std::uint32_t> answer;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((answer = desktopPortalColourScheme()) != expected && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            look["portal color-scheme"] = answer ? std::to_string(*answer) : "none";
+        }
+        std::lock_guard<std::mutex> guard(seen_->mutex);
+        seen_->desktopSwitches.emplace_back(appearance, std::move(look));
+    }
+    void restore(const SystemAppearanceSetting& setting) override { live_->restore(setting); }
+
+private:
+    std::shared_ptr<SystemAppearance> live_;
+    std::shared_ptr<Observations> seen_;
+};
+
 RunnerPorts observed(const RunnerPorts& ports, const std::shared_ptr<Observations>& observations) {
     RunnerPorts out = ports;
+    out.systemAppearance = std::make_shared<ObservedSystemAppearance>(ports.systemAppearance, observations);
     out.launcher = std::make_shared<ObservedLauncher>(ports.launcher, observations);
     out.windows = std::make_shared<ObservedWindows>(ports.windows, observations);
     out.capturer = std::make_shared<ObservedCapturer>(ports.capturer, ports.windows, observations);
@@ -422,7 +461,27 @@ bool Program::wrap(const Sandbox& sandbox) const {
     return true;
 }
 
-Baseline Baseline::of(const Sandbox& sandbox) { return {sandbox.demoPreferences(), sandbox.globalPreferences()}; }
+std::map<std::string, std::string> desktopLook() {
+    std::map<std::string, std::string> look;
+    for (const auto& setting : LiveSystemAppearance::liveDesktopSettings().first)
+        if (auto value = setting->read()) look[setting->name()] = *value;
+    return look;
+}
+
+std::optional<std::uint32_t> desktopPortalColourScheme() {
+    const plat::ToolOutcome answer = plat::runTool(
+        "/usr/bin/dbus-send", {"--session", "--print-reply", "--reply-timeout=20000",
+                               "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                               "org.freedesktop.portal.Settings.Read", "string:org.freedesktop.appearance",
+                               "string:color-scheme"});
+    const auto at = answer.standardOutput.find("uint32 ");
+    if (answer.exitStatus != 0 || at == std::string::npos) return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul(answer.standardOutput.substr(at + 7)));
+}
+
+Baseline Baseline::of(const Sandbox& sandbox) {
+    return {sandbox.demoPreferences(), sandbox.globalPreferences(), e2e::desktopLook()};
+}
 
 void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std::vector<int>& allowed) {
     std::vector<int> left;
@@ -440,6 +499,7 @@ void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std
     EXPECT_TRUE(sandbox.globalPreferences() == baseline.globalPreferences)
         << "the desktop's preferences are not back:\n"
         << plat::serializePlist(plat::PlistValue(sandbox.globalPreferences()));
+    EXPECT_EQ(e2e::desktopLook(), baseline.desktopLook) << "the desktop's own settings are not back";
 }
 
 // A demo started beside the run

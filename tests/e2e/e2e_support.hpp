@@ -123,11 +123,14 @@ struct Observations {
     std::vector<std::optional<Frame>> framesAtScreenCaptures;
     // The positions the menu bar icon was clicked at.
     std::vector<std::optional<Point2>> menuBarClicks;
+    // After each switch of the whole desktop: the appearance it was switched to, and the desktop's own settings then
+    // (on a GNOME-like desktop also "portal color-scheme": what the desktop's portal answered once it followed).
+    std::vector<std::pair<Appearance, std::map<std::string, std::string>>> desktopSwitches;
     std::int32_t lastPid = 0;
 };
 
-// Wraps the launcher, the window locator, the capturer and the UI driver of `ports` so that `observations`
-// sees their calls; every call still reaches the live port.
+// Wraps the launcher, the window locator, the capturer, the UI driver and the system appearance of `ports` so that
+// `observations` sees their calls; every call still reaches the live port.
 RunnerPorts observed(const RunnerPorts& ports, const std::shared_ptr<Observations>& observations);
 
 // A picture file read back: its kind by signature and its pixels.
@@ -167,15 +170,24 @@ struct Program {
     std::vector<int> running() const;
 };
 
+// The desktop's own light-or-dark settings (GNOME's colour scheme on the desktop with portals, the XSETTINGS theme
+// name on the plain test desktop), by name.
+std::map<std::string, std::string> desktopLook();
+
+// What the desktop's settings portal (on the desktop's session bus) answers for org.freedesktop.appearance
+// color-scheme; none when no portal answers.
+std::optional<std::uint32_t> desktopPortalColourScheme();
+
 // What a run must leave as it found it.
 struct Baseline {
     plat::PlistDict demoPreferences;
     plat::PlistDict globalPreferences;
+    std::map<std::string, std::string> desktopLook;
     static Baseline of(const Sandbox& sandbox);
 };
 
 // Expects that no demo process runs (other than `allowed`), no "fremo-" temporary folder and no journal file are
-// left, and the demo's and the desktop's preferences are back to the baseline.
+// left, and the demo's and the desktop's preferences and the desktop's own settings are back to the baseline.
 void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std::vector<int>& allowed = {});
 
 // A demo application started by a test beside the run (not through the runner), ended with the object.

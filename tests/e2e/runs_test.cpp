@@ -13,6 +13,7 @@
 #include "adapters/live_runner_ports.hpp"
 #include "adapters/live_window_locator.hpp"
 #include "core/runner/runner.hpp"
+#include "platform/system/desktop_look.hpp"
 #include "platform/system/preferences.hpp"
 #include "tests/e2e/e2e_support.hpp"
 
@@ -604,6 +605,38 @@ INSTANTIATE_TEST_SUITE_P(Waits, StopDuringAWait,
                                            StopCase{"Label", "wait for \"Never shown\" up to 30 seconds",
                                                     "wait for \"Never shown\""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// Switching the whole desktop changes the desktop's own setting as its programs read it, for each appearance in
+// turn, and puts it back after the run (run() checks): on the plain test desktop the XSETTINGS theme name, on the
+// desktop with portals GNOME's colour scheme, which the desktop's own settings portal then answers too.
+TEST_F(EndToEnd, SwitchingTheDesktopChangesItsOwnSettingAndPutsItBack) {
+    const bool gnome = plat::currentDesktopIsGnomeLike();
+    const std::string name = gnome ? "org.gnome.desktop.interface color-scheme" : "XSETTINGS Net/ThemeName";
+    const auto before = desktopLook();
+    ASSERT_EQ(before.count(name), 1u) << "the test desktop has no " << name;
+    const RunReport report = run(sandbox_->script(app() +
+                                                  "switch mac appearance\n"
+                                                  "save to shots\n"
+                                                  "wait for window up to 20 seconds\n"
+                                                  "\nshot plain\n"
+                                                  "capture window\n"));
+    ASSERT_EQ(report.results.size(), 2u);
+    for (const ShotResult& result : report.results) EXPECT_FALSE(result.failure) << *result.failure;
+    using Look = std::map<std::string, std::string>;
+    std::vector<std::pair<Appearance, Look>> expected{{Appearance::light, {{name, "Adwaita"}}},
+                                                      {Appearance::dark, {{name, "Adwaita-dark"}}}};
+    if (gnome) {
+        expected = {{Appearance::light, {{name, "prefer-light"}, {"portal color-scheme", "2"}}},
+                    {Appearance::dark, {{name, "prefer-dark"}, {"portal color-scheme", "1"}}}};
+    }
+    EXPECT_EQ(seen_->desktopSwitches, expected);
+    EXPECT_EQ(desktopLook(), before);
+    if (gnome) {
+        const std::map<std::string, std::uint32_t> portalValue{{"default", 0}, {"prefer-dark", 1}, {"prefer-light", 2}};
+        EXPECT_EQ(desktopPortalColourScheme(), portalValue.at(before.at(name))) << "the portal follows it back";
+    }
+}
 
 }  // namespace
 }  // namespace fremo::e2e

@@ -3,7 +3,8 @@
 //   fremo-desktop-furniture --menubar [--height PX]
 //       A strip across the top of the primary monitor titled "Menubar" (a dock window that reserves its
 //       height), hosting an XEmbed system tray: tray icons dock into the strip from its right end, left to right
-//       in docking order.
+//       in docking order. It is also the desktop's settings manager (XSETTINGS) when no other one runs: it
+//       publishes the theme name Net/ThemeName "Adwaita" and nothing else.
 //   fremo-desktop-furniture --wallpaper [--colour RRGGBB]
 //       A desktop-type window titled "Wallpaper-1" covering the whole screen in one flat colour. The test desktop
 //       runs this mode from a copy of the program inside a "Dock.app" bundle.
@@ -184,6 +185,7 @@ public:
         mapManaged(dpy, strip_);
         XMoveWindow(dpy, strip_, screen.x, screen.y);
         acquireTraySelection();
+        acquireSettingsSelection();
         XSync(dpy, False);
     }
 
@@ -208,15 +210,51 @@ private:
         VisualID visual = XVisualIDFromVisual(DefaultVisual(dpy_, DefaultScreen(dpy_)));
         setCardinals(dpy_, strip_, "_NET_SYSTEM_TRAY_VISUAL", XA_VISUALID, {static_cast<long>(visual)});
         XSetSelectionOwner(dpy_, traySelection_, strip_, CurrentTime);
+        announceManager(traySelection_, strip_);
+    }
+
+    // Announces a new owner of a manager selection to the clients that wait for one.
+    void announceManager(Atom selection, Window owner) {
         XClientMessageEvent ev{};
         ev.type = ClientMessage;
         ev.window = DefaultRootWindow(dpy_);
         ev.message_type = atom(dpy_, "MANAGER");
         ev.format = 32;
         ev.data.l[0] = CurrentTime;
-        ev.data.l[1] = static_cast<long>(traySelection_);
-        ev.data.l[2] = static_cast<long>(strip_);
+        ev.data.l[1] = static_cast<long>(selection);
+        ev.data.l[2] = static_cast<long>(owner);
         XSendEvent(dpy_, DefaultRootWindow(dpy_), False, StructureNotifyMask, reinterpret_cast<XEvent*>(&ev));
+    }
+
+    // The settings manager: a window of its own holds the selection and the settings (little-endian, serial 0,
+    // one string setting).
+    void acquireSettingsSelection() {
+        const std::string name = "_XSETTINGS_S" + std::to_string(DefaultScreen(dpy_));
+        const Atom selection = atom(dpy_, name.c_str());
+        if (XGetSelectionOwner(dpy_, selection) != None) return;
+        settings_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), -1, -1, 1, 1, 0, 0, 0);
+        const std::string key = "Net/ThemeName", theme = "Adwaita";
+        std::string block(4, '\0');
+        const auto number = [&block](unsigned long value, int size) {
+            for (int i = 0; i < size; ++i) block.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        };
+        const auto pad = [&block](std::size_t n) { block.append((4 - n % 4) % 4, '\0'); };
+        number(0, 4);  // serial
+        number(1, 4);  // one setting
+        block.push_back(1);  // a string
+        block.push_back(0);
+        number(key.size(), 2);
+        block += key;
+        pad(key.size());
+        number(0, 4);  // last changed at serial 0
+        number(theme.size(), 4);
+        block += theme;
+        pad(theme.size());
+        const Atom property = atom(dpy_, "_XSETTINGS_SETTINGS");
+        XChangeProperty(dpy_, settings_, property, property, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size()));
+        XSetSelectionOwner(dpy_, selection, settings_, CurrentTime);
+        if (XGetSelectionOwner(dpy_, selection) == settings_) announceManager(selection, settings_);
     }
 
     void handle(const XEvent& ev) {
@@ -276,6 +314,7 @@ private:
     int height_;
     int width_ = 0;
     Window strip_ = None;
+    Window settings_ = None;
     Atom traySelection_ = None;
     Atom opcode_ = None;
     std::vector<Window> icons_;
