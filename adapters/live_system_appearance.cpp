@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "adapters/live_app_launcher.hpp"
@@ -159,12 +160,15 @@ void LiveSystemAppearance::set(Appearance appearance) {
         if (!journalled.count(setting->name())) continue;
         try {
             setting->write(appearance == Appearance::dark);
+            notices_.push_back("the desktop's " + setting->name() + " is now " + setting->read().value_or("unset"));
         } catch (const std::exception& e) {
             if (!failure) failure = e.what();
         }
     }
     if (failure) throw FremoRunError(*failure);
 }
+
+std::vector<std::string> LiveSystemAppearance::takeNotices() { return std::exchange(notices_, {}); }
 
 void LiveSystemAppearance::restore(const SystemAppearanceSetting& setting) {
     putBack(setting);
@@ -193,6 +197,7 @@ void LiveSystemAppearance::putBackDesktop(const DesktopValues& values) {
             if (setting == settings->end()) continue;
             try {
                 (*setting)->restore(value);
+                notices_.push_back("the desktop's " + name + " is back to " + value);
             } catch (const std::exception& e) {
                 if (!failure) failure = e.what();
             }
@@ -216,8 +221,10 @@ void LiveSystemAppearance::replayPendingRestore() {
         if (setting) putBack(*setting);
         if (pending) putBackDesktop(journalDesktopValues(*pending));
     } catch (const std::exception&) {
+        notices_.clear();
         return;  // the entry stays; the next ports try again
     }
+    notices_.clear();  // no run to tell
     removeJournalEntry();
 }
 

@@ -41,6 +41,8 @@ public:
     // Puts the setting back, and the desktop's own settings to their journalled values; when that worked, removes
     // the journal's entry.
     void restore(const SystemAppearanceSetting& setting) override;
+    // Each desktop setting a switch changed, with its new value, and each one a restore put back, with its value.
+    std::vector<std::string> takeNotices() override;
 
     // Puts back the desktop setting the journal still holds (an earlier run died before restoring it). Called
     // where the run ports are built, after the launcher. Nothing fails: an entry that cannot be put back now
@@ -78,6 +80,7 @@ private:
     std::string tool_;
     DesktopSettings desktop_;
     DesktopSettings others_;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace fremo

@@ -13,6 +13,14 @@ constexpr double settleAfterSwitch = 2;
 
 std::string appearanceName(Appearance appearance) { return std::string(rawValue(appearance)); }
 
+// What the last switch or restore of the desktop's appearance changed, for the run log.
+void logAppearanceNotices(const RunnerPorts& ports, RunnerLog& log) {
+    try {
+        for (const std::string& notice : ports.systemAppearance->takeNotices()) logLine(log, notice);
+    } catch (...) {
+    }
+}
+
 // Logs the nothing-to-run line and returns true when the run has nothing to do.
 bool nothingToRun(const RunOptions& options, const std::vector<const Shot*>& shots,
                   const std::vector<Appearance>& unionList, const std::vector<Appearance>& narrowed,
@@ -103,6 +111,7 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
                     logLine(log, "failed: could not switch the desktop to dark: " + currentErrorText() +
                                      "; dark shots will look light");
                 }
+                logAppearanceNotices(ports, log);
                 if (darkened) ports.clock->sleep(settleAfterSwitch);
             }
         } catch (...) {
@@ -120,10 +129,12 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
                     logLine(log, "switching the desktop to " + name);
                     try {
                         ports.systemAppearance->set(appearance);
+                        logAppearanceNotices(ports, log);
                     } catch (...) {
                         const std::string message =
                             "could not switch the desktop to " + name + ": " + currentErrorText();
                         logLine(log, "failed: " + message);
+                        logAppearanceNotices(ports, log);
                         for (const Shot* shot : appearanceShots) {
                             ShotResult result;
                             result.shotName = shot->name;
@@ -146,6 +157,7 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
                 ports.systemAppearance->restore(*remembered);
             } catch (...) {
             }
+            logAppearanceNotices(ports, log);
         }
         if (pointer) {
             try {

@@ -135,6 +135,8 @@ KdeColourScheme::KdeColourScheme(std::string tool)
     : tool_(tool.empty() ? findProgram("plasma-apply-colorscheme") : std::move(tool)) {}
 
 std::optional<std::string> KdeColourScheme::read() {
+    // Without the tool this is no Plasma desktop (a KWin session alone, say): it has no colour scheme to switch.
+    if (tool_.empty()) return std::nullopt;
     const auto text = readFileBounded(configHomeFolder() + "/kdeglobals", 1u << 20);
     return text ? kdeColourSchemeOf(*text).value_or("BreezeLight") : "BreezeLight";
 }
@@ -144,7 +146,7 @@ void KdeColourScheme::write(bool dark) { apply(dark ? "BreezeDark" : "BreezeLigh
 void KdeColourScheme::restore(const std::string& value) { apply(value); }
 
 void KdeColourScheme::apply(const std::string& scheme) {
-    if (tool_.empty()) throw std::runtime_error("plasma-apply-colorscheme is not installed");
+    if (tool_.empty()) throw std::runtime_error("plasma-apply-colorscheme is not installed");  // asked to put back
     const ToolOutcome outcome = run(tool_, {scheme});
     // Applying the scheme that is already set is no failure, whatever the tool's status says.
     if (outcome.exitStatus != 0 && read() != scheme)

@@ -48,7 +48,8 @@ private:
 };
 
 // KDE Plasma's colour scheme: read from the ColorScheme key of the [General] group of kdeglobals in the
-// configuration folder (BreezeLight when it is not set), applied with plasma-apply-colorscheme. Present on KDE.
+// configuration folder (BreezeLight when it is not set), applied with plasma-apply-colorscheme; present where that
+// tool is (a KWin session without it is no Plasma desktop and has no colour scheme to switch).
 class KdeColourScheme final : public DesktopLookSetting {
 public:
     explicit KdeColourScheme(std::string tool = {});  // default: plasma-apply-colorscheme on PATH

@@ -239,6 +239,10 @@ TEST_F(DesktopAppearanceTest, TheDesktopsSettingsAreJournalledSwitchedAndPutBack
     EXPECT_EQ(log, (std::vector<std::string>{"tool", "scheme dark", "tool", "scheme light", "tool",
                                              "scheme back to user-scheme"}));
     EXPECT_FALSE(std::filesystem::exists(PendingAppearanceRestores::file()));
+    EXPECT_EQ(desktop.takeNotices(),
+              (std::vector<std::string>{"the desktop's scheme is now dark-scheme", "the desktop's scheme is now "
+                                        "light-scheme", "the desktop's scheme is back to user-scheme"}));
+    EXPECT_EQ(desktop.takeNotices(), std::vector<std::string>{}) << "each is handed out once";
 }
 
 // A setting that cannot be switched fails the switch, after the dark-mode tool and the other settings were
@@ -255,6 +259,7 @@ TEST_F(DesktopAppearanceTest, ASettingThatCannotBeSwitchedFailsTheSwitch) {
         EXPECT_EQ(e.message(), "could not set the scheme: no store");
     }
     EXPECT_EQ(log, (std::vector<std::string>{"tool", "scheme dark", "second dark"}));
+    EXPECT_EQ(both.takeNotices(), std::vector<std::string>{"the desktop's second is now dark-scheme"});
     EXPECT_EQ(preferences->copyGlobalValue("AppleInterfaceStyle"), std::nullopt) << "the fake tool wrote nothing";
     EXPECT_EQ(second->value, "dark-scheme");
 
@@ -283,6 +288,7 @@ TEST_F(DesktopAppearanceTest, TheReplayPutsBackTheJournalledValues) {
     EXPECT_EQ(other->value, "other-value");
     EXPECT_EQ(absent->value, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(Journal::file()));
+    EXPECT_EQ(desktop.takeNotices(), std::vector<std::string>{}) << "no run to tell";
 
     // An entry from before the desktop's settings were journalled puts back the setting alone.
     log.clear();

@@ -237,6 +237,7 @@ public:
         : live_(std::move(live)), seen_(std::move(seen)) {}
     LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment, Appearance appearance) override {
+        if (seen_->beforeLaunch) seen_->beforeLaunch(appearance);
         LaunchedProcess process = live_->launch(bundlePath, arguments, environment, appearance);
         std::lock_guard<std::mutex> guard(seen_->mutex);
         seen_->launches.push_back({process.pid, appearance, arguments, environment});
@@ -351,16 +352,19 @@ public:
         if (plat::currentDesktopIsGnomeLike()) {
             // The portal follows GNOME's setting when it hears of the change.
             const std::uint32_t expected = appearance == Appearance::dark ? 1 : 2;
-            std::optional<std::uint32_t> answer;
+            std::optional<std::uint32_t> answer = desktopPortalColourScheme();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while ((answer = desktopPortalColourScheme()) != expected && std::chrono::steady_clock::now() < deadline)
+            while (answer && *answer != expected && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            look["portal color-scheme"] = answer ? std::to_string(*answer) : "none";
+                answer = desktopPortalColourScheme();
+            }
+            if (answer) look["portal color-scheme"] = std::to_string(*answer);
         }
         std::lock_guard<std::mutex> guard(seen_->mutex);
         seen_->desktopSwitches.emplace_back(appearance, std::move(look));
     }
     void restore(const SystemAppearanceSetting& setting) override { live_->restore(setting); }
+    std::vector<std::string> takeNotices() override { return live_->takeNotices(); }
 
 private:
     std::shared_ptr<SystemAppearance> live_;
@@ -477,6 +481,14 @@ std::optional<std::uint32_t> desktopPortalColourScheme() {
     const auto at = answer.standardOutput.find("uint32 ");
     if (answer.exitStatus != 0 || at == std::string::npos) return std::nullopt;
     return static_cast<std::uint32_t>(std::stoul(answer.standardOutput.substr(at + 7)));
+}
+
+bool desktopOffersPortal() {
+    const plat::ToolOutcome answer =
+        plat::runTool("/usr/bin/dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListActivatableNames"});
+    return answer.exitStatus == 0 &&
+           answer.standardOutput.find("\"org.freedesktop.portal.Desktop\"") != std::string::npos;
 }
 
 Baseline Baseline::of(const Sandbox& sandbox) {

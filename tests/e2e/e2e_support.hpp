@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,8 @@ struct Observations {
     // (on a GNOME-like desktop also "portal color-scheme": what the desktop's portal answered once it followed).
     std::vector<std::pair<Appearance, std::map<std::string, std::string>>> desktopSwitches;
     std::int32_t lastPid = 0;
+    // Called before each launch with the launch's appearance (a test changing the desktop per pass); none: nothing.
+    std::function<void(Appearance)> beforeLaunch;
 };
 
 // Wraps the launcher, the window locator, the capturer, the UI driver and the system appearance of `ports` so that
@@ -177,6 +180,9 @@ std::map<std::string, std::string> desktopLook();
 // What the desktop's settings portal (on the desktop's session bus) answers for org.freedesktop.appearance
 // color-scheme; none when no portal answers.
 std::optional<std::uint32_t> desktopPortalColourScheme();
+
+// Whether the desktop's session bus starts the desktop portal when asked (the desktop with portals).
+bool desktopOffersPortal();
 
 // What a run must leave as it found it.
 struct Baseline {

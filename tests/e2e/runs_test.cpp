@@ -606,12 +606,12 @@ INSTANTIATE_TEST_SUITE_P(Waits, StopDuringAWait,
                                                     "wait for \"Never shown\""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 // Switching the whole desktop changes the desktop's own setting as its programs read it, for each appearance in
 // turn, and puts it back after the run (run() checks): on the plain test desktop the XSETTINGS theme name, on the
 // desktop with portals GNOME's colour scheme, which the desktop's own settings portal then answers too.
 TEST_F(EndToEnd, SwitchingTheDesktopChangesItsOwnSettingAndPutsItBack) {
     const bool gnome = plat::currentDesktopIsGnomeLike();
+    const bool portal = gnome && desktopPortalColourScheme();
     const std::string name = gnome ? "org.gnome.desktop.interface color-scheme" : "XSETTINGS Net/ThemeName";
     const auto before = desktopLook();
     ASSERT_EQ(before.count(name), 1u) << "the test desktop has no " << name;
@@ -627,12 +627,19 @@ TEST_F(EndToEnd, SwitchingTheDesktopChangesItsOwnSettingAndPutsItBack) {
     std::vector<std::pair<Appearance, Look>> expected{{Appearance::light, {{name, "Adwaita"}}},
                                                       {Appearance::dark, {{name, "Adwaita-dark"}}}};
     if (gnome) {
-        expected = {{Appearance::light, {{name, "prefer-light"}, {"portal color-scheme", "2"}}},
-                    {Appearance::dark, {{name, "prefer-dark"}, {"portal color-scheme", "1"}}}};
+        expected = {{Appearance::light, {{name, "prefer-light"}}}, {Appearance::dark, {{name, "prefer-dark"}}}};
+    }
+    if (portal) {
+        expected[0].second["portal color-scheme"] = "2";
+        expected[1].second["portal color-scheme"] = "1";
     }
     EXPECT_EQ(seen_->desktopSwitches, expected);
     EXPECT_EQ(desktopLook(), before);
-    if (gnome) {
+    // The run log says what was switched, and what it was put back to.
+    for (const auto& [appearance, look] : expected)
+        EXPECT_EQ(log_.count("the desktop's " + name + " is now " + look.at(name)), 1) << look.at(name);
+    EXPECT_EQ(log_.count("the desktop's " + name + " is back to " + before.at(name)), 1);
+    if (portal) {
         const std::map<std::string, std::uint32_t> portalValue{{"default", 0}, {"prefer-dark", 1}, {"prefer-light", 2}};
         EXPECT_EQ(desktopPortalColourScheme(), portalValue.at(before.at(name))) << "the portal follows it back";
     }

@@ -204,6 +204,9 @@ public:
     virtual void set(Appearance appearance) = 0;
     // Puts a remembered setting back. Throws.
     virtual void restore(const SystemAppearanceSetting& setting) = 0;
+    // What the switches and restores so far changed besides the Mac's own setting (the desktop's own settings), as
+    // lines for the run log, each handed out once. The runner asks after every switch and restore.
+    virtual std::vector<std::string> takeNotices() { return {}; }
 };
 
 // The run log. The runner calls it on its own thread, in the order of events, and expects it to return

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "core/language/parser.hpp"
 #include "core/language/text.hpp"
@@ -298,16 +299,23 @@ public:
         world_.record("set mac " + name);
         if (auto error = world_.failure("set " + name)) fail(*error);
         world_.mac = SystemAppearanceSetting::fixed(appearance);
+        note("the desktop's theme is now " + name);
     }
     void restore(const SystemAppearanceSetting& setting) override {
         world_.record(std::string("restore mac ") + (setting.isAutomatic() ? "automatic " : "") +
                       std::string(rawValue(setting.appearance())));
         if (auto error = world_.failure("restore")) fail(*error);
         world_.mac = setting;
+        note("the desktop's theme is back to " + std::string(rawValue(setting.appearance())));
     }
+    std::vector<std::string> takeNotices() override { return std::exchange(notices_, {}); }
 
 private:
+    void note(const std::string& notice) {
+        if (world_.desktopSaysWhatChanged) notices_.push_back(notice);
+    }
     FakeWorld& world_;
+    std::vector<std::string> notices_;
 };
 
 class RecordingLog : public RunnerLog {

@@ -68,6 +68,7 @@ public:
     std::function<void(FakeApp&, const LaunchCall&, int launchIndex)> onLaunch;  // shapes one launch
     std::map<std::string, std::string> failures;                   // operation key -> error text
     std::vector<std::string> launchNotices;                        // what the launcher says after its next launch
+    bool desktopSaysWhatChanged = false;                           // each switch and restore notes its setting
     std::optional<double> stopAt;                                  // virtual seconds since the start
     std::optional<std::string> stopOnCall;                         // journal entry prefix that sets the stop
     std::set<std::string> existingFiles;                           // sources a copy may read

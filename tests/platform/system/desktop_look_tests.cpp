@@ -173,10 +173,14 @@ TEST(KdeColourScheme, AppliesSchemesAndPutsTheOldOneBack) {
     }
     EXPECT_EQ(scheme.read(), "BreezeClassic");
 
+    // A KDE session without the tool is no Plasma desktop: it has no scheme to switch; one journalled on a Plasma
+    // desktop cannot be put back there.
     Environment environment;
     environment.set("PATH", home.root + "/none");
+    KdeColourScheme withoutTool;
+    EXPECT_EQ(withoutTool.read(), std::nullopt);
     try {
-        KdeColourScheme().write(true);
+        withoutTool.restore("BreezeClassic");
         FAIL() << "no failure";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "plasma-apply-colorscheme is not installed");
