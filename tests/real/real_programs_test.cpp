@@ -9,13 +9,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
 #include "adapters/live_runner_ports.hpp"
 #include "core/runner/runner.hpp"
+#include "platform/system/desktop_look.hpp"
 #include "platform/system/preferences.hpp"
 #include "tests/e2e/e2e_support.hpp"
 
@@ -29,6 +32,7 @@ protected:
     void SetUp() override {
         if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
         sandbox_ = std::make_unique<Sandbox>();
+        portals_ = desktopOffersPortal();
     }
     void TearDown() override {
         if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
@@ -49,10 +53,20 @@ protected:
 
     // Runs the script and checks that the run left nothing: no process of the program, no temporary folder, no
     // journal entry, no preference of the program's or the desktop's changed.
+    // On the desktop with portals the desktop's own colour scheme is set against each pass (see setDesktopAgainst)
+    // and put back after the run.
     RunReport run(const std::string& text) {
         const Baseline baseline = Baseline::of(*sandbox_);
         const RunnerPorts ports = observed(liveRunnerPorts(stop_), seen_);
+        plat::GnomeColourScheme scheme;
+        const std::optional<std::string> desktopScheme = portals_ ? scheme.read() : std::nullopt;
+        if (portals_) {
+            EXPECT_TRUE(desktopScheme) << "the desktop with portals has no colour scheme";
+            seen_->beforeLaunch = [this, &scheme](Appearance pass) { setDesktopAgainst(scheme, pass); };
+        }
         RunReport report = Runner::run(sandbox_->script(text), RunOptions{}, ports, log_);
+        seen_->beforeLaunch = nullptr;
+        if (desktopScheme) scheme.restore(*desktopScheme);
         expectLeftClean(*sandbox_, baseline);
         EXPECT_EQ(program_.running(), std::vector<int>{}) << program_.executable << " still runs";
         plat::FilePreferences preferences;
@@ -60,6 +74,21 @@ protected:
             << "the program's preference is not put back";
         EXPECT_EQ(seen_->terminated.size(), seen_->launches.size()) << "every launch is ended";
         return report;
+    }
+
+    // Sets the desktop to dark before a light pass's launch and to light before a dark one's, and waits until the
+    // desktop's own portal answers so: a program that followed the desktop (its portal, which Firefox and Chromium
+    // ask) instead of its launch's appearance would then be dark in the light pictures and light in the dark ones.
+    void setDesktopAgainst(plat::GnomeColourScheme& scheme, Appearance pass) {
+        const bool dark = pass == Appearance::light;
+        scheme.write(dark);
+        const std::uint32_t expected = dark ? 1 : 2;
+        auto answer = desktopPortalColourScheme();
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             answer != expected && std::chrono::steady_clock::now() < deadline;
+             answer = desktopPortalColourScheme())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(answer, expected) << "the desktop's portal does not answer the desktop's colour scheme";
     }
 
     // Expects every shot of the report to have succeeded.
@@ -85,6 +114,8 @@ protected:
         const double light = brightness(picture(shot, Appearance::light), bottom);
         const double dark = brightness(picture(shot, Appearance::dark), bottom);
         EXPECT_GT(light - dark, 60) << shot << ": light " << light << ", dark " << dark;
+        std::cout << "mean brightness of " << shot << ": light " << light << (portals_ ? " (desktop dark)" : "")
+                  << ", dark " << dark << (portals_ ? " (desktop light)" : "") << std::endl;
     }
 
     // The frame of the window captured at the n-th window capture.
@@ -99,6 +130,7 @@ protected:
     std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
     std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
     CollectingLog log_;
+    bool portals_ = false;  // a desktop whose session bus starts the desktop portal
 };
 
 // Large programs, and GTK 4, show their window well before their accessibility tree on a busy machine: their
