@@ -516,14 +516,14 @@ void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std
 
 // A demo started beside the run
 
-ExtraDemo::ExtraDemo(const std::vector<std::string>& environment) {
+ExtraDemo::ExtraDemo(const std::vector<std::string>& environment, std::string executable) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const auto& e : environment) env.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exe = demoBundle() + "/Contents/MacOS/DemoApp";
+    std::string exe = executable.empty() ? demoBundle() + "/Contents/MacOS/DemoApp" : std::move(executable);
     char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0) pid_ = pid;

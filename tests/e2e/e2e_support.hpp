@@ -196,10 +196,11 @@ struct Baseline {
 // left, and the demo's and the desktop's preferences and the desktop's own settings are back to the baseline.
 void expectLeftClean(const Sandbox& sandbox, const Baseline& baseline, const std::vector<int>& allowed = {});
 
-// A demo application started by a test beside the run (not through the runner), ended with the object.
+// A demo application (or another program) started by a test beside the run (not through the runner), with the
+// test's environment and these variables, on the desktop's own session bus; ended with the object.
 class ExtraDemo {
 public:
-    explicit ExtraDemo(const std::vector<std::string>& environment);
+    explicit ExtraDemo(const std::vector<std::string>& environment, std::string executable = {});
     ~ExtraDemo();
     ExtraDemo(const ExtraDemo&) = delete;
     ExtraDemo& operator=(const ExtraDemo&) = delete;

@@ -20,6 +20,7 @@
 #include "core/runner/runner.hpp"
 #include "platform/system/desktop_look.hpp"
 #include "platform/system/preferences.hpp"
+#include "platform/system/processes.hpp"
 #include "tests/e2e/e2e_support.hpp"
 
 namespace fremo::e2e {
@@ -154,6 +155,55 @@ TEST_F(RealPrograms, Gtk3WidgetFactory) {
     expectSuccess(report, 2);
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{1400, 800}));
     expectLightAndDark("page");
+}
+
+// A GTK 3 program that follows the desktop alone (its launcher drops the theme its launch is given) is dark in the dark
+// pictures when the whole desktop is switched: on X11 it follows the theme name the desktop's settings manager
+// publishes.
+TEST_F(RealPrograms, TheWholeDesktopSwitchDarkensGtk3) {
+    if (plat::currentDesktopIsGnomeLike() || plat::currentDesktopIsKde())
+        GTEST_SKIP() << "the desktop's GTK theme name is switched on other desktops only";
+    WRAP_OR_SKIP((Program{"DesktopFactory", "/usr/bin/env", "-u GTK_THEME /usr/bin/gtk3-widget-factory",
+                          "/usr/bin/gtk3-widget-factory"}));
+    const RunReport report = run(header() +
+                                 "switch mac appearance\n"
+                                 "\nshot page\n"
+                                 "wait for \"Page 2\" up to 60 seconds\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    EXPECT_EQ(log_.count("the desktop's XSETTINGS Net/ThemeName is now Adwaita-dark"), 1);
+    expectLightAndDark("page");
+}
+
+// A copy of the program already open on the desktop does not take the launch over: a GTK application hands a second
+// start over to the first through the session bus and quits, but the launch is on a bus of its own, so it shows its
+// own window, and the open copy (a copy of the program file, so that the run's own checks do not count it) runs on.
+TEST_F(RealPrograms, AnOpenCopyDoesNotTakeTheLaunchOver) {
+    WRAP_OR_SKIP((Program{"TextEditor", "/usr/bin/gnome-text-editor", ""}));
+    const std::string copy = sandbox_->root() + "/open/gnome-text-editor";
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file("/usr/bin/gnome-text-editor", copy);
+    const std::string own = sandbox_->root() + "/open/";
+    const ExtraDemo open({"XDG_DATA_HOME=" + own + "data", "XDG_STATE_HOME=" + own + "state"}, copy);
+    ASSERT_GT(open.pid(), 0);
+    const auto owned = [] {
+        return plat::runTool("/usr/bin/dbus-send",
+                             {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.NameHasOwner", "string:org.gnome.TextEditor"})
+                   .standardOutput.find("boolean true") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!owned() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(owned()) << "the open copy did not take its name on the desktop's bus";
+    const RunReport report = run(header() +
+                                 "appearance light\n"
+                                 "environment XDG_DATA_HOME {tmp}/data\n"
+                                 "environment XDG_STATE_HOME {tmp}/state\n"
+                                 "\nshot window\n"
+                                 "capture window\n");
+    expectSuccess(report, 1);
+    EXPECT_EQ(::kill(open.pid(), 0), 0) << "the open copy was ended";
 }
 
 // GTK 4 answers positions relative to its window only: the click on "Page 2" must still land on the screen.
