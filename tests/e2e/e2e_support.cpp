@@ -351,13 +351,7 @@ public:
         auto look = desktopLook();
         if (plat::currentDesktopIsGnomeLike()) {
             // The portal follows GNOME's setting when it hears of the change.
-            const std::uint32_t expected = appearance == Appearance::dark ? 1 : 2;
-            std::optional<std::uint32_t> answer = desktopPortalColourScheme();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (answer && *answer != expected && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                answer = desktopPortalColourScheme();
-            }
+            const auto answer = desktopPortalColourSchemeOnceItIs(appearance == Appearance::dark ? 1 : 2);
             if (answer) look["portal color-scheme"] = std::to_string(*answer);
         }
         std::lock_guard<std::mutex> guard(seen_->mutex);
@@ -481,6 +475,16 @@ std::optional<std::uint32_t> desktopPortalColourScheme() {
     const auto at = answer.standardOutput.find("uint32 ");
     if (answer.exitStatus != 0 || at == std::string::npos) return std::nullopt;
     return static_cast<std::uint32_t>(std::stoul(answer.standardOutput.substr(at + 7)));
+}
+
+std::optional<std::uint32_t> desktopPortalColourSchemeOnceItIs(std::uint32_t expected) {
+    std::optional<std::uint32_t> answer = desktopPortalColourScheme();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer && *answer != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answer = desktopPortalColourScheme();
+    }
+    return answer;
 }
 
 bool desktopOffersPortal() {

@@ -181,6 +181,10 @@ std::map<std::string, std::string> desktopLook();
 // color-scheme; none when no portal answers.
 std::optional<std::uint32_t> desktopPortalColourScheme();
 
+// The portal's answer once it is `expected` (it follows GNOME's setting when it hears of a change), or what it still
+// answers after 10 seconds; none when no portal answers.
+std::optional<std::uint32_t> desktopPortalColourSchemeOnceItIs(std::uint32_t expected);
+
 // Whether the desktop's session bus starts the desktop portal when asked (the desktop with portals).
 bool desktopOffersPortal();
 

@@ -84,12 +84,8 @@ protected:
         const bool dark = pass == Appearance::light;
         scheme.write(dark);
         const std::uint32_t expected = dark ? 1 : 2;
-        auto answer = desktopPortalColourScheme();
-        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             answer != expected && std::chrono::steady_clock::now() < deadline;
-             answer = desktopPortalColourScheme())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(answer, expected) << "the desktop's portal does not answer the desktop's colour scheme";
+        EXPECT_EQ(desktopPortalColourSchemeOnceItIs(expected), expected)
+            << "the desktop's portal does not answer the desktop's colour scheme";
     }
 
     // Expects every shot of the report to have succeeded.
