@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/desktop/live.hpp"
+#include "platform/desktop/window_ties.hpp"
 #include "platform/desktop/x11_session.hpp"
 #include "platform/system/processes.hpp"
 
@@ -219,7 +220,8 @@ std::vector<NodeKey> readReferences(GVariant* result) {
     return keys;
 }
 
-enum class Kind { application, systemWide, node, extras, trayItem, hit };
+// `window`: a top-level client that accessibility does not show, known by its X window alone.
+enum class Kind { application, systemWide, node, extras, trayItem, hit, window };
 
 // One adapter operation's view of an application: the values read so far.
 struct Snapshot {
@@ -293,6 +295,8 @@ public:
             return trayAttribute(*ref, name);
         case Kind::hit:
             return std::nullopt;
+        case Kind::window:
+            return windowAttribute(ref->window, name);
         case Kind::node:
             return nodeAttribute(*ref, name);
         }
@@ -301,10 +305,10 @@ public:
 
     std::optional<bool> isAttributeSettable(const AXElement& element, const std::string& name) override {
         const Ref* ref = asRef(element);
-        if (!ref || ref->kind != Kind::node) return std::nullopt;
+        if (!ref || (ref->kind != Kind::node && ref->kind != Kind::window)) return std::nullopt;
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (ref->window && (name == "AXPosition" || name == "AXSize" || name == "AXFullScreen")) return true;
-        if (name != "AXValue") return false;
+        if (name != "AXValue" || ref->kind == Kind::window) return false;
         NodeData& data = ensure(*ref->snapshot, ref->node, {Need::interfaces, Need::states});
         if (!data.interfaces.value || !data.states.value) return std::nullopt;
         // Typed text arrives as key presses, so an editable element that shows its text is enough: Chromium's
@@ -315,7 +319,7 @@ public:
 
     bool setAttribute(const AXElement& element, const std::string& name, const AXValue& value) override {
         const Ref* ref = asRef(element);
-        if (!ref || ref->kind != Kind::node || !ref->window) return false;
+        if (!ref || (ref->kind != Kind::node && ref->kind != Kind::window) || !ref->window) return false;
         Session& s = Session::shared();
         Lock guard(s.lock());
         if (!s.display()) return false;
@@ -379,6 +383,16 @@ public:
         auto t = s.topLevelAt(s.toPixelX(x), s.toPixelY(y));
         if (!t || !t->pid) return std::nullopt;
         return AXElement(makeRef(Kind::hit, *t->pid));
+    }
+
+    std::optional<AXElement> windowElement(std::int64_t windowNumber) override {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        const Window client = static_cast<Window>(windowNumber);
+        if (windowNumber <= 0 || !s.display() || !s.topLevelForClient(client)) return std::nullopt;
+        auto ref = makeRef(Kind::window, s.pidOf(client).value_or(0));
+        ref->window = client;
+        return AXElement(ref);
     }
 
     std::optional<std::int32_t> pid(const AXElement& element) override {
@@ -797,17 +811,6 @@ private:
         return ref;
     }
 
-    // Root pixels per unit of the extents an application reports for its window `r` (x, y, width, height), from
-    // the window's client size: a whole or quarter ratio that the height confirms; none when there is none.
-    static std::optional<double> unitRatio(const std::array<int, 4>& r, const TopLevel& t) {
-        if (r[2] <= 0 || r[3] <= 0 || t.clientWidth <= 0 || t.clientHeight <= 0) return std::nullopt;
-        const double ratio = static_cast<double>(t.clientWidth) / r[2];
-        const double snapped = std::round(ratio * 4) / 4;
-        if (snapped < 0.25 || snapped > 8 || std::abs(ratio - snapped) > 0.02) return std::nullopt;
-        if (std::abs(r[3] * snapped - t.clientHeight) > std::max(2.0, snapped)) return std::nullopt;
-        return snapped;
-    }
-
     // The application's windows, front-most first (AT-SPI knows nothing of stacking: X11 tells it).
     std::vector<AXElement> applicationWindows(const std::shared_ptr<Snapshot>& snapshot) {
         std::vector<TopLevel> levels;
@@ -837,41 +840,29 @@ private:
             std::shared_ptr<Ref> ref;
             int stacking;  // higher is further front; -1 when not on screen
         };
-        std::vector<Candidate> candidates;
-        std::set<Window> taken;
+        std::vector<AccessibleWindow> accessible;
         for (const NodeKey& key : children) {
             const NodeData& data = snapshot->nodes[key];
-            std::string name = data.name.value.value_or("");
             auto rect = extents.find(key);
-            int best = -1;
-            for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
-                const TopLevel& t = levels[k];
-                if (taken.count(t.client) || rect == extents.end()) continue;
-                const auto& r = rect->second;
-                // A toolkit may leave the window's accessible name empty (GTK 3 does for a window with a header
-                // bar) while the window manager shows a title: the same place and size are enough then.
-                if (r[0] == t.clientX && r[1] == t.clientY && r[2] == t.clientWidth && r[3] == t.clientHeight &&
-                    (!t.name || name.empty() || *t.name == name)) {
-                    best = static_cast<int>(k);
-                }
-            }
-            for (std::size_t k = 0; k < levels.size() && best < 0; ++k) {
-                // The title alone (a window being moved has changing extents).
-                if (!taken.count(levels[k].client) && levels[k].name && *levels[k].name == name) best = static_cast<int>(k);
-            }
-            if (best >= 0 && rect != extents.end()) {
-                if (auto ratio = unitRatio(rect->second, levels[static_cast<std::size_t>(best)]))
-                    snapshot->pixelsPerUnit = *ratio;
-            }
-            auto ref = nodeRef(snapshot, key);
-            if (best >= 0) {
-                ref->window = levels[static_cast<std::size_t>(best)].client;
-                snapshot->windowOf[key] = ref->window;
-                taken.insert(ref->window);
-            } else if (!data.states.value || !hasState(*data.states.value, ATSPI_STATE_SHOWING)) {
+            accessible.push_back({rect == extents.end() ? std::nullopt : std::optional(rect->second),
+                                  data.name.value.value_or(""),
+                                  data.states.value && hasState(*data.states.value, ATSPI_STATE_SHOWING)});
+        }
+        std::vector<ClientWindow> clients;
+        for (const TopLevel& t : levels) clients.push_back({t.clientX, t.clientY, t.clientWidth, t.clientHeight, t.name});
+        const WindowTies ties = tieWindows(accessible, clients);
+        if (ties.pixelsPerUnit) snapshot->pixelsPerUnit = *ties.pixelsPerUnit;
+        std::vector<Candidate> candidates;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            auto ref = nodeRef(snapshot, children[i]);
+            const auto tie = ties.clientOf[i];
+            if (tie) {
+                ref->window = levels[*tie].client;
+                snapshot->windowOf[children[i]] = ref->window;
+            } else if (!accessible[i].showing) {
                 continue;  // neither on screen nor shown: not a window the user can see
             }
-            candidates.push_back({ref, best});
+            candidates.push_back({ref, tie ? static_cast<int>(*tie) : -1});
         }
         bool anyShowing = false, anyOnScreen = false;
         for (const Candidate& c : candidates) {
@@ -994,15 +985,11 @@ private:
             if (!snapshot.nodes[key].identifier.value) return std::nullopt;
             return AXValue(*snapshot.nodes[key].identifier.value);
         }
+        if (ref.window && (name == "AXPosition" || name == "AXSize" || name == "AXFullScreen")) {
+            return windowAttribute(ref.window, name);
+        }
         if (name == "AXPosition" || name == "AXSize") {
             Session& s = Session::shared();
-            if (ref.window) {
-                Lock guard(s.lock());
-                auto t = s.topLevelForClient(ref.window);
-                if (!t) return std::nullopt;
-                if (name == "AXPosition") return AXValue(s.toPoints(t->frameX(), t->frameY()));
-                return AXValue(Size{s.toPoints(t->frameWidth()), s.toPoints(t->frameHeight())});
-            }
             auto rect = pixelExtents(snapshot, key);
             if (!rect) return std::nullopt;
             Lock guard(s.lock());
@@ -1015,11 +1002,21 @@ private:
             if (!data.states.value) return std::nullopt;
             return AXValue(name == "AXShowing" ? shown(snapshot, data) : managesDescendants(data));
         }
+        return std::nullopt;
+    }
+
+    // A top-level window's frame (title bar included) and full-screen state, from the window manager.
+    static std::optional<AXValue> windowAttribute(Window client, const std::string& name) {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        if (name == "AXPosition" || name == "AXSize") {
+            auto t = s.topLevelForClient(client);
+            if (!t) return std::nullopt;
+            if (name == "AXPosition") return AXValue(s.toPoints(t->frameX(), t->frameY()));
+            return AXValue(Size{s.toPoints(t->frameWidth()), s.toPoints(t->frameHeight())});
+        }
         if (name == "AXFullScreen") {
-            if (!ref.window) return std::nullopt;
-            Session& s = Session::shared();
-            Lock guard(s.lock());
-            auto states = s.cardinals(ref.window, "_NET_WM_STATE", XA_ATOM);
+            auto states = s.cardinals(client, "_NET_WM_STATE", XA_ATOM);
             if (!states) return AXValue(false);
             Atom full = s.atom("_NET_WM_STATE_FULLSCREEN");
             return AXValue(std::find(states->begin(), states->end(), static_cast<long>(full)) != states->end());
@@ -1069,14 +1066,24 @@ private:
 
     static bool moveWindow(Session& s, Window client, Point origin) {
         waitUntilSettled(s, client);
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        // A manager may place a window a pixel off (openbox does for X toolkit programs, which had a border of
+        // their own before it took them): it is asked once more with the difference taken off.
+        int shiftX = 0, shiftY = 0;
+        bool shifted = false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
             auto t = s.topLevelForClient(client);
             if (!t) return false;
-            s.requestClientGeometry(
-                client, std::pair{s.toPixelX(origin.x) + t->extentLeft, s.toPixelY(origin.y) + t->extentTop},
-                std::nullopt);
+            const int x = s.toPixelX(origin.x) + t->extentLeft + shiftX, y = s.toPixelY(origin.y) + t->extentTop + shiftY;
+            s.requestClientGeometry(client, std::pair{x, y}, std::nullopt);
             s.synced();
-            if (waitForFrame(s, client, origin, std::nullopt)) return true;
+            if (!waitForFrame(s, client, origin, std::nullopt)) continue;
+            auto placed = s.topLevelForClient(client);
+            if (!placed || shifted) return true;
+            const int dx = placed->frameX() - s.toPixelX(origin.x), dy = placed->frameY() - s.toPixelY(origin.y);
+            if (dx == 0 && dy == 0) return true;
+            shiftX -= dx;
+            shiftY -= dy;
+            shifted = true;
         }
         return true;
     }

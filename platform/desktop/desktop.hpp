@@ -174,6 +174,10 @@ public:
     // The element at the point (asked of the system-wide element); none when there is none or on error.
     virtual std::optional<AXElement> elementAtPosition(const AXElement& element, float x, float y) = 0;
     virtual std::optional<std::int32_t> pid(const AXElement& element) = 0;
+    // An element standing for a window of the window list (by its number) where accessibility shows none of the
+    // application's windows (a program that is not on the accessibility bus): it answers "AXPosition", "AXSize" and
+    // "AXFullScreen", and takes them. None when there is no such window.
+    virtual std::optional<AXElement> windowElement(std::int64_t windowNumber) = 0;
 };
 
 // ---- Screen capture ------------------------------------------------------------------------------------

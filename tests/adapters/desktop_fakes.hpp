@@ -187,8 +187,16 @@ public:
         return found->second;
     }
 
+    std::optional<plat::AXElement> windowElement(std::int64_t number) override {
+        auto found = windowElements.find(number);
+        if (found == windowElements.end()) return std::nullopt;
+        return element(found->second);
+    }
+
     // Scripted answers of successive "AXFullScreen" reads after the first (none = a failed read).
     std::vector<std::optional<bool>> fullScreenReads;
+    // Window numbers of the window list -> the elements standing for them.
+    std::map<std::int64_t, int> windowElements;
 
 private:
     Recorder& r_;
