@@ -1,10 +1,12 @@
 #include "adapters/live_ui_driver.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <set>
 #include <thread>
 
+#include "adapters/live_window_locator.hpp"
 #include "core/language/text.hpp"
 
 namespace fremo {
@@ -107,9 +109,9 @@ bool LiveUIDriver::hasLabel(const plat::AXElement& element, const std::string& l
 }
 
 // Only what is on screen is walked, as macOS leaves hidden views out of its tree: an element that is not showing
-// is skipped with everything under it. An element that manages its descendants is visited, but its children (made
-// on demand, possibly two thousand million cells) are not listed, and no element's children past the first
-// `maxChildren` are.
+// is skipped with everything under it. An element that manages its descendants (made on demand, possibly two
+// thousand million cells) has only its children on screen walked, the first `maxManagedChildren` of them (a list's
+// rows); no other element's children past the first `maxChildren` are.
 void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit) {
     if (!services_.accessibility) return;
     plat::AXElement app = services_.accessibility->application(pid);
@@ -117,6 +119,7 @@ void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::A
     std::deque<std::pair<plat::AXElement, const Window*>> queue;
     for (auto& element : elements(app, "AXWindows")) {
         auto window = std::make_shared<Window>();
+        window->element = element;
         auto position = pointValue(services_.accessibility->copyAttribute(element, "AXPosition"));
         auto size = sizeValue(services_.accessibility->copyAttribute(element, "AXSize"));
         if (position && size) window->frame = Frame{{position->x, position->y}, {size->width, size->height}};
@@ -128,9 +131,11 @@ void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::A
         queue.pop_front();
         if (!boolValue(services_.accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
         if (visit(element, *window)) return;
-        if (boolValue(services_.accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false)) continue;
-        std::vector<plat::AXElement> children = elements(element, "AXChildren");
-        if (children.size() > maxChildren) children.resize(maxChildren);
+        const bool managed =
+            boolValue(services_.accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false);
+        std::vector<plat::AXElement> children = elements(element, managed ? "AXVisibleChildren" : "AXChildren");
+        if (const std::size_t limit = managed ? maxManagedChildren : maxChildren; children.size() > limit)
+            children.resize(limit);
         for (auto& child : children) queue.emplace_back(std::move(child), window);
     }
 }
@@ -154,16 +159,37 @@ std::optional<ElementFrame> LiveUIDriver::frameOnScreen(const plat::AXElement& e
     return ElementFrame{{position->x, position->y}, {size->width, size->height}};
 }
 
+// The first element on screen with the label, breadth first. A window's own title is the weakest label: it matches
+// only when nothing inside that window does (a menu "Terminal" in the window titled "Terminal" is meant). Such a
+// window still comes before any element of the other windows.
 std::optional<ElementFrame> LiveUIDriver::locateElement(std::int32_t pid, const std::string& label) {
     bringToFront(pid);
     // A match that is not on screen cannot be clicked or framed, and the walk goes on to the next one.
-    std::optional<ElementFrame> found;
+    struct TitleMatch {
+        const Window* window;
+        ElementFrame frame;
+        bool inside = false;  // something inside the window has the label too
+    };
+    std::vector<TitleMatch> titles;
+    std::optional<ElementFrame> inner;
     walk(pid, [&](const plat::AXElement& element, const Window& window) {
         if (!hasLabel(element, label)) return false;
-        found = frameOnScreen(element, window);
-        return found.has_value();
+        auto frame = frameOnScreen(element, window);
+        if (!frame) return false;
+        if (element == window.element) {
+            titles.push_back({&window, *frame});
+            return false;
+        }
+        for (TitleMatch& title : titles) title.inside = title.inside || title.window == &window;
+        if (!inner) inner = frame;
+        // Windows come first in the walk: once each window whose title matched has a match inside, the first
+        // match inside is the answer.
+        return std::all_of(titles.begin(), titles.end(), [](const TitleMatch& t) { return t.inside; });
     });
-    return found;
+    for (const TitleMatch& title : titles) {
+        if (!title.inside) return title.frame;
+    }
+    return inner;
 }
 
 // The labels a step can use: those of elements on screen, as locateElement finds them. A label of an element that
@@ -345,14 +371,18 @@ bool LiveUIDriver::receivesKeys(std::int32_t pid) {
     return owner && *owner == pid;
 }
 
+// The focused element takes text when its value can be set. Without such an element (a terminal, which
+// accessibility does not call editable, or a program that shows nothing to accessibility), keys still reach the
+// application when its window has the keyboard focus, as `press` relies on.
 bool LiveUIDriver::focusedElementAcceptsText(std::int32_t pid) {
     bringToFront(pid);
     if (!services_.accessibility) return false;
     plat::AXElement app = services_.accessibility->application(pid);
-    auto focused = elementValue(services_.accessibility->copyAttribute(app, "AXFocusedUIElement"));
-    if (!focused) return false;
-    auto settable = services_.accessibility->isAttributeSettable(*focused, "AXValue");
-    return settable && *settable;
+    if (auto focused = elementValue(services_.accessibility->copyAttribute(app, "AXFocusedUIElement"))) {
+        auto settable = services_.accessibility->isAttributeSettable(*focused, "AXValue");
+        if (settable && *settable) return true;
+    }
+    return receivesKeys(pid);
 }
 
 std::optional<Point2> LiveUIDriver::clickMenuBarItem(std::int32_t pid) {
@@ -374,19 +404,26 @@ std::optional<Point2> LiveUIDriver::clickMenuBarItem(std::int32_t pid) {
 void LiveUIDriver::resizeWindow(std::int32_t pid, const WindowSize& size) {
     bringToFront(pid);
     if (!services_.accessibility) return;
+    auto window = windowToSize(pid);
+    if (!window) return;
+    if (const auto* points = std::get_if<WindowSize::Points>(&size.value)) {
+        setFullScreen(*window, false);
+        place(*window, Frame{{80, 80}, points->size});
+    } else if (std::holds_alternative<WindowSize::Maximized>(size.value)) {
+        setFullScreen(*window, false);
+        place(*window, usableArea(*window));
+    } else {
+        setFullScreen(*window, true);
+    }
+}
+
+std::optional<plat::AXElement> LiveUIDriver::windowToSize(std::int32_t pid) {
     plat::AXElement app = services_.accessibility->application(pid);
     std::vector<plat::AXElement> windows = elements(app, "AXWindows");
-    if (windows.empty()) return;
-    const plat::AXElement& window = windows.front();
-    if (const auto* points = std::get_if<WindowSize::Points>(&size.value)) {
-        setFullScreen(window, false);
-        place(window, Frame{{80, 80}, points->size});
-    } else if (std::holds_alternative<WindowSize::Maximized>(size.value)) {
-        setFullScreen(window, false);
-        place(window, usableArea(window));
-    } else {
-        setFullScreen(window, true);
-    }
+    if (!windows.empty()) return windows.front();
+    auto window = LiveWindowLocator(services_.windowList).window(pid, std::nullopt);
+    if (!window) return std::nullopt;
+    return services_.accessibility->windowElement(window->id);
 }
 
 void LiveUIDriver::place(const plat::AXElement& window, const Frame& frame) {

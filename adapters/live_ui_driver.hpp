@@ -31,6 +31,9 @@ public:
     static constexpr std::uint16_t capsLockKeyCode = 57;
     // No element's children are walked past this many.
     static constexpr std::size_t maxChildren = 10000;
+    // Of an element that makes its children on demand (a list's rows, a sheet's cells), at most this many of those
+    // on screen are walked.
+    static constexpr std::size_t maxManagedChildren = 1000;
 
     // The label attributes, in the order they are read.
     static const std::vector<std::string>& labelAttributes();
@@ -62,6 +65,7 @@ private:
     bool hasLabel(const plat::AXElement& element, const std::string& label);
     // A window a walk started from, with its frame when it has one.
     struct Window {
+        plat::AXElement element;
         std::optional<Frame> frame;
     };
     // The element's frame when it is on screen: with a position and a size of some area, not wholly outside its
@@ -70,6 +74,9 @@ private:
     // Breadth-first over the application's windows and their descendants that are on screen; `visit` gets each
     // element with the window it belongs to, and returns true to stop.
     void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit);
+    // The window `resizeWindow` sizes: the first of the application's accessible windows; without any (a program
+    // that shows nothing to accessibility), the window a capture finds, through the window list.
+    std::optional<plat::AXElement> windowToSize(std::int32_t pid);
     void place(const plat::AXElement& window, const Frame& frame);
     void setFullScreen(const plat::AXElement& window, bool on);
     void postMouse(plat::MouseEventType type, const Point2& at);

@@ -16,11 +16,12 @@ using ::testing::UnorderedElementsAre;
 class LiveUIDriverTest : public ::testing::Test {
 public:  // the table tests below build trees through these
     LiveUIDriverTest()
-        : screens(std::make_shared<fakes::FakeScreens>()),
+        : windowList(std::make_shared<fakes::FakeWindowList>()),
+          screens(std::make_shared<fakes::FakeScreens>()),
           apps(std::make_shared<fakes::FakeApplications>(recorder)),
           events(std::make_shared<fakes::FakeEvents>(recorder)),
           ax(std::make_shared<fakes::FakeAccessibility>(recorder)),
-          driver(plat::DesktopServices{nullptr, screens, apps, events, ax, nullptr, nullptr},
+          driver(plat::DesktopServices{windowList, screens, apps, events, ax, nullptr, nullptr},
                  [this](int ms) { recorder.add("sleep " + std::to_string(ms)); }) {
         screens->bounds = plat::Rect{0, 0, 1440, 900};
     }
@@ -35,6 +36,7 @@ public:  // the table tests below build trees through these
 
     const std::int32_t pid = 42;
     fakes::Recorder recorder;
+    std::shared_ptr<fakes::FakeWindowList> windowList;
     std::shared_ptr<fakes::FakeScreens> screens;
     std::shared_ptr<fakes::FakeApplications> apps;
     std::shared_ptr<fakes::FakeEvents> events;
@@ -214,6 +216,37 @@ INSTANTIATE_TEST_SUITE_P(
                          t.node(110)["AXDescription"] = std::string("Bold");
                      },
                      std::nullopt, false},
+        OnScreenCase{"a list's rows on screen are walked, also below a row without the label",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXManagesDescendants"] = true;
+                         t.node(10)["AXVisibleChildren"] = t.ax->list({100, 101});
+                         t.node(100)["AXTitle"] = std::string("Open");
+                         t.place(100, 100, 10, 30, 20);
+                         t.node(101)["AXChildren"] = t.ax->list({110});
+                         saveAt(t, 110);
+                     },
+                     110, true},
+        OnScreenCase{"no more than 1,000 rows of a list are walked",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXManagesDescendants"] = true;
+                         std::vector<plat::AXElement> rows;
+                         for (int i = 0; i < 1001; ++i) rows.push_back(t.ax->element(200000 + i));
+                         t.node(10)["AXVisibleChildren"] = rows;
+                         saveAt(t, 200000 + 1000);
+                     },
+                     std::nullopt, false},
+        OnScreenCase{"the 1,000th row is still walked",
+                     [](LiveUIDriverTest& t) {
+                         t.node(1)["AXChildren"] = t.ax->list({10});
+                         t.node(10)["AXManagesDescendants"] = true;
+                         std::vector<plat::AXElement> rows;
+                         for (int i = 0; i < 1001; ++i) rows.push_back(t.ax->element(200000 + i));
+                         t.node(10)["AXVisibleChildren"] = rows;
+                         saveAt(t, 200000 + 999);
+                     },
+                     200999 % 700, true},
         OnScreenCase{"the sheet itself can be the match",
                      [](LiveUIDriverTest& t) {
                          t.node(1)["AXChildren"] = t.ax->list({10});
@@ -248,6 +281,89 @@ TEST_F(LiveUIDriverTest, NeverListsTheChildrenOfAnElementThatManagesItsDescendan
     EXPECT_EQ(std::count(ax->reads.begin(), ax->reads.end(), "10:AXChildren"), 0);
     EXPECT_EQ(std::count(ax->reads.begin(), ax->reads.end(), "1:AXChildren"), 1);
 }
+
+// A window's own title matches only when nothing inside that window does. Windows 1 and 2 (front first), each
+// 600 x 400; the table gives the window trees and the x of the frame that should be found.
+struct TitleCase {
+    const char* name;
+    std::function<void(LiveUIDriverTest&)> tree;
+    std::optional<double> found;
+};
+
+class WindowTitleMatch : public LiveUIDriverTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(WindowTitleMatch, MatchesOnlyWhenNothingInsideTheWindowDoes) {
+    app()["AXWindows"] = ax->list({1, 2});
+    place(1, 0, 0, 600, 400);
+    place(2, 700, 0, 600, 400);
+    GetParam().tree(*this);
+    const auto frame = driver.locateElement(pid, "Terminal");
+    if (GetParam().found) {
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->origin.x, *GetParam().found);
+    } else {
+        EXPECT_FALSE(frame);
+    }
+}
+
+void labelAt(LiveUIDriverTest& t, int id, double x, const char* label = "Terminal") {
+    t.node(id)["AXTitle"] = std::string(label);
+    t.place(id, x, 10, 30, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowTitleMatch,
+    ::testing::Values(
+        TitleCase{"the menu inside the window titled so",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(1)["AXChildren"] = t.ax->list({10});
+                      t.node(10)["AXChildren"] = t.ax->list({100});
+                      labelAt(t, 100, 50);
+                  },
+                  50},
+        TitleCase{"the window's title when nothing inside says it",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(1)["AXChildren"] = t.ax->list({10});
+                      labelAt(t, 10, 50, "Files");
+                  },
+                  0},
+        TitleCase{"a match inside that is not on screen does not count",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(1)["AXChildren"] = t.ax->list({10, 11});
+                      labelAt(t, 10, 50);
+                      t.place(10, 50, 10, 0, 0);
+                      labelAt(t, 11, 900);
+                  },
+                  0},
+        TitleCase{"the front window's title before a label in a window behind",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(2)["AXChildren"] = t.ax->list({20});
+                      labelAt(t, 20, 750);
+                  },
+                  0},
+        TitleCase{"a title matched inside: the shallowest label of all windows",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(1)["AXChildren"] = t.ax->list({10});
+                      t.node(10)["AXChildren"] = t.ax->list({100});
+                      labelAt(t, 100, 50);
+                      t.node(2)["AXChildren"] = t.ax->list({20});
+                      labelAt(t, 20, 750);
+                  },
+                  750},
+        TitleCase{"the window behind titled so, when the front one's title is matched inside",
+                  [](LiveUIDriverTest& t) {
+                      t.node(1)["AXTitle"] = std::string("Terminal");
+                      t.node(1)["AXChildren"] = t.ax->list({10});
+                      labelAt(t, 10, 50);
+                      t.node(2)["AXTitle"] = std::string("Terminal");
+                  },
+                  700}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(LiveUIDriverTest, BringsTheApplicationToFrontBeforeReadingIt) {
     apps->running = {pid};
@@ -394,6 +510,23 @@ TEST_F(LiveUIDriverTest, FocusedElementAcceptsTextWhenItsValueIsSettable) {
     EXPECT_TRUE(driver.focusedElementAcceptsText(pid));
 }
 
+// A terminal's focused element is not editable to accessibility, and a program without accessibility has none:
+// their window having the keyboard focus is enough; another program's window having it is not.
+TEST_F(LiveUIDriverTest, FocusedElementAcceptsTextWhenTheApplicationHasTheKeyboardFocus) {
+    auto& system = ax->attributes[fakes::FakeAccessibility::systemId];
+    system["AXFocusedApplication"] = ax->application(pid);
+    EXPECT_TRUE(driver.focusedElementAcceptsText(pid));  // nothing known to accessibility
+    app()["AXFocusedUIElement"] = ax->element(9);
+    ax->settableValue[9] = false;
+    EXPECT_TRUE(driver.focusedElementAcceptsText(pid));  // a terminal
+    system["AXFocusedApplication"] = ax->application(7);
+    EXPECT_FALSE(driver.focusedElementAcceptsText(pid));
+    system.erase("AXFocusedApplication");
+    EXPECT_FALSE(driver.focusedElementAcceptsText(pid));
+    ax->settableValue[9] = true;
+    EXPECT_TRUE(driver.focusedElementAcceptsText(pid));  // an editable element says so itself
+}
+
 TEST_F(LiveUIDriverTest, ClicksTheFirstMenuBarItemAndReturnsItsTopLeftCorner) {
     EXPECT_FALSE(driver.clickMenuBarItem(pid));
     app()["AXExtrasMenuBar"] = ax->element(50);
@@ -415,6 +548,37 @@ TEST_F(LiveUIDriverTest, ResizesTheFirstWindowAt80By80) {
     app()["AXWindows"] = ax->list({1, 2});
     driver.resizeWindow(pid, WindowSize::points({800, 600}));
     EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 800x600"));
+}
+
+// A program that shows nothing to accessibility (an X toolkit program, a terminal) is sized through the window a
+// capture finds: the largest of its windows at the normal layer.
+TEST_F(LiveUIDriverTest, SizesTheWindowACaptureFindsWhenAccessibilityShowsNone) {
+    windowList->entries = std::vector<plat::WindowEntry>{
+        {101, pid, 0, std::string("small"), plat::Rect{0, 0, 100, 100}},
+        {102, 7, 0, std::string("other"), plat::Rect{0, 0, 900, 900}},
+        {103, pid, 101, std::string("menu"), plat::Rect{0, 0, 800, 800}},
+        {104, pid, 0, std::string("main"), plat::Rect{10, 10, 300, 200}},
+    };
+    ax->windowElements = {{101, 5}, {102, 6}, {103, 7}, {104, 8}};
+    driver.resizeWindow(pid, WindowSize::points({640, 480}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 8 AXPosition 80,80", "set 8 AXSize 640x480"));
+
+    recorder.lines.clear();
+    node(8)["AXPosition"] = plat::Point{10, 10};
+    screens->all = {plat::ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 876}, 1}};
+    driver.resizeWindow(pid, WindowSize::maximized());
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 8 AXPosition 0,24", "set 8 AXSize 1440x876"));
+
+    recorder.lines.clear();
+    app()["AXWindows"] = ax->list({1});  // accessibility's own window comes first
+    driver.resizeWindow(pid, WindowSize::points({640, 480}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 640x480"));
+
+    recorder.lines.clear();
+    app().erase("AXWindows");
+    ax->windowElements.clear();  // the window is gone
+    driver.resizeWindow(pid, WindowSize::points({640, 480}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300"));
 }
 
 TEST_F(LiveUIDriverTest, MaximizesToTheUsableAreaOfTheWindowsScreen) {
