@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 
@@ -34,6 +35,35 @@ std::string scriptInterpreter(const std::string& program) {
     if (start == std::string::npos) return {};
     auto end = line.find_first_of(" \t\r", start);
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The inherited value of a variable, if it is set.
+std::optional<std::string> inheritedValue(const std::vector<std::string>& inherited, const std::string& name) {
+    for (const std::string& entry : inherited) {
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// What GTK 2 programs need for a launch: its accessibility bridge (without the modules "gail" and "atk-bridge"
+// GTK 2 shows nothing to accessibility), added to the modules the environment already names, and the theme of the
+// pass (GTK 2 follows no switch but its theme files). GTK 3 takes both modules as built in and ignores them.
+std::map<std::string, std::string> gtk2Environment(bool dark, const std::vector<std::string>& inherited) {
+    std::string modules = inheritedValue(inherited, "GTK_MODULES").value_or("");
+    std::vector<std::string> named;
+    for (std::size_t start = 0; start <= modules.size();) {
+        const auto end = std::min(modules.find(':', start), modules.size());
+        named.push_back(modules.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const char* module : {"gail", "atk-bridge"}) {
+        if (std::find(named.begin(), named.end(), module) != named.end()) continue;
+        modules += (modules.empty() ? "" : ":") + std::string(module);
+    }
+    return {{"GTK_MODULES", modules},
+            {"GTK2_RC_FILES", dark ? "/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc"
+                                   : "/usr/share/themes/Adwaita/gtk-2.0/gtkrc"}};
 }
 
 // Why the bundle's program could not be started, naming it by its place in the bundle.
@@ -87,6 +117,7 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     for (const auto& [name, value] : appearanceSwitches) {
         if (!overlay.count(name)) overlay[name] = value;
     }
+    for (const auto& [name, value] : gtk2Environment(dark, inherited)) overlay.emplace(name, value);
     bool hasDomain = !domain.empty();
     if (hasDomain) overlay["FREMO_ARGUMENT_DOMAIN"] = domain;
 

@@ -6,7 +6,9 @@
 // line, so those pairs are handed over in FREMO_ARGUMENT_DOMAIN, one "Key=Value" line per pair in order; every other
 // argument stays on the command line in its order. The launch's appearance (dark when the pairs ask for
 // AppleInterfaceStyle=Dark, else light) reaches the common toolkits through GTK_THEME (Adwaita:dark or Adwaita),
-// QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), each
+// QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), and GTK 2
+// through GTK2_RC_FILES (the Adwaita or Adwaita-dark theme's gtkrc), each unless the given environment sets it;
+// GTK_MODULES gets GTK 2's accessibility bridge ("gail" and "atk-bridge") added to the modules it already names,
 // unless the given environment sets it. The languages and locale the pairs ask for ("AppleLanguages",
 // "AppleLocale") become LANGUAGE and LANG (see languages.hpp). In a Wayland session the program is started on
 // XWayland (see wayland_session.hpp), and without XWayland nothing is started.

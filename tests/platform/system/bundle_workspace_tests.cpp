@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,7 @@ TEST(LaunchCommand, MovesArgumentDomainPairsToTheEnvironment) {
                                         "FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n"
                                         "NSDocumentRevisionsDebugMode=YES\nAppleInterfaceStyle=Dark\n"
                                         "NSRequiresAquaSystemAppearance=NO\n",
+                                        "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", 
                                         "GTK_THEME=Adwaita:dark", "MY=1", "QT_STYLE_OVERRIDE=Adwaita-Dark"}));
 }
 
@@ -68,20 +70,62 @@ TEST(LaunchCommand, ToolkitSwitchesFollowTheLaunchUnlessTheScriptSetsThem) {
     };
     const std::vector<Case> cases = {
         {{"a"}, {}, {"FREMO_ARGUMENT_DOMAIN=x", "GTK_THEME=Inherited", "QT_STYLE_OVERRIDE=Fusion"},
-         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita",
+          "QT_STYLE_OVERRIDE=Adwaita"}},
         {{"-AppleInterfaceStyle", "Light"}, {}, {},
          {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Light\n",
-          "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
         {{"-AppleInterfaceStyle", "Dark"}, {{"GTK_THEME", "Mine"}}, {},
-         {"ADW_DEBUG_COLOR_SCHEME=prefer-dark", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n", "GTK_THEME=Mine",
-          "QT_STYLE_OVERRIDE=Adwaita-Dark"}},
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-dark", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n",
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Mine", "QT_STYLE_OVERRIDE=Adwaita-Dark"}},
         {{"-AppleInterfaceStyle", "Dark"}, {{"QT_STYLE_OVERRIDE", "Fusion"}, {"ADW_DEBUG_COLOR_SCHEME", "default"}}, {},
          {"ADW_DEBUG_COLOR_SCHEME=default", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n",
-          "GTK_THEME=Adwaita:dark", "QT_STYLE_OVERRIDE=Fusion"}},
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita:dark", "QT_STYLE_OVERRIDE=Fusion"}},
     };
     for (const Case& c : cases) {
         auto command = linuxLaunchCommand("/p", c.arguments, c.script, c.inherited);
         EXPECT_EQ(command.environment, c.expected) << c.arguments.front();
+    }
+}
+
+// GTK 2 gets its accessibility bridge added to the modules the environment names, and the theme of the pass;
+// a script that sets either keeps its own value.
+TEST(LaunchCommand, Gtk2GetsItsAccessibilityBridgeAndTheThemeOfThePass) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> script;
+        std::vector<std::string> inherited;
+        std::string modules;
+        std::string theme;
+    };
+    const std::string light = "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc";
+    const std::string dark = "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc";
+    const std::vector<Case> cases = {
+        {"nothing set", {}, {}, {}, "GTK_MODULES=gail:atk-bridge", light},
+        {"dark", {"-AppleInterfaceStyle", "Dark"}, {}, {}, "GTK_MODULES=gail:atk-bridge", dark},
+        {"modules of the desktop kept", {}, {}, {"GTK_MODULES=canberra-gtk-module"},
+         "GTK_MODULES=canberra-gtk-module:gail:atk-bridge", light},
+        {"a module named once", {}, {}, {"GTK_MODULES=atk-bridge:x"}, "GTK_MODULES=atk-bridge:x:gail", light},
+        {"both named already", {}, {}, {"GTK_MODULES=gail:atk-bridge"}, "GTK_MODULES=gail:atk-bridge", light},
+        {"an empty value", {}, {}, {"GTK_MODULES="}, "GTK_MODULES=gail:atk-bridge", light},
+        {"a name that only begins the same", {}, {}, {"GTK_MODULES_X=1", "GTK_MODULES=gailx"},
+         "GTK_MODULES=gailx:gail:atk-bridge", light},
+        {"the script's own", {"-AppleInterfaceStyle", "Dark"}, {{"GTK_MODULES", "mine"}, {"GTK2_RC_FILES", "my.rc"}},
+         {"GTK_MODULES=canberra-gtk-module", "GTK2_RC_FILES=/desktop.rc"}, "GTK_MODULES=mine",
+         "GTK2_RC_FILES=my.rc"},
+        {"an inherited theme replaced", {}, {}, {"GTK2_RC_FILES=/desktop.rc"}, "GTK_MODULES=gail:atk-bridge", light},
+    };
+    for (const Case& c : cases) {
+        const auto environment = linuxLaunchCommand("/p", c.arguments, c.script, c.inherited).environment;
+        auto count = [&](const std::string& prefix) {
+            return std::count_if(environment.begin(), environment.end(),
+                                 [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+        };
+        EXPECT_EQ(count("GTK_MODULES="), 1) << c.what;
+        EXPECT_EQ(count("GTK2_RC_FILES="), 1) << c.what;
+        EXPECT_NE(std::find(environment.begin(), environment.end(), c.modules), environment.end()) << c.what;
+        EXPECT_NE(std::find(environment.begin(), environment.end(), c.theme), environment.end()) << c.what;
     }
 }
 
