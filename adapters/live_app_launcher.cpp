@@ -121,6 +121,7 @@ LiveAppLauncher::Platform LiveAppLauncher::Platform::live() {
         return applications ? applications->connectedToDisplay(pid) : std::nullopt;
     };
     p.launchEnvironments = plat::processGroupEnvironments;
+    p.windows = plat::DesktopServices::live().windowList;
     return p;
 }
 
@@ -177,6 +178,8 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
         changed = std::move(restore);
     }
 
+    const Start start{platform_.sleeper->now(), windowsOnScreen()};
+
     plat::OpenConfiguration configuration;
     configuration.createsNewApplicationInstance = true;
     configuration.arguments = args;
@@ -212,16 +215,50 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
             if (noticesGiven_.insert(notice).second) notices_.push_back(notice);
     }
     if (inTime && result.pid) {
-        if (changed) {
-            std::lock_guard<std::mutex> guard(lock_);
-            restores_[*result.pid] = std::move(*changed);
-        }
+        std::lock_guard<std::mutex> guard(lock_);
+        if (changed) restores_[*result.pid] = std::move(*changed);
+        starts_[*result.pid] = start;
         return LaunchedProcess{*result.pid};
     }
     if (changed) putBack(*changed);
     if (!inTime) throw AppLauncherError::timedOut(bundlePath);
     throw AppLauncherError::failed(bundlePath,
                                    result.error.empty() ? "The file couldn\u2019t be opened." : result.error);
+}
+
+std::set<std::int64_t> LiveAppLauncher::windowsOnScreen() {
+    std::set<std::int64_t> numbers;
+    if (!platform_.windows) return numbers;
+    auto list = platform_.windows->copyWindowInfo(plat::windowListOnScreenOnly | plat::windowListExcludeDesktopElements);
+    for (const plat::WindowEntry& entry : list.value_or(std::vector<plat::WindowEntry>{})) {
+        if (entry.number) numbers.insert(*entry.number);
+    }
+    return numbers;
+}
+
+std::optional<std::string> LiveAppLauncher::endedEarlyNote(const LaunchedProcess& process) {
+    std::optional<Start> start;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto found = starts_.find(process.pid); found != starts_.end()) start = found->second;
+    }
+    if (!start || !platform_.windows || platform_.signals->exitStatus(process.pid) != 0) return std::nullopt;
+    if (platform_.sleeper->now() - start->at > handOverTime) return std::nullopt;
+    const auto deadline = platform_.sleeper->now() + handOverWait;
+    for (;;) {
+        auto list =
+            platform_.windows->copyWindowInfo(plat::windowListOnScreenOnly | plat::windowListExcludeDesktopElements);
+        for (const plat::WindowEntry& entry : list.value_or(std::vector<plat::WindowEntry>{})) {
+            if (!entry.number || !entry.ownerPid || entry.layer.value_or(-1) != 0) continue;
+            if (*entry.ownerPid == process.pid || start->windows.count(*entry.number)) continue;
+            return "the app's program ended at once with status 0, while a window of another process appeared (\"" +
+                   entry.name.value_or("") + "\", process " + std::to_string(*entry.ownerPid) +
+                   "): it probably asked a program the session bus started, which is no part of the launch, to show "
+                   "its window. Start that program from the bundle's launcher script instead (the README shows how)";
+        }
+        if (platform_.sleeper->now() >= deadline) return std::nullopt;
+        platform_.sleeper->sleep(std::chrono::milliseconds(100));
+    }
 }
 
 bool LiveAppLauncher::isRunning(const LaunchedProcess& process) {
@@ -233,6 +270,7 @@ void LiveAppLauncher::terminate(const LaunchedProcess& process) {
     std::optional<Restore> entry;
     {
         std::lock_guard<std::mutex> guard(lock_);
+        starts_.erase(process.pid);
         auto it = restores_.find(process.pid);
         if (it != restores_.end()) {
             entry = std::move(it->second);

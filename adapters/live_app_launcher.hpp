@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/runner/ports/ports.hpp"
+#include "platform/desktop/desktop.hpp"
 #include "platform/system/plist.hpp"
 #include "platform/system/preferences.hpp"
 #include "platform/system/processes.hpp"
@@ -86,6 +87,8 @@ public:
         std::function<std::optional<bool>(std::int32_t)> connectedToDisplay;
         // The environments of the launch's processes.
         std::function<std::vector<std::vector<std::string>>(std::int32_t)> launchEnvironments;
+        // The desktop's windows, for telling when a program hands its window to another process (none: never).
+        std::shared_ptr<plat::WindowList> windows;
         static Platform live();
     };
 
@@ -103,6 +106,13 @@ public:
     // XWayland.
     std::optional<std::string> runNote() override;
     std::optional<std::string> noWindowCause(const LaunchedProcess& process) override;
+    // A program that ended within `handOverTime` of its launch with status 0 while a window of another process
+    // appeared (one not on screen at the launch) has most likely asked a program that was already running, or that
+    // the session bus started for it, to show its window: the note says so, naming that window. The window is
+    // waited for up to `handOverWait`.
+    std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) override;
+    static constexpr std::chrono::seconds handOverTime{10};
+    static constexpr std::chrono::seconds handOverWait{3};
 
     static constexpr const char* lightKey = "NSRequiresAquaSystemAppearance";
 
@@ -117,10 +127,18 @@ private:
     void putBack(const Restore& restore);
     void replay();
 
+    // The windows on screen when a process was launched, and when that was.
+    struct Start {
+        std::chrono::nanoseconds at{0};
+        std::set<std::int64_t> windows;
+    };
+    std::set<std::int64_t> windowsOnScreen();
+
     Platform platform_;
     std::map<std::int32_t, Restore> restores_;
     std::vector<std::string> notices_;     // not yet handed out
     std::set<std::string> noticesGiven_;  // every notice this launcher has had
+    std::map<std::int32_t, Start> starts_;
     std::mutex lock_;
 };
 

@@ -13,8 +13,9 @@ ShotResult failed(ShotResult result, std::string message, std::optional<LineNumb
     return result;
 }
 
-// Waits for the launch's first window up to the limit; none when a window showed, else why the wait ended.
-std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const RunnerPorts& ports) {
+// Waits for the launch's first window up to the limit; none when a window showed, else why the wait ended. When the
+// app quit first, what the launcher can tell about it goes to the log as a note.
+std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const RunnerPorts& ports, RunnerLog& log) {
     const WindowWait wait =
         awaitWindow(launch, ports, limit, [&] { return ports.launcher->isRunning(launch.process); });
     if (wait.window) {
@@ -27,6 +28,7 @@ std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const 
         if (auto cause = ports.launcher->noWindowCause(launch.process)) message += ": " + *cause;
         return message;
     }
+    if (auto note = ports.launcher->endedEarlyNote(launch.process)) logLine(log, "note: " + escapeControls(*note));
     return std::string("the app quit before it showed a window");
 }
 
@@ -108,7 +110,7 @@ ShotResult runShot(const Shot& shot, Appearance appearance, const FremoFile& fil
         } else {
             launch->hasWindow = false;
             if (file.settings.waitsForWindow) {
-                if (auto problem = awaitFirstWindow(*launch, file.settings.waitForWindowUpTo, ports))
+                if (auto problem = awaitFirstWindow(*launch, file.settings.waitForWindowUpTo, ports, log))
                     return failed(std::move(result), *problem);
             }
         }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -31,6 +32,7 @@ struct Child {
     bool toReap = true;      // the child itself has not been reaped
     bool group = false;      // it leads a process group of its own
     bool groupEnded = false; // the group was found empty
+    std::optional<int> exitStatus;  // once reaped here: its exit code, or 128 + the signal that ended it
 };
 
 std::map<int, Child>& children() {
@@ -50,6 +52,8 @@ bool aliveLocked(int pid) {
     } while (r < 0 && errno == EINTR);
     if (r == 0) return true;
     it->second.toReap = false;  // ended (reaped now) or reaped by someone else (ECHILD)
+    if (r == pid && WIFEXITED(status)) it->second.exitStatus = WEXITSTATUS(status);
+    if (r == pid && WIFSIGNALED(status)) it->second.exitStatus = 128 + WTERMSIG(status);
     return false;
 }
 
@@ -83,7 +87,15 @@ bool groupAliveLocked(int pid) {
 void ChildProcesses::add(int pid, bool leadsGroup) {
     if (pid <= 1) return;
     std::lock_guard<std::mutex> guard(childMutex);
-    children()[pid] = Child{true, leadsGroup, false};
+    children()[pid] = Child{true, leadsGroup, false, std::nullopt};
+}
+
+std::optional<int> ChildProcesses::exitStatus(int pid) {
+    std::lock_guard<std::mutex> guard(childMutex);
+    if (aliveLocked(pid)) return std::nullopt;
+    auto it = children().find(pid);
+    if (it == children().end()) return std::nullopt;
+    return it->second.exitStatus;
 }
 
 bool ChildProcesses::alive(int pid) {

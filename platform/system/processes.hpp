@@ -37,6 +37,9 @@ public:
     // The leader of the launch group the process belongs to, when it belongs to a group started here; otherwise
     // the process itself.
     static int applicationOf(int pid);
+    // How a child started here ended: its exit code, or 128 + the signal that ended it; none while it runs, for
+    // pids not started here, and for a child reaped elsewhere.
+    static std::optional<int> exitStatus(int pid);
 };
 
 // How spawnProgram starts a child. Always: no signal blocked, SIGPIPE back at its default action, and no open
@@ -93,6 +96,8 @@ public:
     virtual bool exists(int pid) = 0;
     virtual void terminate(int pid) = 0;
     virtual void kill(int pid) = 0;
+    // How the program itself (the group's leader) ended, once it has: see ChildProcesses::exitStatus.
+    virtual std::optional<int> exitStatus(int pid) = 0;
 };
 
 // Live: only children started through the platform layer, and the groups they lead, are ever looked at or
@@ -102,6 +107,7 @@ public:
     bool exists(int pid) override { return ChildProcesses::groupAlive(pid); }
     void terminate(int pid) override;
     void kill(int pid) override;
+    std::optional<int> exitStatus(int pid) override { return ChildProcesses::exitStatus(pid); }
 };
 
 // Fake for tests: processes are entries in `running`; a SIGTERM ends them unless they ignore it, a SIGKILL always.
@@ -116,7 +122,13 @@ public:
         killed.push_back(pid);
         running.erase(pid);
     }
+    std::optional<int> exitStatus(int pid) override {
+        auto found = exitStatuses.find(pid);
+        if (running.count(pid) || found == exitStatuses.end()) return std::nullopt;
+        return found->second;
+    }
     std::set<int> running;
+    std::map<int, int> exitStatuses;
     std::set<int> ignoresTerm;
     std::vector<int> terminated;
     std::vector<int> killed;

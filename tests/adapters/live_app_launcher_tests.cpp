@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
 #include "platform/system/files.hpp"
 #include "platform/system/wayland_session.hpp"
+#include "tests/adapters/desktop_fakes.hpp"
 #include "tests/platform/system/temp_home.hpp"
 #include "tests/platform/system/test_bundle.hpp"
 
@@ -34,6 +36,7 @@ struct Fakes {
     std::shared_ptr<plat::FakeWorkspace> workspace = std::make_shared<plat::FakeWorkspace>();
     std::shared_ptr<plat::FakeProcessSignals> signals = std::make_shared<plat::FakeProcessSignals>();
     std::shared_ptr<plat::FakeSleeper> sleeper = std::make_shared<plat::FakeSleeper>();
+    std::shared_ptr<fakes::FakeWindowList> windows = std::make_shared<fakes::FakeWindowList>();
 
     std::vector<std::string> environment{"DISPLAY=:1"};
     std::optional<bool> connected = false;
@@ -47,7 +50,8 @@ struct Fakes {
                 std::chrono::milliseconds(10),
                 [this] { return environment; },
                 [this](std::int32_t) { return connected; },
-                [this](std::int32_t) { return launchEnvironments; }};
+                [this](std::int32_t) { return launchEnvironments; },
+                windows};
     }
     std::optional<PlistValue> value(const std::string& domain) { return preferences->copyAppValue(key, domain); }
 };
@@ -328,6 +332,97 @@ TEST_F(LauncherTest, IsRunningAsksOnlyAboutRealPids) {
     launcher.terminate({-1});
     launcher.terminate({1});
     EXPECT_TRUE(fakes.signals->terminated.empty());
+}
+
+// A program that asks another process to show its window (a terminal's client asking its server, started by the
+// session bus) ends at once with status 0; a window of that other process appears. The window list holds window 1
+// of process 5 at the launch.
+struct HandOverCase {
+    const char* what;
+    std::function<void(Fakes&)> after;  // what happens after the launch
+    std::optional<std::string> note;    // the window the note names, or none for no note
+    double waited = 0;                  // seconds slept while asking
+};
+
+class HandOver : public LauncherTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+plat::WindowEntry entry(std::int64_t number, std::int32_t pid, int layer, const std::string& name) {
+    return {number, pid, layer, name, plat::Rect{0, 0, 400, 300}};
+}
+
+TEST_P(HandOver, TheNoteNamesTheOtherProcesssWindow) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.windows->entries = std::vector<plat::WindowEntry>{entry(1, 5, 0, "Old")};
+    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    fakes.signals->exitStatuses[1234] = 0;
+    fakes.windows->entries->push_back(entry(2, 1234, 0, "Ours"));
+    fakes.windows->entries->push_back(entry(3, 78, 101, "A menu"));
+    GetParam().after(fakes);
+    const auto before = fakes.sleeper->time;
+    const auto note = launcher.endedEarlyNote(process);
+    EXPECT_EQ(std::chrono::duration<double>(fakes.sleeper->time - before).count(), GetParam().waited)
+        << GetParam().what;
+    if (!GetParam().note) {
+        EXPECT_FALSE(note) << GetParam().what << ": " << note.value_or("");
+        return;
+    }
+    ASSERT_TRUE(note) << GetParam().what;
+    EXPECT_EQ(*note, "the app's program ended at once with status 0, while a window of another process appeared (" +
+                         *GetParam().note +
+                         "): it probably asked a program the session bus started, which is no part of the launch, "
+                         "to show its window. Start that program from the bundle's launcher script instead (the "
+                         "README shows how)")
+        << GetParam().what;
+    launcher.terminate(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOver,
+    ::testing::Values(
+        HandOverCase{"a new window of another process",
+                     [](Fakes& f) { f.windows->entries->push_back(entry(4, 77, 0, "Terminal")); },
+                     "\"Terminal\", process 77"},
+        HandOverCase{"the window comes a moment later",
+                     [](Fakes& f) {
+                         f.sleeper->onSleep = [&f] {
+                             if (f.sleeper->sleeps.size() == 5) f.windows->entries->push_back(entry(4, 77, 0, "Late"));
+                         };
+                     },
+                     "\"Late\", process 77", 0.5},
+        HandOverCase{"no new window: waited for three seconds", [](Fakes&) {}, std::nullopt, 3.0},
+        HandOverCase{"a window that was there before does not count",
+                     [](Fakes& f) { (*f.windows->entries)[0].ownerPid = 77; }, std::nullopt, 3.0},
+        HandOverCase{"ended with another status",
+                     [](Fakes& f) {
+                         f.signals->exitStatuses[1234] = 1;
+                         f.windows->entries->push_back(entry(4, 77, 0, "Terminal"));
+                     },
+                     std::nullopt},
+        HandOverCase{"not ended",
+                     [](Fakes& f) {
+                         f.signals->running.insert(1234);
+                         f.windows->entries->push_back(entry(4, 77, 0, "Terminal"));
+                     },
+                     std::nullopt},
+        HandOverCase{"ended long after its launch",
+                     [](Fakes& f) {
+                         f.sleeper->time += std::chrono::seconds(11);
+                         f.windows->entries->push_back(entry(4, 77, 0, "Terminal"));
+                     },
+                     std::nullopt},
+        HandOverCase{"no window list",
+                     [](Fakes& f) {
+                         f.windows->entries.reset();
+                     },
+                     std::nullopt, 3.0}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(LauncherTest, KnowsNothingOfAProcessItDidNotLaunch) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.signals->exitStatuses[99] = 0;
+    fakes.windows->entries = std::vector<plat::WindowEntry>{entry(4, 77, 0, "Terminal")};
+    EXPECT_FALSE(launcher.endedEarlyNote({99}));
+    EXPECT_TRUE(fakes.sleeper->sleeps.empty());
 }
 
 // With the live platform: a bundle whose program records its arguments and environment, then waits.

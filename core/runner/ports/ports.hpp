@@ -76,6 +76,10 @@ public:
     // Asked when the process still runs but showed no window in time: why, when the launcher can tell, as the end of
     // the failure's sentence; none otherwise. Never fails.
     virtual std::optional<std::string> noWindowCause(const LaunchedProcess&) { return std::nullopt; }
+    // Asked when the process has ended before it showed a window: what the launcher can tell about why, beyond that
+    // it quit (it handed its window over to another process), as a sentence for the run log; none when it can tell
+    // nothing more. May wait a moment for that other process's window. Never fails.
+    virtual std::optional<std::string> endedEarlyNote(const LaunchedProcess&) { return std::nullopt; }
 };
 
 // Finds the windows of a process. Called every 0.2 seconds while the runner waits, so it must be cheap.

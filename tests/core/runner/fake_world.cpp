@@ -44,6 +44,12 @@ public:
         return {pid};
     }
     bool isRunning(const LaunchedProcess& process) override { return world_.isRunning(process.pid); }
+    std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) override {
+        world_.record("ended early note " + std::to_string(process.pid));
+        EXPECT_FALSE(world_.isRunning(process.pid)) << "asked about an early end while the app runs";
+        const FakeApp* app = world_.appOf(process.pid);
+        return app ? app->endedEarlyNote : std::nullopt;
+    }
     void terminate(const LaunchedProcess& process) override {
         world_.record("terminate " + std::to_string(process.pid));
         world_.terminations[process.pid]++;

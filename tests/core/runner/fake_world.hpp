@@ -42,6 +42,8 @@ struct FakeApp {
     std::vector<FakeWindow> windows{FakeWindow{}};
     std::vector<FakeElement> elements;
     std::optional<double> quitsAt;  // seconds after the launch
+    // What the launcher tells about an early end (asked only once the app has ended).
+    std::optional<std::string> endedEarlyNote;
     std::optional<Point2> menuIcon;
     // Seconds after the launch from which the app receives keys, has a focused text field and owns the points
     // clicked; none: never.

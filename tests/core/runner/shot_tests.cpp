@@ -77,6 +77,7 @@ TEST(Shot, FirstWindow) {
          {"a (light)", "launching the app", "failed: no window appeared within 3.0s", "quitting the app"},
          {"a (light) failed \"no window appeared within 3.0s\" saved []"},
          [](const FakeWorld& world, const RunReport&) {
+             EXPECT_TRUE(world.journalMatching("ended early note").empty());  // the app still runs
              EXPECT_EQ(countOf(world, "sleep 0.2"), 15u);
              EXPECT_DOUBLE_EQ(world.seconds(), 3.0);
          }},
@@ -99,6 +100,18 @@ TEST(Shot, FirstWindow) {
          },
          {},
          {"a (light)", "launching the app", "failed: the app quit before it showed a window", "quitting the app"},
+         {"a (light) failed \"the app quit before it showed a window\" saved []"},
+         [](const FakeWorld& world, const RunReport&) { EXPECT_EQ(countOf(world, "ended early note 100"), 1u); }},
+        {"the app quits first and the launcher knows more: a note in the log, its control characters escaped",
+         waits,
+         [](FakeWorld& world) {
+             world.app.windows.clear();
+             world.app.quitsAt = 1.0;
+             world.app.endedEarlyNote = "handed over to \"Term\ninal\"";
+         },
+         {},
+         {"a (light)", "launching the app", "note: handed over to \"Term\\ninal\"",
+          "failed: the app quit before it showed a window", "quitting the app"},
          {"a (light) failed \"the app quit before it showed a window\" saved []"}},
         {"a stop ends the wait",
          waits,
