@@ -27,6 +27,7 @@ struct Launcher : AppLauncher {
         return {w.nextPid++};
     }
     bool isRunning(const LaunchedProcess&) override { return true; }
+    std::optional<std::string> endedEarlyNote(const LaunchedProcess&) override { return std::nullopt; }
     void terminate(const LaunchedProcess&) override {}
 };
 

@@ -245,6 +245,9 @@ public:
         return process;
     }
     bool isRunning(const LaunchedProcess& process) override { return live_->isRunning(process); }
+    std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) override {
+        return live_->endedEarlyNote(process);
+    }
     void terminate(const LaunchedProcess& process) override {
         live_->terminate(process);
         std::lock_guard<std::mutex> guard(seen_->mutex);

@@ -79,7 +79,7 @@ public:
     // Asked when the process has ended before it showed a window: what the launcher can tell about why, beyond that
     // it quit (it handed its window over to another process), as a sentence for the run log; none when it can tell
     // nothing more. May wait a moment for that other process's window. Never fails.
-    virtual std::optional<std::string> endedEarlyNote(const LaunchedProcess&) { return std::nullopt; }
+    virtual std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) = 0;
 };
 
 // Finds the windows of a process. Called every 0.2 seconds while the runner waits, so it must be cheap.
