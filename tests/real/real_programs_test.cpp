@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "adapters/live_runner_ports.hpp"
@@ -105,14 +107,39 @@ protected:
         return picture.luminance(0, std::min(h, 30), w, std::min(h, bottom.value_or(h)));
     }
 
+    // The mean brightness of the shot's light and dark pictures, also recorded with the test's results.
+    std::pair<double, double> lightAndDark(const std::string& shot, std::optional<int> bottom = std::nullopt) {
+        const double light = brightness(picture(shot, Appearance::light), bottom);
+        const double dark = brightness(picture(shot, Appearance::dark), bottom);
+        RecordProperty(shot + " brightness", std::to_string(static_cast<int>(light)) + " -> " +
+                                                 std::to_string(static_cast<int>(dark)));
+        return {light, dark};
+    }
+
     // Expects the dark picture of the shot clearly darker than its light one (above row `bottom` when given: the
     // program's own interface, for programs whose documents stay white).
     void expectLightAndDark(const std::string& shot, std::optional<int> bottom = std::nullopt) {
-        const double light = brightness(picture(shot, Appearance::light), bottom);
-        const double dark = brightness(picture(shot, Appearance::dark), bottom);
+        const auto [light, dark] = lightAndDark(shot, bottom);
         EXPECT_GT(light - dark, 60) << shot << ": light " << light << ", dark " << dark;
         std::cout << "mean brightness of " << shot << ": light " << light << (portals_ ? " (desktop dark)" : "")
                   << ", dark " << dark << (portals_ ? " (desktop light)" : "") << std::endl;
+    }
+
+    // How many pixels of the region (x0, y0, x1, y1) differ between two pictures of the same size.
+    static int differingPixels(const Picture& a, const Picture& b, const std::array<int, 4>& region) {
+        EXPECT_TRUE(a.decoded && b.decoded && a.width() == b.width() && a.height() == b.height());
+        if (!a.decoded || !b.decoded || a.width() != b.width() || a.height() != b.height()) return 0;
+        int count = 0;
+        for (int y = region[1]; y < std::min(region[3], a.height()); ++y) {
+            for (int x = region[0]; x < std::min(region[2], a.width()); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+        }
+        return count;
+    }
+
+    // Whether the window locator last reported this frame for some window (one sized but not captured).
+    bool wasFramed(const Frame& frame) const {
+        return std::any_of(seen_->frames.begin(), seen_->frames.end(),
+                           [&](const auto& entry) { return entry.second == frame; });
     }
 
     // The frame of the window captured at the n-th window capture.
@@ -247,6 +274,7 @@ TEST_F(RealPrograms, Qt5KdeCalculator) {
     WRAP_OR_SKIP((Program{"KCalc", "/usr/bin/kcalc", ""}));
     const RunReport report = run(header() +
                                  "\nshot sum\n"
+                                 "resize window 500 x 700\n"
                                  "click \"7\"\n"
                                  "click \"8\"\n"
                                  "wait for \"78\"\n"
@@ -398,7 +426,7 @@ TEST_F(RealPrograms, LibadwaitaTextEditor) {
 
 // Tk exposes nothing to accessibility: a label click fails with the runner's message and an empty list of labels,
 // within its limit; a click at a point is the way for such programs (the program puts its window at 200,200 of the
-// screen, 300 x 120, its button filling it: without accessibility, the window cannot be resized or moved).
+// screen, 300 x 120, its button filling it).
 TEST_F(RealPrograms, TkWithoutAccessibility) {
     WRAP_OR_SKIP((Program{"TkButton", "/usr/bin/wish", "\"$(dirname \"$0\")/../Resources/button.tcl\""}));
     sandbox_->write("TkButton.app/Contents/Resources/button.tcl",
@@ -465,6 +493,170 @@ TEST_F(RealPrograms, AProgramThatChoosesWaylandIsToldApart) {
               "wayland for it), where its windows cannot be found: only programs on XWayland can be shot");
     EXPECT_TRUE(log_.find("the app runs on XWayland because this is a Wayland session, so it may look a little "
                           "different than it does on Wayland"));
+}
+
+// GTK 2 shows itself to accessibility through the bridge modules every launch names: a row of the demo list (a tree
+// that makes its rows on demand) double-clicked by its label, a button of the demo it opens, and typing into the
+// field of the dialog that opens; light and dark through GTK 2's own theme files.
+TEST_F(RealPrograms, Gtk2Demo) {
+    WRAP_OR_SKIP((Program{"Gtk2Demo", "/usr/bin/gtk-demo", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot dialog\n"
+                                 "resize window 800 x 600\n"
+                                 "double click \"Dialog and Message Boxes\"\n"
+                                 "wait for \"Interactive Dialog\"\n"
+                                 "click \"Interactive Dialog\"\n"
+                                 "wait for \"Non-stock Button\"\n"
+                                 "type \"Typed into GTK 2\"\n"
+                                 "wait for \"Typed into GTK 2\"\n"
+                                 "capture window \"Interactive Dialog\"\n");
+    expectSuccess(report, 2);
+    EXPECT_TRUE(wasFramed(Frame{{80, 80}, {800, 600}})) << "the demo's window is sized";
+    expectLightAndDark("dialog");
+}
+
+// The X toolkit shows nothing to accessibility: its window is sized and placed through X, a button is clicked at a
+// point, and typed keys reach it (a terminal-like program without an editable element). Each step shows in the
+// calculator's display, at the top of its window.
+TEST_F(RealPrograms, XCalcWithoutAccessibility) {
+    WRAP_OR_SKIP((Program{"XCalc", "/usr/bin/xcalc", ""}));
+    const RunReport report = run(header() +
+                                 "restart no\n"
+                                 "\nshot start\n"
+                                 "resize window 400 x 500\n"
+                                 "capture window\n"
+                                 "\nshot one\n"
+                                 "click at 192 518\n"
+                                 "capture window\n"
+                                 "\nshot sum\n"
+                                 "type \"+41=\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 6);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {400, 500}})) << i;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const Picture start = readPicture(picture("start", appearance));
+        const Picture one = readPicture(picture("one", appearance));
+        const Picture sum = readPicture(picture("sum", appearance));
+        const std::array<int, 4> display{10, 25, 390, 95};
+        EXPECT_GT(differingPixels(start, one, display), 20) << "the click on \"1\" shows in the display";
+        EXPECT_GT(differingPixels(one, sum, display), 20) << "the typed sum shows in the display";
+    }
+    lightAndDark("sum");  // the X toolkit keeps its own colours
+}
+
+// A terminal's text area is not editable to accessibility: typing goes to it because its window has the keyboard
+// focus. The typed command runs in its shell and writes a file.
+TEST_F(RealPrograms, XTermTypesACommand) {
+    WRAP_OR_SKIP((Program{"XTerm", "/usr/bin/xterm", "-e /bin/sh"}));
+    const std::string written = sandbox_->project() + "/typed.txt";
+    const RunReport report = run(header() +
+                                 "\nshot typed\n"
+                                 "type \"echo typed in a terminal >> " + written + "\"\n"
+                                 "press return\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    EXPECT_EQ(readText(written), "typed in a terminal\ntyped in a terminal\n");
+    lightAndDark("typed");  // xterm keeps its own colours
+}
+
+// GTK 4 with libadwaita: button clicks by label, typing, light and dark.
+TEST_F(RealPrograms, GnomeCalculator) {
+    WRAP_OR_SKIP((Program{"Calculator", "/usr/bin/gnome-calculator", ""}));
+    const RunReport report = run(header() +
+                                 "\nshot sum\n"
+                                 "resize window 500 x 700\n"
+                                 "click \"7\"\n"
+                                 "click \"\u00d7\"\n"
+                                 "click \"6\"\n"
+                                 "click \"=\"\n"
+                                 "wait for \"42\"\n"
+                                 "type \"+8=\"\n"
+                                 "wait for \"50\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {500, 700}})) << i;
+    expectLightAndDark("sum");
+}
+
+// wxWidgets (GTK 3): the Site Manager opens on its shortcut. FileZilla greets with a modal dialog at a first start,
+// after its main window shows, and ended by a signal it never saves that it greeted, so every launch would greet
+// and swallow the keys: the launch's settings say it has greeted.
+TEST_F(RealPrograms, FileZillaSiteManager) {
+    WRAP_OR_SKIP((Program{"FileZilla", "/usr/bin/filezilla", ""}));
+    sandbox_->write("filezilla-config/filezilla/filezilla.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FileZilla3><Settings>\n"
+                    "<Setting name=\"Greeting version\">99.0.0</Setting>\n</Settings></FileZilla3>\n");
+    const RunReport report = run(header() +
+                                 "copy filezilla-config to {tmp}/config\n"
+                                 "environment XDG_CONFIG_HOME {tmp}/config\n"
+                                 "\nshot sites\n"
+                                 "resize window 1000 x 700\n"
+                                 "press cmd+s\n"
+                                 "wait for \"New site\"\n"
+                                 "capture window \"Site Manager\"\n");
+    expectSuccess(report, 2);
+    EXPECT_TRUE(wasFramed(Frame{{80, 80}, {1000, 700}})) << "the main window is sized";
+    expectLightAndDark("sites");
+}
+
+// GTK 3 at twice its size (GDK_SCALE=2 in the launcher) reports positions in its own units: the click on "Page 2"
+// lands on the tab, and the page shows.
+TEST_F(RealPrograms, Gtk3AtTwiceTheScale) {
+    WRAP_OR_SKIP((Program{"Gtk3Scaled", "/usr/bin/gtk3-widget-factory", ""}));
+    sandbox_->write("Gtk3Scaled.app/Contents/MacOS/Gtk3Scaled",
+                    "#!/bin/sh\nexport GDK_SCALE=2\nexec /usr/bin/gtk3-widget-factory \"$@\"\n");
+    const RunReport report = run(header() +
+                                 "\nshot page\n"
+                                 "click \"Page 2\"\n"
+                                 "wait for \"All systems are operating normally.\"\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    expectLightAndDark("page");
+}
+
+// GNOME Terminal's client asks a server for its window and ends: the session bus starts the server, which is no part
+// of the launch. The shot fails as the app quit, and the run log says why, naming the server's window. The server
+// the bus started is ended here.
+TEST_F(RealPrograms, GnomeTerminalStartedByTheBus) {
+    WRAP_OR_SKIP((Program{"Terminal", "/usr/bin/gnome-terminal", ""}));
+    const RunReport report = run(header() + "appearance light\n\nshot window\ncapture window\n");
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].failure, "the app quit before it showed a window");
+    const auto servers = processesOf("/usr/libexec/gnome-terminal-server");
+    for (int server : servers) ::kill(server, SIGTERM);
+    ASSERT_EQ(servers.size(), 1u);
+    const std::string note = "note: the app's program ended at once with status 0, while a window of another process "
+                             "appeared (\"Terminal\", process " + std::to_string(servers.front()) + ")";
+    const auto messages = log_.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const std::string& m) { return m.rfind(note, 0) == 0; }))
+        << log_.text();
+}
+
+// GNOME Terminal started as the README says: its server from the launcher, in the launch, and the client, once the
+// server is on the bus, waiting for its window; typing a command into it, and nothing of it left running, not even the
+// shell in the terminal (which is not in the launch's process group: it ends with the server).
+TEST_F(RealPrograms, GnomeTerminalWithItsServer) {
+    WRAP_OR_SKIP((Program{"Terminal", "/usr/bin/gnome-terminal", "", "/usr/libexec/gnome-terminal-server"}));
+    sandbox_->write("Terminal.app/Contents/MacOS/Terminal",
+                    "#!/bin/sh\n/usr/libexec/gnome-terminal-server --app-id org.example.Terminal &\n"
+                    "gdbus wait --session --timeout 10 org.example.Terminal\n"
+                    "exec /usr/bin/gnome-terminal --app-id org.example.Terminal --wait -- /bin/sh\n");
+    const std::string written = sandbox_->project() + "/typed.txt";
+    const RunReport report = run(header() +
+                                 "\nshot typed\n"
+                                 "type \"echo typed in a terminal >> " + written + "\"\n"
+                                 "press return\n"
+                                 "capture window\n");
+    expectSuccess(report, 2);
+    EXPECT_EQ(readText(written), "typed in a terminal\ntyped in a terminal\n");
+    expectLightAndDark("typed");
+    auto shells = processesOf("/bin/sh");
+    for (int i = 0; i < 100 && !shells.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shells = processesOf("/bin/sh");
+    }
+    EXPECT_TRUE(shells.empty()) << shells.size() << " shell(s) left running";
 }
 
 // A real program that refuses its launch (an option it does not know) ends the shot with the runner's own message.
