@@ -224,10 +224,13 @@ TEST_F(LiveAdaptersTest, KeyCombinationsAndUnicodeTextArriveExactly) {
     ui_.press(KeyCombo{{}, "delete", {}, false});
     EXPECT_TRUE(demo_->logged("text ")) << demo_->log();
 
+    // With a button focused, keys still reach the application, whose window has the keyboard focus (as they reach a
+    // terminal, which accessibility does not call editable).
     auto hello = ui_.locateElement(demo_->pid(), "Hello");
     ASSERT_TRUE(hello);
     ui_.click(hello->center());
-    EXPECT_FALSE(ui_.focusedElementAcceptsText(demo_->pid()));
+    EXPECT_TRUE(ui_.receivesKeys(demo_->pid()));
+    EXPECT_TRUE(ui_.focusedElementAcceptsText(demo_->pid()));
 }
 
 TEST_F(LiveAdaptersTest, TypesMoreDistinctCharactersThanTheKeymapHasSpareKeys) {

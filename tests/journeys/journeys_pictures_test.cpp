@@ -150,7 +150,19 @@ TEST_F(PicturesJourney, TheGalleryTrashesAPictureAndFollowsAShotRenamedAndOneDel
 
     // Renamed in its editor, a shot's pictures take the new name.
     ASSERT_TRUE(editFromGallery(pid, "main-window")) << "the shot editor did not open from the gallery";
-    ASSERT_TRUE(desk_.click(pid, "main-window", 5s));
+    // The name field, by its text and its help: the shot list's row, nearer the window, says the name too.
+    std::optional<ElementFrame> nameField;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            for (const auto& element : desk_.elements(pid))
+                if (element.frame && element.has("main-window") &&
+                    element.has("The shot's name, also the name of its pictures"))
+                    return (nameField = element.frame).has_value();
+            return false;
+        },
+        5s))
+        << desk_.describe(pid);
+    desk_.driver().click(nameField->center());
     desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "a", {}});
     desk_.driver().typeText("front-window");
     desk_.driver().press(KeyCombo{{}, "return", {}});
