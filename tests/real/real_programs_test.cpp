@@ -16,6 +16,8 @@
 #include <thread>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "adapters/live_runner_ports.hpp"
@@ -24,6 +26,8 @@
 #include "platform/system/preferences.hpp"
 #include "platform/system/processes.hpp"
 #include "tests/e2e/e2e_support.hpp"
+
+extern char** environ;
 
 namespace fremo::e2e {
 namespace {
@@ -614,11 +618,39 @@ TEST_F(RealPrograms, Gtk3AtTwiceTheScale) {
     expectLightAndDark("page");
 }
 
-// GNOME Terminal's client asks a server for its window and ends: the session bus starts the server, which is no part
-// of the launch. The shot fails as the app quit, and the run log says why, naming the server's window. The server
-// the bus started is ended here.
+// A session bus like a desktop's, which starts the services the machine has, begun by a test and ended with it.
+class DesktopLikeBus {
+public:
+    explicit DesktopLikeBus(const std::string& socket) : address_("unix:path=" + socket) {
+        std::string listen = "--address=" + address_;
+        char* argv[] = {const_cast<char*>("/usr/bin/dbus-daemon"), const_cast<char*>("--session"),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), listen.data(), nullptr};
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+        for (int i = 0; i < 250 && pid_ > 0 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~DesktopLikeBus() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    DesktopLikeBus(const DesktopLikeBus&) = delete;
+    DesktopLikeBus& operator=(const DesktopLikeBus&) = delete;
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string address_;
+};
+
+// GNOME Terminal's client asks a server for its window and ends. On a session bus that starts the machine's services,
+// as a desktop's does (a launch's own bus starts none), the bus starts the server, which is no part of the launch. The
+// shot fails as the app quit, and the run log says why, naming the server's window. The server is ended here.
 TEST_F(RealPrograms, GnomeTerminalStartedByTheBus) {
     WRAP_OR_SKIP((Program{"Terminal", "/usr/bin/gnome-terminal", ""}));
+    const DesktopLikeBus bus(sandbox_->root() + "/desktop-bus");
+    sandbox_->write("Terminal.app/Contents/MacOS/Terminal", "#!/bin/sh\nexport DBUS_SESSION_BUS_ADDRESS='" +
+                                                              bus.address() + "'\nexec /usr/bin/gnome-terminal\n");
     const RunReport report = run(header() + "appearance light\n\nshot window\ncapture window\n");
     ASSERT_EQ(report.results.size(), 1u);
     EXPECT_EQ(report.results[0].failure, "the app quit before it showed a window");
