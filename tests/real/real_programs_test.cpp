@@ -605,7 +605,7 @@ TEST_F(RealPrograms, FileZillaSiteManager) {
 
 // GTK 3 at twice its size (GDK_SCALE=2 in the launcher) reports positions in its own units: the click on "Page 2"
 // lands on the tab, and the page shows.
-TEST_F(RealPrograms, Gtk3AtTwiceTheScale) {
+TEST_F(RealPrograms, ScaledGtk3WidgetFactory) {
     WRAP_OR_SKIP((Program{"Gtk3Scaled", "/usr/bin/gtk3-widget-factory", ""}));
     sandbox_->write("Gtk3Scaled.app/Contents/MacOS/Gtk3Scaled",
                     "#!/bin/sh\nexport GDK_SCALE=2\nexec /usr/bin/gtk3-widget-factory \"$@\"\n");

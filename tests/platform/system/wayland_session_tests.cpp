@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/system/processes.hpp"
@@ -19,12 +20,13 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-// The launch's environment without the appearance switches every launch gets.
+// The launch's environment without the appearance switches and accessibility modules every launch gets.
 Entries sessionPart(const LaunchCommand& command) {
+    static const std::set<std::string> everyLaunch = {"GTK_THEME", "QT_STYLE_OVERRIDE", "ADW_DEBUG_COLOR_SCHEME",
+                                                      "GTK2_RC_FILES", "GTK_MODULES"};
     Entries out;
     for (const auto& entry : command.environment) {
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "GTK_THEME" && name != "QT_STYLE_OVERRIDE" && name != "ADW_DEBUG_COLOR_SCHEME") out.push_back(entry);
+        if (!everyLaunch.count(entry.substr(0, entry.find('=')))) out.push_back(entry);
     }
     std::sort(out.begin(), out.end());
     return out;
