@@ -1,5 +1,5 @@
-// locateElement on a demo window with 300 labelled elements: the breadth-first walk over the accessibility tree
-// (the 300 ms pause after bringing the application to the front is left out).
+// locateElement on a demo window with 300 labelled elements, all on screen: the breadth-first walk over the
+// accessibility tree (the 300 ms pause after bringing the application to the front is left out).
 //
 // Needs a desktop: run it through tests/desktop/with-desktop, e.g.
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_locate
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,13 +99,25 @@ int main(int argc, char** argv) {
         std::puts("fremo_bench_locate: the demo application did not start. Skipped.");
         return 0;
     }
+    // The demo's window, then all 300 elements on screen: the window is made as large as the screen allows, so
+    // that the last of them is not scrolled out of view (an element off screen is never located). Both are waited
+    // for as long as they take on a busy machine.
     fremo::LiveWindowLocator locator;
     fremo::LiveUIDriver ui(fremo::plat::DesktopServices::live(), [](int) {});
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
-        ready = locator.window(demoPid, std::nullopt) && ui.locateElement(demoPid, "Item 300");
-        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    };
+    // A window the window manager has not placed yet keeps its own size: the request is made again until it holds.
+    const bool ready = waitFor([&] { return locator.window(demoPid, std::nullopt).has_value(); }) && waitFor([&] {
+        if (ui.locateElement(demoPid, "Item 300")) return true;
+        ui.resizeWindow(demoPid, fremo::WindowSize::maximized());
+        return false;
+    });
     int status = 0;
     if (!ready) {
         std::puts("fremo_bench_locate: the demo's 300 elements did not appear.");

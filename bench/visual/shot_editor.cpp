@@ -12,6 +12,7 @@
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/shot_editor.hpp"
+#include "bench/support/widgets_main.hpp"
 #include "tests/app/model/fakes.hpp"
 
 namespace fremo::app::visual {
@@ -74,10 +75,7 @@ struct Host {
     }
 };
 
-Host& host() {
-    static Host made;
-    return made;
-}
+Host& host() { return bench::sharedUntilApplicationEnd<Host>(); }
 
 void BM_ShotEditorBuild200Steps(benchmark::State& state) {
     auto& h = host();
