@@ -5,9 +5,9 @@
 #include <set>
 
 #include "core/editing/edit_support.hpp"
+#include "core/editing/shot_fingerprints.hpp"
 #include "core/language/section.hpp"
 #include "core/language/text.hpp"
-#include "core/language/tokenizer.hpp"
 
 namespace fremo::ShotEdits {
 namespace {
@@ -217,62 +217,11 @@ std::optional<std::string> fingerprint(const std::string& shot, const std::strin
 }
 
 std::vector<std::optional<std::string>> fingerprints(const std::vector<std::string>& shots, const std::string& text) {
-    const std::vector<Section> sections = Section::of(text).sections;
-    TextLines lines(text);
-    // The setup and the blocks, shared by every shot's fingerprint.
-    std::string shared;
-    bool sharedEmpty = true;  // no line collected yet
-    for (const Section& section : sections) {
-        if (section.kind.shotName() || !fits(section, lines)) continue;
-        for (std::size_t i = section.lines.lowerBound; i < section.lines.upperBound; ++i) {
-            if (!sharedEmpty) shared += '\n';
-            shared += lines[i];
-            sharedEmpty = false;
-        }
-    }
-    // The first shot section of each name: looked up by canonical name when many are asked for.
-    std::map<std::string, std::size_t> firstOfName;
-    const bool many = shots.size() > 4;
-    if (many) {
-        for (std::size_t index = 0; index < sections.size(); ++index)
-            if (const std::string* name = sections[index].kind.shotName()) firstOfName.emplace(text::nfc(*name), index);
-    }
-    const auto find = [&](const std::string& shot) -> const Section* {
-        if (many) {
-            auto found = firstOfName.find(text::nfc(shot));
-            return found == firstOfName.end() ? nullptr : &sections[found->second];
-        }
-        for (const Section& section : sections) {
-            const std::string* name = section.kind.shotName();
-            if (name && sameName(*name, shot)) return &section;
-        }
-        return nullptr;
-    };
-
+    ShotFingerprints index;
+    index.read(text);
     std::vector<std::optional<std::string>> result;
     result.reserve(shots.size());
-    for (const std::string& shot : shots) {
-        const Section* found = find(shot);
-        if (!found || !fits(*found, lines)) {
-            result.emplace_back(std::nullopt);
-            continue;
-        }
-        const Section& section = *found;
-        std::string collected = shared;
-        bool first = sharedEmpty;
-        for (std::size_t i = section.lines.lowerBound; i < section.lines.upperBound; ++i) {
-            if (!first) collected += '\n';
-            collected += lines[i];
-            first = false;
-        }
-        std::string print;
-        const RawLines raw = rawLines(collected);
-        for (std::size_t i = 0; i < raw.lines.size(); ++i) {
-            if (i > 0) print += '\n';
-            print += text::joined(raw.lines[i].words);
-        }
-        result.emplace_back(std::move(print));
-    }
+    for (const std::string& shot : shots) result.push_back(index.of(shot));
     return result;
 }
 
