@@ -450,20 +450,13 @@ void PreviewPanel::buildSetup() {
     auto* column = new QVBoxLayout(summary);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
-    int upToDate = 0, stale = 0, notShot = 0, failed = 0;
-    for (const auto& name : model_.shotNames()) {
-        switch (model_.status(name).kind) {
-            case ShotStatus::Kind::upToDate: ++upToDate; break;
-            case ShotStatus::Kind::stale: ++stale; break;
-            case ShotStatus::Kind::notShot: ++notShot; break;
-            case ShotStatus::Kind::failed: ++failed; break;
-        }
-    }
+    const ShotStatusCounts counts = model_.statusCounts();
     column->addWidget(detail(QStringLiteral("editors.shots"), QString::number(model_.shotNames().size()), summary));
-    column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(upToDate), summary));
-    column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(stale), summary));
-    column->addWidget(detail(QStringLiteral("editors.notShotYet"), QString::number(notShot), summary));
-    if (failed > 0) column->addWidget(detail(QStringLiteral("editors.failed"), QString::number(failed), summary));
+    column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(counts.upToDate), summary));
+    column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(counts.stale), summary));
+    column->addWidget(detail(QStringLiteral("editors.notShotYet"), QString::number(counts.notShot), summary));
+    if (counts.failed > 0)
+        column->addWidget(detail(QStringLiteral("editors.failed"), QString::number(counts.failed), summary));
     column->addWidget(divider(summary));
     if (!model_.saveFolder().isEmpty()) {
         const QString folder = model_.saveFolder().toLocalFile();

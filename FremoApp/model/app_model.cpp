@@ -41,16 +41,6 @@ std::optional<EditorMode> EditorModes::fromRaw(const QString& raw) {
 
 QString EditorModes::title(EditorMode mode) { return AppCopy::text(QStringLiteral("model.mode.") + rawValue(mode)); }
 
-QString ShotStatus::title() const {
-    switch (kind) {
-    case Kind::failed: return AppCopy::text("model.status.failed");
-    case Kind::upToDate: return AppCopy::text("model.status.upToDate");
-    case Kind::stale: return AppCopy::text("model.status.stale");
-    case Kind::notShot: return AppCopy::text("model.status.notShot");
-    }
-    return AppCopy::text("model.status.notShot");
-}
-
 size_t qHash(const Selection& selection, size_t seed) {
     return selection.shotName ? ::qHash(*selection.shotName, seed) ^ 0x9e3779b9u : seed;
 }

@@ -36,6 +36,7 @@
 #include "FremoApp/model/run_log.hpp"
 #include "FremoApp/model/script_file.hpp"
 #include "FremoApp/model/services/services.hpp"
+#include "FremoApp/model/shot_status.hpp"
 #include "core/editing/launch_options.hpp"
 #include "core/editing/setup_block.hpp"
 #include "core/editing/shot_block.hpp"
@@ -79,14 +80,6 @@ struct SourceInsertion {
     QUuid id;
     QString text;
     bool operator==(const SourceInsertion&) const = default;
-};
-
-struct ShotStatus {
-    enum class Kind { failed, upToDate, stale, notShot };
-    Kind kind = Kind::notShot;
-    QString message;  // the failure message, for failed
-    QString title() const;
-    bool operator==(const ShotStatus&) const = default;
 };
 
 class AppModel final : public QObject {
@@ -156,6 +149,8 @@ public:
     std::vector<GalleryPicture> previewPictures() const;
     bool hasChangedShots() const;
     ShotStatus status(const QString& shotName) const;
+    // How many shots of `shotNames` have each status; worked out once for each state the statuses depend on.
+    ShotStatusCounts statusCounts() const;
     std::vector<Diagnostic> problems(const Selection& selection) const;
 
     // --- Members the views assign ---------------------------------------------------------------------------
@@ -325,7 +320,8 @@ private:
     QStringList runLog_;
     bool isRunning_ = false;
     bool hidesMenuBarIcon_ = false;
-    Gallery gallery_;
+    Gallery gallery_;       // changed only through setGallery
+    quint64 galleryVersion_ = 0;
     qint64 imageRevision_ = 0;
     std::vector<ExpectedPicture> expectedPictures_;
     QSet<QString> newPaths_;
@@ -382,6 +378,9 @@ private:
     void recordRunEnd(const RunReport& report, const QString& text, bool allAppearances, bool switchedMac);
     void recordOutcome(const RunReport& report, const QString& text, bool allAppearances);
     bool hasEveryPicture(const QString& shotName) const;
+    // The index the statuses are read from, brought up to the model's members.
+    const ShotStatusIndex& statusIndex() const;
+    mutable ShotStatusIndex statusIndex_;
     QString fingerprintsKey() const;
     void storeFingerprints();
     void storePickSession(std::optional<PickSession> session);
@@ -411,10 +410,16 @@ private:
     void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
     std::string diskBytes_;
     std::optional<FileStamp> diskStamp_;
-    // The text as UTF-8, made once per version of the text and shared by the save and the check.
-    std::shared_ptr<const std::string> textUtf8();
-    QString utf8Source_;
-    std::shared_ptr<const std::string> utf8_;
+    // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.
+    std::shared_ptr<const std::string> textUtf8() const;
+    mutable QString utf8Source_;
+    mutable std::shared_ptr<const std::string> utf8_;
+    // The sections of the text, found once per version of the text and shared by the check and the statuses.
+    std::shared_ptr<const std::vector<Section>> textSections() const;
+    mutable std::shared_ptr<const std::string> sectionsSource_;
+    mutable std::shared_ptr<const std::vector<Section>> textSections_;
+    // Gallery.
+    void setGallery(Gallery gallery);
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,

@@ -29,11 +29,20 @@ void AppModel::cancelCheck() {
     if (wasChecking) emit checkTaskChanged();
 }
 
+std::shared_ptr<const std::vector<Section>> AppModel::textSections() const {
+    auto utf8 = textUtf8();
+    if (sectionsSource_ != utf8) {
+        textSections_ = std::make_shared<const std::vector<Section>>(Section::of(*utf8).sections);
+        sectionsSource_ = std::move(utf8);
+    }
+    return textSections_;
+}
+
 void AppModel::recheck() {
     const bool wasChecking = isChecking();
     const quint64 generation = ++checkGeneration_;
     const auto utf8 = textUtf8();
-    assign(sections_, Section::of(*utf8).sections, &AppModel::sectionsChanged);
+    assign(sections_, *textSections(), &AppModel::sectionsChanged);
     if (fileURL_.isEmpty()) {
         appliedGeneration_ = generation;
         if (wasChecking) emit checkTaskChanged();

@@ -148,7 +148,7 @@ void AppModel::closeFile() {
     assign(shotNames_, QStringList(), &AppModel::shotNamesChanged);
     setSelection(Selection::setup());
     assign(runLog_, QStringList(), &AppModel::runLogChanged);
-    assign(gallery_, Gallery(), &AppModel::galleryChanged);
+    setGallery(Gallery());
     assign(imageRevision_, qint64(0), &AppModel::imageRevisionChanged);
     assign(expectedPictures_, std::vector<ExpectedPicture>(), &AppModel::expectedPicturesChanged);
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);

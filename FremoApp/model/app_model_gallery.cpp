@@ -13,13 +13,19 @@ PathWatcher& AppModel::watcher() {
     return *watcher_;
 }
 
+void AppModel::setGallery(Gallery gallery) {
+    if (gallery_ == gallery) return;
+    gallery_ = std::move(gallery);
+    ++galleryVersion_;
+    emit galleryChanged();
+}
+
 void AppModel::refreshGallery() {
     if (saveFolder_.isEmpty()) {
-        assign(gallery_, Gallery{}, &AppModel::galleryChanged);
+        setGallery(Gallery{});
         return;
     }
-    assign(gallery_, Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, &gallery_),
-           &AppModel::galleryChanged);
+    setGallery(Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, &gallery_));
     ++imageRevision_;
     emit imageRevisionChanged();
     watcher().watch(saveFolder_);

@@ -1,6 +1,5 @@
 // A run's outcome: failures, fingerprints, notices, new files; and each shot's status from them.
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <map>
@@ -13,12 +12,6 @@
 namespace fremo::app {
 
 namespace {
-
-std::optional<QString> fingerprintOf(const QString& shot, const QString& text) {
-    auto print = ShotEdits::fingerprint(shot.toStdString(), text.toStdString());
-    if (!print) return std::nullopt;
-    return QString::fromStdString(*print);
-}
 
 // Byte-for-byte equality of two files, read in chunks; false when either cannot be read.
 bool contentsEqual(const QString& a, const QString& b) {
@@ -122,53 +115,26 @@ void AppModel::recordRunEnd(const RunReport& report, const QString& text, bool a
     setRunning(false);
 }
 
-ShotStatus AppModel::status(const QString& shotName) const {
-    if (auto failure = failures_.constFind(shotName); failure != failures_.cend())
-        return {ShotStatus::Kind::failed, failure.value()};
-    int pictures = 0;
-    std::optional<QDateTime> oldest;
-    int dated = 0;
-    for (const auto& picture : gallery_.pictures) {
-        if (picture.shotName != shotName) continue;
-        ++pictures;
-        if (!picture.modified) continue;
-        ++dated;
-        if (!oldest || *picture.modified < *oldest) oldest = picture.modified;
-    }
-    if (dated == 0) return {ShotStatus::Kind::notShot, {}};
-    if (dated < pictures) return {ShotStatus::Kind::stale, {}};
-    if (auto stored = fingerprints_.constFind(shotName); stored != fingerprints_.cend()) {
-        auto current = fingerprintOf(shotName, text_);
-        return {current && *current == stored.value() ? ShotStatus::Kind::upToDate : ShotStatus::Kind::stale, {}};
-    }
-    if (fileURL_.isEmpty()) return {ShotStatus::Kind::upToDate, {}};
-    const QFileInfo script(fileURL_.toLocalFile());
-    const QDateTime modified = script.exists() ? script.lastModified() : QDateTime();
-    if (!modified.isValid()) return {ShotStatus::Kind::upToDate, {}};
-    return {modified > *oldest ? ShotStatus::Kind::stale : ShotStatus::Kind::upToDate, {}};
+const ShotStatusIndex& AppModel::statusIndex() const {
+    statusIndex_.follow({failures_, fingerprints_, gallery_, galleryVersion_, text_, [this] { return textUtf8(); },
+                         [this] { return textSections(); }, fileURL_, diskStamp_, shotNames_});
+    return statusIndex_;
 }
 
-bool AppModel::hasEveryPicture(const QString& shotName) const {
-    bool any = false;
-    for (const auto& picture : gallery_.pictures) {
-        if (picture.shotName != shotName) continue;
-        if (!picture.modified) return false;
-        any = true;
-    }
-    return any;
-}
+ShotStatus AppModel::status(const QString& shotName) const { return statusIndex().status(shotName); }
 
-bool AppModel::hasChangedShots() const {
-    for (const auto& name : shotNames_)
-        if (status(name).kind == ShotStatus::Kind::stale && hasEveryPicture(name)) return true;
-    return false;
-}
+bool AppModel::hasEveryPicture(const QString& shotName) const { return statusIndex().hasEveryPicture(shotName); }
+
+ShotStatusCounts AppModel::statusCounts() const { return statusIndex().counts(); }
+
+bool AppModel::hasChangedShots() const { return statusCounts().changed > 0; }
 
 void AppModel::markAllUpToDate() {
     auto fingerprints = fingerprints_;
+    const ShotStatusIndex& index = statusIndex();
     for (const auto& name : shotNames_) {
-        if (status(name).kind != ShotStatus::Kind::stale || !hasEveryPicture(name)) continue;
-        if (auto print = fingerprintOf(name, text_)) fingerprints.insert(name, *print);
+        if (index.status(name).kind != ShotStatus::Kind::stale || !index.hasEveryPicture(name)) continue;
+        if (auto print = index.currentFingerprint(name)) fingerprints.insert(name, *print);
         else fingerprints.remove(name);
     }
     assign(fingerprints_, fingerprints, &AppModel::fingerprintsChanged);

@@ -69,7 +69,7 @@ void AppModel::noteDisk(const std::optional<QString>& text, std::string utf8, st
     assign(diskText_, text, &AppModel::diskTextChanged);
 }
 
-std::shared_ptr<const std::string> AppModel::textUtf8() {
+std::shared_ptr<const std::string> AppModel::textUtf8() const {
     // The same buffer holds the same text: a shared QString is copied before it is changed.
     if (!utf8_ || utf8Source_.constData() != text_.constData() || utf8Source_.size() != text_.size()) {
         utf8Source_ = text_;

@@ -121,9 +121,7 @@ int StatusBar::unseenFailures() const { return model_.unseenFailures() ? model_.
 
 QString StatusBar::summary() const {
     const QString pictures = AppCopy::Browser::pictureCount(static_cast<qint64>(model_.gallery().pictures.size()));
-    qint64 stale = 0;
-    for (const auto& name : model_.shotNames())
-        if (model_.status(name).kind == ShotStatus::Kind::stale) ++stale;
+    const qint64 stale = model_.statusCounts().stale;
     return stale > 0 ? AppCopy::Browser::summaryJoin(pictures, AppCopy::Browser::shotsChanged(stale)) : pictures;
 }
 

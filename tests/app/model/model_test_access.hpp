@@ -33,7 +33,10 @@ public:
         }
     }
     static void setText(AppModel& model, const QString& text) { model.text_ = text; }
-    static void setGallery(AppModel& model, Gallery gallery) { model.gallery_ = std::move(gallery); }
+    static void setGallery(AppModel& model, Gallery gallery) {
+        model.gallery_ = std::move(gallery);
+        ++model.galleryVersion_;
+    }
     static void setShotNames(AppModel& model, QStringList names) { model.shotNames_ = std::move(names); }
     static void setFingerprints(AppModel& model, QMap<QString, QString> prints) { model.fingerprints_ = prints; }
     static void setFailures(AppModel& model, QMap<QString, QString> failures) { model.failures_ = failures; }
