@@ -140,26 +140,25 @@ std::string SetupLine::fremoLine() const {
     return *line + std::string(editing::trailingNote(written));
 }
 
-namespace {
-
-std::optional<Section> setupSection(std::string_view text) {
-    for (const Section& section : Section::of(text).sections) {
-        if (section.kind.isSetup()) return section;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 SetupBlock SetupBlock::find(std::string_view text) {
     SetupBlock block;
-    const std::optional<Section> section = setupSection(text);
-    if (!section) return block;
-    const editing::TextLines lines(text);
-    block.range = section->lines;
-    for (std::size_t i = section->lines.lowerBound; i < section->lines.upperBound && i < lines.size(); ++i) {
-        block.source_.push_back(lines[i]);
-        block.lines.emplace_back(std::string(text::trimHorizontal(lines[i])));
+    // Only the lines up to the setup's end are read: the rest of a long script plays no part.
+    const std::optional<LineRange> range = Section::setupLines(text);
+    if (!range) return block;
+    block.range = *range;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < range->upperBound; ++i) {
+        const std::size_t feed = text.find('\n', start);
+        const std::size_t next = feed == std::string_view::npos ? text.size() : feed;
+        const std::size_t end = feed != std::string_view::npos && next > start && text[next - 1] == '\r' ? next - 1 : next;
+        if (i >= range->lowerBound) {
+            const std::string_view line = text.substr(start, end - start);
+            block.source_.emplace_back(line);
+            block.lines.emplace_back(std::string(text::trimHorizontal(line)));
+        }
+        if (feed == std::string_view::npos) break;
+        start = feed + 1;
     }
     return block;
 }
@@ -204,8 +203,8 @@ void SetupBlock::add(const SetupSetting& setting) {
 std::optional<std::string> SetupBlock::replacing(std::string_view text) const {
     editing::TextLines textLines(text);
     // The block holds line positions of the text it was found in: any other text is refused.
-    const std::optional<Section> section = setupSection(text);
-    if (range.isEmpty() ? section.has_value() : (!section || section->lines != range)) return std::nullopt;
+    const std::optional<LineRange> setup = Section::setupLines(text);
+    if (range.isEmpty() ? setup.has_value() : (!setup || *setup != range)) return std::nullopt;
     if (range.upperBound > textLines.size() || (!range.isEmpty() && range.lowerBound > range.upperBound)) {
         return std::nullopt;
     }

@@ -202,6 +202,42 @@ Section::Sections Section::of(std::string_view text) {
     return result;
 }
 
+std::optional<LineRange> Section::setupLines(std::string_view text) {
+    // The lines in the order `forEachLine` gives them, up to the first section header.
+    std::vector<Line> lines;
+    bool stageSeen[3] = {false, false, false};
+    std::optional<std::size_t> firstHeader;
+    const std::size_t wholeEnd = wholeLinesEnd(text);
+    for (std::size_t start = 0;;) {
+        const bool whole = start < wholeEnd;  // a line with its line end; the last line has none
+        std::string_view line = text.substr(wholeEnd);
+        if (whole) {
+            const std::size_t feed = text.find('\n', start);
+            const std::size_t end = feed > start && text[feed - 1] == '\r' ? feed - 1 : feed;
+            line = text.substr(start, end - start);
+            start = feed + 1;
+        }
+        lines.push_back(classified(line));
+        const Line& last = lines.back();
+        if (!last.blank && !last.comment && sectionHeader(last.text, stageSeen, nullptr)) {
+            firstHeader = lines.size() - 1;
+            break;
+        }
+        if (!whole) break;
+    }
+    // As in `of`: the setup ends where the first section starts, above the comment lines directly over its header.
+    std::size_t setupEnd = lines.size();
+    if (firstHeader) {
+        setupEnd = *firstHeader;
+        while (setupEnd > 0 && lines[setupEnd - 1].comment) --setupEnd;
+    }
+    std::size_t setupBegin = 0;
+    while (setupBegin < setupEnd && lines[setupBegin].blank) ++setupBegin;
+    while (setupEnd > setupBegin && lines[setupEnd - 1].blank) --setupEnd;
+    if (setupBegin >= setupEnd) return std::nullopt;
+    return LineRange{setupBegin, setupEnd};
+}
+
 void Section::Layout::line(std::int64_t number, std::string_view raw) {
     const Line line = classified(raw);
     const LineKind kind = line.blank ? LineKind::blank : line.comment ? LineKind::comment : LineKind::other;

@@ -81,6 +81,9 @@ struct Section {
 
     // Cuts the whole script text into sections and reports the two layout problems. Never fails.
     static Sections of(std::string_view text);
+    // The lines of the setup section that `of` finds, read only up to the first section's start; none when the
+    // text has no setup.
+    static std::optional<LineRange> setupLines(std::string_view text);
 
 private:
     friend struct Checker;

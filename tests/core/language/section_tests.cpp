@@ -136,5 +136,27 @@ TEST(Section, KindAccessors) {
     EXPECT_NE(Section::Kind::shot("a"), Section::Kind::shot("A"));
 }
 
+TEST(Section, TheSetupsLinesAreThoseOfTheWholeCut) {
+    // Texts of every shape the cut knows, each also with CR LF line ends and with its last line end dropped.
+    const std::vector<std::string> texts = {
+        "", "\n", "  \n\t\n", "app X.app", "\n\napp X.app\n\n# note\nsave to y\n\n\n", "shot a\ncapture window",
+        "app X.app\nshot a\ncapture window\n", "app X.app\n# above\n# the shot\nshot a\n", "# only notes\n# here",
+        "app X.app\n\n# apart\n\nshot a\n", "app X.app\n\nstartup\nwait 1 second\n\nstartup\n\nshot b\n",
+        "  app X.app  \n\t\n  # note\n  shot  \"a b\"\n", "app X.app\nshot\nshot a\n", "app X.app\n\"shot\" a\n",
+        "before each shot\npress escape\n", "app X.app\r\n\r\n# n\r\nafter each shot\r\n", "app \"X\r\n\nshot a\r",
+        "app X.app\n\u00a0\nshot a\n", "SHOT A\n", "app X.app\n\nshot # note\n\nshot a\n",
+    };
+    for (const std::string& base : texts) {
+        std::string crlf;
+        for (char c : base) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        for (const std::string& text : {base, crlf, base + "\n", base.empty() ? base : base.substr(0, base.size() - 1)}) {
+            std::optional<LineRange> expected;
+            for (const Section& section : Section::of(text).sections)
+                if (section.kind.isSetup()) expected = section.lines;
+            EXPECT_EQ(Section::setupLines(text), expected) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fremo
