@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -108,7 +109,7 @@ public:
     const QStringList& runLog() const { return runLog_; }
     bool isRunning() const { return isRunning_; }
     bool hidesMenuBarIcon() const { return hidesMenuBarIcon_; }
-    const Gallery& gallery() const { return gallery_; }
+    const Gallery& gallery() const { return *gallery_; }
     qint64 imageRevision() const { return imageRevision_; }
     const std::vector<ExpectedPicture>& expectedPictures() const { return expectedPictures_; }
     const QSet<QString>& newPaths() const { return newPaths_; }
@@ -151,6 +152,8 @@ public:
     ShotStatus status(const QString& shotName) const;
     // How many shots of `shotNames` have each status; worked out once for each state the statuses depend on.
     ShotStatusCounts statusCounts() const;
+    // Where a shot's pictures are in `gallery`, in its order (from the same index, so not a walk of the gallery).
+    const std::vector<int>& picturePositions(const QString& shotName) const;
     std::vector<Diagnostic> problems(const Selection& selection) const;
 
     // --- Members the views assign ---------------------------------------------------------------------------
@@ -320,7 +323,8 @@ private:
     QStringList runLog_;
     bool isRunning_ = false;
     bool hidesMenuBarIcon_ = false;
-    Gallery gallery_;       // changed only through setGallery
+    // Shared with the checks that read the save folder off the main thread; changed only through setGallery.
+    std::shared_ptr<const Gallery> gallery_ = std::make_shared<const Gallery>();
     quint64 galleryVersion_ = 0;
     qint64 imageRevision_ = 0;
     std::vector<ExpectedPicture> expectedPictures_;
@@ -402,8 +406,10 @@ private:
     QString scriptFolder() const;
     // Document, text and checking.
     void cancelCheck();
-    void applyCheck(quint64 generation, const FremoFile& file, std::vector<Diagnostic> diagnostics,
-                    const std::string& folder, const QUrl& url);
+    struct CheckOutcome;
+    void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
+    // The newest check: a check on another thread that is no longer the newest stops early.
+    std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
     void writeText(const std::optional<FileStamp>& expected);
     // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that
     // version holds that text without being read again.
@@ -418,8 +424,9 @@ private:
     std::shared_ptr<const std::vector<Section>> textSections() const;
     mutable std::shared_ptr<const std::string> sectionsSource_;
     mutable std::shared_ptr<const std::vector<Section>> textSections_;
-    // Gallery.
+    // Gallery: a catalogue read from the save folder (here or by a check), and the rebuild it makes.
     void setGallery(Gallery gallery);
+    void applyScan(std::optional<Gallery> scanned);
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,

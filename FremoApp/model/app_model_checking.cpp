@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "core/language/checker.hpp"
 #include "core/runner/runner.hpp"
 
@@ -26,6 +28,7 @@ void AppModel::cancelCheck() {
     const bool wasChecking = isChecking();
     ++checkGeneration_;
     appliedGeneration_ = checkGeneration_;
+    newestCheck_->store(checkGeneration_);
     if (wasChecking) emit checkTaskChanged();
 }
 
@@ -38,9 +41,25 @@ std::shared_ptr<const std::vector<Section>> AppModel::textSections() const {
     return textSections_;
 }
 
+// What a check finds, worked out off the main thread: the problems, the parsed script's save folder, shots and
+// expected pictures, and the catalogue of the save folder against those pictures.
+struct AppModel::CheckOutcome {
+    std::vector<Diagnostic> diagnostics;
+    QUrl saveFolder;
+    std::vector<ExpectedPicture> expected;
+    QStringList shotNames;
+    std::vector<std::string> shotNamesUtf8;
+    // The catalogue, read when there is a save folder; none when it is the one the check started from.
+    std::optional<Gallery> gallery;
+    bool scanned = false;
+    qint64 scannedAtRevision = 0;  // the image revision when the check started
+    std::shared_ptr<const Gallery> scannedFrom;
+};
+
 void AppModel::recheck() {
     const bool wasChecking = isChecking();
     const quint64 generation = ++checkGeneration_;
+    newestCheck_->store(generation);
     const auto utf8 = textUtf8();
     assign(sections_, *textSections(), &AppModel::sectionsChanged);
     if (fileURL_.isEmpty()) {
@@ -51,38 +70,56 @@ void AppModel::recheck() {
     if (!wasChecking) emit checkTaskChanged();
     const QUrl url = fileURL_;
     const std::string folder = scriptFolder().toStdString();
-    // Two turns of the main loop: the check, then the results, so that edits queued meanwhile go first. The
-    // model is the context of both calls: once it is gone, neither runs.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, utf8, folder, url] {
-            if (generation != checkGeneration_) return;  // a newer check or closing cancelled this one
-            auto result = std::make_shared<Checker::Result>(Checker::check(*utf8, folder, *services_.fileExisting));
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, result, folder, url] {
-                    applyCheck(generation, result->file, std::move(result->diagnostics), folder, url);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    // The check, the expected pictures and the save folder's catalogue are worked out on the executor's thread;
+    // the results come back to the main thread, where a newer check or closing the file drops them. Reading a
+    // large save folder no longer holds up the window; a keystroke costs the main thread only what it shows.
+    auto outcome = std::make_shared<CheckOutcome>();
+    outcome->scannedAtRevision = imageRevision_;
+    outcome->scannedFrom = gallery_;
+    auto newest = newestCheck_;
+    auto fileExisting = services_.fileExisting;
+    auto queue = mainQueue_.queue();
+    services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue,
+                             newPaths = newPaths_] {
+        if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
+        Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
+        outcome->diagnostics = std::move(checked.diagnostics);
+        const std::string saveFolder = resolvePath(checked.file.settings.saveTo, folder);
+        outcome->saveFolder = QUrl::fromLocalFile(QString::fromStdString(saveFolder));
+        outcome->expected = Runner::expectedPictures(checked.file);
+        outcome->shotNames.reserve(static_cast<qsizetype>(checked.file.shots.size()));
+        for (auto& shot : checked.file.shots) {
+            outcome->shotNames.append(QString::fromStdString(shot.name));
+            outcome->shotNamesUtf8.push_back(std::move(shot.name));
+        }
+        if (newest->load() != generation) return;
+        if (!outcome->saveFolder.isEmpty()) {
+            Gallery gallery = Gallery::scan(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths,
+                                            outcome->scannedFrom.get());
+            outcome->scanned = true;
+            if (gallery != *outcome->scannedFrom) outcome->gallery = std::move(gallery);
+        }
+        queue->post([this, generation, outcome, url] { applyCheck(generation, *outcome, url); });
+    });
 }
 
-void AppModel::applyCheck(quint64 generation, const FremoFile& file, std::vector<Diagnostic> diagnostics,
-                          const std::string& folder, const QUrl& url) {
-    if (fileURL_ != url) return;
-    assign(diagnostics_, std::move(diagnostics), &AppModel::diagnosticsChanged);
-    assign(saveFolder_, QUrl::fromLocalFile(QString::fromStdString(resolvePath(file.settings.saveTo, folder))),
-           &AppModel::saveFolderChanged);
-    assign(expectedPictures_, Runner::expectedPictures(file), &AppModel::expectedPicturesChanged);
-    refreshGallery();
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(file.shots.size()));
-    for (const auto& shot : file.shots) names.append(QString::fromStdString(shot.name));
-    assign(shotNames_, names, &AppModel::shotNamesChanged);
+void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url) {
+    if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
+    assign(diagnostics_, std::move(outcome.diagnostics), &AppModel::diagnosticsChanged);
+    assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
+    assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
+    // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's
+    // pictures arrived, the folder changed) the folder is read again here.
+    if (outcome.scanned && !saveFolder_.isEmpty() && imageRevision_ == outcome.scannedAtRevision &&
+        gallery_ == outcome.scannedFrom) {
+        applyScan(std::move(outcome.gallery));
+    } else {
+        refreshGallery();
+    }
+    assign(shotNames_, std::move(outcome.shotNames), &AppModel::shotNamesChanged);
     if (!selection_.isSetup()) {
-        const bool present = std::any_of(file.shots.begin(), file.shots.end(),
-                                         [&](const auto& shot) { return sameShotName(*selection_.shotName, shot.name); });
+        const bool present = std::any_of(outcome.shotNamesUtf8.begin(), outcome.shotNamesUtf8.end(),
+                                         [&](const std::string& name) { return sameShotName(*selection_.shotName, name); });
         if (!present) setSelection(Selection::setup());
     }
     if (generation > appliedGeneration_) {
@@ -116,11 +153,12 @@ std::vector<Diagnostic> AppModel::problems(const Selection& selection) const {
         Selection owner = Selection::setup();
         if (diagnostic.line >= 1) {
             const auto index = static_cast<std::size_t>(diagnostic.line - 1);
-            const Section* section = nullptr;
-            for (const auto& candidate : sections_) {
-                if (candidate.lines.lowerBound <= index) section = &candidate;
-                else break;
-            }
+            // The last section starting at or before the line (sections are in the order of their lines).
+            const auto after = std::upper_bound(sections_.begin(), sections_.end(), index,
+                                                [](std::size_t line, const Section& candidate) {
+                                                    return line < candidate.lines.lowerBound;
+                                                });
+            const Section* section = after == sections_.begin() ? nullptr : &*std::prev(after);
             if (section && section->kind.shotName())
                 owner = Selection::shot(QString::fromStdString(*section->kind.shotName()));
         }

@@ -14,8 +14,8 @@ PathWatcher& AppModel::watcher() {
 }
 
 void AppModel::setGallery(Gallery gallery) {
-    if (gallery_ == gallery) return;
-    gallery_ = std::move(gallery);
+    if (*gallery_ == gallery) return;
+    gallery_ = std::make_shared<const Gallery>(std::move(gallery));
     ++galleryVersion_;
     emit galleryChanged();
 }
@@ -25,7 +25,12 @@ void AppModel::refreshGallery() {
         setGallery(Gallery{});
         return;
     }
-    setGallery(Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, &gallery_));
+    applyScan(Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, gallery_.get()));
+}
+
+void AppModel::applyScan(std::optional<Gallery> scanned) {
+    // None: the scan found the catalogue the model has.
+    if (scanned) setGallery(std::move(*scanned));
     ++imageRevision_;
     emit imageRevisionChanged();
     watcher().watch(saveFolder_);
@@ -34,8 +39,8 @@ void AppModel::refreshGallery() {
 std::vector<GalleryPicture> AppModel::previewPictures() const {
     std::vector<GalleryPicture> pictures;
     if (selection_.isSetup()) return pictures;
-    for (const auto& picture : gallery_.pictures)
-        if (picture.shotName == *selection_.shotName) pictures.push_back(picture);
+    for (int position : picturePositions(*selection_.shotName))
+        pictures.push_back(gallery_->pictures[static_cast<std::size_t>(position)]);
     return pictures;
 }
 

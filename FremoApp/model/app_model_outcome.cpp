@@ -116,7 +116,7 @@ void AppModel::recordRunEnd(const RunReport& report, const QString& text, bool a
 }
 
 const ShotStatusIndex& AppModel::statusIndex() const {
-    statusIndex_.follow({failures_, fingerprints_, gallery_, galleryVersion_, text_, [this] { return textUtf8(); },
+    statusIndex_.follow({failures_, fingerprints_, *gallery_, galleryVersion_, text_, [this] { return textUtf8(); },
                          [this] { return textSections(); }, fileURL_, diskStamp_, shotNames_});
     return statusIndex_;
 }
@@ -128,6 +128,10 @@ bool AppModel::hasEveryPicture(const QString& shotName) const { return statusInd
 ShotStatusCounts AppModel::statusCounts() const { return statusIndex().counts(); }
 
 bool AppModel::hasChangedShots() const { return statusCounts().changed > 0; }
+
+const std::vector<int>& AppModel::picturePositions(const QString& shotName) const {
+    return statusIndex().picturePositions(shotName);
+}
 
 void AppModel::markAllUpToDate() {
     auto fingerprints = fingerprints_;

@@ -152,7 +152,7 @@ void AppModel::deleteShot(const QString& name) {
 
     const QString folder = saveFolder_.toLocalFile();
     QStringList notTrashed;
-    for (const auto& picture : gallery_.pictures) {
+    for (const auto& picture : gallery_->pictures) {
         if (!sameName(picture.shotName, name) || !picture.modified) continue;
         const std::string fileName = picture.fileName.toStdString();
         if (folder.isEmpty() || !isOneComponent(fileName) || !liesDirectlyIn(picture.path, folder) ||

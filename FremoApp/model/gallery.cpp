@@ -5,11 +5,13 @@
 #include <QAnyStringView>
 #include <QCache>
 #include <QFile>
+#include <QHash>
 #include <QBuffer>
 #include <QImageReader>
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,24 +76,52 @@ struct Listing {
     bool searchable = false;  // the folder could not be listed, but its files may still be reachable by name
     // Each name, and whether it is a picture counted among the other files (until an expected picture claims it).
     std::unordered_map<std::string, bool> names;
+    DIR* folder = nullptr;  // open while the scan looks at the files in it
+
+    Listing() = default;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    ~Listing() {
+        if (folder) ::closedir(folder);
+    }
+    // The attributes of a file in the folder, not following a link in its place.
+    bool look(std::string& path, std::size_t folderLength, const std::string& name, struct stat& info) const {
+        if (folder) return ::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        path.resize(folderLength);
+        path += name;
+        return ::lstat(path.c_str(), &info) == 0;
+    }
 };
 
-Listing listFolder(const std::string& folderPath) {
-    Listing listing;
-    DIR* folder = ::opendir(folderPath.c_str());
+void listFolder(const std::string& folderPath, Listing& listing) {
+    // The folder is opened once: its listing is read from it, and each file is looked at relative to it.
+    const int descriptor = folderPath.empty() ? -1 : ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
     if (!folder) {
         // A missing folder, or a path through a file, holds nothing; a folder we may not read may still let us
         // look at the files we know by name.
         listing.searchable = errno != ENOENT && errno != ENOTDIR && !folderPath.empty();
-        return listing;
+        if (descriptor >= 0) ::close(descriptor);
+        return;
     }
+    listing.folder = folder;
     while (const dirent* item = ::readdir(folder)) {
         const std::string_view name = item->d_name;
         listing.names.emplace(name, hasPngEnding(name) && !isFailurePicture(name));
     }
-    ::closedir(folder);
     listing.complete = true;
-    return listing;
+}
+
+// The modification date of a file, as the views show it (local time). Making a local date reads the time zone each
+// time; a scan that finds the same dates as the last one takes them from here.
+std::optional<QDateTime> localDate(const struct stat& info) {
+    const qint64 ms = static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    thread_local QHash<qint64, QDateTime> made;
+    if (const auto found = made.constFind(ms); found != made.cend()) return found.value();
+    if (made.size() > 100'000) made.clear();
+    QDateTime date = QDateTime::fromMSecsSinceEpoch(ms);
+    made.insert(ms, date);
+    return date;
 }
 
 // True when the earlier entry stands for this expected picture in this folder, so that its texts can be kept.
@@ -114,7 +144,8 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // One listing, then a look only at the expected files that are there: a script with thousands of shots
     // whose pictures were never taken costs no look-up per missing file.
-    Listing listing = listFolder(folderPath);
+    Listing listing;
+    listFolder(folderPath, listing);
     std::string filePath = folderPath;
     if (filePath.empty() || filePath.back() != '/') filePath += '/';
     const std::size_t folderLength = filePath.size();
@@ -147,12 +178,8 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
             if (look) found->second = false;  // an expected picture is none of the other files
         }
         if (look) {
-            filePath.resize(folderLength);
-            filePath += picture.fileName;
             struct stat info {};
-            if (::lstat(filePath.c_str(), &info) == 0)
-                entry.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
-                                                                info.st_mtim.tv_nsec / 1000000);
+            if (listing.look(filePath, folderLength, picture.fileName, info)) entry.modified = localDate(info);
         }
         entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
         gallery.pictures.push_back(std::move(entry));

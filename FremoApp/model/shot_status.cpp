@@ -29,9 +29,11 @@ void ShotStatusIndex::follow(const ShotStatusInputs& inputs) {
     if (!followed_ || inputs.galleryVersion != galleryVersion_) {
         galleryVersion_ = inputs.galleryVersion;
         pictures_.clear();
-        for (const GalleryPicture& picture : inputs.gallery.pictures) {
+        for (std::size_t position = 0; position < inputs.gallery.pictures.size(); ++position) {
+            const GalleryPicture& picture = inputs.gallery.pictures[position];
             Pictures& shot = pictures_[picture.shotName];
             ++shot.count;
+            shot.positions.push_back(static_cast<int>(position));
             if (!picture.modified) continue;
             ++shot.dated;
             if (!shot.oldest || *picture.modified < *shot.oldest) shot.oldest = picture.modified;
@@ -138,6 +140,12 @@ ShotStatusCounts ShotStatusIndex::counts() const {
     }
     counts_ = counts;
     return counts;
+}
+
+const std::vector<int>& ShotStatusIndex::picturePositions(const QString& shot) const {
+    static const std::vector<int> none;
+    const Pictures* found = pictures(shot);
+    return found ? found->positions : none;
 }
 
 std::optional<QString> ShotStatusIndex::currentFingerprint(const QString& shot) const {

@@ -68,11 +68,14 @@ public:
     ShotStatusCounts counts() const;
     // The shot's fingerprint in the current text, or none when the text has no such shot.
     std::optional<QString> currentFingerprint(const QString& shot) const;
+    // Where the shot's pictures are in the gallery, in its order.
+    const std::vector<int>& picturePositions(const QString& shot) const;
 
 private:
     struct Pictures {
         int count = 0, dated = 0;
         std::optional<QDateTime> oldest;
+        std::vector<int> positions;
     };
     const Pictures* pictures(const QString& shot) const;
     const ShotFingerprints& prints() const;

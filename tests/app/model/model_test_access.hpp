@@ -34,7 +34,7 @@ public:
     }
     static void setText(AppModel& model, const QString& text) { model.text_ = text; }
     static void setGallery(AppModel& model, Gallery gallery) {
-        model.gallery_ = std::move(gallery);
+        model.gallery_ = std::make_shared<const Gallery>(std::move(gallery));
         ++model.galleryVersion_;
     }
     static void setShotNames(AppModel& model, QStringList names) { model.shotNames_ = std::move(names); }
