@@ -221,31 +221,62 @@ ThumbnailCache& thumbnailCache() {
 
 namespace {
 
-QString thumbnailKey(const QString& path, int largest, qint64 revision) {
-    return path + QLatin1Char('#') + QString::number(revision) + QLatin1Char('#') + QString::number(largest);
-}
+// The key of a picture at a size: its path and the size in whole pixels (96 and 96.7 share one).
+QString thumbnailKey(const QString& path, int largest) { return path + QLatin1Char('#') + QString::number(largest); }
 
 bool usableSize(double maxPixelSize) { return std::isfinite(maxPixelSize) && maxPixelSize >= 1 && maxPixelSize <= 1e6; }
+
+PictureStamp stampOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+// The stamp of the file at the path now, following links as reading it does; none when it cannot be looked at.
+std::optional<PictureStamp> currentStamp(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (encoded.isEmpty() || encoded.contains('\0') || ::stat(encoded.constData(), &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
+// The stamp a picture read from this open file is kept with: none while the file was written so lately that a
+// rewrite within the file system's clock tick could leave the stamp unchanged; such a picture is read again at the
+// next revision.
+std::optional<PictureStamp> keptStamp(const QFile& file) {
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0) return std::nullopt;
+    const PictureStamp stamp = stampOf(info);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    constexpr std::int64_t settled = 1'000'000'000;
+    if (nowNs - std::max(stamp.modified, stamp.changed) < settled) return std::nullopt;
+    return stamp;
+}
 
 }  // namespace
 
 std::optional<QImage> Thumbnails::cached(const QString& path, double maxPixelSize, qint64 revision) {
     if (!usableSize(maxPixelSize)) return std::nullopt;
-    return thumbnailCache().find(thumbnailKey(path, static_cast<int>(maxPixelSize), revision));
+    return thumbnailCache().find(thumbnailKey(path, static_cast<int>(maxPixelSize)), revision,
+                                 [&path] { return currentStamp(path); });
 }
 
 std::optional<QImage> Thumbnails::image(const QString& path, double maxPixelSize, qint64 revision) {
     if (!usableSize(maxPixelSize)) return std::nullopt;
     const int largest = static_cast<int>(maxPixelSize);
-    const QString key = thumbnailKey(path, largest, revision);
+    const QString key = thumbnailKey(path, largest);
     auto& cache = thumbnailCache();
-    if (auto cached = cache.find(key)) return cached;
+    if (auto cached = cache.find(key, revision, [&path] { return currentStamp(path); })) return cached;
 
     auto file = openPicture(path);
     if (!file || file->size() > maxPictureBytes) return std::nullopt;
+    const std::optional<PictureStamp> stamp = keptStamp(*file);
     QByteArray bytes = file->readAll();
     if (auto fast = pngThumbnail(bytes, largest)) {
-        cache.store(key, revision, *fast);
+        cache.store(key, revision, *fast, stamp);
         return fast;
     }
     QBuffer buffer(&bytes);
@@ -260,7 +291,7 @@ std::optional<QImage> Thumbnails::image(const QString& path, double maxPixelSize
     // Formats that do not report their size up front, and turned pictures, are brought to size here.
     if (image.width() > largest || image.height() > largest)
         image = image.scaled(largest, largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    cache.store(key, revision, image);
+    cache.store(key, revision, image, stamp);
     return image;
 }
 
