@@ -205,11 +205,62 @@ PreviewPanel::PreviewPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
                         &AppModel::saveFolderChanged, &AppModel::shotNamesChanged, &AppModel::textChanged,
                         &AppModel::fileURLChanged, &AppModel::fingerprintsChanged, &AppModel::failuresChanged,
                         &AppModel::expectedPicturesChanged})
-        connect(&model_, signal, this, [this] { refresh(); });
+        connect(&model_, signal, this, &PreviewPanel::follow);
+    refresh();
+}
+
+PreviewPanel::~PreviewPanel() = default;
+
+struct PreviewPanel::Shown {
+    bool appearanceIgnored = false;
+    QStringList notices;
+    Selection selection;
+    QUrl saveFolder;
+    // The setup: the application and the shots' statuses.
+    std::optional<QString> appPath;
+    bool appExists = false;
+    qsizetype shots = 0;
+    ShotStatusCounts counts;
+    // A shot: its pictures, the one shown and its image, and its status.
+    std::vector<GalleryPicture> pictures;
+    std::optional<GalleryPicture> picture;
+    std::optional<qint64> image;
+    ShotStatus status;
+    bool operator==(const Shown&) const = default;
+};
+
+PreviewPanel::Shown PreviewPanel::shownNow() const {
+    Shown shown;
+    shown.appearanceIgnored = model_.appearanceIgnored();
+    shown.notices = model_.runNotices();
+    shown.selection = model_.selection();
+    shown.saveFolder = model_.saveFolder();
+    if (!shown.selection.shotName) {
+        shown.appPath = scriptAppPath(model_);
+        shown.appExists = shown.appPath && QFileInfo::exists(*shown.appPath);
+        shown.shots = model_.shotNames().size();
+        shown.counts = model_.statusCounts();
+        return shown;
+    }
+    const QString& name = *shown.selection.shotName;
+    for (int position : model_.picturePositions(name))
+        shown.pictures.push_back(model_.gallery().pictures[static_cast<std::size_t>(position)]);
+    shown.picture = currentPreviewPicture(shown.pictures, model_.previewVariant());
+    // The image the picture shows: a rebuild of the catalogue that found the same file gives the same one.
+    if (shown.picture && shown.picture->modified)
+        if (const auto image = Thumbnails::image(shown.picture->path, 1600, model_.imageRevision()))
+            shown.image = image->cacheKey();
+    shown.status = model_.status(name);
+    return shown;
+}
+
+void PreviewPanel::follow() {
+    if (drawn_ && *drawn_ == shownNow()) return;
     refresh();
 }
 
 void PreviewPanel::refresh() {
+    drawn_ = std::make_unique<Shown>(shownNow());
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("previewBody"));
     column_ = new QVBoxLayout(body);
@@ -233,10 +284,8 @@ void PreviewPanel::refresh() {
 }
 
 void PreviewPanel::buildShot(const QString& name) {
-    shotPictures_.clear();
-    for (const auto& picture : model_.gallery().pictures)
-        if (picture.shotName == name) shotPictures_.push_back(picture);
-    shown_ = currentPreviewPicture(shotPictures_, model_.previewVariant());
+    shotPictures_ = drawn_->pictures;
+    shown_ = drawn_->picture;
 
     if (shotPictures_.size() >= 2) {
         auto* switcher = new QWidget(body_);
@@ -333,7 +382,7 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
-    const ShotStatus status = model_.status(name);
+    const ShotStatus status = drawn_ ? drawn_->status : model_.status(name);
     const auto palette = look::Palette::current();
 
     auto* header = new QHBoxLayout;
@@ -413,8 +462,8 @@ void PreviewPanel::buildSetup() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const auto appPath = scriptAppPath(model_);
-    if (appPath && QFileInfo::exists(*appPath)) {
+    const auto& appPath = drawn_->appPath;
+    if (drawn_->appExists) {
         auto* icon = new QLabel(header);
         icon->setPixmap(QFileIconProvider().icon(QFileInfo(*appPath)).pixmap(56, 56));
         auto* texts = new QVBoxLayout;
@@ -450,7 +499,7 @@ void PreviewPanel::buildSetup() {
     auto* column = new QVBoxLayout(summary);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
-    const ShotStatusCounts counts = model_.statusCounts();
+    const ShotStatusCounts& counts = drawn_->counts;
     column->addWidget(detail(QStringLiteral("editors.shots"), QString::number(model_.shotNames().size()), summary));
     column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(counts.upToDate), summary));
     column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(counts.stale), summary));

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,12 +33,17 @@ class PreviewPanel final : public QWidget {
     Q_OBJECT
 public:
     PreviewPanel(AppModel& model, QWidget* parent = nullptr);
-    // Draws the panel again from the model (every change the panel follows does it).
+    ~PreviewPanel() override;
+    // Draws the panel again from the model.
     void refresh();
     // Opens the picture viewer on the shown picture among the shot's existing pictures, on a later turn.
     void openShown();
 
 private:
+    // Everything the panel shows: a change of the model that leaves it as it is (most keystrokes) draws nothing.
+    struct Shown;
+    Shown shownNow() const;
+    void follow();
     void buildShot(const QString& name);
     void buildSetup();
     QWidget* statusCard(const QString& name, const std::optional<GalleryPicture>& picture);
@@ -49,6 +55,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     std::optional<GalleryPicture> shown_;
     std::vector<GalleryPicture> shotPictures_;
+    std::unique_ptr<Shown> drawn_;
 };
 
 }  // namespace fremo::app

@@ -372,11 +372,13 @@ QStringList ShotsSidebar::names() const {
 ShotRow ShotsSidebar::row(const QString& name) const {
     ShotRow row;
     row.name = name;
-    for (const GalleryShot& shot : model_.gallery().shots()) {
-        if (shot.name == name) {
-            row.shot = shot;
-            break;
-        }
+    // The shot's first run of pictures in the gallery, as the gallery groups them.
+    const std::vector<int>& positions = model_.picturePositions(name);
+    if (!positions.empty()) {
+        GalleryShot shot{name, {}};
+        for (std::size_t i = 0; i < positions.size() && (i == 0 || positions[i] == positions[i - 1] + 1); ++i)
+            shot.pictures.push_back(model_.gallery().pictures[static_cast<std::size_t>(positions[i])]);
+        row.shot = std::move(shot);
     }
     row.revision = model_.imageRevision();
     row.problems = static_cast<int>(model_.problems(Selection::shot(name)).size());
