@@ -1,0 +1,438 @@
+#include "bench/support/outside.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fremo::bench {
+
+using namespace std::chrono_literals;
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+namespace {
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return std::nan("");
+    std::sort(values.begin(), values.end());
+    const double at = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const auto above = std::min(values.size() - 1, below + 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+}  // namespace
+
+double Sample::median() const { return percentile(values, 0.5); }
+double Sample::p95() const { return percentile(values, 0.95); }
+
+double loadAverage() {
+    double load = 0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+        std::fclose(file);
+    }
+    return load;
+}
+
+// ---- Programs ------------------------------------------------------------------------------------------------
+
+Program::Program(const std::string& executable, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, const std::string& outputFile) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment) merged[name] = value;
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : merged) envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : envText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{executable};
+    argText.insert(argText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argText) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    started_ = Clock::now();
+    const int failed = posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error("cannot start " + executable + ": " + std::strerror(failed));
+}
+
+bool Program::running() {
+    if (ended_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+}
+
+Program::~Program() {
+    if (!running()) return;
+    // The program's own group: helpers it started go with it.
+    ::kill(-pid_, SIGTERM);
+    for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(20ms);
+    if (running()) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+FreshHome::FreshHome() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fremo-bench-home.XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a home folder");
+    path_ = pattern;
+    for (const char* folder : {"config", "data", "cache", "state"}) std::filesystem::create_directories(path_ + "/" + folder);
+}
+
+FreshHome::~FreshHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::map<std::string, std::string> FreshHome::environment() const {
+    return {{"HOME", path_},
+            {"XDG_CONFIG_HOME", path_ + "/config"},
+            {"XDG_DATA_HOME", path_ + "/data"},
+            {"XDG_CACHE_HOME", path_ + "/cache"},
+            {"XDG_STATE_HOME", path_ + "/state"}};
+}
+
+// ---- Processes -----------------------------------------------------------------------------------------------
+
+std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    long long ran = 0;
+    if (!(stat >> ran)) return std::nullopt;
+    return std::chrono::nanoseconds(ran);
+}
+
+double residentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,
+                                               std::chrono::milliseconds quiet, std::chrono::milliseconds busy) {
+    // A stretch of sampling in which the thread ran for 2 ms or more counts as work; the thread is idle once
+    // `quiet` has passed since the last work and it ran less than `busy` in all that time.
+    constexpr auto step = 5ms;
+    constexpr auto working = 2ms;
+    const auto end = Clock::now() + limit;
+    auto previous = mainThreadTime(pid);
+    if (!previous) return std::nullopt;
+    Clock::time_point lastWork = Clock::now();
+    std::chrono::nanoseconds ranAtLastWork = *previous;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(step);
+        const auto now = Clock::now();
+        const auto ran = mainThreadTime(pid);
+        if (!ran) return std::nullopt;
+        if (*ran - *previous >= working) {
+            lastWork = now;
+            ranAtLastWork = *ran;
+        } else if (now - lastWork >= quiet && *ran - ranAtLastWork < busy) {
+            return lastWork;
+        }
+        previous = ran;
+    }
+    return std::nullopt;
+}
+
+// ---- The screen ------------------------------------------------------------------------------------------------
+
+int Pixels::differences(const Pixels& other) const {
+    if (other.data.size() != data.size()) return static_cast<int>(std::max(data.size(), other.data.size()));
+    int count = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) count += (data[i] & 0xFFFFFF) != (other.data[i] & 0xFFFFFF);
+    return count;
+}
+
+namespace {
+
+// Windows go away while they are looked at: their errors are expected and ignored.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+struct Screen::State {
+    Display* display = nullptr;
+    Window root = 0;
+    int damageEvent = 0, damageError = 0;
+    Atom clientList = 0, wmPid = 0;
+    std::map<Window, Damage> damages;
+    std::map<Window, Clock::time_point> firstDamage;
+
+    void watch(Window window) {
+        if (damages.count(window)) return;
+        damages[window] = XDamageCreate(display, window, XDamageReportNonEmpty);
+    }
+    std::optional<pid_t> pidOf(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) != Success || !data) {
+            return std::nullopt;
+        }
+        std::optional<pid_t> pid;
+        if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+        return pid;
+    }
+};
+
+std::optional<std::string> Screen::problem() {
+    if (!std::getenv("DISPLAY")) return "no DISPLAY: run it through tests/desktop/with-desktop";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return "the display cannot be opened";
+    int event = 0, error = 0, major = 0, minor = 0;
+    std::optional<std::string> missing;
+    if (!XDamageQueryExtension(display, &event, &error)) missing = "the X server has no DAMAGE extension";
+    else if (!XTestQueryExtension(display, &event, &error, &major, &minor)) missing = "the X server has no XTEST extension";
+    XCloseDisplay(display);
+    return missing;
+}
+
+Screen::Screen() : state_(std::make_unique<State>()) {
+    XSetErrorHandler(ignoreErrors);
+    state_->display = XOpenDisplay(nullptr);
+    if (!state_->display) throw std::runtime_error("the display cannot be opened");
+    state_->root = DefaultRootWindow(state_->display);
+    XDamageQueryExtension(state_->display, &state_->damageEvent, &state_->damageError);
+    state_->clientList = XInternAtom(state_->display, "_NET_CLIENT_LIST", False);
+    state_->wmPid = XInternAtom(state_->display, "_NET_WM_PID", False);
+    // Every top-level window made from now on is watched from its start, so its first drawing is seen.
+    XSelectInput(state_->display, state_->root, SubstructureNotifyMask);
+    XFlush(state_->display);
+}
+
+Screen::~Screen() {
+    for (const auto& [window, damage] : state_->damages) XDamageDestroy(state_->display, damage);
+    XCloseDisplay(state_->display);
+}
+
+int Screen::descriptor() const { return ConnectionNumber(state_->display); }
+
+void Screen::handleEvents(const std::function<void(unsigned long, Clock::time_point)>& onDamage) {
+    Display* display = state_->display;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        const auto at = Clock::now();
+        if (event.type == CreateNotify) {
+            state_->watch(event.xcreatewindow.window);
+        } else if (event.type == state_->damageEvent + XDamageNotify) {
+            const auto* damage = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+            XDamageSubtract(display, damage->damage, None, None);
+            state_->firstDamage.emplace(damage->drawable, at);
+            if (onDamage) onDamage(damage->drawable, at);
+        }
+    }
+}
+
+std::vector<unsigned long> Screen::windowsOf(pid_t pid) {
+    handleEvents();
+    Display* display = state_->display;
+    std::vector<std::pair<long, unsigned long>> found;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, state_->root, state_->clientList, 0, 4096, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success && data) {
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (state_->pidOf(windows[i]) != pid) continue;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, windows[i], &attributes) || attributes.map_state != IsViewable) continue;
+            found.emplace_back(static_cast<long>(attributes.width) * attributes.height, windows[i]);
+            state_->watch(windows[i]);
+        }
+        XFree(data);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<unsigned long> windows;
+    for (const auto& entry : found) windows.push_back(entry.second);
+    return windows;
+}
+
+std::optional<Box> Screen::frame(unsigned long window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(state_->display, window, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(state_->display, window, state_->root, 0, 0, &x, &y, &child)) return std::nullopt;
+    return Box{x, y, attributes.width, attributes.height};
+}
+
+std::optional<Clock::time_point> Screen::firstDrawn(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (true) {
+        handleEvents();
+        std::optional<Clock::time_point> first;
+        for (const auto& [window, at] : state_->firstDamage) {
+            if (state_->pidOf(window) != pid) continue;
+            if (!first || at < *first) first = at;
+        }
+        if (first || Clock::now() >= end) return first;
+        pollfd wait{descriptor(), POLLIN, 0};
+        ::poll(&wait, 1, 5);
+    }
+}
+
+Pixels Screen::grab(const Box& box) {
+    Pixels pixels;
+    pixels.box = box;
+    XImage* image = XGetImage(state_->display, state_->root, box.x, box.y, static_cast<unsigned>(box.width),
+                              static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.data.resize(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
+    for (int y = 0; y < box.height; ++y) {
+        std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width);
+        if (image->bits_per_pixel == 32) {
+            std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        static_cast<std::size_t>(box.width) * 4);
+        } else {
+            for (int x = 0; x < box.width; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void Screen::key(const std::string& keysym, const std::vector<std::string>& modifiers) {
+    Display* display = state_->display;
+    const auto code = [&](const std::string& name) {
+        const std::string symbol = name == "ctrl" ? "Control_L" : name == "shift" ? "Shift_L" : name == "alt" ? "Alt_L" : name;
+        return XKeysymToKeycode(display, XStringToKeysym(symbol.c_str()));
+    };
+    for (const auto& modifier : modifiers) XTestFakeKeyEvent(display, code(modifier), True, CurrentTime);
+    XTestFakeKeyEvent(display, code(keysym), True, CurrentTime);
+    XTestFakeKeyEvent(display, code(keysym), False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) XTestFakeKeyEvent(display, code(*it), False, CurrentTime);
+    XFlush(display);
+}
+
+void Screen::click(int x, int y) {
+    Display* display = state_->display;
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+void Screen::scroll(int x, int y, int steps) {
+    Display* display = state_->display;
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    const unsigned button = steps > 0 ? 5 : 4;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+// ---- Files -------------------------------------------------------------------------------------------------------
+
+FileWrites::FileWrites(const std::string& folder, const std::string& name) : name_(name) {
+    descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor_ < 0 || ::inotify_add_watch(descriptor_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+        throw std::runtime_error("cannot watch " + folder);
+}
+
+FileWrites::~FileWrites() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::optional<Clock::time_point> FileWrites::handle() {
+    std::optional<Clock::time_point> seen;
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (true) {
+        const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+        if (length <= 0) break;
+        const auto at = Clock::now();
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if (event->len > 0 && name_ == event->name && !seen) seen = at;
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return seen;
+}
+
+bool waitFor(Screen& screen, FileWrites* writes, const std::function<void(unsigned long, Clock::time_point)>& onDamage,
+             const std::function<void(Clock::time_point)>& onWrite, const std::function<bool()>& done,
+             Clock::time_point deadline) {
+    screen.handleEvents(onDamage);
+    while (!done()) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        pollfd descriptors[2] = {{screen.descriptor(), POLLIN, 0}, {writes ? writes->descriptor() : -1, POLLIN, 0}};
+        const int wait = static_cast<int>(std::min<long long>(
+            50, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+        ::poll(descriptors, writes ? 2 : 1, wait);
+        if (writes)
+            if (auto at = writes->handle(); at && onWrite) onWrite(*at);
+        screen.handleEvents(onDamage);
+    }
+    return true;
+}
+
+void report(const std::string& name, const Sample& sample, std::optional<double> medianTarget,
+            std::optional<double> p95Target) {
+    std::printf("  %-58s median %9.1f ms   p95 %9.1f ms   (%zu)", name.c_str(), sample.median(), sample.p95(),
+                sample.values.size());
+    if (medianTarget || p95Target) {
+        const bool met = (!medianTarget || sample.median() <= *medianTarget) && (!p95Target || sample.p95() <= *p95Target);
+        std::printf("   target");
+        if (medianTarget) std::printf(" median <= %.0f", *medianTarget);
+        if (p95Target) std::printf(" p95 <= %.0f", *p95Target);
+        std::printf(": %s", met ? "met" : "MISSED");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace fremo::bench

@@ -1,0 +1,157 @@
+// Programs measured from outside, as a user meets them on the test desktop: keys pressed through XTest, the screen
+// watched through X damage and read back, files on disk watched through inotify, and how busy a program's main
+// thread is read from the kernel. Fremo and the programs it is compared with are measured the same way.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace fremo::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration duration);
+
+// Figures of one measure, in milliseconds.
+struct Sample {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    double median() const;
+    double p95() const;
+    bool empty() const { return values.empty(); }
+};
+
+// The machine's load average over the last minute.
+double loadAverage();
+
+// A program started with an environment of its own (added to this process's), ended (SIGTERM, then SIGKILL) when
+// the object goes; its output goes to a file.
+class Program {
+public:
+    Program(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment = {}, const std::string& outputFile = "/dev/null");
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    pid_t pid() const { return pid_; }
+    Clock::time_point started() const { return started_; }
+    bool running();
+
+private:
+    pid_t pid_ = 0;
+    Clock::time_point started_;
+    bool ended_ = false;
+};
+
+// A fresh home for one start of a program: HOME and the XDG folders in a temporary folder of their own, removed
+// when the object goes.
+class FreshHome {
+public:
+    FreshHome();
+    ~FreshHome();
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+    const std::string& path() const { return path_; }
+    std::map<std::string, std::string> environment() const;
+
+private:
+    std::string path_;
+};
+
+// The time the main thread of a process has run, from the kernel's scheduler statistics; none once it is gone.
+std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid);
+// The memory a process holds resident, in MB (0 when it cannot be read).
+double residentMegabytes(pid_t pid);
+
+// Waits until the main thread of the process is idle: it ran less than `busy` within `quiet`. Returns when that
+// quiet stretch began (when the thread last finished its work), or none when it never came before `limit` passed.
+std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,
+                                               std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                                               std::chrono::milliseconds busy = std::chrono::milliseconds(10));
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A copy of a part of the screen.
+struct Pixels {
+    Box box;
+    std::vector<std::uint32_t> data;
+    // How many pixels differ from another copy of the same part.
+    int differences(const Pixels& other) const;
+};
+
+// One connection to the X server of the test desktop. It sees windows as they are made, remembers when each was
+// first drawn into, and tells when the pixels of a part of the screen change.
+class Screen {
+public:
+    Screen();
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Why the screen cannot be watched (no display, or an extension missing), or none.
+    static std::optional<std::string> problem();
+
+    // The top-level windows the process has made and mapped, largest first.
+    std::vector<unsigned long> windowsOf(pid_t pid);
+    // Where a window is on screen.
+    std::optional<Box> frame(unsigned long window);
+    // When the process's window was first drawn into (it must have been made while this connection was open);
+    // waits up to `limit` for it.
+    std::optional<Clock::time_point> firstDrawn(pid_t pid, std::chrono::milliseconds limit);
+
+    Pixels grab(const Box& box);
+
+    // Presses and releases a key, with modifiers held ("ctrl", "shift", "alt"), as a user does.
+    void key(const std::string& keysym, const std::vector<std::string>& modifiers = {});
+    void click(int x, int y);
+    // Sends a scroll of the mouse wheel at a point, `steps` notches down (negative: up).
+    void scroll(int x, int y, int steps);
+
+    // The file descriptor of the connection, for waiting on it beside others.
+    int descriptor() const;
+    // Handles the events that arrived; `onDamage` hears of each part of a window that was drawn into, with the
+    // time it arrived.
+    void handleEvents(const std::function<void(unsigned long window, Clock::time_point at)>& onDamage = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Watches a folder for a file of that name being written (closed after writing, or renamed into place).
+class FileWrites {
+public:
+    FileWrites(const std::string& folder, const std::string& name);
+    ~FileWrites();
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+    int descriptor() const { return descriptor_; }
+    // Reads what arrived; the time of the first write of the file among it, or none.
+    std::optional<Clock::time_point> handle();
+
+private:
+    int descriptor_ = -1;
+    std::string name_;
+};
+
+// Waits on the screen and on file writes together until `done` holds or the deadline passes; each arrival is
+// handed to the callbacks first. False when the deadline passed.
+bool waitFor(Screen& screen, FileWrites* writes, const std::function<void(unsigned long, Clock::time_point)>& onDamage,
+             const std::function<void(Clock::time_point)>& onWrite, const std::function<bool()>& done,
+             Clock::time_point deadline);
+
+// Prints a figure line: its name, median and 95th percentile in ms, and the target when there is one.
+void report(const std::string& name, const Sample& sample, std::optional<double> medianTarget = std::nullopt,
+            std::optional<double> p95Target = std::nullopt);
+
+}  // namespace fremo::bench
