@@ -158,6 +158,15 @@ void PictureFace::load() {
     }));
 }
 
+void PictureFace::release() {
+    if (state_ != State::image) return;
+    state_ = State::loading;
+    requested_ = false;
+    image_ = QImage();
+    shown_ = QImage();
+    shownFrom_ = 0;
+}
+
 // The thumbnail as the face shows it: fitted into the face, centred, its corners rounded, at the screen's pixel
 // density. It is made once for each size of the face, so scrolling draws it without scaling or clipping.
 const QImage& PictureFace::shownImage() {
@@ -856,6 +865,15 @@ void GalleryView::materialiseVisible() {
     const int lastRow = static_cast<int>((bottom + margin - gallery::gridPadding) / rowHeight);
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = 0; column < count; ++column) materialise(row * count + column);
+    // Cards more than a screen beyond those let go of their pictures: after a scroll through thousands of pictures
+    // the window holds those near the view, and the cache the rest, within its budget.
+    const int screenRows = static_cast<int>(scroll_->viewport()->height() / rowHeight) + 1;
+    for (int index = 0; index < static_cast<int>(shots_.size()); ++index) {
+        const int row = index / count;
+        if (row >= firstRow - screenRows && row <= lastRow + screenRows) continue;
+        if (auto* cell = cells_.value(shots_[static_cast<size_t>(index)].name, nullptr))
+            for (auto* face : cell->card()->faces()) face->release();
+    }
 }
 
 void GalleryView::relayout() {

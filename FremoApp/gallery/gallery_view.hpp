@@ -74,6 +74,9 @@ public:
     QMenu* makeContextMenu(QWidget* parent);
     // Starts reading the thumbnail when it is not known yet (painting does the same).
     void load();
+    // Lets go of the thumbnail and the image drawn from it, to be read again (from the cache, mostly) when the face
+    // is painted next: faces scrolled far away hold no pictures, so the gallery's memory is bounded by the cache.
+    void release();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

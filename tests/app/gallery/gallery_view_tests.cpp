@@ -489,6 +489,36 @@ TEST_F(GalleryViewTest, CardsAreMadeAsTheyComeIntoView) {
     EXPECT_EQ(view->findChild<QScrollArea*>()->verticalScrollBar()->value(), view->cell("s20")->y());
 }
 
+// After a scroll through many pictures the window holds only those near the view; the others come back from the
+// cache when they scroll into view again.
+TEST_F(GalleryViewTest, CardsFarOutOfViewLetGoOfTheirPictures) {
+    std::vector<Shot> shots;
+    for (int i = 0; i < 60; ++i) {
+        shots.push_back({"s" + std::to_string(i)});
+        picture(QStringLiteral("s%1-light.png").arg(i), {40, 30});
+    }
+    auto model = makeGalleryModel(shots);
+    auto view = show(*model, 800);
+    ASSERT_TRUE(thumbnailsSettled(*view));
+    const auto faceOf = [&](const char* shot) { return view->cell(shot)->card()->faces().front(); };
+    ASSERT_EQ(faceOf("s0")->state(), PictureFace::State::image);
+
+    QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    drain();
+    ASSERT_NE(view->cell("s59"), nullptr);
+    EXPECT_EQ(faceOf("s0")->state(), PictureFace::State::loading) << "let go";
+    EXPECT_TRUE(drainUntil([&] {
+        faceOf("s59")->load();
+        return faceOf("s59")->state() == PictureFace::State::image;
+    }));
+
+    bar->setValue(0);
+    drain();
+    faceOf("s0")->load();
+    EXPECT_EQ(faceOf("s0")->state(), PictureFace::State::image) << "taken again from the cache";
+}
+
 TEST_F(GalleryViewTest, SpaceTogglesTheQuickPreviewAndADoubleClickOpensTheViewer) {
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}, {"b"}});
     picture("a-light.png", {40, 30});
