@@ -53,7 +53,11 @@ protected:
         return true;
     }
     std::string identifier() const { return program_.identifier(); }
-    std::string header() const { return "app " + program_.name + ".app\nsave to shots\nwait for window up to 60 seconds\n"; }
+    // A large program on a machine whose processors are all busy takes well over a minute to show its window (a
+    // second LibreOffice launch took more than 60 s at a load average of 40 on 8 processors).
+    std::string header() const {
+        return "app " + program_.name + ".app\nsave to shots\nwait for window up to 180 seconds\n";
+    }
     std::string picture(const std::string& shot, Appearance appearance) const {
         return sandbox_->project() + "/shots/" + shot + (appearance == Appearance::light ? "-light" : "-dark") + ".png";
     }
@@ -162,7 +166,7 @@ protected:
 };
 
 // Large programs, and GTK 4, show their window well before their accessibility tree on a busy machine: their
-// scripts wait for their first label as a user would for a slow program, up to a minute.
+// scripts wait for their first label as a user would for a slow program, up to three minutes.
 
 #define WRAP_OR_SKIP(program)                                                                                  \
     if (!wrap(program))                                                                                        \
@@ -174,7 +178,7 @@ TEST_F(RealPrograms, Gtk3WidgetFactory) {
     WRAP_OR_SKIP((Program{"Gtk3Factory", "/usr/bin/gtk3-widget-factory", ""}));
     const RunReport report = run(header() +
                                  "\nshot page\n"
-                                 "wait for \"Page 2\" up to 60 seconds\n"
+                                 "wait for \"Page 2\" up to 180 seconds\n"
                                  "resize window 1400 x 800\n"
                                  "click \"Page 2\"\n"
                                  "wait for \"All systems are operating normally.\"\n"
@@ -238,7 +242,7 @@ TEST_F(RealPrograms, Gtk4WidgetFactory) {
     WRAP_OR_SKIP((Program{"Gtk4Factory", "/usr/bin/gtk4-widget-factory", ""}));
     const RunReport report = run(header() +
                                  "\nshot page\n"
-                                 "wait for \"Page 2\" up to 60 seconds\n"
+                                 "wait for \"Page 2\" up to 180 seconds\n"
                                  "resize window 1400 x 800\n"
                                  "click \"Page 2\"\n"
                                  "wait for \"All systems are operating normally.\"\n"
@@ -304,7 +308,7 @@ TEST_F(RealPrograms, FirefoxEsr) {
                                  "argument --no-remote\n"
                                  "argument --profile {tmp}/profile\n"
                                  "\nshot tab\n"
-                                 "wait for \"Open a new tab (Ctrl+T)\" up to 60 seconds\n"
+                                 "wait for \"Open a new tab (Ctrl+T)\" up to 180 seconds\n"
                                  "click \"Open a new tab (Ctrl+T)\"\n"
                                  "type \"about:license\"\n"
                                  "press return\n"
@@ -328,7 +332,7 @@ TEST_F(RealPrograms, Chromium) {
                                  "argument --force-renderer-accessibility\n"
                                  "environment CHROMIUM_PROFILE {tmp}/profile\n"
                                  "\nshot tab\n"
-                                 "wait for \"Web Store\" up to 60 seconds\n"
+                                 "wait for \"Web Store\" up to 180 seconds\n"
                                  "click \"Address and search bar\"\n"
                                  "type \"chrome://version\"\n"
                                  "press return\n"
@@ -375,7 +379,7 @@ public class Clicker {
     const RunReport report = run(header() +
                                  "appearance light\n"
                                  "\nshot pressed\n"
-                                 "wait for \"Not pressed yet\" up to 60 seconds\n"
+                                 "wait for \"Not pressed yet\" up to 180 seconds\n"
                                  "click \"Press me\"\n"
                                  "wait for \"Pressed once\"\n"
                                  "capture window\n");
@@ -403,7 +407,7 @@ TEST_F(RealPrograms, LibreOfficeCalc) {
                                  "environment XDG_CONFIG_HOME {tmp}/config\n"
                                  "argument --nologo\n"
                                  "\nshot bold\n"
-                                 "wait for \"Bold\" up to 60 seconds\n"
+                                 "wait for \"Bold\" up to 180 seconds\n"
                                  "click \"Bold\"\n"
                                  "capture window\n");
     expectSuccess(report, 2);
