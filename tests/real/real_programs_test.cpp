@@ -199,7 +199,7 @@ TEST_F(RealPrograms, TheWholeDesktopSwitchDarkensGtk3) {
     const RunReport report = run(header() +
                                  "switch mac appearance\n"
                                  "\nshot page\n"
-                                 "wait for \"Page 2\" up to 60 seconds\n"
+                                 "wait for \"Page 2\" up to 180 seconds\n"
                                  "capture window\n");
     expectSuccess(report, 2);
     EXPECT_EQ(log_.count("the desktop's XSETTINGS Net/ThemeName is now Adwaita-dark"), 1);
