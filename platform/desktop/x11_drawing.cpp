@@ -24,7 +24,8 @@ public:
     std::optional<std::int64_t> pacedWindow(std::optional<Point> at) override {
         Session& s = Session::shared();
         Lock guard(s.lock());
-        if (!s.display() || !syncAvailable(s) || !s.managerSupports("_NET_WM_FRAME_DRAWN")) return std::nullopt;
+        Display* dpy = s.display();
+        if (!dpy || !syncAvailable(dpy) || !s.managerSupports("_NET_WM_FRAME_DRAWN")) return std::nullopt;
         std::optional<Window> client;
         if (at) {
             if (auto t = s.topLevelAt(s.toPixelX(at->x), s.toPixelY(at->y)); t && !t->overrideRedirect)
@@ -40,20 +41,23 @@ public:
         const Window client = static_cast<Window>(id);
         if (waitForFrame(client, std::chrono::milliseconds(400))) return true;
         // The manager holds the window's frames back: show it a change on the screen, and wait for the window.
-        Window prompt = showPrompt();
+        const Prompt prompt = showPrompt();
         const bool drew = waitForFrame(client, std::chrono::milliseconds(1600));
         hidePrompt(prompt);
         return drew;
     }
 
 private:
-    static bool syncAvailable(Session& s) {
-        static bool asked = false, available = false;
-        if (!asked) {
+    // Whether the display has the synchronization extension, asked once per connection (a lost server's connection
+    // is never freed, so a later one is never at the same address). A server lost while asking has none.
+    static bool syncAvailable(Display* dpy) {
+        static Display* asked = nullptr;
+        static bool available = false;
+        if (asked != dpy) {
             int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-            available = XSyncQueryExtension(s.display(), &eventBase, &errorBase) &&
-                        XSyncInitialize(s.display(), &major, &minor);
-            asked = true;
+            available = XSyncQueryExtension(dpy, &eventBase, &errorBase) && !Session::shared().lost() &&
+                        XSyncInitialize(dpy, &major, &minor) && !Session::shared().lost();
+            asked = dpy;
         }
         return available;
     }
@@ -65,10 +69,10 @@ private:
         return static_cast<XSyncCounter>((*counters)[1]);
     }
 
-    static std::optional<std::int64_t> counterValue(Session& s, XSyncCounter counter) {
+    static std::optional<std::int64_t> counterValue(Session& s, Display* dpy, XSyncCounter counter) {
         XSyncValue value;
         s.clearErrors();
-        if (!XSyncQueryCounter(s.display(), counter, &value) || !s.synced()) return std::nullopt;
+        if (!XSyncQueryCounter(dpy, counter, &value) || !s.synced()) return std::nullopt;
         return (static_cast<std::int64_t>(XSyncValueHigh32(value)) << 32) |
                static_cast<std::int64_t>(XSyncValueLow32(value));
     }
@@ -81,32 +85,40 @@ private:
         std::optional<std::int64_t> before;
         {
             Lock guard(s.lock());
-            if (!s.display()) return true;
+            Display* dpy = s.display();
+            if (!dpy) return true;
             counter = frameCounter(s, client);
             if (!counter) return true;
-            before = counterValue(s, *counter);
+            before = counterValue(s, dpy, *counter);
             if (!before) return true;
             s.clearErrors();
-            XClearArea(s.display(), client, 0, 0, 1, 1, True);
+            XClearArea(dpy, client, 0, 0, 1, 1, True);
             if (!s.synced()) return true;
         }
         const auto deadline = Clock::now() + within;
         while (Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Lock guard(s.lock());
-            if (!s.display()) return true;
-            auto now = counterValue(s, *counter);
+            Display* dpy = s.display();
+            if (!dpy) return true;
+            auto now = counterValue(s, dpy, *counter);
             if (!now || *now != *before) return true;
         }
         return false;
     }
 
+    // A one-pixel window of ours on the connection that made it.
+    struct Prompt {
+        Display* dpy = nullptr;
+        Window window = 0;
+    };
+
     // A one-pixel window in the screen's bottom-right corner, above everything.
-    static Window showPrompt() {
+    static Prompt showPrompt() {
         Session& s = Session::shared();
         Lock guard(s.lock());
         Display* dpy = s.display();
-        if (!dpy) return 0;
+        if (!dpy) return {};
         const int screen = DefaultScreen(dpy);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -116,16 +128,17 @@ private:
                                       1, 0, CopyFromParent, InputOutput, CopyFromParent,
                                       CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(dpy, prompt);
-        return s.synced() ? prompt : 0;
+        return s.synced() ? Prompt{dpy, prompt} : Prompt{};
     }
 
-    static void hidePrompt(Window prompt) {
-        if (!prompt) return;
+    // Removes the window, unless the server it was on went away meanwhile (its number means nothing on another).
+    static void hidePrompt(const Prompt& prompt) {
+        if (!prompt.window) return;
         Session& s = Session::shared();
         Lock guard(s.lock());
-        if (!s.display()) return;
+        if (s.display() != prompt.dpy) return;
         s.clearErrors();
-        XDestroyWindow(s.display(), prompt);
+        XDestroyWindow(prompt.dpy, prompt.window);
         s.synced();
     }
 };

@@ -133,6 +133,7 @@ public:
             s.sendRootMessage(*window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0, 0, 0);
         } else {
             Display* dpy = s.display();
+            if (!dpy) return false;
             XRaiseWindow(dpy, *window);
             XSetInputFocus(dpy, *window, RevertToParent, CurrentTime);
         }
@@ -308,7 +309,8 @@ public:
         Session& s = Session::shared();
         Lock guard(s.lock());
         int opcode = 0, eventBase = 0, errorBase = 0;
-        return !s.display() || !XQueryExtension(s.display(), "XWAYLAND", &opcode, &eventBase, &errorBase);
+        Display* dpy = s.display();
+        return !dpy || !XQueryExtension(dpy, "XWAYLAND", &opcode, &eventBase, &errorBase);
     }
 
     Bitmap captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override {
@@ -345,6 +347,7 @@ private:
         bitmap.rgba.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height * 4, 0);
         // Where the frame (client grown by the extents) lies within the top-level frame window.
         Display* dpy = s.display();
+        if (!dpy) throw CaptureServiceError("the window could not be captured");
         Window child = 0;
         int fx = 0, fy = 0;
         XTranslateCoordinates(dpy, t->frame, s.root(), 0, 0, &fx, &fy, &child);
@@ -357,6 +360,7 @@ private:
     // Paints a top-level frame window's pixmap into the bitmap at (dx, dy); false when it cannot be read.
     static bool paintTopLevel(Session& s, Window frame, Bitmap& target, int dx, int dy) {
         Display* dpy = s.display();
+        if (!dpy) return false;
         XWindowAttributes attributes{};
         s.clearErrors();
         if (!XGetWindowAttributes(dpy, frame, &attributes) || attributes.map_state != IsViewable) return false;
@@ -395,6 +399,7 @@ private:
             bool listed = std::find(ids.begin(), ids.end(), static_cast<std::int64_t>(t.client)) != ids.end();
             if (including != listed) continue;
             Display* dpy = s.display();
+            if (!dpy) break;
             Window child = 0;
             int fx = 0, fy = 0;
             XTranslateCoordinates(dpy, t.frame, s.root(), 0, 0, &fx, &fy, &child);

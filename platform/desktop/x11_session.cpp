@@ -285,6 +285,7 @@ namespace {
 
 bool hasWmState(Session& s, Window w) {
     Display* dpy = s.display();
+    if (!dpy) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -303,7 +304,8 @@ std::optional<Window> findClient(Session& s, Window frame, int depth) {
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(s.display(), frame, &rootReturn, &parent, &children, &count)) return std::nullopt;
+    Display* dpy = s.display();
+    if (!dpy || !XQueryTree(dpy, frame, &rootReturn, &parent, &children, &count)) return std::nullopt;
     std::optional<Window> found;
     for (unsigned int i = count; i-- > 0 && !found;) found = findClient(s, children[i], depth - 1);
     if (children) XFree(children);
@@ -326,6 +328,7 @@ TopLevel Session::describe(Window frame, Window client, const XWindowAttributes&
     t.viewable = frameAttributes.map_state == IsViewable;
     t.overrideRedirect = frameAttributes.override_redirect;
     Display* dpy = display();
+    if (!dpy) return t;  // the server went away meanwhile
     XWindowAttributes clientAttributes{};
     if (client != frame) {
         if (!XGetWindowAttributes(dpy, client, &clientAttributes)) clientAttributes = frameAttributes;
