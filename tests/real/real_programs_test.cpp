@@ -464,11 +464,12 @@ TEST_F(RealPrograms, TkWithoutAccessibility) {
     EXPECT_FALSE(report.results[1].failure) << report.results[1].failure.value_or("");
 }
 
-// The demo application, wrapped like the others: a resize, a click, typing into its field (text beyond ASCII), light
-// and dark.
+// The demo application from its own bundle: a resize, a click, typing into its field (text beyond ASCII), light and
+// dark. A run with dark shots darkens the whole desktop, and the light launch stays light through the preference of
+// the bundle launched, which the demo reads under its own identifier only (a wrapper's would leave it dark).
 TEST_F(RealPrograms, DemoApplication) {
-    WRAP_OR_SKIP((Program{"Demo", FREMO_DEMO_APP_BUNDLE "/Contents/MacOS/DemoApp", ""}));
-    const RunReport report = run(header() +
+    program_ = Program{"Demo", FREMO_DEMO_APP_BUNDLE "/Contents/MacOS/DemoApp"};
+    const RunReport report = run("app " FREMO_DEMO_APP_BUNDLE "\nsave to shots\nwait for window up to 60 seconds\n"
                                  "\nshot typed\n"
                                  "resize window 700 x 500\n"
                                  "click \"Hello\"\n"
