@@ -254,6 +254,10 @@ public:
         seen_->terminated.push_back(process.pid);
     }
     std::vector<std::string> takeNotices() override { return live_->takeNotices(); }
+    std::optional<std::string> runNote() override { return live_->runNote(); }
+    std::optional<std::string> noWindowCause(const LaunchedProcess& process) override {
+        return live_->noWindowCause(process);
+    }
 
 private:
     std::shared_ptr<AppLauncher> live_;
@@ -294,6 +298,7 @@ public:
         noteFrame(target);
         return live_->captureScreenRect(rect, target, desktop);
     }
+    std::optional<std::string> screenNote() override { return live_->screenNote(); }
     CapturedImage captureFullScreen(const Point2& containing, std::int32_t target, Desktop desktop) override {
         noteFrame(target);
         return live_->captureFullScreen(containing, target, desktop);
@@ -324,6 +329,7 @@ public:
     Point2 pointerPosition() override { return live_->pointerPosition(); }
     void movePointer(const Point2& to) override { live_->movePointer(to); }
     void doubleClick(const Point2& at) override { live_->doubleClick(at); }
+    std::optional<std::string> unconfirmedClick() override { return live_->unconfirmedClick(); }
     void typeText(const std::string& text) override { live_->typeText(text); }
     bool focusedElementAcceptsText(std::int32_t pid) override { return live_->focusedElementAcceptsText(pid); }
     void press(const KeyCombo& combo) override { live_->press(combo); }
