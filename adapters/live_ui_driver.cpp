@@ -164,6 +164,9 @@ std::optional<ElementFrame> LiveUIDriver::frameOnScreen(const plat::AXElement& e
 // window still comes before any element of the other windows.
 std::optional<ElementFrame> LiveUIDriver::locateElement(std::int32_t pid, const std::string& label) {
     bringToFront(pid);
+    // A window that has not drawn since it was resized still answers the places of its old layout (GTK 4 lays out
+    // only when it draws): it draws first, so that a click goes where the element is now.
+    readyForInput(std::nullopt);
     // A match that is not on screen cannot be clicked or framed, and the walk goes on to the next one.
     struct TitleMatch {
         const Window* window;

@@ -385,6 +385,53 @@ TEST_F(LiveUIDriverTest, ClickAndDoubleClickPostTheirSequences) {
     EXPECT_THAT(lines(), ElementsAre("down 3,4", "sleep 50", "up 3,4", "sleep 80", "down 3,4", "sleep 50", "up 3,4"));
 }
 
+// A window whose manager paces its drawing: it lays out, and takes clicks, only when it draws.
+class PacedWindow : public plat::Drawing {
+public:
+    explicit PacedWindow(fakes::Recorder& recorder) : recorder_(recorder) {}
+    std::optional<std::int64_t> pacedWindow(std::optional<plat::Point>) override { return 7; }
+    bool drawOnce(std::int64_t window) override {
+        recorder_.add("draw " + std::to_string(window));
+        if (layout) layout();
+        return draws;
+    }
+    std::function<void()> layout;
+    bool draws = true;
+
+private:
+    fakes::Recorder& recorder_;
+};
+
+class PacedDriverTest : public LiveUIDriverTest {
+public:
+    PacedDriverTest()
+        : drawing(std::make_shared<PacedWindow>(recorder)),
+          paced(plat::DesktopServices{nullptr, screens, apps, events, ax, nullptr, drawing}, [](int) {}) {}
+    std::shared_ptr<PacedWindow> drawing;
+    LiveUIDriver paced;
+};
+
+TEST_F(PacedDriverTest, AnElementIsFoundWhereTheWindowLaysItOutWhenItDraws) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXChildren"] = ax->list({10});
+    node(10)["AXTitle"] = std::string("Page 2");
+    place(10, 100, 20, 40, 20);                             // where it was before the window was resized
+    drawing->layout = [this] { place(10, 140, 40, 40, 20); };  // where the resized window puts it
+    EXPECT_EQ(paced.locateElement(pid, "Page 2"), (ElementFrame{{140, 40}, {40, 20}}));
+}
+
+TEST_F(PacedDriverTest, AClickIsConfirmedOnlyWhenTheWindowDrawsAfterIt) {
+    paced.click({5, 6});
+    EXPECT_THAT(lines(), ElementsAre("draw 7", "down 5,6", "up 5,6", "draw 7"));
+    EXPECT_FALSE(paced.unconfirmedClick());
+    drawing->draws = false;
+    paced.click({5, 6});
+    EXPECT_TRUE(paced.unconfirmedClick());
+    drawing->draws = true;
+    paced.doubleClick({5, 6});
+    EXPECT_FALSE(paced.unconfirmedClick());
+}
+
 struct CornerCase {
     const char* what;
     Frame frame;
