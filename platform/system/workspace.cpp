@@ -49,7 +49,12 @@ std::optional<std::string> inheritedValue(const std::vector<std::string>& inheri
 // What GTK 2 programs need for a launch: its accessibility bridge (without the modules "gail" and "atk-bridge"
 // GTK 2 shows nothing to accessibility), added to the modules the environment already names, and the theme of the
 // pass (GTK 2 follows no switch but its theme files). GTK 3 takes both modules as built in and ignores them.
-std::map<std::string, std::string> gtk2Environment(bool dark, const std::vector<std::string>& inherited) {
+// GTK 2 reads the theme the desktop names (XSETTINGS Net/ThemeName, or gtk-theme-name) after the files of
+// GTK2_RC_FILES, and its styles of the same names replace theirs: a desktop switched to dark would darken the light
+// pass, a light one lighten the dark pass. So unless the script names its own theme files, the desktop's theme is
+// looked up under a prefix where nothing can be (GTK 3 and 4 find their themes elsewhere first).
+std::map<std::string, std::string> gtk2Environment(bool dark, const std::map<std::string, std::string>& given,
+                                                   const std::vector<std::string>& inherited) {
     std::string modules = inheritedValue(inherited, "GTK_MODULES").value_or("");
     std::vector<std::string> named;
     for (std::size_t start = 0; start <= modules.size();) {
@@ -61,9 +66,11 @@ std::map<std::string, std::string> gtk2Environment(bool dark, const std::vector<
         if (std::find(named.begin(), named.end(), module) != named.end()) continue;
         modules += (modules.empty() ? "" : ":") + std::string(module);
     }
-    return {{"GTK_MODULES", modules},
-            {"GTK2_RC_FILES", dark ? "/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc"
-                                   : "/usr/share/themes/Adwaita/gtk-2.0/gtkrc"}};
+    std::map<std::string, std::string> set{{"GTK_MODULES", modules},
+                                           {"GTK2_RC_FILES", dark ? "/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc"
+                                                                  : "/usr/share/themes/Adwaita/gtk-2.0/gtkrc"}};
+    if (!given.count("GTK2_RC_FILES")) set.emplace("GTK_DATA_PREFIX", "/dev/null");
+    return set;
 }
 
 // Why the bundle's program could not be started, naming it by its place in the bundle.
@@ -117,7 +124,7 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
     for (const auto& [name, value] : appearanceSwitches) {
         if (!overlay.count(name)) overlay[name] = value;
     }
-    for (const auto& [name, value] : gtk2Environment(dark, inherited)) overlay.emplace(name, value);
+    for (const auto& [name, value] : gtk2Environment(dark, environment, inherited)) overlay.emplace(name, value);
     bool hasDomain = !domain.empty();
     if (hasDomain) overlay["FREMO_ARGUMENT_DOMAIN"] = domain;
 

@@ -8,6 +8,8 @@
 // AppleInterfaceStyle=Dark, else light) reaches the common toolkits through GTK_THEME (Adwaita:dark or Adwaita),
 // QT_STYLE_OVERRIDE (Adwaita-Dark or Adwaita) and ADW_DEBUG_COLOR_SCHEME (prefer-dark or prefer-light), and GTK 2
 // through GTK2_RC_FILES (the Adwaita or Adwaita-dark theme's gtkrc), each unless the given environment sets it;
+// with the launch's own GTK2_RC_FILES, GTK_DATA_PREFIX is /dev/null, so that GTK 2 finds no theme of the name the
+// desktop publishes to read over the launch's (unless the given environment sets it).
 // GTK_MODULES gets GTK 2's accessibility bridge ("gail" and "atk-bridge") added to the modules it already names,
 // unless the given environment sets it. The languages and locale the pairs ask for ("AppleLanguages",
 // "AppleLocale") become LANGUAGE and LANG (see languages.hpp). In a Wayland session the program is started on

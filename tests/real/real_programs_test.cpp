@@ -506,10 +506,9 @@ TEST_F(RealPrograms, AProgramThatChoosesWaylandIsToldApart) {
 
 // GTK 2 shows itself to accessibility through the bridge modules every launch names: a row of the demo list (a tree
 // that makes its rows on demand) double-clicked by its label, a button of the demo it opens, and typing into the
-// field of the dialog that opens; light and dark through GTK 2's own theme files.
-// Off while a desktop switched to dark for the run darkens the light pass too: GTK 2 takes the theme the desktop's
-// XSETTINGS names over the theme files its launch names (light 99, dark 61).
-TEST_F(RealPrograms, DISABLED_Gtk2Demo) {
+// field of the dialog that opens; light and dark through GTK 2's own theme files, also in the light pass while the
+// desktop is switched to dark for the run (its XSETTINGS theme name is Adwaita-dark throughout).
+TEST_F(RealPrograms, Gtk2Demo) {
     WRAP_OR_SKIP((Program{"Gtk2Demo", "/usr/bin/gtk-demo", ""}));
     const RunReport report = run(header() +
                                  "\nshot dialog\n"
@@ -523,6 +522,9 @@ TEST_F(RealPrograms, DISABLED_Gtk2Demo) {
                                  "capture window \"Interactive Dialog\"\n");
     expectSuccess(report, 2);
     EXPECT_TRUE(wasFramed(Frame{{80, 80}, {800, 600}})) << "the demo's window is sized";
+    if (!plat::currentDesktopIsGnomeLike() && !plat::currentDesktopIsKde()) {
+        EXPECT_EQ(log_.count("the desktop's XSETTINGS Net/ThemeName is now Adwaita-dark"), 1);
+    }
     expectLightAndDark("dialog");
 }
 

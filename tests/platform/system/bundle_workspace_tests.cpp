@@ -56,8 +56,8 @@ TEST(LaunchCommand, MovesArgumentDomainPairsToTheEnvironment) {
                                         "FREMO_ARGUMENT_DOMAIN=ApplePersistenceIgnoreState=YES\n"
                                         "NSDocumentRevisionsDebugMode=YES\nAppleInterfaceStyle=Dark\n"
                                         "NSRequiresAquaSystemAppearance=NO\n",
-                                        "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", 
-                                        "GTK_THEME=Adwaita:dark", "MY=1", "QT_STYLE_OVERRIDE=Adwaita-Dark"}));
+                                        "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_DATA_PREFIX=/dev/null",
+                                        "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita:dark", "MY=1", "QT_STYLE_OVERRIDE=Adwaita-Dark"}));
 }
 
 // Each toolkit's switch follows the launch's appearance; one the script sets is its own, the others still follow.
@@ -70,17 +70,17 @@ TEST(LaunchCommand, ToolkitSwitchesFollowTheLaunchUnlessTheScriptSetsThem) {
     };
     const std::vector<Case> cases = {
         {{"a"}, {}, {"FREMO_ARGUMENT_DOMAIN=x", "GTK_THEME=Inherited", "QT_STYLE_OVERRIDE=Fusion"},
-         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita",
+         {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_DATA_PREFIX=/dev/null", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita",
           "QT_STYLE_OVERRIDE=Adwaita"}},
         {{"-AppleInterfaceStyle", "Light"}, {}, {},
          {"ADW_DEBUG_COLOR_SCHEME=prefer-light", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Light\n",
-          "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc", "GTK_DATA_PREFIX=/dev/null", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita", "QT_STYLE_OVERRIDE=Adwaita"}},
         {{"-AppleInterfaceStyle", "Dark"}, {{"GTK_THEME", "Mine"}}, {},
          {"ADW_DEBUG_COLOR_SCHEME=prefer-dark", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n",
-          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Mine", "QT_STYLE_OVERRIDE=Adwaita-Dark"}},
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_DATA_PREFIX=/dev/null", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Mine", "QT_STYLE_OVERRIDE=Adwaita-Dark"}},
         {{"-AppleInterfaceStyle", "Dark"}, {{"QT_STYLE_OVERRIDE", "Fusion"}, {"ADW_DEBUG_COLOR_SCHEME", "default"}}, {},
          {"ADW_DEBUG_COLOR_SCHEME=default", "FREMO_ARGUMENT_DOMAIN=AppleInterfaceStyle=Dark\n",
-          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita:dark", "QT_STYLE_OVERRIDE=Fusion"}},
+          "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc", "GTK_DATA_PREFIX=/dev/null", "GTK_MODULES=gail:atk-bridge", "GTK_THEME=Adwaita:dark", "QT_STYLE_OVERRIDE=Fusion"}},
     };
     for (const Case& c : cases) {
         auto command = linuxLaunchCommand("/p", c.arguments, c.script, c.inherited);
@@ -88,8 +88,9 @@ TEST(LaunchCommand, ToolkitSwitchesFollowTheLaunchUnlessTheScriptSetsThem) {
     }
 }
 
-// GTK 2 gets its accessibility bridge added to the modules the environment names, and the theme of the pass;
-// a script that sets either keeps its own value.
+// GTK 2 gets its accessibility bridge added to the modules the environment names, and the theme of the pass, which no
+// theme the desktop names can override (GTK 2 finds none under the data prefix /dev/null); a script that sets
+// either keeps its own value, and a script's own theme files may name a theme of the desktop's.
 TEST(LaunchCommand, Gtk2GetsItsAccessibilityBridgeAndTheThemeOfThePass) {
     struct Case {
         const char* what;
@@ -98,6 +99,7 @@ TEST(LaunchCommand, Gtk2GetsItsAccessibilityBridgeAndTheThemeOfThePass) {
         std::vector<std::string> inherited;
         std::string modules;
         std::string theme;
+        std::optional<std::string> prefix = "GTK_DATA_PREFIX=/dev/null";
     };
     const std::string light = "GTK2_RC_FILES=/usr/share/themes/Adwaita/gtk-2.0/gtkrc";
     const std::string dark = "GTK2_RC_FILES=/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc";
@@ -113,8 +115,14 @@ TEST(LaunchCommand, Gtk2GetsItsAccessibilityBridgeAndTheThemeOfThePass) {
          "GTK_MODULES=gailx:gail:atk-bridge", light},
         {"the script's own", {"-AppleInterfaceStyle", "Dark"}, {{"GTK_MODULES", "mine"}, {"GTK2_RC_FILES", "my.rc"}},
          {"GTK_MODULES=canberra-gtk-module", "GTK2_RC_FILES=/desktop.rc"}, "GTK_MODULES=mine",
-         "GTK2_RC_FILES=my.rc"},
+         "GTK2_RC_FILES=my.rc", std::nullopt},
+        {"the script's own theme files under an inherited prefix", {}, {{"GTK2_RC_FILES", "my.rc"}},
+         {"GTK_DATA_PREFIX=/opt/gtk"}, "GTK_MODULES=gail:atk-bridge", "GTK2_RC_FILES=my.rc",
+         "GTK_DATA_PREFIX=/opt/gtk"},
+        {"the script's own prefix", {}, {{"GTK_DATA_PREFIX", "/opt/gtk"}}, {}, "GTK_MODULES=gail:atk-bridge", light,
+         "GTK_DATA_PREFIX=/opt/gtk"},
         {"an inherited theme replaced", {}, {}, {"GTK2_RC_FILES=/desktop.rc"}, "GTK_MODULES=gail:atk-bridge", light},
+        {"an inherited prefix replaced", {}, {}, {"GTK_DATA_PREFIX=/opt/gtk"}, "GTK_MODULES=gail:atk-bridge", light},
     };
     for (const Case& c : cases) {
         const auto environment = linuxLaunchCommand("/p", c.arguments, c.script, c.inherited).environment;
@@ -124,6 +132,10 @@ TEST(LaunchCommand, Gtk2GetsItsAccessibilityBridgeAndTheThemeOfThePass) {
         };
         EXPECT_EQ(count("GTK_MODULES="), 1) << c.what;
         EXPECT_EQ(count("GTK2_RC_FILES="), 1) << c.what;
+        EXPECT_EQ(count("GTK_DATA_PREFIX="), c.prefix ? 1 : 0) << c.what;
+        if (c.prefix) {
+            EXPECT_NE(std::find(environment.begin(), environment.end(), *c.prefix), environment.end()) << c.what;
+        }
         EXPECT_NE(std::find(environment.begin(), environment.end(), c.modules), environment.end()) << c.what;
         EXPECT_NE(std::find(environment.begin(), environment.end(), c.theme), environment.end()) << c.what;
     }

@@ -23,7 +23,7 @@ using Entries = std::vector<std::string>;
 // The launch's environment without the appearance switches and accessibility modules every launch gets.
 Entries sessionPart(const LaunchCommand& command) {
     static const std::set<std::string> everyLaunch = {"GTK_THEME", "QT_STYLE_OVERRIDE", "ADW_DEBUG_COLOR_SCHEME",
-                                                      "GTK2_RC_FILES", "GTK_MODULES"};
+                                                      "GTK2_RC_FILES", "GTK_MODULES", "GTK_DATA_PREFIX"};
     Entries out;
     for (const auto& entry : command.environment) {
         if (!everyLaunch.count(entry.substr(0, entry.find('=')))) out.push_back(entry);
