@@ -20,9 +20,12 @@ std::string quoted(const std::string& path) {
 }
 
 std::string tooLargeMessage(const std::string& path, std::int64_t size) {
-    return quoted(path) + " is " + byteCountText(size) +
+    // Where the size rounds to the limit's text ("1 MB" for 1,000,001 bytes), both are given exactly.
+    const bool roundsToLimit = byteCountText(size) == byteCountText(FremoFileReader::maxSize);
+    const auto count = roundsToLimit ? exactByteCountText : byteCountText;
+    return quoted(path) + " is " + count(size) +
            ", too large for a fremo file. Fremo files are a few KB; Fremo opens files up to " +
-           byteCountText(FremoFileReader::maxSize) + ".";
+           count(FremoFileReader::maxSize) + ".";
 }
 
 // One sentence per kind of failure, naming the file.
@@ -271,6 +274,18 @@ std::string byteCountText(std::int64_t bytes) {
     std::string fraction = std::to_string(quotient % scale + scale).substr(1);
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     return whole + (fraction.empty() ? "" : "." + fraction) + " " + units[unit];
+}
+
+std::string exactByteCountText(std::int64_t bytes) {
+    if (bytes == 1) return "1 byte";
+    const std::string digits = std::to_string(bytes);
+    const std::size_t sign = bytes < 0 ? 1 : 0;
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + " bytes";
 }
 
 }  // namespace fremo

@@ -19,6 +19,8 @@ struct FremoFileReader {
 
     // The file is larger than `maxSize`. Its message names the file and both sizes:
     // “screenshots.fremo” is 1.2 MB, too large for a fremo file. Fremo files are a few KB; Fremo opens files up to 1 MB.
+    // A size that rounds to the limit's text is given in bytes, and the limit too ("is 1,000,001 bytes, ... up to
+    // 1,000,000 bytes").
     struct TooLarge : std::runtime_error {
         TooLarge(std::string url, std::int64_t size);
         std::string url;        // the file's path, as given to the reader
@@ -57,5 +59,8 @@ struct FremoFileReader {
 // The text of a byte count as the too-large message shows it: decimal units, "bytes" up to 999, then KB without a
 // fraction, MB with one digit, GB and above with two, trailing zeros dropped ("1.2 MB", "1 MB", "12.35 GB").
 std::string byteCountText(std::int64_t bytes);
+
+// The exact byte count with its thousands grouped: "1 byte", "999 bytes", "1,000,007 bytes".
+std::string exactByteCountText(std::int64_t bytes);
 
 }  // namespace fremo

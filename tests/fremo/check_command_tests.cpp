@@ -213,8 +213,8 @@ TEST_F(CheckCommand, SizeLimit) {
     const Outcome big = run({"check", "big.fremo"});
     EXPECT_EQ(big.status, 1);
     EXPECT_EQ(big.err, "cannot read big.fremo: " + lq + "big.fremo" + rq +
-                           " is 1 MB, too large for a fremo file. Fremo files are a few KB; Fremo opens files up to "
-                           "1 MB.\n");
+                           " is 1,000,001 bytes, too large for a fremo file. Fremo files are a few KB; Fremo opens "
+                           "files up to 1,000,000 bytes.\n");
     EXPECT_EQ(big.out, "");
 }
 

@@ -106,8 +106,27 @@ TEST_F(ReaderTest, RefusesOneByteMoreWithItsSize) {
         EXPECT_EQ(error.url, path);
         EXPECT_STREQ(error.what(),
                      "\xE2\x80\x9C"
-                     "big.fremo\xE2\x80\x9D is 1 MB, too large for a fremo file. Fremo files are a few KB; Fremo "
-                     "opens files up to 1 MB.");
+                     "big.fremo\xE2\x80\x9D is 1,000,001 bytes, too large for a fremo file. Fremo files are a few "
+                     "KB; Fremo opens files up to 1,000,000 bytes.");
+    }
+}
+
+// A size that reads like the limit in rounded units is given in bytes, the limit too, so the message never says
+// that a file of 1 MB is too large for files up to 1 MB.
+TEST_F(ReaderTest, TooLargeMessageGivesExactSizesWhereRoundingWouldHideTheDifference) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {1'000'001, "is 1,000,001 bytes, too large for a fremo file. Fremo files are a few KB; Fremo opens files up "
+                    "to 1,000,000 bytes."},
+        {1'050'000, "is 1,050,000 bytes, too large for a fremo file. Fremo files are a few KB; Fremo opens files up "
+                    "to 1,000,000 bytes."},
+        {1'050'001, "is 1.1 MB, too large for a fremo file. Fremo files are a few KB; Fremo opens files up to 1 MB."},
+        {12'345'678'901, "is 12.35 GB, too large for a fremo file. Fremo files are a few KB; Fremo opens files up to "
+                         "1 MB."},
+    };
+    for (const auto& [size, text] : cases) {
+        EXPECT_EQ(FremoFileReader::TooLarge("a/s.fremo", size).what(),
+                  "\xE2\x80\x9C" "s.fremo\xE2\x80\x9D " + std::string(text))
+            << size;
     }
 }
 
@@ -255,6 +274,18 @@ TEST(ByteCountText, DecimalUnitsLikeTheFileStyle) {
         {1'000'000'000'000'000, "1 PB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(byteCountText(bytes), text) << bytes;
+}
+
+TEST(ByteCountText, ExactCountsGroupTheirThousands) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1'000, "1,000 bytes"},
+        {1'000'007, "1,000,007 bytes"},
+        {INT64_MAX, "9,223,372,036,854,775,807 bytes"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(exactByteCountText(bytes), text) << bytes;
 }
 
 }  // namespace
