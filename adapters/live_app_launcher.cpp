@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <filesystem>
 
+#include "adapters/run_leftovers.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
@@ -129,12 +130,17 @@ LiveAppLauncher::LiveAppLauncher() : LiveAppLauncher(Platform::live()) {}
 
 LiveAppLauncher::LiveAppLauncher(Platform platform) : platform_(std::move(platform)) { replay(); }
 
-void LiveAppLauncher::replay() {
+void LiveAppLauncher::replay() { (void)replayJournal(*platform_.preferences); }
+
+std::vector<std::string> LiveAppLauncher::replayJournal(plat::Preferences& preferences) {
+    std::vector<std::string> putBack;
     for (const auto& [domain, previous] : PendingAppearanceRestores::takeAll()) {
         if (!isReplayableDomain(domain)) continue;
-        platform_.preferences->setAppValue(lightKey, previous, domain);
-        platform_.preferences->appSynchronize(domain);
+        preferences.setAppValue(lightKey, previous, domain);
+        preferences.appSynchronize(domain);
+        putBack.push_back(domain);
     }
+    return putBack;
 }
 
 std::vector<std::string> LiveAppLauncher::launchArguments(const std::vector<std::string>& arguments,
@@ -215,6 +221,8 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
             if (noticesGiven_.insert(notice).second) notices_.push_back(notice);
     }
     if (inTime && result.pid) {
+        // Ended by a later start of Fremo should this process die before it ends the launch itself.
+        RunLeftovers::recordLaunch(*result.pid);
         std::lock_guard<std::mutex> guard(lock_);
         if (changed) restores_[*result.pid] = std::move(*changed);
         starts_[*result.pid] = start;
@@ -290,7 +298,10 @@ void LiveAppLauncher::terminate(const LaunchedProcess& process) {
                 platform_.sleeper->sleep(std::chrono::milliseconds(10));
         }
     }
-    if (process.pid > 1) platform_.workspace->applicationEnded(process.pid);
+    if (process.pid > 1) {
+        platform_.workspace->applicationEnded(process.pid);
+        RunLeftovers::forgetLaunch(process.pid);
+    }
     if (entry) putBack(*entry);
 }
 

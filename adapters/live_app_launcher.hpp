@@ -116,6 +116,10 @@ public:
 
     static constexpr const char* lightKey = "NSRequiresAquaSystemAppearance";
 
+    // Puts back every application preference the journal holds and empties it of them (the desktop's entry
+    // stays); the domains put back.
+    static std::vector<std::string> replayJournal(plat::Preferences& preferences);
+
     // The argument list a launch passes to the workspace.
     static std::vector<std::string> launchArguments(const std::vector<std::string>& arguments, Appearance appearance);
 

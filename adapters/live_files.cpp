@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "adapters/run_leftovers.hpp"
 #include "platform/system/files.hpp"
 
 namespace fremo {
@@ -37,18 +38,6 @@ void refuseSpecialFiles(const fs::path& source) {
     if (ec) throw std::system_error(ec, source.string());
 }
 
-// A launch's temporary folder: "fremo-" and a UUID in its standard text form.
-bool isLaunchFolderName(const std::string& name) {
-    if (name.size() != 6 + 36 || name.compare(0, 6, "fremo-") != 0) return false;
-    for (std::size_t i = 6; i < name.size(); ++i) {
-        const char c = name[i];
-        const std::size_t at = i - 6;
-        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
-        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
 // Whether the destination is a launch's temporary folder in the user's temporary folder, or lies inside one. Its
 // parent folder, which exists by now, is resolved with its links, so a link copied into the temporary folder
 // cannot lead a replacement out of it.
@@ -64,7 +53,7 @@ bool isInLaunchFolder(fs::path destination) {
     const fs::path temp = fs::weakly_canonical(plat::userTemporaryFolder(), ec);
     if (ec) return false;
     const fs::path relative = (parent / name).lexically_relative(temp);
-    return !relative.empty() && isLaunchFolderName(relative.begin()->string());
+    return !relative.empty() && LiveTempDirectoryProviding::isLaunchFolderName(relative.begin()->string());
 }
 
 }  // namespace
@@ -101,6 +90,17 @@ void LiveFileCopying::createDirectory(const std::string& path) {
     if (!fs::is_directory(path, ec)) throw std::system_error(std::make_error_code(std::errc::file_exists), path);
 }
 
+bool LiveTempDirectoryProviding::isLaunchFolderName(const std::string& name) {
+    if (name.size() != 6 + 36 || name.compare(0, 6, "fremo-") != 0) return false;
+    for (std::size_t i = 6; i < name.size(); ++i) {
+        const char c = name[i];
+        const std::size_t at = i - 6;
+        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
 std::string LiveTempDirectoryProviding::makeTemporaryDirectory() {
     fs::path folder = fs::path(plat::userTemporaryFolder()) / ("fremo-" + plat::newUUID());
     std::error_code ec;
@@ -109,12 +109,14 @@ std::string LiveTempDirectoryProviding::makeTemporaryDirectory() {
         if (!ec) ec = std::make_error_code(std::errc::file_exists);
         throw std::system_error(ec, folder.string());
     }
+    RunLeftovers::recordFolder(folder.string());
     return folder.string();
 }
 
 void LiveTempDirectoryProviding::removeItem(const std::string& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
+    if (!fs::exists(fs::symlink_status(path, ignored))) RunLeftovers::forgetFolder(path);
 }
 
 void LiveClock::sleep(double seconds) {

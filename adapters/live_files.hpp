@@ -21,10 +21,14 @@ public:
 
 class LiveTempDirectoryProviding final : public TempDirectoryProviding {
 public:
-    // "fremo-" + a new UUID in the user's temporary folder.
+    // "fremo-" + a new UUID in the user's temporary folder, recorded as this process's (RunLeftovers) until it is
+    // removed, so that a later start of Fremo removes it when this process dies first.
     std::string makeTemporaryDirectory() override;
     // Removes the file or folder with its contents (links are not followed); errors are ignored.
     void removeItem(const std::string& path) override;
+
+    // Whether a name is that of a launch's temporary folder: "fremo-" and a UUID in its standard text form.
+    static bool isLaunchFolderName(const std::string& name);
 };
 
 class LiveClock final : public Clock {

@@ -207,13 +207,13 @@ void LiveSystemAppearance::putBackDesktop(const DesktopValues& values) {
     if (failure) throw FremoRunError(*failure);
 }
 
-void LiveSystemAppearance::replayPendingRestore() {
+bool LiveSystemAppearance::replayPendingRestore() {
     std::optional<plat::PlistValue> pending;
     {
         std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
         auto journal = PendingAppearanceRestores::read();
         auto entry = journal.find(PendingAppearanceRestores::desktopKey);
-        if (entry == journal.end()) return;
+        if (entry == journal.end()) return false;
         pending = entry->second;
     }
     auto setting = pending ? journalSetting(*pending) : std::nullopt;
@@ -222,10 +222,11 @@ void LiveSystemAppearance::replayPendingRestore() {
         if (pending) putBackDesktop(journalDesktopValues(*pending));
     } catch (const std::exception&) {
         notices_.clear();
-        return;  // the entry stays; the next ports try again
+        return false;  // the entry stays; the next ports try again
     }
     notices_.clear();  // no run to tell
     removeJournalEntry();
+    return setting.has_value();
 }
 
 void LiveSystemAppearance::setDarkMode(bool dark) {

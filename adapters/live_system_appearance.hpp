@@ -46,8 +46,8 @@ public:
 
     // Puts back the desktop setting the journal still holds (an earlier run died before restoring it). Called
     // where the run ports are built, after the launcher. Nothing fails: an entry that cannot be put back now
-    // stays for the next time.
-    void replayPendingRestore();
+    // stays for the next time. True when a setting was put back.
+    bool replayPendingRestore();
 
     // The journal's form of a setting with the desktop's values, the setting read back from it (none when it is
     // not one), and the desktop's values read back from it.

@@ -97,16 +97,23 @@ std::string absoluteEnv(const char* name) {
 
 }  // namespace
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
+namespace {
+
+std::string homeFolderFor(const char* home) {
     if (home && home[0]) return home;
     if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/";
 }
 
-std::string dataHomeFolder() {
-    std::string v = absoluteEnv("XDG_DATA_HOME");
-    return v.empty() ? homeFolder() + "/.local/share" : v;
+}  // namespace
+
+std::string homeFolder() { return homeFolderFor(std::getenv("HOME")); }
+
+std::string dataHomeFolder() { return dataHomeFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
+
+std::string dataHomeFolderFor(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome && xdgDataHome[0] == '/') return xdgDataHome;
+    return homeFolderFor(home) + "/.local/share";
 }
 
 std::string configHomeFolder() {

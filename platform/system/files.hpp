@@ -25,6 +25,8 @@ std::string homeFolder();
 std::string dataHomeFolder();
 std::string configHomeFolder();
 std::string userTemporaryFolder();
+// The data folder of a process whose environment holds these values of XDG_DATA_HOME and HOME (null: unset).
+std::string dataHomeFolderFor(const char* xdgDataHome, const char* home);
 
 // A new random (version 4) UUID in its standard text form: upper-case hexadecimal with hyphens.
 std::string newUUID();

@@ -1,5 +1,7 @@
 #include "platform/system/processes.hpp"
 
+#include "platform/system/process_table.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -60,14 +62,7 @@ bool aliveLocked(int pid) {
 // Whether a process of the group runs: one that has not ended. The group's other processes are not our
 // children: once their parent has gone, an ended one stays a zombie (which a signal still reaches) until the
 // system's first process reaps it, which can take seconds.
-bool groupHasRunningMember(int group) {
-    bool found = false;
-    visitProcessGroup(group, [&](int) {
-        found = true;
-        return false;
-    });
-    return found;
-}
+bool groupHasRunningMember(int group) { return !runningMembersOf(group).empty(); }
 
 // Under childMutex. The leader is reaped first, so that its zombie does not count as the group running.
 bool groupAliveLocked(int pid) {
@@ -146,27 +141,8 @@ void LiveSleeper::sleep(std::chrono::nanoseconds duration) {
 }
 
 void visitProcessGroup(int group, const std::function<bool(int)>& visit) {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return;
-    while (dirent* entry = ::readdir(proc)) {
-        const char* name = entry->d_name;
-        if (*name < '1' || *name > '9') continue;
-        const std::string path = std::string("/proc/") + name + "/stat";
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buffer[512];
-        ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (n <= 0) continue;
-        buffer[n] = 0;
-        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ")".
-        const char* close = std::strrchr(buffer, ')');
-        char state = 0;
-        int parent = 0, pgrp = 0;
-        if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parent, &pgrp) != 3) continue;
-        if (pgrp == group && state != 'Z' && state != 'X' && !visit(std::atoi(name))) break;
-    }
-    ::closedir(proc);
+    for (const auto& member : runningMembersOf(group))
+        if (!visit(member.pid)) break;
 }
 
 std::optional<std::string> environmentValue(const std::vector<std::string>& entries, const std::string& name) {
