@@ -270,6 +270,10 @@ QString unsavedTitle(const QString& fileName) { return format(QStringLiteral("mo
 namespace Problems {
 QString heading(std::int64_t count) { return format(QStringLiteral("problems.heading"), {count}); }
 QString atLine(std::int64_t line, const QString& message) {
+QString scriptGone(const QString& fileName) { return format(QStringLiteral("model.scriptGone"), {fileName}); }
+QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit) {
+    return format(QStringLiteral("model.tooLargeToOpen"), {fileName, size, over, limit});
+}
     return format(QStringLiteral("problems.atLine"), {line, message});
 }
 }  // namespace Problems

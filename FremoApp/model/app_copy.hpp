@@ -99,6 +99,10 @@ QString outsideAccessMessage(const QString& paths);
 QString doNotDisturbProblem(const QString& problem);
 QString shortcutTaken(const QString& shortcut);
 QString unsavedTitle(const QString& fileName);
+// The script is saved but larger than Fremo opens: its size, how much too large, and the limit, each a byte count.
+// The script is no longer at its path (deleted or moved away by another program).
+QString scriptGone(const QString& fileName);
+QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit);
 }  // namespace Model
 
 namespace Problems {

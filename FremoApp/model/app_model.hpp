@@ -26,6 +26,8 @@
 
 #include <atomic>
 #include <chrono>
+class QTimer;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -177,7 +179,11 @@ public:
     void stepHistory(bool undoing);
     void save();
     void checkDisk();
+    // Looks at the script on disk. A change made by another program is taken (or asked about) only once it has
+    // settled: the file looked the same for `outsideChangeSettling`, no writer holds it open since its last
+    // change, and it did not change while it was read. Until then it looks again by itself.
     void resolveExternalChange(bool keepFremoVersion);
+    static constexpr std::chrono::milliseconds outsideChangeSettling{300};
 
     // --- Document ---------------------------------------------------------------------------------------------
     // True while closing or replacing the file would lose text: an external change is pending, or the editor's
@@ -296,11 +302,15 @@ public:
 
 private:
     // Stores the value and emits the signal only when it differs.
+    void sizeNoticeChanged();
     template <typename T, typename U>
     bool assign(T& field, U&& value, void (AppModel::*signal)()) {
         if (field == value) return false;
         field = std::forward<U>(value);
         emit(this->*signal)();
+    // Said once the script on disk is larger than Fremo opens: it is saved whole, but cannot be opened again
+    // until it is shorter. Empty while the script fits.
+    const QString& sizeNotice() const { return sizeNotice_; }
         return true;
     }
 
@@ -371,6 +381,7 @@ private:
     // Runs, outcome and picks.
     friend class ModelTestAccess;
     MainThreadQueueHandle mainQueue_{this};
+    QString sizeNotice_;
     void setRunning(bool running);
     void appendRunLog(const QString& line);
     bool warningAgreed(const QString& key, const QString& title, const QString& message);
@@ -430,7 +441,23 @@ private:
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,
+    // The notice of a script larger than the reader opens, for the size just written (none: no file).
+    void noteSize(std::optional<std::int64_t> bytes);
                                    const std::string& newText);
 };
 
 }  // namespace fremo::app
+    // An outside change that has not settled yet: the version seen (none: no file), and since when.
+    struct DiskLook {
+        std::optional<FileStamp> stamp;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::optional<DiskLook> diskLook_;
+    QTimer* lookAgain_ = nullptr;
+    // Whether the file, now at `stamp`, has settled; otherwise a look again is due.
+    bool settled(const std::optional<FileStamp>& stamp);
+    void stopLookingAtDisk();
+    // The script is no longer at its path: said, and its text counts as unsaved until it is written again.
+    void noteScriptGone();
+    // A change of the text that did not come from typing: the keystroke after it starts a new undo step.
+    void setTextApart(const QString& text);

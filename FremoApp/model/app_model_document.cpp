@@ -101,6 +101,8 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     noteDisk(text, read.bytes, read.stamp);
     assign(externalChange_, false, &AppModel::externalChangeChanged);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+    noteSize(static_cast<std::int64_t>(read.bytes.size()));
+    stopLookingAtDisk();
     fileWatcher().watch(fileUrl);
     assign(runLog_, QStringList(), &AppModel::runLogChanged);
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
@@ -144,6 +146,8 @@ void AppModel::closeFile() {
     noteDisk(std::nullopt, {}, std::nullopt);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     assign(diagnostics_, std::vector<Diagnostic>(), &AppModel::diagnosticsChanged);
+    noteSize(std::nullopt);
+    stopLookingAtDisk();
     assign(sections_, std::vector<Section>(), &AppModel::sectionsChanged);
     assign(shotNames_, QStringList(), &AppModel::shotNamesChanged);
     setSelection(Selection::setup());

@@ -1,8 +1,13 @@
 // The script text: undo and redo, writing every change to the file, and noticing changes made by others.
 #include "FremoApp/model/app_model.hpp"
 
+#include <QFileInfo>
+#include <QTimer>
+
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/path_watcher.hpp"
 #include "FremoApp/model/script_file.hpp"
+#include "core/language/reader.hpp"
 
 namespace fremo::app {
 
@@ -82,10 +87,13 @@ void AppModel::writeText(const std::optional<FileStamp>& expected) {
     std::string utf8 = *textUtf8();
     const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected);
     switch (result.outcome) {
-    case ScriptWrite::Outcome::written:
+    case ScriptWrite::Outcome::written: {
+        const auto size = static_cast<std::int64_t>(utf8.size());
         noteDisk(text_, std::move(utf8), result.stamp);
         assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+        noteSize(size);
         break;
+    }
     case ScriptWrite::Outcome::changedMeanwhile:
         assign(externalChange_, true, &AppModel::externalChangeChanged);
         break;
@@ -94,6 +102,17 @@ void AppModel::writeText(const std::optional<FileStamp>& expected) {
         assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
         break;
     }
+}
+
+void AppModel::noteSize(std::optional<std::int64_t> bytes) {
+    QString notice;
+    if (bytes && *bytes > FremoFileReader::maxSize) {
+        notice = AppCopy::Model::tooLargeToOpen(QFileInfo(fileURL_.toLocalFile()).fileName(),
+                                                QString::fromStdString(exactByteCountText(*bytes)),
+                                                QString::fromStdString(exactByteCountText(*bytes - FremoFileReader::maxSize)),
+                                                QString::fromStdString(exactByteCountText(FremoFileReader::maxSize)));
+    }
+    assign(sizeNotice_, notice, &AppModel::sizeNoticeChanged);
 }
 
 void AppModel::save() {
@@ -122,23 +141,78 @@ void AppModel::save() {
     }
 }
 
+void AppModel::setTextApart(const QString& text) {
+    setText(text);
+    lastTypedAt_.reset();
+}
+
+bool AppModel::settled(const std::optional<FileStamp>& stamp) {
+    const auto now = services_.clock->monotonicNow();
+    if (!diskLook_ || diskLook_->stamp != stamp) {
+        diskLook_ = DiskLook{stamp, now};
+    } else if (now - diskLook_->since >= outsideChangeSettling && !fileWatcher().writing()) {
+        diskLook_.reset();
+        return true;
+    }
+    if (!lookAgain_) {
+        lookAgain_ = new QTimer(this);
+        lookAgain_->setSingleShot(true);
+        connect(lookAgain_, &QTimer::timeout, this, &AppModel::checkDisk);
+    }
+    lookAgain_->start(outsideChangeSettling);
+    return false;
+}
+
+void AppModel::stopLookingAtDisk() {
+    diskLook_.reset();
+    if (lookAgain_) lookAgain_->stop();
+}
+
+void AppModel::noteScriptGone() {
+    noteDisk(std::nullopt, {}, std::nullopt);
+    assign(saveProblem_, AppCopy::Model::scriptGone(QFileInfo(fileURL_.toLocalFile()).fileName()),
+           &AppModel::saveProblemChanged);
+}
+
 void AppModel::checkDisk() {
     if (fileURL_.isEmpty()) return;
+    // What arrived from the watcher first: a writer may still hold the file open.
+    fileWatcher().catchUp();
     fileWatcher().watch(fileURL_);
     const QString path = fileURL_.toLocalFile();
-    if (diskStamp_ && ScriptFile::stamp(path) == diskStamp_) return;  // our own write, or nothing new
+    const std::optional<FileStamp> stamp = ScriptFile::stamp(path);
+    if (stamp && stamp == diskStamp_) {  // our own write, or nothing new
+        diskLook_.reset();
+        return;
+    }
+    if (!settled(stamp)) return;
     ScriptRead read = ScriptFile::read(path);
+    if (read.outcome == ScriptRead::Outcome::missing) {
+        noteScriptGone();
+        return;
+    }
     if (read.outcome != ScriptRead::Outcome::read) return;
+    // Changed while it was read: the read may hold a part of it. Looked at again once it has settled.
+    if (ScriptFile::stamp(path) != read.stamp) {
+        (void)settled(ScriptFile::stamp(path));
+        return;
+    }
     if (diskText_ && diskBytes_ == read.bytes) {
         diskStamp_ = read.stamp;
         return;
     }
+    if (!diskText_ && read.bytes == *textUtf8()) {
+        // The script is back where it was, holding the editor's text.
+        noteDisk(text_, std::move(read.bytes), read.stamp);
+        assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+        return;
+    }
     if (diskText_ && text_ == *diskText_) {
-        // The editor holds nothing the disk lacks: take the new text over silently (undoable). The text on disk
-        // is noted first, so that a view saving on the text's change finds nothing to write.
+        // The editor holds nothing the disk lacks: take the new text over silently, as one undo step of its own.
+        // The text on disk is noted first, so that a view saving on the text's change finds nothing to write.
         const QString text = read.text();
         noteDisk(text, std::move(read.bytes), read.stamp);
-        setText(text);
+        setTextApart(text);
         recheck();
         return;
     }
@@ -148,7 +222,8 @@ void AppModel::checkDisk() {
 void AppModel::resolveExternalChange(bool keepFremoVersion) {
     assign(externalChange_, false, &AppModel::externalChangeChanged);
     if (fileURL_.isEmpty()) return;
-    ScriptRead read = ScriptFile::read(fileURL_.toLocalFile());
+    const QString path = fileURL_.toLocalFile();
+    ScriptRead read = ScriptFile::read(path);
     if (keepFremoVersion) {
         // Replaces the version just looked at, whatever it is; a newer one arriving meanwhile asks again.
         if (read.outcome == ScriptRead::Outcome::read && read.text() == text_) {
@@ -160,10 +235,15 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
         return;
     }
     if (read.outcome != ScriptRead::Outcome::read) return;
+    // A file that changed while it was read is not taken in part: the choice stays open.
+    if (ScriptFile::stamp(path) != read.stamp) {
+        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        return;
+    }
     const QString text = read.text();
     noteDisk(text, std::move(read.bytes), read.stamp);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
-    setText(text);
+    setTextApart(text);
     recheck();
 }
 

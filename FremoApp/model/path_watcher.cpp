@@ -12,10 +12,10 @@ namespace fremo::app {
 
 namespace {
 
-// A file reports writes of its contents and its own removal or move. A folder reports entries added, removed
-// or renamed in it (not writes into the files it holds) and its own removal or move. A change of the link
-// count (IN_ATTRIB) is how an unlinked file that is still open somewhere shows its removal.
-constexpr uint32_t fileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// A file reports writes of its contents, a writer closing it, and its own removal or move. A folder reports
+// entries added, removed or renamed in it (not writes into the files it holds) and its own removal or move. A
+// change of the link count (IN_ATTRIB) is how an unlinked file that is still open somewhere shows its removal.
+constexpr uint32_t fileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t endingEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
@@ -37,10 +37,17 @@ void PathWatcher::cancel() {
         ::close(descriptor_);
         descriptor_ = -1;
     }
+    writing_ = false;
 }
 
 void PathWatcher::watch(const QUrl& url) {
-    if (url == watched_ && descriptor_ >= 0) return;
+    if (url == watched_ && descriptor_ >= 0) {
+        // Still the item the watch began on: nothing to do. One put in its place (whose events have not been read
+        // yet) is watched from now on.
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        if (::stat(path.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) return;
+    }
     cancel();
     watched_ = url;
     if (url.isEmpty() || !url.isLocalFile()) return;
@@ -63,9 +70,15 @@ void PathWatcher::watch(const QUrl& url) {
     connect(notifier_, &QSocketNotifier::activated, this, [this] { deliver(); });
 }
 
+void PathWatcher::catchUp() { (void)readEvents(); }
+
 // One delivery: every event pending now is read at once and the owner is told once.
 void PathWatcher::deliver() {
-    if (descriptor_ < 0) return;
+    if (readEvents() && onChange_) onChange_();
+}
+
+bool PathWatcher::readEvents() {
+    if (descriptor_ < 0) return false;
     alignas(struct inotify_event) char buffer[16 * 1024];
     bool ending = false;
     bool any = false;
@@ -79,10 +92,13 @@ void PathWatcher::deliver() {
             const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
             if (event->mask & endingEvents) ending = true;
             if (event->mask & ~static_cast<uint32_t>(IN_ATTRIB)) reported = true;
+            // In order: a change opens a write, and a writer closing the file ends it.
+            if (event->mask & IN_MODIFY) writing_ = true;
+            if (event->mask & IN_CLOSE_WRITE) writing_ = false;
             offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
         }
     }
-    if (!any) return;
+    if (!any) return false;
     if (!ending) {
         // A file unlinked while another program holds it open, or replaced under the same name, is no longer
         // what the path names: the watch of the old one ends like a delete.
@@ -91,9 +107,9 @@ void PathWatcher::deliver() {
         if (::stat(path.constData(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) ending = true;
     }
     // Attributes alone (a touch, a change of mode) are not reported unless they showed the file gone.
-    if (!reported && !ending) return;
+    if (!reported && !ending) return false;
     if (ending) cancel();
-    if (onChange_) onChange_();
+    return true;
 }
 
 }  // namespace fremo::app

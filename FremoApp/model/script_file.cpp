@@ -56,6 +56,11 @@ std::function<void(const QString&)>& ScriptFile::beforeCommitForTesting() {
     return hook;
 }
 
+std::function<void()>& ScriptFile::afterReadForTesting() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 QString ScriptFile::target(const QString& path) {
     QString current = QFileInfo(path).absoluteFilePath();
     // A loop of links ends somewhere; the write then fails at the last one.
@@ -78,6 +83,7 @@ ScriptRead ScriptFile::read(const QString& path) {
     if (found) result.stamp = stampOf(info);
     try {
         result.bytes = FremoFileReader::text(native.toStdString());
+        if (auto& hook = afterReadForTesting()) hook();
         // A file that appeared between the look and the read has no stamp to compare: treat it as unreadable.
         result.outcome = found ? ScriptRead::Outcome::read : ScriptRead::Outcome::failed;
     } catch (const std::exception& error) {

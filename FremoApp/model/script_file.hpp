@@ -57,6 +57,8 @@ struct ScriptFile {
     // Called between writing the temporary file and the last look before the rename; for tests that change the
     // file at exactly that moment. Empty in the program.
     static std::function<void(const QString& target)>& beforeCommitForTesting();
+    // Called when a read has its bytes; for tests that change the file while it is read. Empty in the program.
+    static std::function<void()>& afterReadForTesting();
 };
 
 }  // namespace fremo::app

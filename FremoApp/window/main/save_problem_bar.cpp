@@ -53,14 +53,20 @@ SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(paren
     row->addWidget(trySaving_, 0, Qt::AlignVCenter);
 
     connect(&model_, &AppModel::saveProblemChanged, this, &SaveProblemBar::refresh);
+    connect(&model_, &AppModel::sizeNoticeChanged, this, &SaveProblemBar::refresh);
     connect(&model_, &AppModel::fileURLChanged, this, &SaveProblemBar::refresh);
     refresh();
 }
 
 void SaveProblemBar::refresh() {
-    const QString& problem = model_.saveProblem();
-    problem_->setText(problem);
-    setVisible(!problem.isEmpty() && !model_.fileURL().isEmpty());
+    // A text that is not saved comes first; a saved script that has grown too large to open again is said
+    // without the way to try again, which it does not need.
+    const bool unsaved = !model_.saveProblem().isEmpty();
+    const QString& shown = unsaved ? model_.saveProblem() : model_.sizeNotice();
+    problem_->setText(shown);
+    detail_->setVisible(unsaved);
+    trySaving_->setVisible(unsaved);
+    setVisible(!shown.isEmpty() && !model_.fileURL().isEmpty());
 }
 
 }  // namespace fremo::app

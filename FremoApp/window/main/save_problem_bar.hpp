@@ -1,6 +1,6 @@
 // The notice above the editors while the script could not be saved: the writer's message, what becomes of the
 // changes, and a button that tries again. It is there exactly while the model has a save problem, so it goes as
-// soon as a write succeeds.
+// soon as a write succeeds. Otherwise it says when the saved script has grown larger than Fremo opens.
 #pragma once
 
 #include <QWidget>

@@ -106,6 +106,31 @@ TEST_F(UnsavedTextTest, TheNoticeGoesWithTheNextChangeThatIsWrittenAndWithTheFil
     EXPECT_FALSE(bar->isVisible());
 }
 
+TEST_F(UnsavedTextTest, AScriptSavedLargerThanFremoOpensSaysSoWithoutTheRetry) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    openScript(*model, script);
+    view.show();
+    auto* bar = view.findChild<SaveProblemBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QString large = QString::fromUtf8(cleanScript) + QString(1'000'000, QLatin1Char('#'));
+    edit(*model, large);
+    EXPECT_EQ(readBytes(script).size(), large.size());
+    ASSERT_FALSE(model->sizeNotice().isEmpty());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->problem()->text(), model->sizeNotice());
+    EXPECT_FALSE(bar->trySaving()->isVisible());
+    EXPECT_FALSE(bar->detail()->isVisible());
+
+    // A failed save of the large text is what matters then, with the way to try again.
+    failToSave(*model, large + QStringLiteral("#"));
+    EXPECT_EQ(bar->problem()->text(), model->saveProblem());
+    EXPECT_TRUE(bar->trySaving()->isVisible());
+    setProjectWritable(true);
+    edit(*model, QString::fromUtf8(cleanScript));
+    EXPECT_FALSE(bar->isVisible());
+}
+
 TEST_F(UnsavedTextTest, ARecentFileCardAsksBeforeItReplacesTheScript) {
     const QString other = writeScript(QStringLiteral("other.fremo"), "shot other\ncapture window\n");
     preferences->domains[bundleId]["recentFiles"] = plat::PlistValue(plat::PlistArray{other.toStdString()});

@@ -66,6 +66,53 @@ TEST_F(PathWatcherTest, AFileReportsWritesAndItsReplacementEndsTheWatchUntilWatc
     EXPECT_TRUE(waitForChange(rearmed));
 }
 
+TEST_F(PathWatcherTest, AWriterThatStillHoldsTheFileOpenAfterItsLastChangeIsStillWriting) {
+    const auto script = path("screenshots.fremo");
+    write(script, "one");
+    watcher.watch(QUrl::fromLocalFile(script));
+    EXPECT_FALSE(watcher.writing());
+
+    // A program writes half, holds the file open, and writes the rest a moment later.
+    QFile writer(script);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(writer.write("first half "), 11);
+    ASSERT_TRUE(writer.flush());
+    ASSERT_TRUE(waitForChange(0));
+    settle();
+    EXPECT_TRUE(watcher.writing());
+    ASSERT_EQ(writer.write("second half"), 11);
+    ASSERT_TRUE(writer.flush());
+    settle();
+    EXPECT_TRUE(watcher.writing());
+    writer.close();
+    EXPECT_TRUE(drainUntil([&] { return !watcher.writing(); }, 3000)) << "closing ends the writing";
+
+    // The state is also brought up to date on request, without a call of the owner.
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+    ASSERT_EQ(writer.write("more"), 4);
+    ASSERT_TRUE(writer.flush());
+    const int before = changes;
+    QThread::msleep(20);
+    watcher.catchUp();
+    EXPECT_TRUE(watcher.writing());
+    EXPECT_EQ(changes, before);
+    writer.close();
+
+    // A file put in place by a rename was written to the end before it came. Watched again before the old one's
+    // events are read, the watch moves to it: a writer of the new file is seen.
+    write(path("new.tmp"), "three");
+    ASSERT_EQ(::rename(QFile::encodeName(path("new.tmp")).constData(), QFile::encodeName(script).constData()), 0);
+    watcher.watch(QUrl::fromLocalFile(script));
+    EXPECT_FALSE(watcher.writing());
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(writer.write("four"), 4);
+    ASSERT_TRUE(writer.flush());
+    QThread::msleep(20);
+    watcher.catchUp();
+    EXPECT_TRUE(watcher.writing());
+    writer.close();
+}
+
 TEST_F(PathWatcherTest, ManyEventsAtOnceAreOneDelivery) {
     const auto script = path("a.fremo");
     write(script, "x");

@@ -19,7 +19,10 @@ protected:
     QString folder() const { return home.path(); }
 
     void SetUp() override { openScript("shot a\ncapture window\n"); }
-    void TearDown() override { ScriptFile::beforeCommitForTesting() = nullptr; }
+    void TearDown() override {
+        ScriptFile::beforeCommitForTesting() = nullptr;
+        ScriptFile::afterReadForTesting() = nullptr;
+    }
     // An edit as the source editor makes it: store the text, then save and check.
     void type(const QString& text) {
         model->setSourceText(text);
@@ -29,6 +32,13 @@ protected:
     void edit(const QString& text) {
         model->setText(text);
         model->save();
+    }
+    // Another program's change as the model meets it: looked at when the watcher reports it, and looked at again
+    // once it has had time to settle.
+    void takeOutsideChange() {
+        model->checkDisk();
+        fakes.clock->advance(AppModel::outsideChangeSettling);
+        model->checkDisk();
     }
     ino_t inode() {
         struct stat info {};
@@ -123,13 +133,175 @@ TEST_F(TextTest, EveryChangeIsWrittenAndAnUnchangedTextIsNotRewritten) {
 
 TEST_F(TextTest, AChangeByAnotherProgramIsTakenOverSilentlyAndIsUndoable) {
     writeBytes(path, "shot other\ncapture window\n");
-    model->checkDisk();
+    takeOutsideChange();
     EXPECT_EQ(model->text(), "shot other\ncapture window\n");
     EXPECT_FALSE(model->externalChange());
     model->stepHistory(true);
     EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
     settle(*model);
     EXPECT_EQ(model->shotNames(), QStringList{"a"});
+}
+
+TEST_F(TextTest, AnOutsideChangeIsTakenOnlyOnceItHasSettled) {
+    const QString original = model->text();
+    writeBytes(path, "shot first\ncapture window\n");
+    model->checkDisk();
+    EXPECT_EQ(model->text(), original) << "the first look only notes the change";
+    fakes.clock->advance(milliseconds(200));
+    model->checkDisk();
+    EXPECT_EQ(model->text(), original);
+
+    // Another change meanwhile starts the wait again.
+    writeBytes(path, "shot second\ncapture window\n");
+    model->checkDisk();
+    fakes.clock->advance(milliseconds(200));
+    model->checkDisk();
+    EXPECT_EQ(model->text(), original);
+    fakes.clock->advance(milliseconds(100));
+    model->checkDisk();
+    EXPECT_EQ(model->text(), "shot second\ncapture window\n");
+    EXPECT_FALSE(model->externalChange());
+
+    // Nobody has to call again: the model looks once more by itself.
+    writeBytes(path, "shot third\ncapture window\n");
+    model->checkDisk();
+    fakes.clock->advance(AppModel::outsideChangeSettling);
+    EXPECT_TRUE(drainUntil([&] { return model->text() == "shot third\ncapture window\n"; }, 3000));
+}
+
+TEST_F(TextTest, AFileAnotherProgramStillHoldsOpenAfterWritingIsNotTakenInPart) {
+    const QString original = model->text();
+    // The other program writes half, holds the file open for a while, then writes the rest.
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    writer.write("shot theirs\n");
+    ASSERT_TRUE(writer.flush());
+    model->checkDisk();
+    fakes.clock->advance(milliseconds(5000));
+    model->checkDisk();
+    EXPECT_EQ(model->text(), original) << "a half-written file must not be taken";
+    writer.write("capture window\n");
+    writer.close();
+    takeOutsideChange();
+    EXPECT_EQ(model->text(), "shot theirs\ncapture window\n");
+}
+
+TEST_F(TextTest, AKeyTypedWhileAnotherProgramWritesIsNeverSavedOverItsHalf) {
+    // The key comes before the change has settled, or long after it while the writer still holds the file open:
+    // either way nothing is written over the other program's file, and the user chooses once it is whole.
+    for (const int pause : {100, 2000}) {
+        SCOPED_TRACE(pause);
+        writeBytes(path, "shot a\ncapture window\n");
+        ASSERT_FALSE(model->open(QUrl::fromLocalFile(path)));
+        const QByteArray theirs = "shot theirs\ncapture window\n";
+        QFile writer(path);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        writer.write(theirs.left(10));
+        ASSERT_TRUE(writer.flush());
+        model->checkDisk();
+        fakes.clock->advance(milliseconds(pause));
+        model->checkDisk();
+        type(model->text() + "x");
+        EXPECT_TRUE(model->externalChange());
+        writer.write(theirs.mid(10));
+        writer.close();
+        EXPECT_EQ(readBytes(path), theirs) << "the file must be the other program's, whole";
+        takeOutsideChange();
+        EXPECT_TRUE(model->externalChange());
+        EXPECT_EQ(model->text(), "shot a\ncapture window\nx");
+        model->resolveExternalChange(false);
+        EXPECT_EQ(model->text(), QString::fromUtf8(theirs));
+        model->stepHistory(true);
+        EXPECT_EQ(model->text(), "shot a\ncapture window\nx") << "the user's text comes back with one undo";
+        EXPECT_EQ(readBytes(path), "shot a\ncapture window\nx");
+    }
+}
+
+TEST_F(TextTest, AFileThatChangesWhileItIsReadIsNotTakenUntilAReadIsWhole) {
+    const QString original = model->text();
+    writeBytes(path, "shot theirs\n");
+    model->checkDisk();
+    fakes.clock->advance(AppModel::outsideChangeSettling);
+    // The read sees one version and the file is another by the time the read is done.
+    ScriptFile::afterReadForTesting() = [&] {
+        ScriptFile::afterReadForTesting() = nullptr;
+        writeBytes(path, "shot theirs, longer\ncapture window\n");
+    };
+    model->checkDisk();
+    EXPECT_EQ(model->text(), original);
+    takeOutsideChange();
+    EXPECT_EQ(model->text(), "shot theirs, longer\ncapture window\n");
+}
+
+TEST_F(TextTest, AnOutsideChangeTakenAmidTypingIsOneUndoStepOfItsOwn) {
+    const QString original = model->text();
+    fakes.clock->advance(milliseconds(5000));
+    type(original + "a");
+    fakes.clock->advance(milliseconds(100));
+    type(original + "ab");
+    // Another program adds a line at the top; taken while the user is still typing.
+    writeBytes(path, ("# theirs\n" + original + "ab").toUtf8());
+    takeOutsideChange();
+    ASSERT_EQ(model->text(), "# theirs\n" + original + "ab");
+    fakes.clock->advance(milliseconds(100));
+    type(model->text() + "c");
+    fakes.clock->advance(milliseconds(100));
+    type(model->text() + "d");
+
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), "# theirs\n" + original + "ab") << "the keys after the change are their own step";
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), original + "ab") << "one undo takes back exactly the other program's change";
+    model->stepHistory(true);
+    EXPECT_EQ(model->text(), original);
+}
+
+TEST_F(TextTest, AScriptDeletedOrMovedAwayIsSaidAndCountsAsUnsavedUntilWrittenAgain) {
+    const QString moved = QDir(folder()).filePath("moved.fremo");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"deleted", [&] { QFile::remove(path); }},
+        {"moved away", [&] { QFile::rename(path, moved); }},
+    };
+    for (const auto& [name, takeAway] : ways) {
+        SCOPED_TRACE(name);
+        QFile::remove(moved);
+        writeBytes(path, "shot a\ncapture window\n");
+        ASSERT_FALSE(model->open(QUrl::fromLocalFile(path)));
+        takeAway();
+        takeOutsideChange();
+        EXPECT_EQ(model->saveProblem(), "model.scriptGone screenshots.fremo");
+        EXPECT_TRUE(model->hasUnsavedChanges());
+        EXPECT_FALSE(model->externalChange());
+        EXPECT_EQ(model->text(), "shot a\ncapture window\n");
+        EXPECT_FALSE(QFileInfo::exists(path)) << "nothing is written unasked";
+
+        // Leaving asks first; cancelled, nothing changes.
+        fakes.alerts->asked.clear();
+        fakes.alerts->choices = {2};
+        EXPECT_FALSE(model->mayLeaveFile());
+        ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+        EXPECT_EQ(fakes.alerts->asked[0].title, "model.unsaved.title screenshots.fremo");
+        EXPECT_TRUE(fakes.alerts->asked[0].message.startsWith("model.scriptGone screenshots.fremo"));
+        EXPECT_FALSE(QFileInfo::exists(path));
+
+        // Saving again puts it back where it was.
+        model->save();
+        EXPECT_EQ(readBytes(path), "shot a\ncapture window\n");
+        EXPECT_TRUE(model->saveProblem().isEmpty());
+        EXPECT_FALSE(model->hasUnsavedChanges());
+    }
+
+    // Put back by the user with the same text: nothing to say or write any more.
+    QFile::remove(moved);
+    ASSERT_TRUE(QFile::rename(path, moved));
+    takeOutsideChange();
+    ASSERT_TRUE(model->hasUnsavedChanges());
+    ASSERT_TRUE(QFile::rename(moved, path));
+    const auto before = inode();
+    takeOutsideChange();
+    EXPECT_TRUE(model->saveProblem().isEmpty());
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(inode(), before);
 }
 
 TEST_F(TextTest, AnEditAfterAnotherProgramsChangeAsksAndTheUserChooses) {
@@ -179,6 +351,31 @@ TEST_F(TextTest, AFailedWriteIsShownAndNeverCountsAsSaved) {
     EXPECT_TRUE(model->saveProblem().isEmpty());
     EXPECT_EQ(readBytes(path), "shot c\ncapture window\n");
     EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
+TEST_F(TextTest, ATextPastTheReadersLimitIsWrittenWholeAndSaysByHowMuchItIsTooLargeToOpen) {
+    const QString head = QStringLiteral("shot a\ncapture window\n");
+    const QString atLimit = head + QString(1'000'000 - head.size(), QLatin1Char('#'));
+    edit(atLimit);
+    EXPECT_EQ(readBytes(path).size(), 1'000'000);
+    EXPECT_TRUE(model->sizeNotice().isEmpty());
+
+    edit(atLimit + "1234567");
+    EXPECT_EQ(readBytes(path), (atLimit + "1234567").toUtf8()) << "nothing typed may be lost";
+    EXPECT_EQ(model->sizeNotice(),
+              "model.tooLargeToOpen screenshots.fremo 1,000,007 bytes 7 bytes 1,000,000 bytes");
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_TRUE(model->saveProblem().isEmpty());
+
+    // The size counts bytes of the file, not characters of the text.
+    edit(atLimit.left(atLimit.size() - 1) + QString::fromUtf8("\u00e9"));
+    EXPECT_EQ(model->sizeNotice(), "model.tooLargeToOpen screenshots.fremo 1,000,001 bytes 1 byte 1,000,000 bytes");
+
+    edit(atLimit);
+    EXPECT_TRUE(model->sizeNotice().isEmpty());
+    edit(atLimit + "x");
+    model->closeFile();
+    EXPECT_TRUE(model->sizeNotice().isEmpty());
 }
 
 TEST_F(TextTest, AFileReplacedByAnotherProcessDuringTheWriteRaisesTheChoice) {

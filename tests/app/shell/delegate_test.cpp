@@ -65,7 +65,7 @@ TEST_F(StartUp, AFileThatFailsIsOneAlertAndTheLastFileIsNotReopened) {
     EXPECT_TRUE(delegate->window()->isVisible());
 }
 
-TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryDiskAndRecentFilesInOrder) {
+TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryRecentFilesAndTheScriptInOrder) {
     launch({"--separate"});
     QDir(home.path()).mkpath("project/screenshots");
     const QString script = QDir(home.path()).filePath("project/screenshots.fremo");
@@ -90,10 +90,13 @@ TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryDiskAndRecentFilesInOrd
     QObject::connect(&model(), &app::AppModel::textChanged, &model(), note("disk"));
     QObject::connect(&model(), &app::AppModel::recentFilesChanged, &model(), note("recent"));
     delegate->applicationDidBecomeActive();
-    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "disk", "recent"}));
+    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "recent"}));
     EXPECT_FALSE(model().screenRecordingGranted());
-    EXPECT_TRUE(model().text().contains("shot outro"));
     EXPECT_EQ(model().recentFiles(), QList<QUrl>{QUrl::fromLocalFile(script)});
+    // The script is looked at too, and its new text taken once it has settled.
+    fakes.clock->advance(app::AppModel::outsideChangeSettling);
+    EXPECT_TRUE(app::drainUntil([&] { return model().text().contains("shot outro"); }));
+    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "recent", "disk"}));
 }
 
 TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
