@@ -10,6 +10,7 @@
 
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
+#include "FremoApp/window/source/text_change_map.hpp"
 #include "core/editing/snippet_placement.hpp"
 
 namespace fremo::app {
@@ -57,12 +58,17 @@ FremoTextEditor::~FremoTextEditor() = default;
 
 void FremoTextEditor::apply(const EditorInputs& inputs) {
     // Text: replaced only when the model's differs, so text that comes back after typing leaves the caret alone.
+    // A text changed elsewhere (undo, a visual edit, another program's version) keeps the caret and the selection
+    // on the characters they were on.
     if (inputs.text != bridge_.scriptText()) {
-        const int location = textCursor().selectionStart();
+        const QString before = bridge_.documentText();
+        const int anchor = textCursor().anchor();
+        const int position = textCursor().position();
         replaceText(inputs.text);
+        const TextChangeMap change(before, bridge_.documentText());
         QTextCursor caret(document());
-        caret.setPosition(onCharacterBoundary(*document(),
-                                              std::min(location, static_cast<int>(bridge_.documentText().size()))));
+        caret.setPosition(onCharacterBoundary(*document(), change.map(anchor)));
+        caret.setPosition(onCharacterBoundary(*document(), change.map(position)), QTextCursor::KeepAnchor);
         setTextCursor(caret);
         ruler_->redraw();
     }

@@ -26,7 +26,11 @@ public:
     QDateTime wall = QDateTime(QDate(2026, 1, 2), QTime(9, 30, 0));
     std::chrono::steady_clock::time_point monotonic{};
     QDateTime now() const override { return wall; }
-    std::chrono::steady_clock::time_point monotonicNow() const override { return monotonic; }
+    // True: the monotonic time is the real one, for tests where another program takes real time.
+    bool followsRealTime = false;
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return followsRealTime ? std::chrono::steady_clock::now() : monotonic;
+    }
     void advance(std::chrono::milliseconds by) {
         monotonic += by;
         wall = wall.addMSecs(by.count());

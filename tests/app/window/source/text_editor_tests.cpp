@@ -141,19 +141,45 @@ TEST_F(EditorFixture, TypingKeepsTheCaretAndReplacesNothing) {
     EXPECT_EQ(editor.paintCount(), paints + 1);  // the colours follow the new text once
 }
 
-TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretWhereItCanAndDropsTheSelection) {
-    load("click \"OK\"\nwait 2\n");
-    QTextCursor selection(editor.document());
-    selection.setPosition(12);
-    selection.setPosition(15, QTextCursor::KeepAnchor);
-    editor.setTextCursor(selection);
-    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
-    load("click \"OK\"\nwait 3\n");
-    EXPECT_EQ(edits.count(), 0);  // a change from the model is not an edit
-    EXPECT_EQ(editor.textCursor().position(), 12);
-    EXPECT_FALSE(editor.textCursor().hasSelection());
-    load("ok");
-    EXPECT_EQ(editor.textCursor().position(), 2);
+// Another program's version, an undo or a visual edit changes the text around the caret: the caret and the
+// selection stay on the characters they were on, and keys typed next land there.
+TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretAndSelectionOnTheSameText) {
+    struct Case {
+        const char* name;
+        QString before, after;
+        int anchor, position;                  // in `before`
+        int mappedAnchor, mappedPosition;      // in `after`
+    };
+    const Case cases[] = {
+        {"a line added above", "# Run them\nwait 1\n", "# added\n# Run them\nwait 1\n", 3, 3, 11, 11},
+        {"a line removed above", "# one\n# Run them\n", "# Run them\n", 8, 8, 2, 2},
+        {"changed after", "# Run them\nwait 1\n", "# Run them\nwait 25\n", 2, 5, 2, 5},
+        {"changed above and below", "one\ntwo\nthree\nfour\n", "ONE!!\ntwo\nthree\nFOUR\n", 5, 11, 7, 13},
+        {"several places", "a\nb\nc\nd\ne\nf\n", "a\nB\nc\nd\nE\nf!\n", 6, 7, 6, 7},
+        {"the selected text replaced", "wait 1\nwait 2\n", "wait 1\nsleep\n", 7, 13, 7, 12},
+        {"shorter than the caret", "wait 1\nwait 2\n", "ok", 13, 13, 2, 2},
+        {"line ends of another kind", "a\r\nb\r\nc\r\n", "z\r\na\r\nb\r\nc\r\n", 4, 4, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.before);
+        QTextCursor selection(editor.document());
+        selection.setPosition(c.anchor);
+        selection.setPosition(c.position, QTextCursor::KeepAnchor);
+        editor.setTextCursor(selection);
+        QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+        load(c.after);
+        EXPECT_EQ(edits.count(), 0);  // a change from the model is not an edit
+        EXPECT_EQ(editor.textCursor().anchor(), c.mappedAnchor);
+        EXPECT_EQ(editor.textCursor().position(), c.mappedPosition);
+    }
+
+    // The next key lands where the user was typing.
+    load("# Run them\n");
+    caretAt(3);
+    load("# added\n# Run them\n");
+    QTest::keyClicks(&editor, "Q");
+    EXPECT_EQ(inputs.text, "# added\n# RQun them\n");
 }
 
 TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTest>
 
 #include "FremoApp/window/source/editor_view.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/problems.hpp"
+#include "tests/app/model/model_test_access.hpp"
 #include "tests/app/window/views/view_fixture.hpp"
 
 namespace fremo::app {
@@ -87,6 +89,60 @@ TEST_F(EditorViewTest, WhileAnOutsideChangeWaitsTypingWritesNothing) {
     type("y");
     EXPECT_EQ(readBytes(path), QByteArray("shot other\n"));
     EXPECT_TRUE(model->text().endsWith("xy"));
+}
+
+// Another program rewrites the script every 200 ms for two seconds, by moving a new file over it or by writing it in
+// place, while the editor shows it with the caret in the middle of a word. Only whole versions are taken, the last
+// one is, the caret stays on the same text, and each version taken is one undo step.
+TEST_F(EditorViewTest, AScriptRewrittenAgainAndAgainIsTakenWholeWithTheCaretOnTheSameText) {
+    fakes.clock->followsRealTime = true;
+    const QString body = QStringLiteral("# Run them\napp \"/bin/true\"\n\nshot one\ncapture window\n");
+    const auto version = [&](int i) { return QStringLiteral("# version %1 of 10\n").arg(i) + body; };
+    const char* writers[] = {
+        "i=0; while [ $i -lt 10 ]; do i=$((i+1)); printf '# version %s of 10\\n%s' $i \"$2\" > \"$1.new\"; "
+        "mv \"$1.new\" \"$1\"; sleep 0.2; done",
+        "i=0; while [ $i -lt 10 ]; do i=$((i+1)); printf '# version %s of 10\\n%s' $i \"$2\" > \"$1\"; sleep 0.2; done",
+    };
+    for (const char* writer : writers) {
+        SCOPED_TRACE(writer);
+        openScript(body.toUtf8());
+        showView();
+        QTextCursor caret(view->textEditor()->document());
+        caret.setPosition(3);  // "# R|un them"
+        view->textEditor()->setTextCursor(caret);
+        QStringList taken;
+        const auto watching =
+            QObject::connect(model.get(), &AppModel::textChanged, model.get(), [&] { taken << model->text(); });
+
+        QProcess other;
+        other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(writer), QStringLiteral("sh"),
+                                                path, body});
+        ASSERT_TRUE(other.waitForStarted());
+        ASSERT_TRUE(drainUntil([&] { return other.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(drainUntil([&] { return model->text() == version(10); }, 5000)) << model->text().toStdString();
+        for (const QString& text : taken) {
+            bool whole = false;
+            for (int i = 1; i <= 10; ++i) whole = whole || text == version(i);
+            EXPECT_TRUE(whole) << "a part of a version was taken: " << text.toStdString();
+        }
+        QObject::disconnect(watching);
+        EXPECT_EQ(view->textEditor()->scriptText(), version(10));
+        EXPECT_EQ(view->textEditor()->textCursor().position(), version(10).indexOf("Run") + 1);
+
+        type("Q");
+        EXPECT_TRUE(model->text().contains("# RQun them")) << model->text().toStdString();
+        EXPECT_EQ(readBytes(path), model->text().toUtf8());
+        // Undo: the key, then each version taken, one at a time, back to the text before them.
+        model->stepHistory(true);
+        EXPECT_EQ(model->text(), version(10));
+        for (qsizetype i = taken.size() - 1; i > 0; --i) {
+            model->stepHistory(true);
+            EXPECT_EQ(model->text(), taken[i - 1]);
+        }
+        model->stepHistory(true);
+        EXPECT_EQ(model->text(), body);
+        view.reset();
+    }
 }
 
 TEST_F(EditorViewTest, AGrammarInsertionIsMadeOnceThenCleared) {
