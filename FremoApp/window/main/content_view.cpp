@@ -18,6 +18,7 @@
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/commands.hpp"
+#include "FremoApp/window/main/external_change_alert.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 #include "FremoApp/window/main/more_menu.hpp"
 #include "FremoApp/window/main/onboarding_view.hpp"
@@ -33,26 +34,6 @@ namespace fremo::app {
 namespace {
 
 const QString showPreviewKey = QStringLiteral("showPreviewPanel");
-
-// The alert for a script changed on disk: while it shows, only its two buttons close it. Once answered it is hidden
-// and goes, and until it has gone it no longer holds anything back (quitting closes every window first).
-class ExternalChangeAlert final : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-    void reject() override {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) return;
-        QMessageBox::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override {
-        if (isVisible())
-            event->ignore();
-        else
-            QMessageBox::closeEvent(event);
-    }
-};
 
 QWidget* made(const MainViewParts::Factory& factory, AppModel& model, QWidget* parent) {
     if (factory)
@@ -330,18 +311,9 @@ void ContentView::refreshExternalChange() {
     const QString fileName = model_.fileURL().isEmpty() ? AppCopy::text("browser.theFremoFile")
                                                         : QFileInfo(model_.fileURL().toLocalFile()).fileName();
     if (!externalChangeAlert_) {
-        auto* alert = new ExternalChangeAlert(this);
-        alert->setObjectName(QStringLiteral("externalChangeAlert"));
-        alert->setIcon(QMessageBox::Warning);
-        alert->setTextFormat(Qt::PlainText);
-        alert->setWindowModality(Qt::WindowModal);
-        auto* useDisk = alert->addButton(AppCopy::text("browser.useFileOnDisk"), QMessageBox::ActionRole);
-        useDisk->setObjectName(QStringLiteral("useFileOnDisk"));
-        auto* keep = alert->addButton(AppCopy::text("browser.keepFremoVersion"), QMessageBox::ActionRole);
-        keep->setObjectName(QStringLiteral("keepFremoVersion"));
-        connect(useDisk, &QPushButton::clicked, this, [this] { model_.resolveExternalChange(false); });
-        connect(keep, &QPushButton::clicked, this, [this] { model_.resolveExternalChange(true); });
-        externalChangeAlert_ = alert;
+        externalChangeAlert_ = new ExternalChangeAlert(this);
+        connect(externalChangeAlert_, &ExternalChangeAlert::answered, this,
+                [this](bool keep) { model_.resolveExternalChange(keep); });
     }
     externalChangeAlert_->setText(AppCopy::Browser::externalChangeTitle(fileName));
     externalChangeAlert_->setInformativeText(AppCopy::text("browser.externalChangeMessage"));

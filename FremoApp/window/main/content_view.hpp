@@ -13,12 +13,12 @@ class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class QToolButton;
-class QMessageBox;
 
 namespace fremo::app {
 
 class AppModel;
 class CommandSender;
+class ExternalChangeAlert;
 class RunControls;
 class RunLogView;
 class MoreMenu;
@@ -104,7 +104,7 @@ private:
     QAction* closeItem_ = nullptr;
     QList<QToolButton*> modeSegments_;
 
-    QMessageBox* externalChangeAlert_ = nullptr;
+    ExternalChangeAlert* externalChangeAlert_ = nullptr;
     QWidget* shortcutsSheet_ = nullptr;
 };
 

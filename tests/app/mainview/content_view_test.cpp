@@ -4,8 +4,10 @@
 #include <QToolBar>
 
 #include "FremoApp/window/main/content_view.hpp"
+#include "FremoApp/window/main/external_change_alert.hpp"
 #include "FremoApp/window/main/run_controls.hpp"
 #include "tests/app/mainview/mainview_fixture.hpp"
+#include "tests/app/model/model_test_access.hpp"
 
 namespace fremo::app {
 namespace {
@@ -126,7 +128,7 @@ TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
     // The editor's text differs from the file, then another program rewrites the file.
     model->setText(QString::fromUtf8(cleanScript) + QStringLiteral("# edited\n"));
     writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot other\ncapture window\n");
-    model->checkDisk();
+    model->save();
     ASSERT_TRUE(model->externalChange());
     auto* alert = view.findChild<QMessageBox*>(QStringLiteral("externalChangeAlert"));
     ASSERT_NE(alert, nullptr);
@@ -140,6 +142,51 @@ TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
     // Answered, it is hidden and holds nothing back: quitting closes every window, this one too until it has gone.
     EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(alert->close());
+}
+
+// The question comes up while the user types: keys meant for the editor never answer it. Neither button is the
+// default or has the focus, and for its first moments it takes no key at all; a keyboard user still reaches a
+// button with Tab once it has settled.
+TEST_F(ContentViewTest, TypingNeverAnswersTheExternalChangeAlert) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    const QString path = writeScript(QStringLiteral("screenshots.fremo"), cleanScript);
+    openScript(*model, path);
+    view.show();
+    const QString mine = QString::fromUtf8(cleanScript) + QStringLiteral("# typ");
+    model->setSourceText(mine);
+    writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot other\ncapture window\n");
+    model->save();
+    ASSERT_TRUE(model->externalChange());
+    auto* alert = view.findChild<ExternalChangeAlert*>();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_FALSE(alert->useFileOnDisk()->isDefault());
+    EXPECT_FALSE(alert->keepFremoVersion()->isDefault());
+    const auto typeAtTheAlert = [&](Qt::Key key) {
+        QWidget* focus = alert->focusWidget() ? alert->focusWidget() : alert;
+        EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr) << "no button may hold the focus";
+        QTest::keyClick(focus, key);
+    };
+    const auto answeredNothing = [&] {
+        return model->externalChange() && model->text() == mine && alert->isVisible();
+    };
+    for (Qt::Key key : {Qt::Key_I, Qt::Key_N, Qt::Key_G, Qt::Key_Space, Qt::Key_O, Qt::Key_Return, Qt::Key_Enter,
+                        Qt::Key_Tab, Qt::Key_Space}) {
+        typeAtTheAlert(key);
+        ASSERT_TRUE(answeredNothing()) << "the key " << key << " answered the question";
+    }
+    ASSERT_TRUE(drainUntil([&] { return alert->takesKeys(); }, 5000));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_N}) {
+        typeAtTheAlert(key);
+        ASSERT_TRUE(answeredNothing()) << "the key " << key << " answered the question";
+    }
+    // Tab reaches the first button, and Space presses it.
+    QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, Qt::Key_Tab);
+    ASSERT_EQ(alert->focusWidget(), alert->useFileOnDisk());
+    QTest::keyClick(alert->useFileOnDisk(), Qt::Key_Space);
+    EXPECT_FALSE(model->externalChange());
+    EXPECT_EQ(model->text(), QStringLiteral("app /bin\n\nshot other\ncapture window\n"));
 }
 
 }  // namespace
