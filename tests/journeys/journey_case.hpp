@@ -16,6 +16,16 @@ namespace fremo::journeys {
 
 using namespace std::chrono_literals;
 
+// The example with a long pause in its second shot, so that the run is surely in the middle of a shot (the demo
+// open, the desktop darkened, the pointer moved) when it is broken off.
+inline std::string slowExample(const std::string& original) {
+    const std::string anchor = "wait for \"Hello clicked\"\n";
+    std::string text = original;
+    const auto at = text.find(anchor);
+    if (at != std::string::npos) text.insert(at + anchor.size(), "wait 40 seconds\n");
+    return text;
+}
+
 class JourneyCase : public ::testing::Test {
 protected:
     void SetUp() override {

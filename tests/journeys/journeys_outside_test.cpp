@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <cstdio>
+#include <thread>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -155,16 +158,6 @@ TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswer
     EXPECT_EQ(user_.readScript(), original);
 }
 
-// The example with a long pause in its second shot, so that the run is surely in the middle of a shot (the demo
-// open, the desktop darkened, the pointer moved) when it is broken off.
-std::string slowExample(const std::string& original) {
-    const std::string anchor = "wait for \"Hello clicked\"\n";
-    std::string text = original;
-    const auto at = text.find(anchor);
-    if (at != std::string::npos) text.insert(at + anchor.size(), "wait 40 seconds\n");
-    return text;
-}
-
 TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) {
     const std::string slow = slowExample(user_.readScript());
     ASSERT_NE(slow.find("wait 40 seconds"), std::string::npos);
@@ -233,6 +226,77 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
     const Point2 after = desk_.driver().pointerPosition();
     EXPECT_NEAR(after.x, before.x, 1.0) << "the pointer should be back where the run found it";
     EXPECT_NEAR(after.y, before.y, 1.0) << "the pointer should be back where the run found it";
+}
+
+// Another program writes the script in two parts a second apart, holding it open between them, and the user types
+// a key in between: the half is never taken or saved over; the question comes, and the keys typed while it shows
+// never answer it. The file stays the other program's, whole, until the user chooses.
+TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndTypingNeverAnswers) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    std::optional<ElementFrame> editor;
+    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
+    auto& ui = desk_.driver();
+    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+
+    const std::string first = "# rewritten by another program\napp DemoApp.app\n";
+    const std::string rest = "save to screenshots\n\nshot only\ncapture window\n";
+    const std::string script = user_.script();
+    std::thread writer([&] {
+        std::FILE* file = std::fopen(script.c_str(), "w");
+        if (!file) return;
+        std::fputs(first.c_str(), file);
+        std::fflush(file);
+        std::this_thread::sleep_for(1s);
+        std::fputs(rest.c_str(), file);
+        std::fclose(file);
+    });
+    ASSERT_TRUE(pollUntil([&] { return user_.readScript() == first; }, 5s));
+    ui.typeText("x");  // the key in between
+    const bool asked = desk_.waitFor(pid, Seen::keepFremoVersion, 10s);
+    ui.typeText("typing on");
+    ui.press(KeyCombo{{}, "return", {}});
+    ui.press(KeyCombo{{}, "space", {}});
+    writer.join();
+    ASSERT_TRUE(asked) << "the change should be asked about";
+    pollUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(desk_.shows(pid, Seen::keepFremoVersion)) << "typing answered the question";
+    EXPECT_TRUE(desk_.shows(pid, Seen::useFileOnDisk));
+    EXPECT_EQ(user_.readScript(), first + rest) << "the other program's file must be whole and untouched";
+
+    ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "shot only\ncapture window"); }, 5s))
+        << "the editor should show the other program's whole version";
+    pollUntil([] { return false; }, 1s);
+    EXPECT_EQ(user_.readScript(), first + rest);
+}
+
+// The script deleted by another program while it is open: Fremo says so, and quitting asks first, since the
+// editor holds the only copy left.
+TEST_F(OutsideJourney, AScriptDeletedFromOutsideIsSaidAndQuittingAsksFirst) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    fs::remove(user_.script());
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "is no longer in its folder"); }, 10s))
+        << "Fremo should say the script is gone";
+    auto& ui = desk_.driver();
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
+    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
+    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
+    EXPECT_FALSE(fs::exists(user_.script())) << "nothing is written unasked";
+
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
+    const auto status = fremo_->waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
+    EXPECT_EQ(*status, 0);
+    EXPECT_FALSE(fs::exists(user_.script()));
 }
 
 }  // namespace
