@@ -161,6 +161,11 @@ const std::vector<std::pair<QString, int>>& formatterKeys() {
         {QStringLiteral("model.run.doNotDisturbProblem"), 1},
         {QStringLiteral("model.shortcutTaken"), 1},
         {QStringLiteral("model.unsaved.title"), 1},
+        {QStringLiteral("model.scriptGone"), 1},
+        {QStringLiteral("model.leftovers.preferencePutBack"), 1},
+        {QStringLiteral("model.leftovers.programEnded"), 2},
+        {QStringLiteral("model.leftovers.folderRemoved"), 1},
+        {QStringLiteral("model.tooLargeToOpen"), 4},
         {QStringLiteral("problems.heading"), 1},
         {QStringLiteral("problems.atLine"), 2},
         {QStringLiteral("donotdisturb.setUp"), 2},
@@ -265,15 +270,15 @@ QString doNotDisturbProblem(const QString& problem) {
 }
 QString shortcutTaken(const QString& shortcut) { return format(QStringLiteral("model.shortcutTaken"), {shortcut}); }
 QString unsavedTitle(const QString& fileName) { return format(QStringLiteral("model.unsaved.title"), {fileName}); }
+QString scriptGone(const QString& fileName) { return format(QStringLiteral("model.scriptGone"), {fileName}); }
+QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit) {
+    return format(QStringLiteral("model.tooLargeToOpen"), {fileName, size, over, limit});
+}
 }  // namespace Model
 
 namespace Problems {
 QString heading(std::int64_t count) { return format(QStringLiteral("problems.heading"), {count}); }
 QString atLine(std::int64_t line, const QString& message) {
-QString scriptGone(const QString& fileName) { return format(QStringLiteral("model.scriptGone"), {fileName}); }
-QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit) {
-    return format(QStringLiteral("model.tooLargeToOpen"), {fileName, size, over, limit});
-}
     return format(QStringLiteral("problems.atLine"), {line, message});
 }
 }  // namespace Problems

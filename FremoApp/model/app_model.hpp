@@ -13,6 +13,7 @@
 //   app_model_picks.cpp        pick sessions
 //   app_model_permissions.cpp  permissions
 //   app_model_gallery.cpp      gallery and preview state
+//   app_model_leftovers.cpp    what an earlier Fremo that died during a run left behind
 #pragma once
 
 #include <QDateTime>
@@ -24,10 +25,10 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <atomic>
-#include <chrono>
 class QTimer;
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -178,12 +179,12 @@ public:
     void setSourceText(const QString& text);
     void stepHistory(bool undoing);
     void save();
-    void checkDisk();
     // Looks at the script on disk. A change made by another program is taken (or asked about) only once it has
     // settled: the file looked the same for `outsideChangeSettling`, no writer holds it open since its last
     // change, and it did not change while it was read. Until then it looks again by itself.
-    void resolveExternalChange(bool keepFremoVersion);
+    void checkDisk();
     static constexpr std::chrono::milliseconds outsideChangeSettling{300};
+    void resolveExternalChange(bool keepFremoVersion);
 
     // --- Document ---------------------------------------------------------------------------------------------
     // True while closing or replacing the file would lose text: an external change is pending, or the editor's
@@ -236,6 +237,13 @@ public:
     void refreshPickElement(std::function<void(PickedLabels)> completion);
     void pickedWindowSize(std::function<void(std::optional<Size2>)> completion);
     void endPickElement();
+
+    // --- Start-up -------------------------------------------------------------------------------------------
+    // Puts right what runs of a Fremo that ended without finishing them (killed, its display gone) left behind:
+    // the appearance settings the journal holds at once, then, off the main thread, the programs they left
+    // running and their temporary folders. Each thing done is a line of the run log: of the open script, or of
+    // the first script opened.
+    void cleanUpAfterEarlierRuns();
 
     // --- Permissions ----------------------------------------------------------------------------------------
     void refreshPermissions();
@@ -294,23 +302,23 @@ signals:
     void isRefreshingLabelsChanged();
     // A failed write of the script: the message stays until a write succeeds (empty then).
     void saveProblemChanged();
+    void sizeNoticeChanged();
     void thumbnailHeightChanged();
 
 public:
     // The last failed write of the script, empty while writes succeed.
     const QString& saveProblem() const { return saveProblem_; }
+    // Said once the script on disk is larger than Fremo opens: it is saved whole, but cannot be opened again
+    // until it is shorter. Empty while the script fits.
+    const QString& sizeNotice() const { return sizeNotice_; }
 
 private:
     // Stores the value and emits the signal only when it differs.
-    void sizeNoticeChanged();
     template <typename T, typename U>
     bool assign(T& field, U&& value, void (AppModel::*signal)()) {
         if (field == value) return false;
         field = std::forward<U>(value);
         emit(this->*signal)();
-    // Said once the script on disk is larger than Fremo opens: it is saved whole, but cannot be opened again
-    // until it is shorter. Empty while the script fits.
-    const QString& sizeNotice() const { return sizeNotice_; }
         return true;
     }
 
@@ -373,6 +381,7 @@ private:
     bool pickElementDismissedEarly_ = false;
     bool isRefreshingLabels_ = false;
     QString saveProblem_;
+    QString sizeNotice_;
     // A run or pick whose warnings are showing: a second one cannot start meanwhile.
     bool confirming_ = false;
     // The question before leaving the file is showing: a second one is not asked meanwhile.
@@ -381,9 +390,12 @@ private:
     // Runs, outcome and picks.
     friend class ModelTestAccess;
     MainThreadQueueHandle mainQueue_{this};
-    QString sizeNotice_;
     void setRunning(bool running);
     void appendRunLog(const QString& line);
+    // "[" and the local time of day "] " before the line, as every line of the run log has.
+    QString stampedLogLine(const QString& line) const;
+    void noteLeftovers(const Leftovers::PutRight& done);
+    QStringList leftoverNotes_;  // said once a script is open
     bool warningAgreed(const QString& key, const QString& title, const QString& message);
     bool darkMacAgreed();
     bool escapingPathsAgreed(const QStringList& paths);
@@ -422,31 +434,13 @@ private:
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
     void writeText(const std::optional<FileStamp>& expected);
+    // The notice of a script larger than the reader opens, for the size just written (none: no file).
+    void noteSize(std::optional<std::int64_t> bytes);
     // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that
     // version holds that text without being read again.
     void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
     std::string diskBytes_;
     std::optional<FileStamp> diskStamp_;
-    // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.
-    std::shared_ptr<const std::string> textUtf8() const;
-    mutable QString utf8Source_;
-    mutable std::shared_ptr<const std::string> utf8_;
-    // The sections of the text, found once per version of the text and shared by the check and the statuses.
-    std::shared_ptr<const std::vector<Section>> textSections() const;
-    mutable std::shared_ptr<const std::string> sectionsSource_;
-    mutable std::shared_ptr<const std::vector<Section>> textSections_;
-    // Gallery: a catalogue read from the save folder (here or by a check), and the rebuild it makes.
-    void setGallery(Gallery gallery);
-    void applyScan(std::optional<Gallery> scanned);
-    // Shot commands.
-    void commitText(const std::string& text);
-    void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,
-    // The notice of a script larger than the reader opens, for the size just written (none: no file).
-    void noteSize(std::optional<std::int64_t> bytes);
-                                   const std::string& newText);
-};
-
-}  // namespace fremo::app
     // An outside change that has not settled yet: the version seen (none: no file), and since when.
     struct DiskLook {
         std::optional<FileStamp> stamp;
@@ -461,3 +455,21 @@ private:
     void noteScriptGone();
     // A change of the text that did not come from typing: the keystroke after it starts a new undo step.
     void setTextApart(const QString& text);
+    // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.
+    std::shared_ptr<const std::string> textUtf8() const;
+    mutable QString utf8Source_;
+    mutable std::shared_ptr<const std::string> utf8_;
+    // The sections of the text, found once per version of the text and shared by the check and the statuses.
+    std::shared_ptr<const std::vector<Section>> textSections() const;
+    mutable std::shared_ptr<const std::string> sectionsSource_;
+    mutable std::shared_ptr<const std::vector<Section>> textSections_;
+    // Gallery: a catalogue read from the save folder (here or by a check), and the rebuild it makes.
+    void setGallery(Gallery gallery);
+    void applyScan(std::optional<Gallery> scanned);
+    // Shot commands.
+    void commitText(const std::string& text);
+    void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,
+                                   const std::string& newText);
+};
+
+}  // namespace fremo::app

@@ -104,7 +104,8 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     noteSize(static_cast<std::int64_t>(read.bytes.size()));
     stopLookingAtDisk();
     fileWatcher().watch(fileUrl);
-    assign(runLog_, QStringList(), &AppModel::runLogChanged);
+    // A new script's log starts empty, but for what this start put right before it was opened.
+    assign(runLog_, std::exchange(leftoverNotes_, {}), &AppModel::runLogChanged);
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
     assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
     assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);
@@ -145,9 +146,9 @@ void AppModel::closeFile() {
     loadText(QString());
     noteDisk(std::nullopt, {}, std::nullopt);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
-    assign(diagnostics_, std::vector<Diagnostic>(), &AppModel::diagnosticsChanged);
     noteSize(std::nullopt);
     stopLookingAtDisk();
+    assign(diagnostics_, std::vector<Diagnostic>(), &AppModel::diagnosticsChanged);
     assign(sections_, std::vector<Section>(), &AppModel::sectionsChanged);
     assign(shotNames_, QStringList(), &AppModel::shotNamesChanged);
     setSelection(Selection::setup());

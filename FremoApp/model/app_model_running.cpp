@@ -60,6 +60,10 @@ void AppModel::setRunning(bool running) {
     if (!running) assign(hidesMenuBarIcon_, false, &AppModel::hidesMenuBarIconChanged);
 }
 
+QString AppModel::stampedLogLine(const QString& line) const {
+    return QLatin1Char('[') + services_.clock->now().time().toString(timeOfDayFormat()) + QStringLiteral("] ") + line;
+}
+
 void AppModel::appendRunLog(const QString& line) {
     runLog_.append(line);
     emit runLogChanged();

@@ -89,6 +89,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (self) self->model_->emergencyStop();
     };
     if (services_.makeEmergencyBreak) emergencyBreak_ = services_.makeEmergencyBreak(trigger);
+    // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
+    model_->cleanUpAfterEarlierRuns();
     const LaunchOptions& options = model_->launchOptions();
     if (options.file) {
         if (auto error = model_->open(QUrl::fromLocalFile(QString::fromStdString(*options.file)))) presentError(*error);

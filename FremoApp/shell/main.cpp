@@ -18,6 +18,7 @@
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
+#include "FremoApp/shell/quit_signals.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "core/editing/launch_options.hpp"
 #include "platform/system/memory.hpp"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     if (!options.separate) {
         instance.listen([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
     }
+    // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
+    shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), [d = delegate.get()] {
         d->applicationDidFinishLaunching();

@@ -1,6 +1,7 @@
 #include "FremoApp/model/services/live_services.hpp"
 
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
+#include "FremoApp/model/services/live_leftovers.hpp"
 #include "FremoApp/model/services/live_running.hpp"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ AppServices AppServices::live(const QStringList& arguments) {
     services.ports = std::make_shared<LivePortsFactory>();
     services.engine = std::make_shared<LiveRunEngine>();
     services.doNotDisturb = std::make_shared<DoNotDisturb>();
+    services.leftovers = std::make_shared<LiveLeftovers>();
     services.applicationSupportFolder = QString::fromStdString(plat::dataHomeFolder());
     services.arguments = arguments;
     services.currentFolder = QDir::currentPath();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -144,6 +146,28 @@ public:
     virtual std::optional<QString> set(bool on) = 0;
 };
 
+// What runs of a Fremo that ended without finishing them (killed, its display gone) left behind, and putting it
+// right at the next start.
+class Leftovers {
+public:
+    virtual ~Leftovers() = default;
+    struct PutRight {
+        QStringList preferenceDomains;           // appearance preferences of launched applications put back
+        bool desktopAppearance = false;          // the desktop's appearance put back
+        QList<QPair<QString, int>> programs;     // launched programs ended: name and process id
+        QStringList folders;                     // launches' temporary folders removed
+        bool isEmpty() const {
+            return preferenceDomains.isEmpty() && !desktopAppearance && programs.isEmpty() && folders.isEmpty();
+        }
+    };
+    // Puts back the appearance settings that the appearance-restore journal still holds, unless another Fremo is
+    // running (they may be its run's). Quick.
+    virtual PutRight putBackAppearance() = 0;
+    // Ends the programs that runs of a Fremo that has gone launched and left running, and removes their temporary
+    // folders; never anything of a Fremo still running. Blocks while the programs end (some seconds at most).
+    virtual PutRight endLaunches() = 0;
+};
+
 // Runs work off the main thread.
 class Executor {
 public:
@@ -163,6 +187,7 @@ struct AppServices {
     std::shared_ptr<DoNotDisturbSwitch> doNotDisturb;
     std::shared_ptr<FileExisting> fileExisting;
     std::shared_ptr<Executor> executor;
+    std::shared_ptr<Leftovers> leftovers;  // none: nothing is looked for at start-up
     // The user's Application Support folder ($XDG_DATA_HOME).
     QString applicationSupportFolder;
     // The process's command line without the program's path, and its current folder.

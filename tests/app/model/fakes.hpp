@@ -151,6 +151,23 @@ public:
     void run(std::function<void()> work) override { work(); }
 };
 
+// What an earlier Fremo left behind, as the tests set it; counts how often each part was asked for.
+class FakeLeftovers final : public Leftovers {
+public:
+    PutRight appearance;
+    PutRight launches;
+    int appearanceCalls = 0;
+    int launchCalls = 0;
+    PutRight putBackAppearance() override {
+        ++appearanceCalls;
+        return appearance;
+    }
+    PutRight endLaunches() override {
+        ++launchCalls;
+        return launches;
+    }
+};
+
 struct FakeServices {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
@@ -161,6 +178,7 @@ struct FakeServices {
     // Set by the tests that run or pick.
     std::shared_ptr<PortsFactory> ports;
     std::shared_ptr<RunEngine> engine;
+    std::shared_ptr<Leftovers> leftovers;
 
     AppServices services(std::shared_ptr<plat::Preferences> preferences, const std::string& bundleId,
                          const QString& home, const QStringList& arguments) const {
@@ -176,6 +194,7 @@ struct FakeServices {
         s.doNotDisturb = doNotDisturb;
         s.fileExisting = std::make_shared<FakeFileExisting>();
         s.executor = executor;
+        s.leftovers = leftovers;
         s.applicationSupportFolder = QDir(home).filePath(QStringLiteral("share"));
         s.arguments = arguments;
         s.currentFolder = home;
