@@ -118,6 +118,15 @@ protected:
         return QDir(home.path()).filePath(QStringLiteral("pictures/%1-%2.png").arg(name(shot)).arg(variant));
     }
 
+    // The script's date changed from outside, as the model meets it: looked at on the file watcher's call, and
+    // taken once it has had time to settle.
+    void dateScript(const QDateTime& when) {
+        setModified(path, when);
+        model->checkDisk();
+        fakes.clock->advance(AppModel::outsideChangeSettling);
+        model->checkDisk();
+    }
+
     void SetUp() override {
         QDir(home.path()).mkpath("pictures");
         for (int i = 0; i < shots; ++i) {
@@ -131,8 +140,7 @@ protected:
             }
         }
         openScript(script());
-        setModified(path, scriptDate);
-        model->checkDisk();  // the file watcher's call, once the date changed
+        dateScript(scriptDate);
         ASSERT_EQ(model->shotNames().size(), shots);
         // Stored fingerprints for two shots in three (current for most, outdated for some), failures for a few.
         const Prints current = currentPrints(*model, model->shotNames());
@@ -208,8 +216,7 @@ TEST_F(ShotStatuses, FollowThePicturesTheFingerprintsTheFailuresAndTheScriptsDat
     model->setText(model->text() + "\n");
     model->save();
     ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
-    setModified(path, scriptDate.addSecs(-3600));
-    model->checkDisk();
+    dateScript(scriptDate.addSecs(-3600));
     ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
     EXPECT_EQ(model->statusCounts().changed, 0);
 }
