@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/machine.hpp"
 #include "platform/system/preferences.hpp"
 #include "tests/journeys/journey_support.hpp"
 
@@ -36,6 +37,8 @@ namespace {
 
 using namespace fremo;
 using namespace fremo::journeys;
+using fremo::bench::loadAverage;
+using fremo::bench::residentMegabytes;
 using namespace std::chrono_literals;
 
 const std::string kBundleId = "org.fremo.Fremo";
@@ -61,24 +64,6 @@ std::optional<long long> waitForFirstFrame(FremoProcess& fremo, std::chrono::mil
         std::this_thread::sleep_for(5ms);
     }
     return firstFrame(fremo);
-}
-
-// VmRSS of a process in MB, 0 when it cannot be read.
-double residentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-double loadAverage() {
-    double load = 0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1) load = 0;
-        std::fclose(file);
-    }
-    return load;
 }
 
 // Remembers a script as the last open file, as Fremo does when it opens one.

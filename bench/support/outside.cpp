@@ -50,15 +50,6 @@ double percentile(std::vector<double> values, double fraction) {
 double Sample::median() const { return percentile(values, 0.5); }
 double Sample::p95() const { return percentile(values, 0.95); }
 
-double loadAverage() {
-    double load = 0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1) load = 0;
-        std::fclose(file);
-    }
-    return load;
-}
-
 // ---- Programs ------------------------------------------------------------------------------------------------
 
 Program::Program(const std::string& executable, const std::vector<std::string>& arguments,
@@ -142,14 +133,6 @@ std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid) {
     long long ran = 0;
     if (!(stat >> ran)) return std::nullopt;
     return std::chrono::nanoseconds(ran);
-}
-
-double residentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
 }
 
 std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,

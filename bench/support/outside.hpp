@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+#include "bench/support/machine.hpp"
+
 namespace fremo::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -28,9 +30,6 @@ struct Sample {
     double p95() const;
     bool empty() const { return values.empty(); }
 };
-
-// The machine's load average over the last minute.
-double loadAverage();
 
 // A program started with an environment of its own (added to this process's), ended (SIGTERM, then SIGKILL) when
 // the object goes; its output goes to a file.
@@ -68,8 +67,6 @@ private:
 
 // The time the main thread of a process has run, from the kernel's scheduler statistics; none once it is gone.
 std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid);
-// The memory a process holds resident, in MB (0 when it cannot be read).
-double residentMegabytes(pid_t pid);
 
 // Waits until the main thread of the process is idle: it ran less than `busy` within `quiet`. Returns when that
 // quiet stretch began (when the thread last finished its work), or none when it never came before `limit` passed.
