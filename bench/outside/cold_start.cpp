@@ -59,12 +59,7 @@ bool startProgram(const std::string& path, Start& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& problem : {Screen::problem(), journeys::desktopProblem()}) {
-        if (problem) {
-            std::printf("fremo_bench_cold_start: %s. Skipped.\n", problem->c_str());
-            return 0;
-        }
-    }
+    if (skippedHere("fremo_bench_cold_start")) return 0;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::vector<std::pair<std::string, std::string>> peers = {
         {"kcalc", "/usr/bin/kcalc"},

@@ -111,12 +111,7 @@ bool measure(Figures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& problem : {Screen::problem(), journeys::desktopProblem()}) {
-        if (problem) {
-            std::printf("fremo_bench_gallery_memory: %s. Skipped.\n", problem->c_str());
-            return 0;
-        }
-    }
+    if (skippedHere("fremo_bench_gallery_memory")) return 0;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("\nThe gallery of 2,000 pictures of 1280 x 800 (load %.1f)\n", loadAverage());
     Figures figures;

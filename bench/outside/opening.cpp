@@ -80,12 +80,7 @@ bool compare(const ProjectShape& shape, int rounds, std::optional<double> fremoT
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& problem : {Screen::problem(), journeys::desktopProblem()}) {
-        if (problem) {
-            std::printf("fremo_bench_opening: %s. Skipped.\n", problem->c_str());
-            return 0;
-        }
-    }
+    if (skippedHere("fremo_bench_opening")) return 0;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bool failed = !compare(largeScript(), rounds, std::nullopt);
     // The script of short shots opens within 1.5 s.

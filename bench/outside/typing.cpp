@@ -153,14 +153,7 @@ bool measure(const ProjectShape& shape, int keys, int mistakes, Typing& typing) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto problem = Screen::problem()) {
-        std::printf("fremo_bench_typing: %s. Skipped.\n", problem->c_str());
-        return 0;
-    }
-    if (auto problem = journeys::desktopProblem()) {
-        std::printf("fremo_bench_typing: %s. Skipped.\n", problem->c_str());
-        return 0;
-    }
+    if (skippedHere("fremo_bench_typing")) return 0;
     const std::string only = argc > 1 ? argv[1] : "";
     bool failed = false;
     if (only.empty() || only == "small") {

@@ -1,5 +1,7 @@
 #include "bench/support/outside.hpp"
 
+#include "tests/journeys/journey_support.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -416,6 +418,16 @@ void report(const std::string& name, const Sample& sample, std::optional<double>
     }
     std::printf("\n");
     std::fflush(stdout);
+}
+
+bool skippedHere(const char* benchmark) {
+    for (const auto& problem : {Screen::problem(), journeys::desktopProblem()}) {
+        if (problem) {
+            std::printf("%s: %s. Skipped.\n", benchmark, problem->c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace fremo::bench

@@ -125,6 +125,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether the benchmark cannot run here (the screen cannot be watched, or the test desktop is missing): then says
+// why, as "<benchmark>: <why>. Skipped.", and the benchmark ends without a figure.
+bool skippedHere(const char* benchmark);
+
 // Watches a folder for a file of that name being written (closed after writing, or renamed into place).
 class FileWrites {
 public:
