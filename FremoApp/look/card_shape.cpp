@@ -106,6 +106,7 @@ CardFrame* glassCard(QWidget* parent) {
 void glassButtonStyle(QAbstractButton* button) {
     button->setProperty("fremoProminent", false);
     button->setPalette(QPalette());
+    button->setStyleSheet(QString());
 }
 
 void glassProminentButtonStyle(QAbstractButton* button) {
@@ -117,6 +118,24 @@ void glassProminentButtonStyle(QAbstractButton* button) {
     palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
     button->setPalette(palette);
+    // Not every widget style fills a button with its palette's button colour (some draw their own face and take only
+    // the text colour), which would leave white text on a pale face. The button's own style sheet draws the accent
+    // face in every style.
+    const auto rgba = [](const QColor& colour) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue())
+            .arg(colour.alpha());
+    };
+    button->setStyleSheet(QStringLiteral("QAbstractButton { background-color: %1; color: white; border: 1px solid %2;"
+                                         " border-radius: 6px; padding: 4px 14px; }"
+                                         "QAbstractButton:pressed { background-color: %2; }"
+                                         "QAbstractButton:focus { border: 2px solid %3; }"
+                                         "QAbstractButton:disabled { background-color: %4;"
+                                         " color: rgba(255, 255, 255, 170); border-color: %4; }")
+                              .arg(rgba(accent), rgba(accent.darker(120)), rgba(accent.lighter(150)),
+                                   rgba(withOpacity(accent, 0.45))));
 }
 
 bool isProminent(const QAbstractButton* button) { return button->property("fremoProminent").toBool(); }
