@@ -142,8 +142,14 @@ TEST(WaylandSession, ReadsTheEnvironmentsOfALaunchsProcesses) {
     ChildProcesses::add(pid, true);
     for (int i = 0; i < 500 && ::access(ready.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The shell's child has its own environment only once it has started sleep: until then it holds a copy of the
+    // shell's.
+    const auto sleepStarted = [](const std::vector<Entries>& found) {
+        return std::any_of(found.begin(), found.end(),
+                           [](const Entries& e) { return environmentValue(e, "GDK_BACKEND").has_value(); });
+    };
     std::vector<Entries> environments;
-    for (int i = 0; i < 500 && environments.size() < 2; ++i) {
+    for (int i = 0; i < 500 && !(environments.size() == 2 && sleepStarted(environments)); ++i) {
         environments = processGroupEnvironments(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
