@@ -79,7 +79,7 @@ class LaunchBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (findProgram("dbus-daemon").empty() || ::access("/usr/bin/dbus-send", X_OK) != 0)
-            GTEST_SKIP() << "dbus-daemon and dbus-send are not installed (scripts/packages/desktop.txt)";
+            GTEST_SKIP() << "dbus-daemon and dbus-send are not installed (scripts/packages/run/runtime.txt)";
         if (LaunchBus::defaultHelper().empty()) GTEST_SKIP() << "fremo-launch-bus is not built (no GIO)";
     }
     std::unique_ptr<LaunchBus> start(bool dark) {
