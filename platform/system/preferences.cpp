@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/system/files.hpp"
@@ -38,12 +40,39 @@ std::optional<std::string> FilePreferences::fileOf(const std::string& appID) con
     return folder + "/" + appID + ".plist";
 }
 
-PlistDict FilePreferences::load(const std::string& file) const {
-    auto bytes = readFileBounded(file, preferencesFileLimit);
-    if (!bytes) return {};
-    auto root = parsePlist(*bytes);
-    if (!root || !root->asDict()) return {};
-    return *root->asDict();
+std::optional<FilePreferences::FileStamp> FilePreferences::stampOf(const std::string& file, bool* settled) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    const FileStamp stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                          static_cast<std::int64_t>(info.st_size),
+                          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+    if (settled) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        *settled = nowNs - std::max(stamp.modified, stamp.changed) >= 1'000'000'000;
+    }
+    return stamp;
+}
+
+const PlistDict& FilePreferences::load(const std::string& file) {
+    static const PlistDict none;
+    bool settled = false;
+    const auto stamp = stampOf(file, &settled);
+    if (!stamp) {
+        loaded_.erase(file);
+        return none;
+    }
+    if (auto it = loaded_.find(file); it != loaded_.end() && it->second.settled && it->second.stamp == *stamp)
+        return it->second.contents;
+    Loaded& loaded = loaded_[file];
+    loaded = {*stamp, {}, settled};
+    if (auto bytes = readFileBounded(file, preferencesFileLimit)) {
+        auto root = parsePlist(*bytes);
+        if (root && root->asDict()) loaded.contents = *root->asDict();
+    }
+    return loaded.contents;
 }
 
 std::optional<PlistValue> FilePreferences::copy(const std::string& key, const std::string& appID) {
@@ -53,7 +82,7 @@ std::optional<PlistValue> FilePreferences::copy(const std::string& key, const st
     }
     auto file = fileOf(appID);
     if (!file) return std::nullopt;
-    PlistDict dict = load(*file);
+    const PlistDict& dict = load(*file);
     if (auto it = dict.find(key); it != dict.end()) return it->second;
     return std::nullopt;
 }
@@ -78,15 +107,18 @@ bool FilePreferences::synchronize(const std::string& appID) {
         if (value) dict[key] = std::move(*value);
         else dict.erase(key);
     }
+    loaded_.erase(*file);
     if (dict.empty()) return removeFile(*file);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(*file).parent_path(), ignored);
     try {
-        writeFileAtomically(*file, serializePlist(PlistValue(std::move(dict))));
-        return true;
+        writeFileAtomically(*file, serializePlist(PlistValue(dict)));
     } catch (const std::exception&) {
         return false;
     }
+    // The file put in place holds what was just written.
+    if (const auto stamp = stampOf(*file)) loaded_[*file] = {*stamp, std::move(dict), true};
+    return true;
 }
 
 std::optional<PlistValue> FilePreferences::copyAppValue(const std::string& key, const std::string& appID) {

@@ -4,6 +4,7 @@
 // <that path>.plist. There is no daemon and no cache: a value set is visible to other processes once synchronized.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,7 +55,9 @@ public:
     static constexpr const char* globalDomain = ".GlobalPreferences";
 
 private:
-    PlistDict load(const std::string& file) const;
+    // The contents of a domain's file as it is now: parsed again only when the file changed since it was last read
+    // (another process wrote it, or it went), so reading a value costs a look at the file, not a parse of it.
+    const PlistDict& load(const std::string& file);
     std::optional<PlistValue> copy(const std::string& key, const std::string& appID);
     void set(const std::string& key, const std::optional<PlistValue>& value, const std::string& appID);
     bool synchronize(const std::string& appID);
@@ -64,6 +67,23 @@ private:
     // Changes not yet synchronized, per domain and key (none = removed). They are applied to the file's current
     // contents when synchronizing, so keys other processes changed meanwhile are kept.
     std::map<std::string, std::map<std::string, std::optional<PlistValue>>> pending_;
+    // What identifies a file's contents: writing it, or renaming another file into its place, changes it.
+    struct FileStamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modified = 0, changed = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Loaded {
+        FileStamp stamp;
+        PlistDict contents;
+        // Whether the stamp vouches for the contents. A file changed moments before it was read could be written
+        // again within the file system's clock tick, its size the same, leaving the stamp as it was: such a file is
+        // read again each time until it has settled. What this store wrote itself is known.
+        bool settled = false;
+    };
+    static std::optional<FileStamp> stampOf(const std::string& file, bool* settled = nullptr);
+    // The files read or written so far, by path.
+    std::map<std::string, Loaded> loaded_;
 };
 
 // An in-memory store for tests; records every synchronize.

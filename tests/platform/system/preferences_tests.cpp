@@ -51,6 +51,31 @@ TEST(FilePreferences, SynchronizeKeepsKeysOthersChangedAndDeletesAnEmptyDomain) 
     EXPECT_FALSE(std::filesystem::exists(home.config() + "/fremo/preferences/com.example.App.plist"));
 }
 
+// A store keeps what it read, but sees every change another process makes to the file: a value rewritten to one of
+// the same length (the file's size unchanged), the file written in place or replaced, and the file removed.
+TEST(FilePreferences, ReadsFollowTheFileWhateverChangedIt) {
+    testing::TempHome home;
+    const std::string file = home.config() + "/fremo/preferences/com.example.App.plist";
+    FilePreferences reader, other;
+    EXPECT_FALSE(reader.copyAppValue("mode", "com.example.App"));
+    struct Change {
+        const char* mode;
+        bool inPlace;
+    };
+    for (const Change change : {Change{"aaaa", false}, Change{"bbbb", false}, Change{"cccc", true}, Change{"dddd", true}}) {
+        if (change.inPlace) {
+            std::ofstream(file, std::ios::trunc) << serializePlist(PlistValue(PlistDict{{"mode", PlistValue(change.mode)}}));
+        } else {
+            other.setAppValue("mode", PlistValue(change.mode), "com.example.App");
+            ASSERT_TRUE(other.appSynchronize("com.example.App"));
+        }
+        EXPECT_EQ(reader.copyAppValue("mode", "com.example.App"), PlistValue(change.mode)) << change.mode;
+        EXPECT_EQ(reader.copyAppValue("mode", "com.example.App"), PlistValue(change.mode)) << "read again";
+    }
+    std::filesystem::remove(file);
+    EXPECT_FALSE(reader.copyAppValue("mode", "com.example.App"));
+}
+
 TEST(FilePreferences, GlobalDomainAndContainerPaths) {
     testing::TempHome home;
     FilePreferences p;
