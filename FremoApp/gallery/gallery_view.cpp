@@ -108,11 +108,10 @@ ShotButtons::ShotButtons(const ShotActions& actions, bool titled, bool small, QW
 
 // ---- PictureFace -------------------------------------------------------------------------------------------------
 
-PictureFace::PictureFace(GalleryPicture picture, qint64 revision, double maxPixelSize, Hooks hooks, QWidget* parent)
+PictureFace::PictureFace(GalleryPicture picture, qint64 revision, Hooks hooks, QWidget* parent)
     : QWidget(parent),
       picture_(std::move(picture)),
       revision_(revision),
-      maxPixelSize_(maxPixelSize),
       hooks_(std::move(hooks)),
       state_(picture_.modified ? State::loading : State::notShot) {
     setObjectName(picture_.path);
@@ -133,19 +132,34 @@ void PictureFace::setState(State state) {
     update();
 }
 
+int PictureFace::thumbnailSide() const {
+    constexpr int step = 16;
+    const double side = std::max(width(), height()) * devicePixelRatioF();
+    return std::max(step, static_cast<int>(std::ceil(side / step)) * step);
+}
+
 void PictureFace::load() {
-    if (state_ != State::loading || requested_) return;
-    requested_ = true;
-    if (auto cached = Thumbnails::cached(picture_.path, maxPixelSize_, revision_)) {
+    if (state_ != State::loading && state_ != State::image) return;
+    const int side = thumbnailSide();
+    if (side == side_ && (wanted_ || state_ == State::image)) return;
+    if (wanted_) *wanted_ = false;
+    wanted_.reset();
+    side_ = side;
+    if (auto cached = Thumbnails::cached(picture_.path, side, revision_)) {
         image_ = *cached;
         setState(State::image);
         return;
     }
-    // Decoding happens off the main thread, so scrolling never waits for a picture.
+    // Decoding happens off the main thread, so scrolling never waits for a picture. A face that lets go before its
+    // turn comes costs no reading, and one that lets go before the picture arrives does not keep it.
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    wanted_ = wanted;
     auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, wanted] {
         const auto result = watcher->result();
         watcher->deleteLater();
+        if (!*wanted) return;
+        wanted_.reset();
         if (result) {
             image_ = *result;
             setState(State::image);
@@ -153,15 +167,16 @@ void PictureFace::load() {
             setState(State::deleted);
         }
     });
-    watcher->setFuture(readThumbnail([path = picture_.path, size = maxPixelSize_, revision = revision_] {
-        return Thumbnails::image(path, size, revision);
+    watcher->setFuture(readThumbnail([path = picture_.path, side, revision = revision_, wanted] {
+        return *wanted ? Thumbnails::image(path, side, revision) : std::nullopt;
     }));
 }
 
 void PictureFace::release() {
-    if (state_ != State::image) return;
-    state_ = State::loading;
-    requested_ = false;
+    if (wanted_) *wanted_ = false;
+    wanted_.reset();
+    side_ = 0;
+    if (state_ == State::image) state_ = State::loading;
     image_ = QImage();
     shown_ = QImage();
     shownFrom_ = 0;
@@ -289,7 +304,7 @@ void ShotCard::setContent(const GalleryShot& shot, double ratio, qint64 revision
     }
     faces_.clear();
     for (const auto& picture : shot.pictures) {
-        auto* face = new PictureFace(picture, revision, thumbnailHeight * 2, hooks, this);
+        auto* face = new PictureFace(picture, revision, hooks, this);
         face->show();
         faces_.push_back(face);
     }

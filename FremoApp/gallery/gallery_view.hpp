@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,7 +56,8 @@ private:
 };
 
 // One picture of a card: its thumbnail (read off the main thread and kept in the shared cache), a dashed
-// placeholder when it is not shot yet, or a "deleted" placeholder when its file can no longer be read.
+// placeholder when it is not shot yet, or a "deleted" placeholder when its file can no longer be read. The thumbnail
+// is read at the size the face shows it, in the screen's pixels.
 class PictureFace final : public QWidget {
     Q_OBJECT
 public:
@@ -63,7 +66,7 @@ public:
         std::function<void(const GalleryPicture&)> trash;
         std::function<void(const QString&)> reveal;
     };
-    PictureFace(GalleryPicture picture, qint64 revision, double maxPixelSize, Hooks hooks, QWidget* parent);
+    PictureFace(GalleryPicture picture, qint64 revision, Hooks hooks, QWidget* parent);
 
     const GalleryPicture& picture() const { return picture_; }
     enum class State { notShot, loading, image, deleted };
@@ -72,11 +75,18 @@ public:
     bool ringShown() const { return ring_; }
     // The thumbnail's context menu (show in folder, move to Trash), none for a placeholder. The caller owns it.
     QMenu* makeContextMenu(QWidget* parent);
-    // Starts reading the thumbnail when it is not known yet (painting does the same).
+    // Starts reading the thumbnail when it is not known yet, or not at the face's present size (painting does the
+    // same); until a new size arrives the face draws the one it has.
     void load();
-    // Lets go of the thumbnail and the image drawn from it, to be read again (from the cache, mostly) when the face
-    // is painted next: faces scrolled far away hold no pictures, so the gallery's memory is bounded by the cache.
+    // Lets go of the thumbnail and the image drawn from it, and of a reading not delivered yet, to be read again
+    // (from the cache, mostly) when the face is painted next: faces scrolled far away hold no pictures, so the
+    // gallery's memory is bounded by the cache.
     void release();
+    // The largest side of the thumbnail the face reads, in device pixels: its own larger side, rounded up to a
+    // step so that a window resized a little keeps its thumbnails.
+    int thumbnailSide() const;
+    // The thumbnail the face holds now (none while loading or released).
+    const QImage& thumbnail() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,14 +98,16 @@ private:
     const QImage& shownImage();
     GalleryPicture picture_;
     qint64 revision_;
-    double maxPixelSize_;
     Hooks hooks_;
     State state_;
     QImage image_;
     QImage shown_;
     qint64 shownFrom_ = 0;
     bool ring_ = false;
-    bool requested_ = false;
+    // The side asked for last (that of `image_`, or of the reading on its way), 0 when none.
+    int side_ = 0;
+    // Whether the reading on its way is still wanted; cleared when the face lets go, none while none is on its way.
+    std::shared_ptr<std::atomic<bool>> wanted_;
 };
 
 // The card of one shot: its row of picture faces, with the shot's buttons sliding over its bottom edge while the

@@ -28,8 +28,9 @@ struct PictureStamp {
 
 class ThumbnailCache {
 public:
-    // The budget of the one cache the gallery uses.
-    static constexpr qint64 galleryBudget = 256LL * 1024 * 1024;
+    // The budget of the one cache the gallery uses: about 900 thumbnails as the gallery shows them at its default
+    // size, many screens of cards; those beyond are read again (off the main thread) when they come back into view.
+    static constexpr qint64 galleryBudget = 128LL * 1024 * 1024;
 
     explicit ThumbnailCache(qint64 budgetBytes);
 

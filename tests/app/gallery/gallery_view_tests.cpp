@@ -17,6 +17,7 @@
 #include "FremoApp/gallery/gallery_views.hpp"
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
+#include "FremoApp/gallery/picture_readers.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/motion.hpp"
 #include "tests/app/gallery/gallery_fixture.hpp"
@@ -217,7 +218,7 @@ TEST_F(GalleryViewTest, ThumbnailsAreReadOffTheSharedPoolAndDrawnFittedWithRound
     QSemaphore release;
     QThreadPool& shared = *QThreadPool::globalInstance();
     for (int i = 0; i < shared.maxThreadCount(); ++i) shared.start([&release] { release.acquire(); });
-    PictureFace face(shown, 77, 400, {}, nullptr);
+    PictureFace face(shown, 77, {}, nullptr);
     face.resize(100, 100);
     face.load();
     const bool arrived = drainUntil([&] { return face.state() != PictureFace::State::loading; });
@@ -247,6 +248,57 @@ TEST_F(GalleryViewTest, ThumbnailsAreReadOffTheSharedPoolAndDrawnFittedWithRound
     EXPECT_EQ(at(smaller, 40, 0.2), blue);
     EXPECT_EQ(at(smaller, 0.2, 25), blue);
     EXPECT_NE(at(smaller, 0.2, 0.2), blue);
+}
+
+// A face reads its picture at the size it shows it, not at the picture's own size: a 1280 x 800 picture in a small
+// face holds no more pixels than the face has (to the step the size is rounded up to). A face made larger reads the
+// picture again, at its new size.
+TEST_F(GalleryViewTest, AFaceHoldsItsPictureAtTheSizeItShowsIt) {
+    picture("big-light.png", {1280, 800});
+    const GalleryPicture shown{"big", "light", "big-light.png", path("big-light.png"),
+                               QFileInfo(path("big-light.png")).lastModified(), false};
+    PictureFace face(shown, 78, {}, nullptr);
+    for (const QSize size : {QSize(200, 125), QSize(400, 250), QSize(90, 140)}) {
+        face.resize(size);
+        const int side = face.thumbnailSide();
+        const double pixels = std::max(size.width(), size.height()) * face.devicePixelRatioF();
+        EXPECT_GE(side, pixels);
+        EXPECT_LT(side, pixels + 16);
+        ASSERT_TRUE(drainUntil([&] {
+            face.load();
+            return face.state() == PictureFace::State::image &&
+                   std::max(face.thumbnail().width(), face.thumbnail().height()) == side;
+        })) << size.width() << " x " << size.height();
+        EXPECT_EQ(face.thumbnail().size(), QSize(1280, 800).scaled(side, side, Qt::KeepAspectRatio));
+    }
+}
+
+// A face that lets go of its picture before the reading was delivered keeps nothing, and one whose reading had not
+// begun yet costs no reading at all.
+TEST_F(GalleryViewTest, AFaceThatLetsGoBeforeItsPictureArrivesKeepsNothing) {
+    picture("late-light.png", {1280, 800});
+    const GalleryPicture shown{"late", "light", "late-light.png", path("late-light.png"),
+                               QFileInfo(path("late-light.png")).lastModified(), false};
+    QSemaphore gate;
+    QThreadPool& readers = thumbnailReaders();
+    for (int i = 0; i < readers.maxThreadCount(); ++i) readers.start([&gate] { gate.acquire(); });
+    PictureFace face(shown, 79, {}, nullptr);
+    face.resize(200, 125);
+    const int side = face.thumbnailSide();
+    face.load();
+    EXPECT_EQ(face.state(), PictureFace::State::loading);
+    face.release();
+    gate.release(readers.maxThreadCount());
+    readers.waitForDone();
+    drain();
+    EXPECT_EQ(face.state(), PictureFace::State::loading);
+    EXPECT_TRUE(face.thumbnail().isNull());
+    EXPECT_FALSE(Thumbnails::cached(path("late-light.png"), side, 79).has_value()) << "read although let go";
+    // Painted again, it reads the picture.
+    EXPECT_TRUE(drainUntil([&] {
+        face.load();
+        return face.state() == PictureFace::State::image;
+    }));
 }
 
 // The row of buttons slides in from the bottom edge on a spring and out again; with reduced motion it fades in

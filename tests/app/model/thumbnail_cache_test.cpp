@@ -1,6 +1,6 @@
 // The thumbnail cache keeps within its byte budget: filling it past the budget drops the least recently used
 // pictures first, the pictures kept never take more bytes than the budget, and a newer revision drops every
-// picture of older ones that cannot show its file is unchanged. Small budgets stand in for the gallery's 256 MB.
+// picture of older ones that cannot show its file is unchanged. Small budgets stand in for the gallery's 128 MB.
 #include <gtest/gtest.h>
 
 #include <QImage>
