@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 #include <random>
@@ -73,6 +75,28 @@ void BM_ThumbnailFirstRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ThumbnailFirstRequest)->Unit(benchmark::kMillisecond);
+
+// A screen of thumbnails read side by side, as the gallery's reader threads read them when it appears: 32 pictures
+// of 1280 x 800, each read anew, on as many threads as the gallery uses.
+void BM_ThumbnailsSideBySide(benchmark::State& state) {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString big = writeScreenshot(folder);
+        const QString small = folder.filePath(QStringLiteral("small.png"));
+        QImage(big).scaled(1280, 800).save(small, "PNG");
+        return small;
+    }();
+    QThreadPool readers;
+    readers.setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+    qint64 revision = 2'000'000;
+    for (auto _ : state) {
+        ++revision;
+        for (int picture = 0; picture < 32; ++picture)
+            readers.start([revision, picture] { benchmark::DoNotOptimize(Thumbnails::image(path, 160 + picture, revision)); });
+        readers.waitForDone(-1);
+    }
+}
+BENCHMARK(BM_ThumbnailsSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ThumbnailCached(benchmark::State& state) {
     static QTemporaryDir folder;

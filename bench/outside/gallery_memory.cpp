@@ -51,7 +51,7 @@ std::optional<Clock::time_point> lastDrawing(Screen& screen, unsigned long windo
 }
 
 struct Figures {
-    Sample firstScreen, resident, peak;
+    Sample firstScreen, before, resident, peak;
 };
 
 bool measure(Figures& figures) {
@@ -76,6 +76,7 @@ bool measure(Figures& figures) {
     const Box frame = *screen.frame(window);
     screen.handleEvents();
 
+    figures.before.add(residentMegabytes(pid));
     const auto clicked = Clock::now();
     screen.click(static_cast<int>(gallery->origin.x + gallery->size.width / 2),
                  static_cast<int>(gallery->origin.y + gallery->size.height / 2));
@@ -118,7 +119,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round)
         if (!measure(figures)) return 1;
     report("click on Gallery -> first screen of thumbnails drawn", figures.firstScreen, 300.0);
-    std::printf("  resident after paging to the end: median %.0f MB (target <= 400 MB: %s); peak %.0f MB\n",
-                figures.resident.median(), figures.resident.median() <= 400 ? "met" : "MISSED", figures.peak.median());
+    std::printf("  resident after paging to the end: median %.0f MB (target <= 400 MB: %s); peak %.0f MB; before the "
+                "gallery %.0f MB\n",
+                figures.resident.median(), figures.resident.median() <= 400 ? "met" : "MISSED", figures.peak.median(),
+                figures.before.median());
     return 0;
 }
