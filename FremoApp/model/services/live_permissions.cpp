@@ -71,13 +71,15 @@ bool LivePermissionProbe::screenCaptureAllowed() {
     const auto& desktop = plat::DesktopServices::live();
     if (!desktop.capture) return false;
     try {
-        // A picture of the main display holding none of its windows: it goes through the capture service as any
-        // capture does, without listing the windows and their programs or reading their pixels (which takes a
-        // good part of a second, and the permissions are checked several times while starting and each time
-        // Fremo becomes active).
+        // A picture of one point of the main display holding none of its windows: it goes through the capture
+        // service as any capture does, without listing the windows and their programs or reading their pixels,
+        // and without making a picture the size of the display (each of those takes a good part of a second or a
+        // noticeable part of starting, and the permissions are checked several times while starting and each
+        // time Fremo becomes active).
         const auto bounds = desktop.screens ? desktop.screens->mainDisplayBounds() : std::nullopt;
         if (!bounds) return false;
-        plat::ContentFilter filter{plat::ContentFilter::DisplayIncluding{plat::SCDisplay{1, *bounds}, {}}};
+        const plat::Rect point{bounds->x, bounds->y, 1, 1};
+        plat::ContentFilter filter{plat::ContentFilter::DisplayIncluding{plat::SCDisplay{1, point}, {}}};
         auto picture = desktop.capture->captureImage(filter, plat::StreamConfiguration{1, 1, false});
         (void)picture;
         return true;
