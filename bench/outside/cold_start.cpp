@@ -27,10 +27,14 @@ struct Start {
     Sample drawn, idle;
 };
 
+// How long a start is watched for its main thread going idle. Some programs never go idle while they are shown
+// (gtk3-widget-factory animates a spinner): they have no idle figure, and the rounds do not wait minutes for them.
+constexpr auto idleLimit = 20s;
+
 bool measureStart(Screen& screen, pid_t pid, Clock::time_point started, Start& start) {
     const auto drawn = screen.firstDrawn(pid, 120s);
     if (!drawn) return false;
-    const auto idle = waitUntilIdle(pid, 120s);
+    const auto idle = waitUntilIdle(pid, idleLimit);
     start.drawn.add(milliseconds(*drawn - started));
     if (idle) start.idle.add(milliseconds(std::max(*idle, *drawn) - started));
     return true;
@@ -79,7 +83,13 @@ int main(int argc, char** argv) {
     report("Fremo with a 10 KB script: start -> window drawn", fremo.drawn, fastest);
     for (std::size_t i = 0; i < peers.size(); ++i) report(peers[i].first + ": start -> window drawn", others[i].drawn);
     report("Fremo with a 10 KB script: start -> main thread idle", fremo.idle);
-    for (std::size_t i = 0; i < peers.size(); ++i) report(peers[i].first + ": start -> main thread idle", others[i].idle);
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        if (others[i].idle.values.size() < others[i].drawn.values.size())
+            std::printf("  %s: the main thread did not go idle within %lld s in %zu of %zu starts\n", peers[i].first.c_str(),
+                        static_cast<long long>(idleLimit.count()),
+                        others[i].drawn.values.size() - others[i].idle.values.size(), others[i].drawn.values.size());
+        report(peers[i].first + ": start -> main thread idle", others[i].idle);
+    }
     std::printf("  load %.1f\n", loadAverage());
     return 0;
 }
