@@ -94,7 +94,10 @@ bool measure(Figures& figures) {
     int unchanged = 0, pages = 0;
     for (; unchanged < 4 && pages < 2000; ++pages) {
         screen.key("Next");
-        waitFor(screen, nullptr, {}, {}, [] { return false; }, Clock::now() + 60ms);
+        // Each page is taken in full before the picture is compared: on a busy machine a page can take longer than
+        // any fixed pause, and a page not drawn yet would look like the end.
+        waitUntilIdle(pid, 10s, 100ms);
+        screen.handleEvents();
         const Pixels after = screen.grab(grid);
         unchanged = after.differences(before) == 0 ? unchanged + 1 : 0;
         before = after;
