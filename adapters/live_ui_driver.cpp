@@ -144,6 +144,10 @@ void LiveUIDriver::postMouse(plat::MouseEventType type, const Point2& at) {
     if (services_.events) services_.events->postMouse(type, {at.x, at.y});
 }
 
+void LiveUIDriver::postClick(const Point2& at) {
+    if (services_.events) services_.events->postClick({at.x, at.y});
+}
+
 // ---- Elements ------------------------------------------------------------------------------------------
 
 std::optional<ElementFrame> LiveUIDriver::frameOnScreen(const plat::AXElement& element, const Window& window) {
@@ -227,23 +231,24 @@ void LiveUIDriver::confirmClick(std::optional<std::int64_t> window) {
         unconfirmedClick_ = "the app's window stopped drawing, so a picture would not show what the click did";
 }
 
+// A press and its release go to the application together (see plat::Events::postClick): GTK 4 lays out again whenever
+// its window manager asks it to, many times a second under some managers, and then asks the server for the pointer;
+// a button it finds up while it still holds the press cancels the click, although the release follows. The app then
+// has a moment to take the click before anything else arrives (a text editor places its caret, and a key typed at
+// once after the click would be lost).
 void LiveUIDriver::click(const Point2& at) {
     const auto window = readyForInput(at);
-    postMouse(plat::MouseEventType::leftMouseDown, at);
+    postClick(at);
     sleep_(50);
-    postMouse(plat::MouseEventType::leftMouseUp, at);
     confirmClick(window);
 }
 
 void LiveUIDriver::doubleClick(const Point2& at) {
     const auto window = readyForInput(at);
-    postMouse(plat::MouseEventType::leftMouseDown, at);
-    sleep_(50);
-    postMouse(plat::MouseEventType::leftMouseUp, at);
+    postClick(at);
     sleep_(80);
-    postMouse(plat::MouseEventType::leftMouseDown, at);
+    postClick(at);
     sleep_(50);
-    postMouse(plat::MouseEventType::leftMouseUp, at);
     confirmClick(window);
 }
 

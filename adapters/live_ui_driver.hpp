@@ -80,6 +80,7 @@ private:
     void place(const plat::AXElement& window, const Frame& frame);
     void setFullScreen(const plat::AXElement& window, bool on);
     void postMouse(plat::MouseEventType type, const Point2& at);
+    void postClick(const Point2& at);
     // Input to a window whose manager paces its drawing waits until the window draws (see plat::Drawing): the window
     // at the point, else the focused one, is made to draw first. The window, when it is such a window.
     std::optional<std::int64_t> readyForInput(std::optional<Point2> at);

@@ -127,6 +127,11 @@ public:
     virtual ~Events() = default;
     // A left-button or mouse-moved event at the point, created without a source; false if it could not be made.
     virtual bool postMouse(MouseEventType type, Point at) = 0;
+    // A left-button click at the point: its press and its release handed over at once, so that the application
+    // reads the release together with the press. A toolkit that asks where the pointer is and which buttons are down
+    // whenever it lays out (GTK 4 does, and acts on the answer before the events it has not handled yet) would
+    // otherwise see the button up while the release is still to come, and drop the click.
+    virtual bool postClick(Point at) = 0;
     // The pointer's location as a newly created event sees it; none when no event can be made.
     virtual std::optional<Point> currentLocation() = 0;
     // A key-down or key-up event with a macOS virtual key code. `flags` none leaves the flags as created.

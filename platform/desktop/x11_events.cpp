@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <thread>
@@ -171,16 +172,20 @@ public:
     }
 
     bool postMouse(MouseEventType type, Point at) override {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        Display* dpy = s.display();
-        if (!dpy || !hasXTest(dpy)) return false;
-        s.clearErrors();
-        XTestFakeMotionEvent(dpy, -1, s.toPixelX(at.x), s.toPixelY(at.y), CurrentTime);
-        if (type == MouseEventType::leftMouseDown) XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-        if (type == MouseEventType::leftMouseUp) XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-        return s.synced();
+        switch (type) {
+        case MouseEventType::leftMouseDown:
+            return postPointer(at, {true});
+        case MouseEventType::leftMouseUp:
+            return postPointer(at, {false});
+        case MouseEventType::mouseMoved:
+            break;
+        }
+        return postPointer(at, {});
     }
+
+    // One request buffer: the server handles the press and the release one after the other, before any other
+    // client's request, and sends both events to the application together.
+    bool postClick(Point at) override { return postPointer(at, {true, false}); }
 
     std::optional<Point> currentLocation() override {
         Session& s = Session::shared();
@@ -236,6 +241,19 @@ public:
     }
 
     // ---- used by TypingSource and the key paths ----
+
+    // Moves the pointer to the point, then presses (true) or releases (false) the left button as listed, all sent
+    // at once.
+    bool postPointer(Point at, std::initializer_list<bool> presses) {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        Display* dpy = s.display();
+        if (!dpy || !hasXTest(dpy)) return false;
+        s.clearErrors();
+        XTestFakeMotionEvent(dpy, -1, s.toPixelX(at.x), s.toPixelY(at.y), CurrentTime);
+        for (const bool press : presses) XTestFakeButtonEvent(dpy, 1, press ? True : False, CurrentTime);
+        return s.synced();
+    }
 
     bool hasXTest(Display* dpy) {
         if (xtestChecked_ != dpy) {

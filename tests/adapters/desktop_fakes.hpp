@@ -87,6 +87,10 @@ public:
         r_.add(std::string(name) + " " + num(at.x) + "," + num(at.y));
         return true;
     }
+    bool postClick(plat::Point at) override {
+        r_.add("click " + num(at.x) + "," + num(at.y));
+        return true;
+    }
     std::optional<plat::Point> currentLocation() override { return location; }
     bool postKey(std::uint16_t code, bool down, std::optional<std::uint64_t> flags) override {
         r_.add("key " + std::to_string(code) + (down ? " down" : " up") +

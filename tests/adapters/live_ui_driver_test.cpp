@@ -377,12 +377,14 @@ TEST_F(LiveUIDriverTest, BringsTheApplicationToFrontBeforeReadingIt) {
 
 // ---- Pointer -----------------------------------------------------------------------------------------------
 
+// Each press goes out with its release, never with a pause between them in which the application could find the
+// button up before it has read the release; the pause comes after the click.
 TEST_F(LiveUIDriverTest, ClickAndDoubleClickPostTheirSequences) {
     driver.click({10.5, 20});
-    EXPECT_THAT(lines(), ElementsAre("down 10.5,20", "sleep 50", "up 10.5,20"));
+    EXPECT_THAT(lines(), ElementsAre("click 10.5,20", "sleep 50"));
     recorder.lines.clear();
     driver.doubleClick({3, 4});
-    EXPECT_THAT(lines(), ElementsAre("down 3,4", "sleep 50", "up 3,4", "sleep 80", "down 3,4", "sleep 50", "up 3,4"));
+    EXPECT_THAT(lines(), ElementsAre("click 3,4", "sleep 80", "click 3,4", "sleep 50"));
 }
 
 // A window whose manager paces its drawing: it lays out, and takes clicks, only when it draws.
@@ -422,7 +424,7 @@ TEST_F(PacedDriverTest, AnElementIsFoundWhereTheWindowLaysItOutWhenItDraws) {
 
 TEST_F(PacedDriverTest, AClickIsConfirmedOnlyWhenTheWindowDrawsAfterIt) {
     paced.click({5, 6});
-    EXPECT_THAT(lines(), ElementsAre("draw 7", "down 5,6", "up 5,6", "draw 7"));
+    EXPECT_THAT(lines(), ElementsAre("draw 7", "click 5,6", "draw 7"));
     EXPECT_FALSE(paced.unconfirmedClick());
     drawing->draws = false;
     paced.click({5, 6});
