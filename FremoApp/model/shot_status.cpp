@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "FremoApp/model/app_copy.hpp"
+#include "core/language/text.hpp"
 
 namespace fremo::app {
 
@@ -25,7 +26,7 @@ bool sameText(const QString& a, const QString& b) { return a.constData() == b.co
 }  // namespace
 
 void ShotStatusIndex::follow(const ShotStatusInputs& inputs) {
-    bool changed = !followed_;
+    bool everything = !followed_;
     if (!followed_ || inputs.galleryVersion != galleryVersion_) {
         galleryVersion_ = inputs.galleryVersion;
         pictures_.clear();
@@ -38,7 +39,7 @@ void ShotStatusIndex::follow(const ShotStatusInputs& inputs) {
             ++shot.dated;
             if (!shot.oldest || *picture.modified < *shot.oldest) shot.oldest = picture.modified;
         }
-        changed = true;
+        everything = true;
     }
     if (!followed_ || !fingerprints_.isSharedWith(inputs.fingerprints)) {
         fingerprints_ = inputs.fingerprints;
@@ -46,32 +47,63 @@ void ShotStatusIndex::follow(const ShotStatusInputs& inputs) {
         storedPrints_.reserve(fingerprints_.size());
         for (auto it = fingerprints_.cbegin(); it != fingerprints_.cend(); ++it)
             storedPrints_.insert(it.key(), it.value().toStdString());
-        changed = true;
+        everything = true;
     }
     if (!followed_ || !failures_.isSharedWith(inputs.failures)) {
         failures_ = inputs.failures;
-        changed = true;
+        everything = true;
     }
+    bool textChanged = false;
     if (!followed_ || !sameText(text_, inputs.text)) {
         text_ = inputs.text;
         printsRead_ = false;
-        changed = true;
+        textChanged = true;
     }
     if (!textUtf8_) textUtf8_ = inputs.textUtf8;
     if (!textSections_) textSections_ = inputs.textSections;
     // The script's date is read again for every version of the file, and whenever the version is not known.
+    bool dateChanged = false;
     if (!followed_ || fileURL_ != inputs.fileURL || !diskStamp_ || diskStamp_ != inputs.diskStamp) {
+        everything |= fileURL_ != inputs.fileURL;
         fileURL_ = inputs.fileURL;
         diskStamp_ = inputs.diskStamp;
         scriptModified_.reset();
-        changed = true;
+        dateChanged = true;
     }
     if (!followed_ || !shotNames_.isSharedWith(inputs.shotNames)) {
         shotNames_ = inputs.shotNames;
-        changed = true;
+        everything = true;
     }
     followed_ = true;
-    if (changed) counts_.reset();
+    if (everything) {
+        forgetCounts();
+        return;
+    }
+    if (!counts_) return;
+    if (textChanged) {
+        // The text is read now, so that the shots it changed are known; any read tells every change since the
+        // last one, so none is missed when a version of the text was never read.
+        const ShotFingerprints& current = prints();
+        if (current.sharedChanged()) {
+            forgetCounts();
+            return;
+        }
+        for (const std::string& composed : current.changedShots()) {
+            const auto names = byComposedName_.find(composed);
+            if (names == byComposedName_.end()) continue;
+            for (const QString& name : names->second) recount_.insert(name);
+        }
+    }
+    if (dateChanged)
+        for (const QString& name : std::as_const(datedByScript_)) recount_.insert(name);
+}
+
+void ShotStatusIndex::forgetCounts() {
+    counts_.reset();
+    recount_.clear();
+    counted_.clear();
+    byComposedName_.clear();
+    datedByScript_.clear();
 }
 
 const ShotStatusIndex::Pictures* ShotStatusIndex::pictures(const QString& shot) const {
@@ -118,28 +150,62 @@ bool ShotStatusIndex::hasEveryPicture(const QString& shot) const {
     return found && found->count > 0 && found->dated == found->count;
 }
 
-ShotStatusCounts ShotStatusIndex::counts() const {
-    if (counts_) return *counts_;
-    ShotStatusCounts counts;
-    for (const QString& shot : shotNames_) {
-        if (failures_.contains(shot)) {
-            ++counts.failed;
-            continue;
-        }
-        const Pictures* found = pictures(shot);
-        const auto stored = storedPrints_.constFind(shot);
-        switch (kind(shot, found, stored == storedPrints_.cend() ? nullptr : &stored.value())) {
-        case ShotStatus::Kind::upToDate: ++counts.upToDate; break;
-        case ShotStatus::Kind::notShot: ++counts.notShot; break;
-        case ShotStatus::Kind::failed: ++counts.failed; break;
-        case ShotStatus::Kind::stale:
-            ++counts.stale;
-            if (found && found->dated == found->count) ++counts.changed;
-            break;
-        }
+ShotStatusIndex::Counted ShotStatusIndex::counted(const QString& shot) const {
+    if (failures_.contains(shot)) return {ShotStatus::Kind::failed, false, 0};
+    const Pictures* found = pictures(shot);
+    const auto stored = storedPrints_.constFind(shot);
+    return {kind(shot, found, stored == storedPrints_.cend() ? nullptr : &stored.value()),
+            found && found->dated == found->count, 0};
+}
+
+void ShotStatusIndex::add(ShotStatusCounts& counts, const Counted& counted, int sign) {
+    const int times = sign * counted.times;
+    switch (counted.kind) {
+    case ShotStatus::Kind::upToDate: counts.upToDate += times; break;
+    case ShotStatus::Kind::notShot: counts.notShot += times; break;
+    case ShotStatus::Kind::failed: counts.failed += times; break;
+    case ShotStatus::Kind::stale:
+        counts.stale += times;
+        if (counted.complete) counts.changed += times;
+        break;
     }
+}
+
+void ShotStatusIndex::recount() const {
+    counted_.clear();
+    byComposedName_.clear();
+    datedByScript_.clear();
+    counted_.reserve(shotNames_.size());
+    for (const QString& shot : shotNames_) {
+        auto found = counted_.find(shot);
+        if (found == counted_.end()) {
+            found = counted_.insert(shot, counted(shot));
+            byComposedName_[text::nfc(shot.toStdString())].append(shot);
+            if (!storedPrints_.contains(shot)) datedByScript_.append(shot);
+        }
+        ++found->times;
+    }
+    ShotStatusCounts counts;
+    for (const Counted& each : std::as_const(counted_)) add(counts, each, 1);
     counts_ = counts;
-    return counts;
+}
+
+ShotStatusCounts ShotStatusIndex::counts() const {
+    if (!counts_) {
+        recount();
+        return *counts_;
+    }
+    for (const QString& shot : recount_) {
+        const auto found = counted_.find(shot);
+        if (found == counted_.end()) continue;
+        add(*counts_, *found, -1);
+        const int times = found->times;
+        *found = counted(shot);
+        found->times = times;
+        add(*counts_, *found, 1);
+    }
+    recount_.clear();
+    return *counts_;
 }
 
 const std::vector<int>& ShotStatusIndex::picturePositions(const QString& shot) const {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FremoApp/model/gallery.hpp"
@@ -53,10 +55,11 @@ struct ShotStatusInputs {
 };
 
 // Each shot's status (failed, up to date, stale or not shot) from the run's failures, the stored fingerprints, the
-// gallery's pictures, the text and the script file's date. The status of one shot is a few look-ups, and the
-// counts over all shots are worked out once for each state of what they depend on: the pictures of each shot are
-// indexed once per gallery, the fingerprints of the text are read again only for the shots an edit changed, and
-// the script's date is read once per version of the file.
+// gallery's pictures, the text and the script file's date. The status of one shot is a few look-ups. The counts
+// over all shots are worked out once, then kept up to date: an edit of the text counts again only the shots whose
+// lines it changed, and a new version of the script file only the shots whose status goes by its date. Anything
+// else they depend on (the gallery, the stored fingerprints, the failures, the list of shots, the setup's lines)
+// has them counted again in full. The pictures of each shot are indexed once per gallery.
 class ShotStatusIndex {
 public:
     // Brings the index up to what the inputs hold now; a part whose input is unchanged is kept.
@@ -83,6 +86,19 @@ private:
     // The status without its message; `stored` is the shot's stored fingerprint as UTF-8, when it has one.
     ShotStatus::Kind kind(const QString& shot, const Pictures* pictures, const std::string* stored) const;
 
+    // What a name of the list of shots adds to the counts, each time the list has it.
+    struct Counted {
+        ShotStatus::Kind kind = ShotStatus::Kind::notShot;
+        bool complete = false;  // every picture there: stale counts as changed
+        int times = 0;
+    };
+    Counted counted(const QString& shot) const;
+    static void add(ShotStatusCounts& counts, const Counted& counted, int sign);
+    // Counts every shot again, and remembers what each name added.
+    void recount() const;
+    // The counts no longer stand: counted again in full when next asked for.
+    void forgetCounts();
+
     // The inputs last followed. The texts, maps and lists are shared copies: one that changed since is no longer
     // shared with its copy here.
     QMap<QString, QString> failures_, fingerprints_;
@@ -101,6 +117,12 @@ private:
     mutable bool printsRead_ = false;
     mutable std::optional<std::optional<QDateTime>> scriptModified_;
     mutable std::optional<ShotStatusCounts> counts_;
+    // While the counts stand: what each name added, the names by their composed form (as the fingerprints tell
+    // them), the names whose status goes by the script's date, and the names to count again before answering.
+    mutable QHash<QString, Counted> counted_;
+    mutable std::unordered_map<std::string, QStringList> byComposedName_;
+    mutable QStringList datedByScript_;
+    mutable QSet<QString> recount_;
 };
 
 }  // namespace fremo::app

@@ -58,11 +58,16 @@ void ShotFingerprints::read(std::string_view text, const std::vector<Section>& s
             shared += '\n';
         }
     }
+    // Lines of the setup that changed only in what carries no words (a note, spacing) leave every print as it was.
+    sharedChanged_ = false;
     if (shared != sharedLines_) {
+        std::string print = printOf(shared);
+        sharedChanged_ = !sharedPrint_ || *sharedPrint_ != print;
         sharedLines_ = std::move(shared);
-        sharedPrint_.reset();
+        sharedPrint_ = std::move(print);
     }
 
+    changedShots_.clear();
     for (auto& entry : shots_) entry.second.seen = false;
     for (const Section& section : sections) {
         const std::string* name = section.kind.shotName();
@@ -72,6 +77,7 @@ void ShotFingerprints::read(std::string_view text, const std::vector<Section>& s
         if (shot.seen) continue;  // only the first shot of a name counts
         shot.seen = true;
         if (!fits(section, lineCount)) {
+            if (added || shot.fits) changedShots_.push_back(entry->first);
             shot.fits = false;
             continue;
         }
@@ -80,11 +86,16 @@ void ShotFingerprints::read(std::string_view text, const std::vector<Section>& s
         const std::size_t first = lineStarts_[section.lines.lowerBound];
         const std::string_view standing = text.substr(first, lineEnds_[section.lines.upperBound - 1] - first);
         if (!added && shot.fits && shot.lines == standing) continue;
+        changedShots_.push_back(entry->first);
         shot.fits = true;
         shot.lines.assign(standing);
         shot.print.reset();
     }
-    std::erase_if(shots_, [](const auto& entry) { return !entry.second.seen; });
+    std::erase_if(shots_, [this](const auto& entry) {
+        if (entry.second.seen) return false;
+        changedShots_.push_back(entry.first);
+        return true;
+    });
 }
 
 const std::string& ShotFingerprints::sharedPrint() const {

@@ -32,6 +32,11 @@ public:
     // How many shots' words had to be read again since the text was last taken (for tests and measuring).
     std::size_t shotsRead() const { return shotsRead_; }
 
+    // What the last read changed: whether the words of the setup's or the blocks' lines changed (every fingerprint
+    // with them), and the composed names of the shots whose own lines changed, that came or that went.
+    bool sharedChanged() const { return sharedChanged_; }
+    const std::vector<std::string>& changedShots() const { return changedShots_; }
+
 private:
     struct Shot {
         std::string lines;  // the shot's lines as they stand in the text, line ends included
@@ -48,6 +53,8 @@ private:
     mutable std::optional<std::string> sharedPrint_;
     std::unordered_map<std::string, Shot> shots_;  // by composed name: the first shot of each name
     mutable std::size_t shotsRead_ = 0;
+    bool sharedChanged_ = false;
+    std::vector<std::string> changedShots_;
     // Where each line starts and where its content ends, kept from read to read so that their memory stays.
     std::vector<std::size_t> lineStarts_, lineEnds_;
 };

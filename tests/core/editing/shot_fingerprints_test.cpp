@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "core/editing/edit_support.hpp"
@@ -123,7 +125,30 @@ TEST(ShotFingerprints, StayTheFingerprintsOfTheTextAfterEveryEdit) {
     std::string text = script;
     ShotFingerprints index;
     index.read(text);
+    // A shot whose fingerprint an edit changed (or that came or went) is among those the read tells of, unless it
+    // tells that every fingerprint changed.
+    const auto printsOf = [](const std::string& of) {
+        std::map<std::string, std::optional<std::string>> prints;
+        std::vector<std::string> names = shotNamesOf(of);
+        names.insert(names.end(), {"a", "caf\u00e9"});
+        for (const std::string& name : names) prints[text::nfc(name)] = fromScratch(name, of);
+        return prints;
+    };
+    const auto expectChangesTold = [&](const auto& before, const auto& after) {
+        if (index.sharedChanged()) return;
+        const auto& told = index.changedShots();
+        for (const auto* side : {&before, &after})
+            for (const auto& [name, print] : *side) {
+                const auto other = (side == &before ? after : before).find(name);
+                const std::optional<std::string> otherPrint =
+                    other == (side == &before ? after : before).end() ? std::nullopt : other->second;
+                if (print != otherPrint) {
+                    EXPECT_NE(std::find(told.begin(), told.end(), name), told.end()) << "shot \"" << name << "\"";
+                }
+            }
+    };
     for (int edit = 0; edit < 400; ++edit) {
+        const auto before = printsOf(text);
         const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
         if (random() % 3 == 0 && at < text.size()) {
             const std::size_t length = std::uniform_int_distribution<std::size_t>(1, 12)(random);
@@ -140,6 +165,7 @@ TEST(ShotFingerprints, StayTheFingerprintsOfTheTextAfterEveryEdit) {
         }
         index.read(text);
         ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(index, text)) << "after edit " << edit;
+        ASSERT_NO_FATAL_FAILURE(expectChangesTold(before, printsOf(text))) << "after edit " << edit;
     }
 }
 
@@ -157,6 +183,8 @@ TEST(ShotFingerprints, OnlyTheShotsWhoseLinesChangedAreReadAgain) {
     // A keystroke in one shot: that shot alone.
     text.insert(text.find("shot s17\nclick \"Item") + 16, "s");
     index.read(text);
+    EXPECT_FALSE(index.sharedChanged());
+    EXPECT_EQ(index.changedShots(), std::vector<std::string>{"s17"});
     askAll(index);
     EXPECT_EQ(index.shotsRead(), 51U);
     EXPECT_EQ(index.of("s17"), fromScratch("s17", text));
@@ -164,6 +192,15 @@ TEST(ShotFingerprints, OnlyTheShotsWhoseLinesChangedAreReadAgain) {
     // In the setup: every fingerprint changes, yet no shot's own lines are read again.
     text.insert(text.find("wait 1 second"), "wait 2 seconds\n");
     index.read(text);
+    EXPECT_TRUE(index.sharedChanged());
+    EXPECT_TRUE(index.changedShots().empty());
+    // A note and spacing in the setup: no fingerprint changes.
+    text.insert(0, "# a note\n");
+    text.insert(text.find("wait 2 seconds"), "  ");
+    index.read(text);
+    EXPECT_FALSE(index.sharedChanged());
+    EXPECT_TRUE(index.changedShots().empty());
+    EXPECT_EQ(index.of("s3"), fromScratch("s3", text));
     askAll(index);
     EXPECT_EQ(index.shotsRead(), 51U);
     EXPECT_EQ(index.of("s3"), fromScratch("s3", text));
@@ -171,6 +208,8 @@ TEST(ShotFingerprints, OnlyTheShotsWhoseLinesChangedAreReadAgain) {
     // A shot renamed is read as a new one, and its old name has no fingerprint any more.
     text.replace(text.find("shot s5\n"), 8, "shot renamed\n");
     index.read(text);
+    EXPECT_FALSE(index.sharedChanged());
+    EXPECT_EQ(index.changedShots(), (std::vector<std::string>{"renamed", "s5"}));
     askAll(index);
     EXPECT_FALSE(index.of("s5"));
     EXPECT_EQ(index.of("renamed"), fromScratch("renamed", text));
