@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "FremoApp/model/path_watcher.hpp"
 #include "core/language/checker.hpp"
 #include "core/runner/runner.hpp"
 
@@ -52,6 +53,9 @@ struct AppModel::CheckOutcome {
     // The catalogue, read when there is a save folder; none when it is the one the check started from.
     std::optional<Gallery> gallery;
     bool scanned = false;
+    // The catalogue the check started from still stands: the same folder, watched since it was read, and the same
+    // expected pictures. The folder is not read again for it.
+    bool kept = false;
     qint64 scannedAtRevision = 0;  // the image revision when the check started
     std::shared_ptr<const Gallery> scannedFrom;
 };
@@ -76,10 +80,13 @@ void AppModel::recheck() {
     auto outcome = std::make_shared<CheckOutcome>();
     outcome->scannedAtRevision = imageRevision_;
     outcome->scannedFrom = gallery_;
+    // The folder whose changes of entries the watcher reports, when it is the one the catalogue was read from.
+    const QUrl watchedFolder = watcher_ && watcher_->isWatching() && watcher_->watched() == saveFolder_ ? saveFolder_
+                                                                                                       : QUrl();
     auto newest = newestCheck_;
     auto fileExisting = services_.fileExisting;
     auto queue = mainQueue_.queue();
-    services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue,
+    services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue, watchedFolder,
                              newPaths = newPaths_] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
         Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
@@ -93,7 +100,12 @@ void AppModel::recheck() {
             outcome->shotNamesUtf8.push_back(std::move(shot.name));
         }
         if (newest->load() != generation) return;
-        if (!outcome->saveFolder.isEmpty()) {
+        // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
+        // catalogue as it is: the watcher tells of entries added, removed or renamed in the folder since.
+        if (!outcome->saveFolder.isEmpty() && outcome->saveFolder == watchedFolder &&
+            outcome->scannedFrom->standsFor(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths)) {
+            outcome->kept = true;
+        } else if (!outcome->saveFolder.isEmpty()) {
             Gallery gallery = Gallery::scan(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths,
                                             outcome->scannedFrom.get());
             outcome->scanned = true;
@@ -110,8 +122,11 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
     assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
     // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's
     // pictures arrived, the folder changed) the folder is read again here.
-    if (outcome.scanned && !saveFolder_.isEmpty() && imageRevision_ == outcome.scannedAtRevision &&
-        gallery_ == outcome.scannedFrom) {
+    const bool current = !saveFolder_.isEmpty() && imageRevision_ == outcome.scannedAtRevision &&
+                         gallery_ == outcome.scannedFrom;
+    if (outcome.kept && current) {
+        // Nothing the catalogue depends on changed.
+    } else if (outcome.scanned && current) {
         applyScan(std::move(outcome.gallery));
     } else {
         refreshGallery();

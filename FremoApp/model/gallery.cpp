@@ -189,6 +189,20 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
     return gallery;
 }
 
+bool Gallery::standsFor(const QString& folder, const std::vector<ExpectedPicture>& expected,
+                        const QSet<QString>& newPaths) const {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    std::size_t index = 0;
+    for (const auto& picture : expected) {
+        if (!isPlainFileName(picture.fileName)) continue;
+        if (index >= pictures.size()) return false;
+        const GalleryPicture& entry = pictures[index++];
+        if (!describes(entry, picture, prefix)) return false;
+        if (entry.isNew != (entry.modified.has_value() && newPaths.contains(entry.path))) return false;
+    }
+    return index == pictures.size();
+}
+
 std::vector<GalleryShot> Gallery::shots() const {
     std::vector<GalleryShot> groups;
     for (const auto& picture : pictures) {

@@ -45,6 +45,10 @@ struct Gallery {
     // other pictures there. `previous`, the last scan, lends its texts to the entries it already stood for.
     static Gallery scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
                         const QSet<QString>& newPaths, const Gallery* previous = nullptr);
+    // Whether this catalogue, read from `folder`, stands for exactly these expected pictures, with the same ones
+    // new: reading the folder again would find it the same, unless the folder changed since it was read.
+    bool standsFor(const QString& folder, const std::vector<ExpectedPicture>& expected,
+                   const QSet<QString>& newPaths) const;
     std::vector<GalleryShot> shots() const;
     static std::optional<double> aspectRatio(const QString& path);
 

@@ -187,3 +187,80 @@ TEST_F(PermissionsTest, RequestingAutomationOpensTheSettingsUnlessGranted) {
 
 }  // namespace
 }  // namespace fremo::app
+
+namespace fremo::app {
+namespace {
+
+// The catalogue as the checks after each edit leave it, against the one read afresh from the folder.
+class CatalogueAfterEdits : public OpenScriptFixture {
+protected:
+    QString folder(const char* name) const { return QDir(home.path()).filePath(name); }
+    void SetUp() override {
+        writeBytes(folder("pictures") + "/intro-light.png", "png");
+        openScript("app \"/bin/true\"\nsave to pictures\nappearance light and dark\n\nshot intro\ncapture window\n");
+    }
+    void edit(const QString& from, const QString& to) {
+        QString text = model->text();
+        const auto at = text.indexOf(from);
+        ASSERT_GE(at, 0) << from.toStdString();
+        model->setSourceText(text.replace(at, from.size(), to));
+        model->save();
+        model->recheck();
+        settle(*model);
+    }
+    void expectAsReadAfresh() {
+        const Gallery afresh = Gallery::scan(model->saveFolder().toLocalFile(), model->expectedPictures(),
+                                             model->newPaths());
+        EXPECT_EQ(model->gallery(), afresh);
+    }
+    bool dated(const QString& file) const {
+        for (const GalleryPicture& picture : model->gallery().pictures)
+            if (picture.fileName == file) return picture.modified.has_value();
+        return false;
+    }
+};
+
+TEST_F(CatalogueAfterEdits, AnEditThatKeepsThePicturesKeepsTheCatalogueWithoutReadingTheFolderAgain) {
+    ASSERT_TRUE(dated("intro-light.png"));
+    const qint64 revision = model->imageRevision();
+    edit("shot intro\n", "# a note\nshot intro\n");
+    EXPECT_EQ(model->imageRevision(), revision);
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+}
+
+TEST_F(CatalogueAfterEdits, FollowsThePicturesThatComeAndTheEditsThatChangeWhatIsExpectedOrWhere) {
+    // A picture taken by another program between two keystrokes.
+    writeBytes(folder("pictures") + "/intro-dark.png", "png");
+    ASSERT_TRUE(drainUntil([&] { return dated("intro-dark.png"); }, 3000));
+    edit("shot intro\n", "# a note\nshot intro\n");
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+    // A shot added at the end of the script whose picture is already there.
+    const qint64 revision = model->imageRevision();
+    writeBytes(folder("pictures") + "/outro-light.png", "png");
+    ASSERT_TRUE(drainUntil([&] { return model->imageRevision() > revision; }, 3000));
+    edit("capture window\n", "capture window\n\nshot outro\ncapture window\n");
+    EXPECT_TRUE(dated("outro-light.png"));
+    EXPECT_FALSE(dated("outro-dark.png"));
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+    // Another save folder, one letter at a time.
+    writeBytes(folder("others") + "/intro-light.png", "png");
+    edit("save to pictures", "save to picture");
+    edit("save to picture", "save to others");
+    EXPECT_EQ(model->saveFolder(), QUrl::fromLocalFile(folder("others")));
+    EXPECT_TRUE(dated("intro-light.png"));
+    EXPECT_FALSE(dated("intro-dark.png"));
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+    // The folder gone from under the catalogue, then an edit.
+    ASSERT_TRUE(QDir(folder("others")).removeRecursively());
+    ASSERT_TRUE(drainUntil([&] { return !dated("intro-light.png"); }, 3000));
+    edit("shot intro\n", "shot intro\n# another note\n");
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+    // The folder back: the next edit reads it, as nothing watches it meanwhile.
+    writeBytes(folder("others") + "/intro-light.png", "png");
+    edit("# another note\n", "");
+    EXPECT_TRUE(dated("intro-light.png"));
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+}
+
+}  // namespace
+}  // namespace fremo::app
