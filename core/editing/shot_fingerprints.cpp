@@ -1,5 +1,7 @@
 #include "core/editing/shot_fingerprints.hpp"
 
+#include <tuple>
+
 #include "core/language/section.hpp"
 #include "core/language/text.hpp"
 #include "core/language/tokenizer.hpp"
@@ -72,7 +74,9 @@ void ShotFingerprints::read(std::string_view text, const std::vector<Section>& s
     for (const Section& section : sections) {
         const std::string* name = section.kind.shotName();
         if (!name) continue;
-        auto [entry, added] = shots_.try_emplace(text::nfc(*name));
+        auto entry = text::isAscii(*name) ? shots_.find(std::string_view(*name)) : shots_.end();
+        bool added = false;
+        if (entry == shots_.end()) std::tie(entry, added) = shots_.try_emplace(text::nfc(*name));
         Shot& shot = entry->second;
         if (shot.seen) continue;  // only the first shot of a name counts
         shot.seen = true;
@@ -127,7 +131,7 @@ const std::string& ShotFingerprints::ownPrint(const Shot& shot) const {
 }
 
 const ShotFingerprints::Shot* ShotFingerprints::find(std::string_view shot) const {
-    const auto found = shots_.find(text::nfc(shot));
+    const auto found = text::isAscii(shot) ? shots_.find(shot) : shots_.find(text::nfc(shot));
     return found == shots_.end() || !found->second.fits ? nullptr : &found->second;
 }
 

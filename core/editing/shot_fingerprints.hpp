@@ -6,6 +6,7 @@
 // lines left out: each line's words joined by single spaces, the lines joined by line feeds.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,12 @@ private:
 
     std::string sharedLines_;  // the setup's and the blocks' lines, each ended by a line feed
     mutable std::optional<std::string> sharedPrint_;
-    std::unordered_map<std::string, Shot> shots_;  // by composed name: the first shot of each name
+    // Names are looked up as they stand when they are ASCII (composed already), without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Shot, NameHash, std::equal_to<>> shots_;  // by composed name: the first shot of each name
     mutable std::size_t shotsRead_ = 0;
     bool sharedChanged_ = false;
     std::vector<std::string> changedShots_;
