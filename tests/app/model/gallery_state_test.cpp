@@ -239,6 +239,8 @@ TEST_F(CatalogueAfterEdits, FollowsThePicturesThatComeAndTheEditsThatChangeWhatI
     writeBytes(folder("pictures") + "/outro-light.png", "png");
     ASSERT_TRUE(drainUntil([&] { return model->imageRevision() > revision; }, 3000));
     edit("capture window\n", "capture window\n\nshot outro\ncapture window\n");
+    EXPECT_EQ(model->shotNames(), (QStringList{"intro", "outro"}));
+    EXPECT_EQ(model->status("outro").kind, ShotStatus::Kind::stale);  // one of its two pictures
     EXPECT_TRUE(dated("outro-light.png"));
     EXPECT_FALSE(dated("outro-dark.png"));
     ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
@@ -259,6 +261,22 @@ TEST_F(CatalogueAfterEdits, FollowsThePicturesThatComeAndTheEditsThatChangeWhatI
     writeBytes(folder("others") + "/intro-light.png", "png");
     edit("# another note\n", "");
     EXPECT_TRUE(dated("intro-light.png"));
+    ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+}
+
+TEST_F(CatalogueAfterEdits, AnEditRightAfterOpeningIsCheckedAsItsTextIs) {
+    // Opened again, and edited before the opening's check came back: a shot added at the end.
+    writeBytes(folder("pictures") + "/outro-dark.png", "png");
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    ASSERT_TRUE(model->isChecking());
+    model->setSourceText(model->text() + "\nshot outro\ncapture window\n");
+    model->save();
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(model->shotNames(), (QStringList{"intro", "outro"}));
+    EXPECT_TRUE(dated("outro-dark.png"));
+    EXPECT_EQ(model->status("intro").kind, ShotStatus::Kind::stale);
+    EXPECT_EQ(model->statusCounts().stale, 2);
     ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
 }
 
