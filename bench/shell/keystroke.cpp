@@ -1,8 +1,11 @@
 // One keystroke in the source editor of the whole application: Fremo's delegate with its window, menus, status bar,
 // shots sidebar and preview panel over the real model, the script and its pictures as after a run (every shot
-// with its light and dark picture and its fingerprint stored). A key goes to the editor as the user types it; the
-// time runs until everything it set off is done: the text stored and saved, the script checked on the model's
-// thread pool and the outcome taken, the views and menus brought up to date and the window painted again.
+// with its light and dark picture and its fingerprint stored). A key goes to the editor as the user types it, once
+// everything the last one set off is done. Two times are taken, as the user meets them:
+// - the time of each iteration: from the key to the window painted again with the character, the text stored and
+//   saved (what the main thread does before the typed character shows);
+// - `problems_ms`: from the key until the script's check on the model's thread pool is taken and the views and
+//   menus that follow it are painted again (when a mistake would show in the problems row).
 //
 // Scripts: 10 KB; 1 MB of about 10,000 shots (with 20,000 pictures, made once in build/bench/bench-data). The
 // same projects as the typing benchmark that presses keys from outside, so the two sets of figures can be read
@@ -139,21 +142,29 @@ void Keystroke(benchmark::State& state, const bench::ProjectShape& shape) {
         return;
     }
     bool typing = true;
+    double problems = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         QTest::keyClick(application.editor, typing ? Qt::Key_Space : Qt::Key_Backspace);
         typing = !typing;
+        // The key's own work is done; what it posted is handled, the editor's repaint among it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         application.settle();
+        problems += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
     application.settle();
+    state.counters["problems_ms"] = benchmark::Counter(problems, benchmark::Counter::kAvgIterations);
     state.counters["shots"] = static_cast<double>(application.delegate->model().shotNames().size());
     state.counters["pictures"] = static_cast<double>(application.delegate->model().gallery().pictures.size());
     if (application.user.readScript().size() != application.project.text.size() + (typing ? 0 : 1))
         state.SkipWithError("the script on disk is not the text typed");
 }
-BENCHMARK_CAPTURE(Keystroke, script_10kb, bench::smallScript())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Keystroke, script_10kb, bench::smallScript())->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(Keystroke, script_1mb_10000_shots, bench::largeScript())
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->MinTime(2.0);
 
 }  // namespace
