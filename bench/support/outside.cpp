@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -139,27 +140,32 @@ std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid) {
 
 std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,
                                                std::chrono::milliseconds quiet, std::chrono::milliseconds busy) {
-    // A stretch of sampling in which the thread ran for 2 ms or more counts as work; the thread is idle once
-    // `quiet` has passed since the last work and it ran less than `busy` in all that time.
+    // A stretch of sampling in which the thread ran for 2 ms or more counts as work. The thread is idle once `quiet`
+    // has passed since the last work and it ran less than `busy` within the last `quiet`. The running time is
+    // counted over that sliding stretch, not since the last work: a thread that did light work in short slices
+    // (none of them counted as work) and then stopped does become idle, `quiet` after the slices stopped.
     constexpr auto step = 5ms;
     constexpr auto working = 2ms;
     const auto end = Clock::now() + limit;
-    auto previous = mainThreadTime(pid);
-    if (!previous) return std::nullopt;
-    Clock::time_point lastWork = Clock::now();
-    std::chrono::nanoseconds ranAtLastWork = *previous;
+    const auto first = mainThreadTime(pid);
+    if (!first) return std::nullopt;
+    struct Reading {
+        Clock::time_point at;
+        std::chrono::nanoseconds ran;
+    };
+    // The readings of the last `quiet`, and the one just before it, which the stretch is counted from.
+    std::deque<Reading> readings{{Clock::now(), *first}};
+    Clock::time_point lastWork = readings.front().at;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(step);
         const auto now = Clock::now();
         const auto ran = mainThreadTime(pid);
         if (!ran) return std::nullopt;
-        if (*ran - *previous >= working) {
-            lastWork = now;
-            ranAtLastWork = *ran;
-        } else if (now - lastWork >= quiet && *ran - ranAtLastWork < busy) {
-            return lastWork;
-        }
-        previous = ran;
+        if (*ran - readings.back().ran >= working) lastWork = now;
+        readings.push_back({now, *ran});
+        while (readings.size() > 2 && readings[1].at <= now - quiet) readings.pop_front();
+        const Reading& from = readings.front();
+        if (now - lastWork >= quiet && from.at <= now - quiet && *ran - from.ran < busy) return from.at;
     }
     return std::nullopt;
 }
