@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "bench/support/outside.hpp"
@@ -21,44 +20,10 @@ namespace {
 using namespace fremo;
 using namespace fremo::bench;
 using namespace std::chrono_literals;
-using Clock = bench::Clock;
 
-struct Start {
-    Sample drawn, idle;
-};
-
-// How long a start is watched for its main thread going idle. Some programs never go idle while they are shown
-// (gtk3-widget-factory animates a spinner): they have no idle figure, and the rounds do not wait minutes for them.
-constexpr auto idleLimit = 20s;
-
-bool measureStart(Screen& screen, pid_t pid, Clock::time_point started, Start& start) {
-    const auto drawn = screen.firstDrawn(pid, 120s);
-    if (!drawn) return false;
-    const auto idle = waitUntilIdle(pid, idleLimit);
-    start.drawn.add(milliseconds(*drawn - started));
-    if (idle) start.idle.add(milliseconds(std::max(*idle, *drawn) - started));
-    return true;
-}
-
-bool startFremo(Start& start) {
-    journeys::JourneyUser user;
-    prepare(smallScript(), user);
-    Screen screen;
-    const auto started = Clock::now();
-    auto fremo = launchFremo(user);
-    if (measureStart(screen, fremo->pid(), started, start)) return true;
-    std::printf("  Fremo showed no window:\n%s\n", fremo->output().c_str());
-    return false;
-}
-
-bool startProgram(const std::string& path, Start& start) {
-    FreshHome home;
-    Screen screen;
-    Program program(path, {}, home.environment(), home.path() + "/log");
-    if (measureStart(screen, program.pid(), program.started(), start)) return true;
-    std::printf("  %s showed no window\n", path.c_str());
-    return false;
-}
+// Some programs never go idle while they are shown (gtk3-widget-factory animates a spinner): they have no idle
+// figure, and the rounds do not wait minutes for them.
+constexpr IdleWatch watch{20s, false};
 
 }  // namespace
 
@@ -71,25 +36,22 @@ int main(int argc, char** argv) {
         {"Qt Designer", "/usr/lib/qt6/bin/designer"},
     };
     std::printf("\nCold start to a drawn window (load %.1f)\n", loadAverage());
-    Start fremo;
-    std::vector<Start> others(peers.size());
+    Starts fremo;
+    std::vector<Starts> others(peers.size());
     for (int round = 0; round < rounds; ++round) {
-        if (!startFremo(fremo)) return 1;
+        journeys::JourneyUser user;
+        prepare(smallScript(), user);
+        if (!startFremo(user, watch, fremo)) return 1;
         for (std::size_t i = 0; i < peers.size(); ++i)
-            if (!startProgram(peers[i].second, others[i])) return 1;
+            if (!startProgram(peers[i].first, peers[i].second, {}, watch, others[i])) return 1;
     }
     double fastest = 1e9;
-    for (const Start& start : others) fastest = std::min(fastest, start.drawn.median());
+    for (const Starts& starts : others) fastest = std::min(fastest, starts.drawn.median());
     report("Fremo with a 10 KB script: start -> window drawn", fremo.drawn, fastest);
     for (std::size_t i = 0; i < peers.size(); ++i) report(peers[i].first + ": start -> window drawn", others[i].drawn);
-    report("Fremo with a 10 KB script: start -> main thread idle", fremo.idle);
-    for (std::size_t i = 0; i < peers.size(); ++i) {
-        if (others[i].idle.values.size() < others[i].drawn.values.size())
-            std::printf("  %s: the main thread did not go idle within %lld s in %zu of %zu starts\n", peers[i].first.c_str(),
-                        static_cast<long long>(idleLimit.count()),
-                        others[i].drawn.values.size() - others[i].idle.values.size(), others[i].drawn.values.size());
-        report(peers[i].first + ": start -> main thread idle", others[i].idle);
-    }
+    reportIdle("Fremo with a 10 KB script: start -> main thread idle", fremo, watch);
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        reportIdle(peers[i].first + ": start -> main thread idle", others[i], watch);
     std::printf("  load %.1f\n", loadAverage());
     return 0;
 }

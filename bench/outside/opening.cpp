@@ -4,13 +4,17 @@
 // last session, with every shot's pictures and fingerprints as after a run; gnome-text-editor opens the same file
 // given on its command line, in a new instance of its own. Each program starts with a home of its own, in turns.
 //
+// gnome-text-editor draws the file soon, then goes on checking the spelling of the whole text for tens of seconds.
+// A start of it that is not idle within the watch is counted as idle after the watch's length, which is less than
+// the truth: Fremo's idle compared with that still tells which settled first when Fremo settled sooner.
+//
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_opening [rounds]
-// It exits 1 when a program showed no window or never became idle.
+// It exits 1 when a program showed no window, or Fremo's main thread was not idle within the watch.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "bench/support/outside.hpp"
 #include "bench/support/projects.hpp"
@@ -21,42 +25,10 @@ namespace {
 using namespace fremo;
 using namespace fremo::bench;
 using namespace std::chrono_literals;
-using Clock = bench::Clock;
 
-struct Opening {
-    Sample drawn, idle;
-};
-
-// Waits for the program's window to be drawn, then for its main thread to be idle; false when either never came.
-bool measureStart(Screen& screen, pid_t pid, Clock::time_point started, Opening& opening) {
-    const auto drawn = screen.firstDrawn(pid, 120s);
-    if (!drawn) return false;
-    const auto idle = waitUntilIdle(pid, 300s);
-    if (!idle) return false;
-    opening.drawn.add(milliseconds(*drawn - started));
-    opening.idle.add(milliseconds(std::max(*idle, *drawn) - started));
-    return true;
-}
-
-bool openInFremo(const ProjectShape& shape, Opening& opening) {
-    journeys::JourneyUser user;
-    prepare(shape, user);
-    Screen screen;
-    const auto started = Clock::now();
-    auto fremo = launchFremo(user);
-    if (measureStart(screen, fremo->pid(), started, opening)) return true;
-    std::printf("  Fremo did not open the script:\n%s\n", fremo->output().c_str());
-    return false;
-}
-
-bool openInTextEditor(const std::string& file, Opening& opening) {
-    FreshHome home;
-    Screen screen;
-    Program editor("/usr/bin/gnome-text-editor", {"--standalone", file}, home.environment(), home.path() + "/log");
-    if (measureStart(screen, editor.pid(), editor.started(), opening)) return true;
-    std::printf("  gnome-text-editor did not open the file\n");
-    return false;
-}
+constexpr auto watched = 120s;
+constexpr IdleWatch fremoWatch{watched, true};
+constexpr IdleWatch editorWatch{watched, false};
 
 bool compare(const ProjectShape& shape, int rounds, std::optional<double> fremoTarget) {
     // The same text, kept where both programs can read it.
@@ -64,16 +36,23 @@ bool compare(const ProjectShape& shape, int rounds, std::optional<double> fremoT
     const Project project = prepare(shape, keeper);
     std::printf("\nOpening a script of %zu bytes and %zu shots (load %.1f)\n", project.text.size(), project.shots.size(),
                 loadAverage());
-    Opening fremo, editor;
+    std::fflush(stdout);
+    Starts fremo, editor;
     for (int round = 0; round < rounds; ++round) {
-        if (!openInFremo(shape, fremo) || !openInTextEditor(keeper.script(), editor)) return false;
+        journeys::JourneyUser user;
+        prepare(shape, user);
+        if (!startFremo(user, fremoWatch, fremo)) return false;
+        if (!startProgram("gnome-text-editor", "/usr/bin/gnome-text-editor", {"--standalone", keeper.script()},
+                          editorWatch, editor))
+            return false;
     }
+    const double editorIdle = editor.idleAtLeast(editorWatch).median();
     report("Fremo: start -> window drawn", fremo.drawn);
     report("gnome-text-editor: start -> window drawn", editor.drawn);
-    report("Fremo: start -> main thread idle", fremo.idle, std::min(editor.idle.median(), fremoTarget.value_or(1e9)));
-    report("gnome-text-editor: start -> main thread idle", editor.idle);
-    std::printf("  Fremo / gnome-text-editor, idle: %.2f (load %.1f)\n", fremo.idle.median() / editor.idle.median(),
-                loadAverage());
+    reportIdle("Fremo: start -> main thread idle", fremo, fremoWatch, std::min(editorIdle, fremoTarget.value_or(1e9)));
+    reportIdle("gnome-text-editor: start -> main thread idle", editor, editorWatch);
+    std::printf("  Fremo / gnome-text-editor, idle: %s%.2f (load %.1f)\n", editor.notIdle > 0 ? "at most " : "",
+                fremo.idle.median() / editorIdle, loadAverage());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "bench/support/outside.hpp"
 
+#include "bench/support/projects.hpp"
 #include "tests/journeys/journey_support.hpp"
 
 #include <X11/Xatom.h>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -423,6 +425,66 @@ void report(const std::string& name, const Sample& sample, std::optional<double>
         std::printf(": %s", met ? "met" : "MISSED");
     }
     std::printf("\n");
+    std::fflush(stdout);
+}
+
+// ---- Starts ------------------------------------------------------------------------------------------------------
+
+Sample Starts::idleAtLeast(const IdleWatch& watch) const {
+    Sample atLeast = idle;
+    for (std::size_t i = 0; i < notIdle; ++i) atLeast.add(milliseconds(watch.limit));
+    return atLeast;
+}
+
+bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
+                  const IdleWatch& watch, Starts& starts) {
+    const auto drawn = screen.firstDrawn(pid, 120s);
+    if (!drawn) {
+        std::printf("  %s: no window drawn within 120 s\n", name.c_str());
+        return false;
+    }
+    const auto idle = waitUntilIdle(pid, watch.limit);
+    if (!idle && watch.required) {
+        std::printf("  %s: drawn, but the main thread was not idle within %lld s\n", name.c_str(),
+                    static_cast<long long>(watch.limit.count()));
+        return false;
+    }
+    starts.drawn.add(milliseconds(*drawn - started));
+    if (idle) starts.idle.add(milliseconds(std::max(*idle, *drawn) - started));
+    else ++starts.notIdle;
+    return true;
+}
+
+bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts) {
+    Screen screen;
+    const auto started = Clock::now();
+    auto fremo = launchFremo(user);
+    if (measureStart(screen, "Fremo", fremo->pid(), started, watch, starts)) return true;
+    std::printf("  Fremo's output:\n%s\n", fremo->output().c_str());
+    return false;
+}
+
+bool startProgram(const std::string& name, const std::string& executable, const std::vector<std::string>& arguments,
+                  const IdleWatch& watch, Starts& starts) {
+    FreshHome home;
+    const std::string log = home.path() + "/log";
+    Screen screen;
+    {
+        Program program(executable, arguments, home.environment(), log);
+        if (measureStart(screen, name, program.pid(), program.started(), watch, starts)) return true;
+    }
+    std::ifstream output(log);
+    std::printf("  %s's output:\n%s\n", name.c_str(),
+                std::string(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>()).c_str());
+    return false;
+}
+
+void reportIdle(const std::string& name, const Starts& starts, const IdleWatch& watch,
+                std::optional<double> medianTarget) {
+    if (!starts.idle.empty()) report(name, starts.idle, medianTarget);
+    if (starts.notIdle > 0)
+        std::printf("  %-58s not idle within %lld s in %zu of %zu starts\n", name.c_str(),
+                    static_cast<long long>(watch.limit.count()), starts.notIdle, starts.drawn.values.size());
     std::fflush(stdout);
 }
 

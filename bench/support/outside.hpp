@@ -16,6 +16,10 @@
 
 #include "bench/support/machine.hpp"
 
+namespace fremo::journeys {
+class JourneyUser;
+}
+
 namespace fremo::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -150,6 +154,45 @@ private:
 bool waitFor(Screen& screen, FileWrites* writes, const std::function<void(unsigned long, Clock::time_point)>& onDamage,
              const std::function<void(Clock::time_point)>& onWrite, const std::function<bool()>& done,
              Clock::time_point deadline);
+
+// ---- Starts ------------------------------------------------------------------------------------------------------
+
+// How a start is watched once its window is drawn: how long its main thread is given to go idle, and whether a start
+// that did not go idle within that time fails the measurement (the figure measured cannot be taken) or is counted
+// as not idle (some programs keep working long after they are drawn, or animate while shown).
+struct IdleWatch {
+    std::chrono::seconds limit;
+    bool required = false;
+};
+
+// The starts of one program: from each start to its window first drawn, and to its main thread idle. A start not
+// idle within the watch has no idle figure; it is counted.
+struct Starts {
+    Sample drawn, idle;
+    std::size_t notIdle = 0;
+    // The idle figures, with each start not idle within the watch counted as the watch's length: the median of
+    // these is at most the true one.
+    Sample idleAtLeast(const IdleWatch& watch) const;
+};
+
+// Measures the start of a process begun at `started`: waits up to 120 s for its window to be drawn, then watches its
+// main thread. False, saying why, when the window was not drawn, or when the watch requires an idle figure and the
+// main thread did not go idle within it.
+bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
+                  const IdleWatch& watch, Starts& starts);
+
+// Starts Fremo as the user, whose project is prepared, and measures the start; when it fails, Fremo's output is
+// shown.
+bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts);
+
+// Starts a program with a fresh home of its own, as it starts for a new user, and measures the start; when it
+// fails, the program's output is shown.
+bool startProgram(const std::string& name, const std::string& executable, const std::vector<std::string>& arguments,
+                  const IdleWatch& watch, Starts& starts);
+
+// Prints the figure line of the starts' idle figures, and how many starts were not idle within the watch.
+void reportIdle(const std::string& name, const Starts& starts, const IdleWatch& watch,
+                std::optional<double> medianTarget = std::nullopt);
 
 // Prints a figure line: its name, median and 95th percentile in ms, and the target when there is one.
 void report(const std::string& name, const Sample& sample, std::optional<double> medianTarget = std::nullopt,
