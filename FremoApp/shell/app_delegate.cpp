@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 
 #include <utility>
 
+#include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/about_window.hpp"
 #include "FremoApp/shell/dialogs.hpp"
@@ -54,7 +56,9 @@ void bringToFront(QWidget* window) {
 }  // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices services)
-    : model_(std::move(model)), services_(std::move(services)) {
+    : model_(std::move(model)),
+      services_(std::move(services)),
+      menuValidation_(new look::AfterPaint([this] { validateMenuItems(); }, this)) {
     // On the next turn of the loop: the model finishes its run before a waiting file replaces the script.
     connect(model_.get(), &app::AppModel::isRunningChanged, this, &AppDelegate::openWaitingFiles, Qt::QueuedConnection);
 }
@@ -334,6 +338,8 @@ void AppDelegate::buildMainMenu() {
     QMenu* help = bar->addMenu(text("shell.menu.help"));
     addCommand(help, Command::keyboardShortcuts, text("shell.menu.keyboardShortcuts"), {}, [this] { showShortcuts(); });
 
+    // A menu about to show is brought up to date at once; the changes it follows are gathered into one validation
+    // after the event loop has painted (and before a shortcut or a click, see eventFilter).
     for (QMenu* menu : {app, file, edit, view, windowMenu, help})
         connect(menu, &QMenu::aboutToShow, this, &AppDelegate::validateMenuItems);
     auto* model = model_.get();
@@ -341,9 +347,26 @@ void AppDelegate::buildMainMenu() {
                         &app::AppModel::modeChanged, &app::AppModel::selectionChanged, &app::AppModel::galleryChanged,
                         &app::AppModel::fingerprintsChanged, &app::AppModel::shotNamesChanged,
                         &app::AppModel::expectedPicturesChanged})
-        connect(model, signal, this, &AppDelegate::validateMenuItems);
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::validateMenuItems);
+        connect(model, signal, this, &AppDelegate::menusChanged);
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::menusChanged);
     validateMenuItems();
+}
+
+QAction* AppDelegate::action(Command command) {
+    menuValidation_->flush();
+    return actions_.value(command);
+}
+
+void AppDelegate::menusChanged() { menuValidation_->request(); }
+
+// Whether a key may be one of the menus' shortcuts: every key with a command modifier, and any key an item
+// lists. Plain typing is not.
+bool AppDelegate::mayBeShortcut(const QKeyEvent& key) const {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAction* item : actions_)
+        if (item->shortcuts().contains(pressed)) return true;
+    return false;
 }
 
 MenuInputs AppDelegate::menuInputs() const {
@@ -526,6 +549,23 @@ void AppDelegate::copyAgentInstructions() {
 void AppDelegate::requestQuit() { QCoreApplication::quit(); }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // What the user can act on is never stale: a shortcut on an item that has become disabled is refused, one on an
+    // item that has become enabled works, and a click finds the shared items as they are.
+    if (menuValidation_->pending()) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (mayBeShortcut(static_cast<const QKeyEvent&>(*event))) menuValidation_->flush();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            menuValidation_->flush();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched != qApp || event->type() != QEvent::Quit || quitAllowed_) return QObject::eventFilter(watched, event);
     const bool running = model_->isRunning();
     if (!running && !quitting_ && !mustAskBeforeQuitting()) return QObject::eventFilter(watched, event);

@@ -20,12 +20,16 @@
 #include "FremoApp/shell/update_controller.hpp"
 
 class QAction;
+class QKeyEvent;
 class QTimer;
 class QMenuBar;
 class QWidget;
 
 namespace fremo::app {
 class AppModel;
+}
+namespace fremo::look {
+class AfterPaint;
 }
 
 namespace fremo::shell {
@@ -103,10 +107,11 @@ public:
     // True once nothing holds the quit back any more: the program is on its way out.
     bool quitAgreed() const { return quitAllowed_; }
 
-    // The menus' state now, and the action of a command (for tests and for the views that share one).
+    // The menus' state now, and the action of a command in its current state (for tests and for the views that
+    // share one).
     MenuInputs menuInputs() const;
     void validateMenuItems();
-    QAction* action(Command command) const { return actions_.value(command); }
+    QAction* action(Command command);
 
     MainWindow* window() const { return window_; }
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
@@ -119,11 +124,15 @@ public:
     // The session is ending: asks about text that quitting would lose. True when the session may end.
     bool mayEndSession();
 
-    // Holds back the application's quit while a run ends and while the user is asked about unsaved text.
+    // Holds back the application's quit while a run ends and while the user is asked about unsaved text, and
+    // brings the menus up to date before a shortcut or a click can act on them.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
 
 private:
     void buildMainMenu();
+    void menusChanged();
+    bool mayBeShortcut(const QKeyEvent& key) const;
     QAction* addCommand(QMenu* menu, Command command, const QString& title, const QKeySequence& key,
                         std::function<void()> run);
     void observeIsRunning();
@@ -147,6 +156,7 @@ private:
     ShellServices services_;
     QPointer<QMenuBar> mainMenu_;
     QHash<Command, QAction*> actions_;
+    look::AfterPaint* menuValidation_;  // the menus follow the model after the repaint
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
     bool onboardingShowing_ = false;  // as the main view last said

@@ -372,6 +372,70 @@ TEST_F(Menus, ItemsFollowTheModel) {
     EXPECT_FALSE(delegate->action(Command::modeVisual)->isChecked());
 }
 
+// The menus follow an edit once the window is drawn, not during the key; whatever the user acts on meanwhile (a
+// shortcut, a click) finds them as the edit left them. Each case changes whether an item is allowed and then, before
+// the event loop turns, acts on it.
+TEST_F(Menus, WhatTheUserActsOnRightAfterAnEditIsTheStateTheEditLeft) {
+    struct Case {
+        const char* name;
+        Command command;
+        QKeySequence key;
+        bool editedFirst;    // the script was edited once before
+        bool beforeEnabled;  // when the menus were last brought up to date
+        std::function<void(app::AppModel&, const QString& original)> change;
+        bool allowed;        // after the change
+    };
+    const std::vector<Case> cases = {
+        {"an edit makes undo possible", Command::undo, QKeySequence("Ctrl+Z"), false, false,
+         [](app::AppModel& m, const QString& original) { m.setSourceText(original + "\nshot b\n"); }, true},
+        {"undoing the only edit leaves nothing to undo", Command::undo, QKeySequence("Ctrl+Z"), true, true,
+         [](app::AppModel& m, const QString&) { m.stepHistory(true); }, false},
+        {"undoing makes redo possible", Command::redo, QKeySequence("Ctrl+Shift+Z"), true, false,
+         [](app::AppModel& m, const QString&) { m.stepHistory(true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        launch({"--separate"});
+        model().open(QUrl::fromLocalFile(write("s.fremo")));
+        const QString original = model().text();
+        if (c.editedFirst) model().setSourceText(original + "\nshot b\n");
+        QAction* item = delegate->action(c.command);  // brings the menus up to date
+        ASSERT_EQ(item->isEnabled(), c.beforeEnabled);
+        QSignalSpy triggered(item, &QAction::triggered);
+        QApplication::setActiveWindow(delegate->window());
+        delegate->window()->setFocus();
+
+        c.change(model(), original);
+        EXPECT_EQ(item->isEnabled(), c.beforeEnabled) << "the menus wait for the window to be drawn";
+        QTest::keySequence(delegate->window(), c.key);
+        EXPECT_EQ(triggered.count(), c.allowed ? 1 : 0);
+        EXPECT_EQ(item->isEnabled(), c.allowed);
+    }
+}
+
+TEST_F(Menus, AClickRightAfterAnEditFindsTheItemsAsTheEditLeftThem) {
+    launch({"--separate"});
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    QAction* undo = delegate->action(Command::undo);
+    ASSERT_FALSE(undo->isEnabled());
+    model().setSourceText(model().text() + "\nshot b\n");
+    QTest::mousePress(delegate->window(), Qt::LeftButton);
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::mouseRelease(delegate->window(), Qt::LeftButton);
+}
+
+TEST_F(Menus, ItemsFollowTheModelOnceTheLoopTurnsWithoutBeingAsked) {
+    launch({"--separate"});
+    model().open(QUrl::fromLocalFile(write("s.fremo")));
+    QAction* undo = delegate->action(Command::undo);
+    ASSERT_FALSE(undo->isEnabled());
+    model().setSourceText(model().text() + "\nshot b\n");
+    model().setSourceText(model().text() + "\nshot c\n");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(undo->isEnabled());
+}
+
 TEST_F(Menus, TitlesAndKeysOfTheMainMenu) {
     launch({"--separate"});
     QStringList titles;
