@@ -25,6 +25,7 @@
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "core/editing/setup_block.hpp"
 #include "core/language/model.hpp"
@@ -202,10 +203,12 @@ PreviewPanel::PreviewPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     layout->addWidget(scroll_);
     for (auto signal : {&AppModel::appearanceIgnoredChanged, &AppModel::runNoticesChanged, &AppModel::selectionChanged,
                         &AppModel::galleryChanged, &AppModel::previewVariantChanged, &AppModel::imageRevisionChanged,
-                        &AppModel::saveFolderChanged, &AppModel::shotNamesChanged, &AppModel::textChanged,
-                        &AppModel::fileURLChanged, &AppModel::fingerprintsChanged, &AppModel::failuresChanged,
-                        &AppModel::expectedPicturesChanged})
+                        &AppModel::saveFolderChanged, &AppModel::shotNamesChanged, &AppModel::fileURLChanged,
+                        &AppModel::fingerprintsChanged, &AppModel::failuresChanged, &AppModel::expectedPicturesChanged})
         connect(&model_, signal, this, &PreviewPanel::follow);
+    // The statuses an edit changed are counted in the whole script: the key is drawn first.
+    auto* afterEdit = new look::AfterPaint([this] { follow(); }, this);
+    connect(&model_, &AppModel::textChanged, afterEdit, &look::AfterPaint::request);
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 
@@ -112,8 +113,11 @@ StatusBar::StatusBar(AppModel& model, std::function<QWidget*(QWidget*)> makeProb
     for (auto signal : {&AppModel::fileURLChanged, &AppModel::saveFolderChanged, &AppModel::galleryChanged,
                         &AppModel::showRunLogChanged, &AppModel::unseenFailuresChanged, &AppModel::runLogChanged,
                         &AppModel::diagnosticsChanged, &AppModel::shotNamesChanged, &AppModel::fingerprintsChanged,
-                        &AppModel::failuresChanged, &AppModel::textChanged})
+                        &AppModel::failuresChanged})
         connect(&model_, signal, this, &StatusBar::refresh);
+    // The shots an edit changed are counted in the whole script: the key is drawn first.
+    auto* afterEdit = new look::AfterPaint([this] { refresh(); }, this);
+    connect(&model_, &AppModel::textChanged, afterEdit, &look::AfterPaint::request);
     refresh();
 }
 

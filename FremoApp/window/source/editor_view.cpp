@@ -1,5 +1,6 @@
 #include "FremoApp/window/source/editor_view.hpp"
 
+#include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/window/problems.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
@@ -32,9 +33,11 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     connect(editor_, &FremoTextEditor::inserted, this, [this] { model_.setSourceInsertion(std::nullopt); });
 
     // Every change of the text while the editor is shown, whatever made it, is saved and then checked; the
-    // calls go back into the model, so they wait for the model's signal to finish.
+    // calls go back into the model, so they wait for the model's signal to finish. The check reads the whole
+    // script, so it starts once the key is drawn.
     connect(&model_, &AppModel::textChanged, this, &EditorView::updateEditor);
     connect(&model_, &AppModel::textChanged, this, &EditorView::saveAndCheck, Qt::QueuedConnection);
+    check_ = new look::AfterPaint([this] { model_.recheck(); }, this, look::AfterPaint::Turn::early);
     for (auto signal : {&AppModel::selectionChanged, &AppModel::sectionsChanged, &AppModel::sourceJumpChanged,
                         &AppModel::sourceInsertionChanged}) {
         connect(&model_, signal, this, &EditorView::updateEditor);
@@ -77,7 +80,7 @@ void EditorView::rebuildProblems() {
 
 void EditorView::saveAndCheck() {
     model_.save();
-    model_.recheck();
+    check_->request();
 }
 
 }  // namespace fremo::app

@@ -9,6 +9,10 @@
 
 #include "FremoApp/model/app_model.hpp"
 
+namespace fremo::look {
+class AfterPaint;
+}
+
 namespace fremo::app {
 
 class FremoTextEditor;
@@ -36,6 +40,7 @@ private:
     QFrame* divider_ = nullptr;
     QScrollArea* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    look::AfterPaint* check_ = nullptr;
 };
 
 }  // namespace fremo::app

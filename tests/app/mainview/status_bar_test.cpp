@@ -48,6 +48,8 @@ TEST_F(StatusBarTest, TheSummaryCountsAShotChangedByAnEditAtOnce) {
     block->lines[0] = ShotLine::step(EditableStep::ResizeWindow{WindowSize::points({800, 420})});
     model->apply(*block);
     ASSERT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::stale);
+    // The bar counts in the same turn of the event loop, once the window has drawn the edit.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(summary->text().toStdString(),
               AppCopy::Browser::summaryJoin(pictures, AppCopy::Browser::shotsChanged(1)).toStdString())
         << "the bar should count the changed shot as soon as the script changes";
@@ -55,6 +57,7 @@ TEST_F(StatusBarTest, TheSummaryCountsAShotChangedByAnEditAtOnce) {
     // Taken back with undo, the edit leaves nothing changed.
     model->stepHistory(true);
     ASSERT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::upToDate);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(summary->text().toStdString(), pictures.toStdString());
 }
 
