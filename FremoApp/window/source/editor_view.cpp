@@ -32,12 +32,13 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     connect(editor_, &FremoTextEditor::historyStep, this, [this](bool undoing) { model_.stepHistory(undoing); });
     connect(editor_, &FremoTextEditor::inserted, this, [this] { model_.setSourceInsertion(std::nullopt); });
 
-    // Every change of the text while the editor is shown, whatever made it, is saved and then checked; the
-    // calls go back into the model, so they wait for the model's signal to finish. The check reads the whole
-    // script, so it starts once the key is drawn.
+    // Every change of the text while the editor is shown, whatever made it, is saved and checked; the calls go
+    // back into the model, so they wait for the model's signal to finish. The check reads the whole script, so it
+    // starts once the key is drawn, before the views that only follow the edit.
     connect(&model_, &AppModel::textChanged, this, &EditorView::updateEditor);
-    connect(&model_, &AppModel::textChanged, this, &EditorView::saveAndCheck, Qt::QueuedConnection);
-    check_ = new look::AfterPaint([this] { model_.recheck(); }, this, look::AfterPaint::Turn::early);
+    connect(&model_, &AppModel::textChanged, this, [this] { model_.save(); }, Qt::QueuedConnection);
+    auto* check = new look::AfterPaint([this] { model_.recheck(); }, this, look::AfterPaint::Turn::early);
+    connect(&model_, &AppModel::textChanged, check, &look::AfterPaint::request);
     for (auto signal : {&AppModel::selectionChanged, &AppModel::sectionsChanged, &AppModel::sourceJumpChanged,
                         &AppModel::sourceInsertionChanged}) {
         connect(&model_, signal, this, &EditorView::updateEditor);
@@ -76,11 +77,6 @@ void EditorView::rebuildProblems() {
     rows_->addStretch(1);
     divider_->setVisible(any);
     list_->setVisible(any);
-}
-
-void EditorView::saveAndCheck() {
-    model_.save();
-    check_->request();
 }
 
 }  // namespace fremo::app

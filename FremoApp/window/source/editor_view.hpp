@@ -9,10 +9,6 @@
 
 #include "FremoApp/model/app_model.hpp"
 
-namespace fremo::look {
-class AfterPaint;
-}
-
 namespace fremo::app {
 
 class FremoTextEditor;
@@ -33,14 +29,12 @@ public:
 private:
     void updateEditor();
     void rebuildProblems();
-    void saveAndCheck();
 
     AppModel& model_;
     FremoTextEditor* editor_ = nullptr;
     QFrame* divider_ = nullptr;
     QScrollArea* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
-    look::AfterPaint* check_ = nullptr;
 };
 
 }  // namespace fremo::app
