@@ -3,7 +3,7 @@
 // with its light and dark picture and its fingerprint stored). A key goes to the editor as the user types it, once
 // everything the last one set off is done. Two times are taken, as the user meets them:
 // - the time of each iteration: from the key to the window painted again with the character, the text stored and
-//   saved (what the main thread does before the typed character shows);
+//   saved (what the main thread does before the typed character shows; what waits for the repaint is left out);
 // - `problems_ms`: from the key until the script's check on the model's thread pool is taken and the views and
 //   menus that follow it are painted again (when a mistake would show in the problems row).
 //
@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/emergency_break.hpp"
@@ -133,6 +134,36 @@ struct Application {
     }
 };
 
+// When the window has been painted again since it was armed: the repaint it waits for is carried out here, and its
+// end noted. What the key left for after the repaint (the check, the menus, the views that count the shots) is not
+// part of that time.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    void arm(const QElapsedTimer& timer) {
+        timer_ = &timer;
+        paintedAt_.reset();
+    }
+    std::optional<qint64> paintedAt() const { return paintedAt_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::UpdateRequest || passing_ || !timer_ || paintedAt_)
+            return false;
+        passing_ = true;
+        QCoreApplication::sendEvent(window_, event);
+        passing_ = false;
+        paintedAt_ = timer_->nsecsElapsed();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    const QElapsedTimer* timer_ = nullptr;
+    std::optional<qint64> paintedAt_;
+    bool passing_ = false;
+};
+
 // A space at the start of the first line (a note), then the backspace that takes it away, and so on: the script
 // keeps its size and its shots.
 void Keystroke(benchmark::State& state, const bench::ProjectShape& shape) {
@@ -143,14 +174,16 @@ void Keystroke(benchmark::State& state, const bench::ProjectShape& shape) {
     }
     bool typing = true;
     double problems = 0;
+    PaintWatch watch(application.delegate->window());
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        watch.arm(timer);
         QTest::keyClick(application.editor, typing ? Qt::Key_Space : Qt::Key_Backspace);
         typing = !typing;
         // The key's own work is done; what it posted is handled, the editor's repaint among it.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(static_cast<double>(watch.paintedAt().value_or(timer.nsecsElapsed())) / 1e9);
         application.settle();
         problems += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
