@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "core/editing/snippet_placement.hpp"
@@ -104,13 +105,7 @@ void FremoTextEditor::replaceText(const QString& text) {
     bridge_.load(text);
     const QString& after = bridge_.documentText();
     // Only the changed middle is replaced, so the view keeps its place in a long script.
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
-        ++suffix;
-    }
+    const auto [prefix, suffix] = commonEnds(before, after);
     QTextCursor edit(document());
     edit.setPosition(static_cast<int>(prefix));
     edit.setPosition(static_cast<int>(before.size() - suffix), QTextCursor::KeepAnchor);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FremoApp/window/source/common_ends.hpp"
+
 namespace fremo::app {
 
 namespace {
@@ -120,11 +122,7 @@ bool SourceBridge::documentChanged(const QString& raw) {
     if (raw == document_) return false;
     const qsizetype oldLength = document_.size();
     const qsizetype newLength = raw.size();
-    const qsizetype shorter = std::min(oldLength, newLength);
-    qsizetype prefix = 0;
-    while (prefix < shorter && document_[prefix] == raw[prefix]) ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && document_[oldLength - 1 - suffix] == raw[newLength - 1 - suffix]) ++suffix;
+    const auto [prefix, suffix] = commonEnds(document_, raw);
     const QStringView oldMiddle = QStringView(document_).mid(prefix, oldLength - suffix - prefix);
     const QStringView newMiddle = QStringView(raw).mid(prefix, newLength - suffix - prefix);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FremoApp/window/source/common_ends.hpp"
+
 namespace fremo::app {
 
 namespace {
@@ -81,12 +83,7 @@ std::vector<std::pair<int, int>> keptLines(int n, int m, Equal equal) {
 
 TextChangeMap::TextChangeMap(QStringView before, QStringView after)
     : beforeLength_(static_cast<int>(before.size())), afterLength_(static_cast<int>(after.size())) {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(before, after);
 
     auto add = [&](int from, int to, int length) {
         if (length <= 0) return;
