@@ -16,7 +16,6 @@ const QString showRunLogKey = QStringLiteral("showRunLog");
 const QString doNotDisturbKey = QStringLiteral("doNotDisturb");
 const QString switchMacAppearanceKey = QStringLiteral("switchMacAppearance");
 const QString disableEscapingPathWarningsKey = QStringLiteral("disableEscapingPathWarnings");
-const QString automationGrantedKey = QStringLiteral("automationGranted");
 }  // namespace
 
 const std::vector<EditorMode>& EditorModes::all() {

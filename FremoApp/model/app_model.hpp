@@ -313,6 +313,9 @@ public:
     const QString& sizeNotice() const { return sizeNotice_; }
 
 private:
+    // The preference that remembers the appearance-switching permission once granted.
+    static inline const QString automationGrantedKey = QStringLiteral("automationGranted");
+
     // Stores the value and emits the signal only when it differs.
     template <typename T, typename U>
     bool assign(T& field, U&& value, void (AppModel::*signal)()) {

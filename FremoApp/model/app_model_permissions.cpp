@@ -8,7 +8,6 @@
 namespace fremo::app {
 
 namespace {
-const QString automationGrantedKey = QStringLiteral("automationGranted");
 const QUrl automationSettings(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"));
 
 // Runs `then` on the main thread with the model, unless the model is gone by then.

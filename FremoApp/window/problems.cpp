@@ -13,8 +13,6 @@ namespace fremo::app {
 
 namespace {
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) delete widget;
@@ -41,13 +39,13 @@ ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString message = fromUtf8(problem_.message);
+    const QString message = QString::fromStdString(problem_.message);
     text_ = new QLabel(problem_.line >= 1 ? AppCopy::Problems::atLine(problem_.line, message) : message, this);
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     texts->addWidget(text_);
     if (!problem_.lineText.empty()) {
-        lineText_ = new ElidedLabel(fromUtf8(problem_.lineText), Qt::ElideRight, this);
+        lineText_ = new ElidedLabel(QString::fromStdString(problem_.lineText), Qt::ElideRight, this);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         lineText_->setFont(mono);
         QPalette palette = lineText_->palette();

@@ -77,6 +77,9 @@ std::string quoted(std::string_view text);
 // otherwise.
 std::string word(std::string_view text);
 
+// A number as the script writes it: no trailing zeros, no exponent.
+inline std::string number(double value) { return WindowSize::fremoNumber(value); }
+
 // True when the line holds a line feed: such a line would not stay one line.
 bool breaksLine(std::string_view line);
 

@@ -9,8 +9,7 @@ namespace fremo {
 namespace {
 
 using editing::word;
-
-std::string number(double value) { return WindowSize::fremoNumber(value); }
+using editing::number;
 
 // The line exactly as the canonical renderings write it, with the paths as written.
 std::string canonicalLine(const SetupSetting& setting, bool quotePaths) {

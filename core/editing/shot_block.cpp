@@ -10,8 +10,7 @@ namespace fremo {
 namespace {
 
 using editing::quoted;
-
-std::string number(double value) { return WindowSize::fremoNumber(value); }
+using editing::number;
 
 std::string point(const Point2& p) { return number(p.x) + " " + number(p.y); }
 std::string size(const Size2& s) { return number(s.width) + " x " + number(s.height); }

@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/system/plist.hpp"
 #include "platform/system/processes.hpp"
 
 namespace fremo::plat {
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -55,14 +54,14 @@ bool isCLocale(const std::optional<std::string>& value) { return value && (*valu
 
 std::optional<std::vector<std::string>> parsePlistTextArray(const std::string& text) {
     std::size_t first = 0, last = text.size();
-    while (first < last && isSpace(text[first])) ++first;
-    while (last > first && isSpace(text[last - 1])) --last;
+    while (first < last && isPlistSpace(text[first])) ++first;
+    while (last > first && isPlistSpace(text[last - 1])) --last;
     if (last - first < 2 || text[first] != '(' || text[last - 1] != ')') return std::nullopt;
     const std::size_t end = last - 1;
     std::size_t pos = first + 1;
     std::vector<std::string> items;
     auto skipSpace = [&] {
-        while (pos < end && isSpace(text[pos])) ++pos;
+        while (pos < end && isPlistSpace(text[pos])) ++pos;
     };
     while (true) {
         skipSpace();

@@ -31,7 +31,7 @@ bool PlistValue::operator==(const PlistValue& other) const {
 PlistFormat plistFormat(const std::string& bytes) {
     if (bytes.compare(0, 6, "bplist") == 0) return PlistFormat::binary;
     std::size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) ++i;
+    while (i < bytes.size() && isPlistSpace(bytes[i])) ++i;
     if (i < bytes.size() && bytes[i] == '<') return PlistFormat::xml;
     return PlistFormat::unknown;
 }
@@ -39,8 +39,6 @@ PlistFormat plistFormat(const std::string& bytes) {
 namespace {
 
 struct ParseError {};
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -113,7 +111,7 @@ private:
     // White space, comments and processing instructions; in the prolog also one DOCTYPE without internal subset.
     void skipMisc(bool prolog) {
         for (;;) {
-            while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
+            while (pos_ < s_.size() && isPlistSpace(s_[pos_])) ++pos_;
             if (startsWith("<!--")) {
                 pos_ += 4;
                 skipPast("-->");
@@ -241,8 +239,8 @@ private:
 
     static std::string trimmed(const std::string& t) {
         std::size_t a = 0, b = t.size();
-        while (a < b && isSpace(t[a])) ++a;
-        while (b > a && isSpace(t[b - 1])) --b;
+        while (a < b && isPlistSpace(t[a])) ++a;
+        while (b > a && isPlistSpace(t[b - 1])) --b;
         return t.substr(a, b - a);
     }
 
@@ -326,7 +324,7 @@ private:
         int bits = 0;
         bool padding = false;
         for (char c : t) {
-            if (isSpace(c)) continue;
+            if (isPlistSpace(c)) continue;
             if (c == '=') {
                 padding = true;
                 continue;

@@ -65,6 +65,9 @@ struct PlistLimits {
 
 enum class PlistFormat { xml, binary, unknown };
 
+// White space between the parts of a property list, in either text form.
+inline bool isPlistSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Which format a file's bytes are in (by their first bytes).
 PlistFormat plistFormat(const std::string& bytes);
 

@@ -13,8 +13,6 @@ namespace fremo::app {
 
 namespace {
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // Spaces, tabs and the other space characters; line breaks are kept.
 bool isTrimmedSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
@@ -119,13 +117,13 @@ GrammarEntryRow::GrammarEntryRow(const Grammar::Entry& entry, AppModel& model, Q
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* example = new QLabel(fromUtf8(entry_.example), this);
+    auto* example = new QLabel(QString::fromStdString(entry_.example), this);
     example->setTextFormat(Qt::PlainText);
     example->setFont(look::font(look::TextStyle::body, {QFont::Bold, true}));
     example->setTextInteractionFlags(Qt::TextSelectableByMouse);
     example->setObjectName("example");
     texts->addWidget(example);
-    auto* meaning = new QLabel(fromUtf8(entry_.meaning), this);
+    auto* meaning = new QLabel(QString::fromStdString(entry_.meaning), this);
     meaning->setTextFormat(Qt::PlainText);
     meaning->setWordWrap(true);
     meaning->setFont(look::font(look::TextStyle::caption));
@@ -146,10 +144,10 @@ GrammarEntryRow::GrammarEntryRow(const Grammar::Entry& entry, AppModel& model, Q
     insert_->setAutoRaise(true);
     insert_->setIcon(look::Symbols::icon("plus.circle.fill", colours.blue));
     insert_->setIconSize(QSize(20, 20));
-    insert_->setToolTip(AppCopy::Shell::grammarInsertHelp(fromUtf8(entry_.example)));
+    insert_->setToolTip(AppCopy::Shell::grammarInsertHelp(QString::fromStdString(entry_.example)));
     connect(insert_, &QToolButton::clicked, this, [this] {
         model_.setMode(EditorMode::source);
-        model_.setSourceInsertion(SourceInsertion{QUuid::createUuid(), fromUtf8(entry_.example)});
+        model_.setSourceInsertion(SourceInsertion{QUuid::createUuid(), QString::fromStdString(entry_.example)});
     });
     row->addWidget(insert_, 0, Qt::AlignTop);
 }
@@ -192,8 +190,8 @@ std::vector<Grammar::Entry> GrammarReferenceView::matching(const std::vector<Gra
     if (trimmed.isEmpty()) return entries;
     std::vector<Grammar::Entry> found;
     for (const Grammar::Entry& entry : entries) {
-        if (fromUtf8(entry.word).contains(trimmed, Qt::CaseInsensitive) ||
-            fromUtf8(entry.meaning).contains(trimmed, Qt::CaseInsensitive)) {
+        if (QString::fromStdString(entry.word).contains(trimmed, Qt::CaseInsensitive) ||
+            QString::fromStdString(entry.meaning).contains(trimmed, Qt::CaseInsensitive)) {
             found.push_back(entry);
         }
     }
