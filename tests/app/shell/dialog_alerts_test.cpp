@@ -1,4 +1,4 @@
-// The shell's questions as real message boxes: the answers in order, the last one for Escape, texts never markup.
+// The shell's questions as real message boxes: the buttonTitles in order, the last one for Escape, texts never markup.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,19 +29,19 @@ void whenAsked(std::function<void(QMessageBox&)> act) {
     QTimer::singleShot(0, *poll);
 }
 
-const QStringList answers{"Try Saving Again", "Discard Changes", "Cancel"};
+const QStringList buttonTitles{"Try Saving Again", "Discard Changes", "Cancel"};
 
 TEST(DialogAlerts, ChooseGivesTheIndexOfTheButtonPressed) {
     DialogAlerts alerts;
-    for (int index = 0; index < answers.size(); ++index) {
+    for (int index = 0; index < buttonTitles.size(); ++index) {
         QStringList shown;
         whenAsked([&](QMessageBox& box) {
             for (QAbstractButton* button : box.buttons()) shown << button->text();
             box.findChild<QPushButton*>(QStringLiteral("answer%1").arg(index))->click();
         });
-        EXPECT_EQ(alerts.choose("Title", "Message", answers), index);
+        EXPECT_EQ(alerts.choose("Title", "Message", buttonTitles), index);
         shown.sort();
-        QStringList expected = answers;
+        QStringList expected = buttonTitles;
         expected.sort();
         EXPECT_EQ(shown, expected);
     }
@@ -54,7 +54,7 @@ TEST(DialogAlerts, EscapeGivesTheLastAnswerAndTheFirstIsTheDefault) {
         firstIsDefault = box.defaultButton() == box.findChild<QPushButton*>(QStringLiteral("answer0"));
         QTest::keyClick(&box, Qt::Key_Escape);
     });
-    EXPECT_EQ(alerts.choose("Title", "Message", answers), 2);
+    EXPECT_EQ(alerts.choose("Title", "Message", buttonTitles), 2);
     EXPECT_TRUE(firstIsDefault);
 }
 
@@ -72,7 +72,7 @@ TEST(DialogAlerts, TitleAndMessageAreShownAsPlainText) {
             }
         QTest::keyClick(&box, Qt::Key_Escape);
     });
-    alerts.choose(title, message, answers);
+    alerts.choose(title, message, buttonTitles);
     EXPECT_EQ(texts, (QStringList{title, message}));
     EXPECT_EQ(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
 }

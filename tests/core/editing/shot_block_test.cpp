@@ -15,15 +15,15 @@ KeyCombo combo(std::set<KeyCombo::Modifier> modifiers, std::string key, std::vec
     return KeyCombo{std::move(modifiers), std::move(key), std::move(held), withoutFocus};
 }
 
-struct RenderCase {
+struct StepRenderCase {
     EditableStep step;
     const char* line;
 };
 
-class EditableStepRendering : public ::testing::TestWithParam<RenderCase> {};
+class EditableStepRendering : public ::testing::TestWithParam<StepRenderCase> {};
 
 TEST_P(EditableStepRendering, WritesOneLineThatReadsBack) {
-    const RenderCase& c = GetParam();
+    const StepRenderCase& c = GetParam();
     EXPECT_EQ(c.step.fremoLine(), c.line);
 }
 
@@ -32,50 +32,50 @@ using M = KeyCombo::Modifier;
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditableStepRendering,
     ::testing::Values(
-        RenderCase{E::Wait{0.5}, "wait 0.5 seconds"},
-        RenderCase{E::Wait{1}, "wait 1 second"},
-        RenderCase{E::Wait{2}, "wait 2 seconds"},
-        RenderCase{E::WaitFor{"Save", 10}, "wait for \"Save\""},
-        RenderCase{E::WaitFor{"Done", 30}, "wait for \"Done\" up to 30 seconds"},
-        RenderCase{E::WaitFor{"Save", 1}, "wait for \"Save\" up to 1 seconds"},
-        RenderCase{E::Click{"Save"}, "click \"Save\""},
-        RenderCase{E::Click{"say \"hi\""}, "click \"say \\\"hi\\\"\""},
-        RenderCase{E::ClickAt{{120, 44}}, "click at 120 44"},
-        RenderCase{E::DoubleClick{"File"}, "double click \"File\""},
-        RenderCase{E::DoubleClickAt{{1.5, -2}}, "double click at 1.5 -2"},
-        RenderCase{E::Press{combo({M::shift, M::command}, "k")}, "press cmd+shift+k"},
-        RenderCase{E::Press{combo({M::command, M::shift}, "k", {"f13"})}, "press f13+cmd+shift+k"},
-        RenderCase{E::Press{combo({M::control, M::option}, "return", {}, true)},
+        StepRenderCase{E::Wait{0.5}, "wait 0.5 seconds"},
+        StepRenderCase{E::Wait{1}, "wait 1 second"},
+        StepRenderCase{E::Wait{2}, "wait 2 seconds"},
+        StepRenderCase{E::WaitFor{"Save", 10}, "wait for \"Save\""},
+        StepRenderCase{E::WaitFor{"Done", 30}, "wait for \"Done\" up to 30 seconds"},
+        StepRenderCase{E::WaitFor{"Save", 1}, "wait for \"Save\" up to 1 seconds"},
+        StepRenderCase{E::Click{"Save"}, "click \"Save\""},
+        StepRenderCase{E::Click{"say \"hi\""}, "click \"say \\\"hi\\\"\""},
+        StepRenderCase{E::ClickAt{{120, 44}}, "click at 120 44"},
+        StepRenderCase{E::DoubleClick{"File"}, "double click \"File\""},
+        StepRenderCase{E::DoubleClickAt{{1.5, -2}}, "double click at 1.5 -2"},
+        StepRenderCase{E::Press{combo({M::shift, M::command}, "k")}, "press cmd+shift+k"},
+        StepRenderCase{E::Press{combo({M::command, M::shift}, "k", {"f13"})}, "press f13+cmd+shift+k"},
+        StepRenderCase{E::Press{combo({M::control, M::option}, "return", {}, true)},
                    "press option+control+return without focus"},
         // A key that the plain form would end as a note is written in quotes.
-        RenderCase{E::Press{combo({M::command}, "#")}, "press \"cmd+#\""},
-        RenderCase{E::Type{"hello world"}, "type \"hello world\""},
-        RenderCase{E::Type{"C:\\dir\\"}, "type \"C:\\dir\"\\"},
-        RenderCase{E::ClickMenuBarItem{}, "click menu bar item"},
-        RenderCase{E::ResizeWindow{WindowSize::points({900, 600})}, "resize window 900 x 600"},
-        RenderCase{E::ResizeWindow{WindowSize::maximized()}, "resize window maximized"},
-        RenderCase{E::ResizeWindow{WindowSize::fullScreen()}, "resize window full screen"},
-        RenderCase{E::CaptureWindow{}, "capture window"},
-        RenderCase{E::CaptureWindow{"Inspector", Capture::Rectangle{{400, 300}, {0, 0}}, true},
+        StepRenderCase{E::Press{combo({M::command}, "#")}, "press \"cmd+#\""},
+        StepRenderCase{E::Type{"hello world"}, "type \"hello world\""},
+        StepRenderCase{E::Type{"C:\\dir\\"}, "type \"C:\\dir\"\\"},
+        StepRenderCase{E::ClickMenuBarItem{}, "click menu bar item"},
+        StepRenderCase{E::ResizeWindow{WindowSize::points({900, 600})}, "resize window 900 x 600"},
+        StepRenderCase{E::ResizeWindow{WindowSize::maximized()}, "resize window maximized"},
+        StepRenderCase{E::ResizeWindow{WindowSize::fullScreen()}, "resize window full screen"},
+        StepRenderCase{E::CaptureWindow{}, "capture window"},
+        StepRenderCase{E::CaptureWindow{"Inspector", Capture::Rectangle{{400, 300}, {0, 0}}, true},
                    "capture window \"Inspector\" area 400 x 300 at 0 0 with overlay"},
-        RenderCase{E::CaptureWindow{std::nullopt, std::nullopt, true}, "capture window with overlay"},
-        RenderCase{E::CaptureScreen{{560, 380}, {-180, 0}}, "capture screen 560 x 380 at -180 0"},
-        RenderCase{E::CaptureFullScreen{}, "capture full screen"},
-        RenderCase{E::Appearance{{Appearance::light}}, "appearance light"},
-        RenderCase{E::Appearance{{Appearance::dark}}, "appearance dark"},
-        RenderCase{E::Appearance{{Appearance::dark, Appearance::light}}, "appearance light and dark"},
-        RenderCase{E::Desktop{Desktop::clean}, "desktop clean"},
-        RenderCase{E::Desktop{Desktop::asIs}, "desktop as is"},
-        RenderCase{E::Background{"wall.png"}, "background wall.png"},
-        RenderCase{E::Background{"my wall.png"}, "background my wall.png"},
-        RenderCase{E::Background{"a#b.png"}, "background \"a#b.png\""},
-        RenderCase{E::Background{std::nullopt}, "background none"},
-        RenderCase{E::Place{Placement::center()}, "place center"},
-        RenderCase{E::Place{Placement::at({10.5, 20})}, "place at 10.5 20"},
-        RenderCase{E::Shadow{true}, "shadow on"},
-        RenderCase{E::Shadow{false}, "shadow off"},
-        RenderCase{E::Restart{true}, "restart yes"},
-        RenderCase{E::Restart{false}, "restart no"}));
+        StepRenderCase{E::CaptureWindow{std::nullopt, std::nullopt, true}, "capture window with overlay"},
+        StepRenderCase{E::CaptureScreen{{560, 380}, {-180, 0}}, "capture screen 560 x 380 at -180 0"},
+        StepRenderCase{E::CaptureFullScreen{}, "capture full screen"},
+        StepRenderCase{E::Appearance{{Appearance::light}}, "appearance light"},
+        StepRenderCase{E::Appearance{{Appearance::dark}}, "appearance dark"},
+        StepRenderCase{E::Appearance{{Appearance::dark, Appearance::light}}, "appearance light and dark"},
+        StepRenderCase{E::Desktop{Desktop::clean}, "desktop clean"},
+        StepRenderCase{E::Desktop{Desktop::asIs}, "desktop as is"},
+        StepRenderCase{E::Background{"wall.png"}, "background wall.png"},
+        StepRenderCase{E::Background{"my wall.png"}, "background my wall.png"},
+        StepRenderCase{E::Background{"a#b.png"}, "background \"a#b.png\""},
+        StepRenderCase{E::Background{std::nullopt}, "background none"},
+        StepRenderCase{E::Place{Placement::center()}, "place center"},
+        StepRenderCase{E::Place{Placement::at({10.5, 20})}, "place at 10.5 20"},
+        StepRenderCase{E::Shadow{true}, "shadow on"},
+        StepRenderCase{E::Shadow{false}, "shadow off"},
+        StepRenderCase{E::Restart{true}, "restart yes"},
+        StepRenderCase{E::Restart{false}, "restart no"}));
 
 TEST(EditableStep, SettingsAreTheLastSixCases) {
     EXPECT_TRUE(EditableStep(E::Restart{}).isSetting());

@@ -14,6 +14,7 @@
 #include "platform/system/files.hpp"
 #include "platform/system/processes.hpp"
 #include "platform/system/workspace.hpp"
+#include "tests/platform/system/eventually.hpp"
 #include "tests/platform/system/temp_home.hpp"
 #include "tests/platform/system/test_bundle.hpp"
 
@@ -226,13 +227,7 @@ std::vector<int> groupMembers(int group) {
     return members;
 }
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using testing::eventually;
 
 // A launch is its whole process group: a launcher script that runs the real program without exec leaves it as a
 // second process of the group, which counts as the application, runs on when the script is gone, and ends with it.

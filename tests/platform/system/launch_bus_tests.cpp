@@ -18,19 +18,14 @@
 #include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
 #include "platform/system/workspace.hpp"
+#include "tests/platform/system/eventually.hpp"
 #include "tests/platform/system/temp_home.hpp"
 #include "tests/platform/system/test_bundle.hpp"
 
 namespace fremo::plat {
 namespace {
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using testing::eventually;
 
 // A process that has ended: gone, or a zombie its new parent has not reaped.
 bool ended(int pid) {
