@@ -240,7 +240,7 @@ QString thumbnailKey(const QString& path, int largest) { return path + QLatin1Ch
 
 bool usableSize(double maxPixelSize) { return std::isfinite(maxPixelSize) && maxPixelSize >= 1 && maxPixelSize <= 1e6; }
 
-PictureStamp stampOf(const struct stat& info) {
+PictureStamp pictureStampOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::int64_t>(info.st_size),
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
@@ -252,7 +252,7 @@ std::optional<PictureStamp> currentStamp(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat info {};
     if (encoded.isEmpty() || encoded.contains('\0') || ::stat(encoded.constData(), &info) != 0) return std::nullopt;
-    return stampOf(info);
+    return pictureStampOf(info);
 }
 
 // The stamp a picture read from this open file is kept with: none while the file was written so lately that a
@@ -261,7 +261,7 @@ std::optional<PictureStamp> currentStamp(const QString& path) {
 std::optional<PictureStamp> keptStamp(const QFile& file) {
     struct stat info {};
     if (::fstat(file.handle(), &info) != 0) return std::nullopt;
-    const PictureStamp stamp = stampOf(info);
+    const PictureStamp stamp = pictureStampOf(info);
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;

@@ -15,7 +15,7 @@
 namespace fremo::app {
 namespace {
 
-FileStamp stampOf(const struct stat& info) {
+FileStamp fileStampOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
             static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
@@ -80,7 +80,7 @@ ScriptRead ScriptFile::read(const QString& path) {
     struct stat info {};
     const bool found = ::stat(native.constData(), &info) == 0;
     const int lookError = found ? 0 : errno;
-    if (found) result.stamp = stampOf(info);
+    if (found) result.stamp = fileStampOf(info);
     try {
         result.bytes = FremoFileReader::text(native.toStdString());
         if (auto& hook = afterReadForTesting()) hook();
@@ -96,7 +96,7 @@ ScriptRead ScriptFile::read(const QString& path) {
 std::optional<FileStamp> ScriptFile::stamp(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    return stampOf(info);
+    return fileStampOf(info);
 }
 
 ScriptWrite ScriptFile::write(const QString& path, const std::string& utf8, const std::optional<FileStamp>& expected) {
@@ -139,13 +139,13 @@ ScriptWrite ScriptFile::write(const QString& path, const std::string& utf8, cons
     // The last look: the file must still be the version that was read (or still be absent).
     struct stat now {};
     const bool existsNow = ::stat(native.constData(), &now) == 0;
-    const bool unchanged = expected ? existsNow && stampOf(now) == *expected : !existsNow;
+    const bool unchanged = expected ? existsNow && fileStampOf(now) == *expected : !existsNow;
     if (!unchanged) {
         ::unlink(temporary.constData());
         return {ScriptWrite::Outcome::changedMeanwhile, {}, std::nullopt};
     }
     if (::rename(temporary.constData(), native.constData()) != 0) return abandon(errno);
-    return {ScriptWrite::Outcome::written, {}, stampOf(written)};
+    return {ScriptWrite::Outcome::written, {}, fileStampOf(written)};
 }
 
 }  // namespace fremo::app

@@ -9,8 +9,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace fremo::app::visual {
+
+// The script's UTF-8 text as a field shows it, and back.
+inline QString q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string s(const QString& text) { return text.toStdString(); }
 
 // The base of both fields: Return and in-window focus loss, nothing else.
 class DraftField : public QLineEdit {

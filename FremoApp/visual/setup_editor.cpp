@@ -29,9 +29,6 @@ namespace {
 using K = SetupSetting::Kind;
 using Set = SetupSetting;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-
 QHBoxLayout* hbox(int spacing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

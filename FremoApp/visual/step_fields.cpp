@@ -23,9 +23,6 @@ namespace fremo::app::visual {
 namespace {
 using S = EditableStep;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-
 // A row of fields, which wraps when the card is too narrow for it.
 FlowRow* rowLayout(int spacing = 8) { return new FlowRow(spacing); }
 

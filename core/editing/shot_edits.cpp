@@ -16,7 +16,7 @@ using editing::TextLines;
 
 bool sameName(const std::string& a, const std::string& b) { return text::canonicallyEqual(a, b); }
 
-bool contains(const std::vector<std::string>& names, const std::string& name) {
+bool containsName(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& existing : names) {
         if (sameName(existing, name)) return true;
     }
@@ -65,15 +65,15 @@ std::optional<std::string> problem(const std::string& name, const std::vector<st
     if (forbidden != std::string::npos) {
         return "A name cannot contain \"" + name.substr(forbidden, 1) + "\": it becomes the picture's file name.";
     }
-    if (contains(existing, name)) return "Another shot is already called \"" + name + "\".";
+    if (containsName(existing, name)) return "Another shot is already called \"" + name + "\".";
     return std::nullopt;
 }
 
 std::string unusedName(const std::string& name, const std::vector<std::string>& existing) {
-    if (!contains(existing, name)) return name;
+    if (!containsName(existing, name)) return name;
     for (std::size_t n = 2;; ++n) {
         std::string candidate = name + "-" + std::to_string(n);
-        if (!contains(existing, candidate)) return candidate;
+        if (!containsName(existing, candidate)) return candidate;
     }
 }
 

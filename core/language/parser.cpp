@@ -42,8 +42,6 @@ struct Words {
 };
 
 
-bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 // True when the word, lower-cased, is the keyword (a lower-case ASCII text). While the word's bytes are ASCII they
 // stand where their lower case stands, so a difference there decides; a word with other characters is
 // lower-cased in full (the Kelvin sign, for one, lower-cases to "k").
@@ -56,7 +54,7 @@ inline bool isKeyword(std::string_view word, std::string_view keyword) {
     const std::size_t n = word.size();
     for (std::size_t i = 0; i < n; ++i) {
         char c = word[i];
-        if (!isAsciiByte(c)) return lowercasedIs(word, keyword);
+        if (!text::isAsciiByte(c)) return lowercasedIs(word, keyword);
         if (i >= keyword.size()) return false;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
         if (c != keyword[i]) return false;
@@ -221,7 +219,7 @@ bool isOneCharacter(std::string_view word) {
     return text::characterCount(word) == 1;
 }
 
-bool contains(const std::vector<std::string>& list, std::string_view value) {
+bool containsWord(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -242,7 +240,7 @@ std::optional<Outcome> pressOutcome(Words rest, const LineWords& raw) {
         // The modifiers are looked for first, as they are far more common; no held key has a modifier's name.
         if (const auto modifier = modifierFromRawValue(lower.text())) {
             combo.modifiers.insert(*modifier);
-        } else if (contains(FremoParser::heldKeys(), lower.text())) {
+        } else if (containsWord(FremoParser::heldKeys(), lower.text())) {
             combo.held.emplace_back(lower.text());
         } else {
             return diagnosticOutcome(raw, "unknown modifier \"" + std::string(parts[i]) + "\"");
@@ -250,7 +248,7 @@ std::optional<Outcome> pressOutcome(Words rest, const LineWords& raw) {
     }
     const std::string_view last = parts.back();
     const Lowercased key(last);
-    if (!isOneCharacter(last) && !contains(FremoParser::namedKeys(), key.text())) {
+    if (!isOneCharacter(last) && !containsWord(FremoParser::namedKeys(), key.text())) {
         return diagnosticOutcome(raw, "unknown key name \"" + std::string(last) + "\"");
     }
     combo.key = std::string(key.text());
@@ -443,7 +441,7 @@ std::optional<Instruction> instructionOfWord(std::string_view word) {
 bool isKnownFirstWord(const std::vector<std::string>& knownFirstWords, const std::string& word) {
     // The list is sorted by character codes; a list that is not still works, more slowly.
     if (std::binary_search(knownFirstWords.begin(), knownFirstWords.end(), word)) return true;
-    return !std::is_sorted(knownFirstWords.begin(), knownFirstWords.end()) && contains(knownFirstWords, word);
+    return !std::is_sorted(knownFirstWords.begin(), knownFirstWords.end()) && containsWord(knownFirstWords, word);
 }
 
 }  // namespace

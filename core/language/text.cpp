@@ -51,8 +51,6 @@ std::size_t decodeWellFormed(std::string_view text, std::size_t pos, char32_t& s
     return 0;
 }
 
-bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;

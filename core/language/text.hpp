@@ -79,6 +79,9 @@ std::string_view trimHorizontal(std::string_view text);
 std::string lowercased(std::string_view text);
 
 // True when the text is plain ASCII. Inline: the language asks it of nearly every word it reads.
+// A byte below 0x80: a character of its own in UTF-8.
+inline bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 inline bool isAscii(std::string_view text) {
     // Eight bytes at a time: ASCII bytes have the high bit clear.
     const char* data = text.data();

@@ -9,8 +9,6 @@ namespace fremo {
 
 namespace {
 
-bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Byte classes for the runs of plain ASCII characters: outside quotes anything but white space, quotes and the
@@ -35,7 +33,7 @@ constexpr PlainBytes plainBytes;
 std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const bool (&plain)[256]) {
     std::size_t end = pos + 1;
     while (end < n && plain[static_cast<unsigned char>(data[end])]) ++end;
-    if (end < n && !isAsciiByte(data[end]) && end - 1 > pos) --end;
+    if (end < n && !text::isAsciiByte(data[end]) && end - 1 > pos) --end;
     return end;
 }
 
@@ -147,10 +145,10 @@ bool tokenizeCharacters(std::string_view line, WordViews& words) {
     // True when the byte at `i` is ASCII and so is the byte after it, so that it is a character of its own. (A
     // carriage return and a line feed form one character, but one that reads like the two: white space outside
     // quotes, text inside them.)
-    auto single = [&](std::size_t i) { return isAsciiByte(data[i]) && (i + 1 == n || isAsciiByte(data[i + 1])); };
+    auto single = [&](std::size_t i) { return text::isAsciiByte(data[i]) && (i + 1 == n || text::isAsciiByte(data[i + 1])); };
     // True when the byte at `i` is a character of its own, however long the character after it is.
     auto alone = [&](std::size_t i) {
-        return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
+        return single(i) || (text::isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
     };
     std::size_t pos = 0;
     while (pos < n) {
@@ -236,9 +234,9 @@ LineLexemes lineLexemes(std::string_view line) {
     const std::size_t n = line.size();
     const char* const data = line.data();
     // The same test as the tokenizer's: an ASCII byte is a character of its own unless a combining mark follows.
-    auto single = [&](std::size_t i) { return isAsciiByte(data[i]) && (i + 1 == n || isAsciiByte(data[i + 1])); };
+    auto single = [&](std::size_t i) { return text::isAsciiByte(data[i]) && (i + 1 == n || text::isAsciiByte(data[i + 1])); };
     auto alone = [&](std::size_t i) {
-        return single(i) || (isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
+        return single(i) || (text::isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
     };
     bool inWord = false;
     bool inQuotes = false;
