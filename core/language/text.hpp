@@ -78,10 +78,10 @@ std::string_view trimHorizontal(std::string_view text);
 // Full lower-casing of every code point, without context (U+0130 becomes "i" and U+0307).
 std::string lowercased(std::string_view text);
 
-// True when the text is plain ASCII. Inline: the language asks it of nearly every word it reads.
 // A byte below 0x80: a character of its own in UTF-8.
 inline bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// True when the text is plain ASCII. Inline: the language asks it of nearly every word it reads.
 inline bool isAscii(std::string_view text) {
     // Eight bytes at a time: ASCII bytes have the high bit clear.
     const char* data = text.data();

@@ -28,6 +28,14 @@ struct PlainBytes {
 };
 constexpr PlainBytes plainBytes;
 
+// True when the byte at `i` is a character of its own: an ASCII byte that no combining mark follows. When the byte
+// after it is ASCII too, that is known without decoding. (A carriage return and a line feed form one character, but
+// one that reads like the two: white space outside quotes, text inside them.)
+bool standsAlone(std::string_view line, std::size_t i) {
+    if (!text::isAsciiByte(line[i])) return false;
+    return i + 1 == line.size() || text::isAsciiByte(line[i + 1]) || text::characterEnd(line, i) == i + 1;
+}
+
 // The end of the run of plain bytes that starts at `pos` (whose byte is a character of its own). The last byte of
 // the run is left out when a longer character follows it, since it may begin that character.
 std::size_t plainRunEnd(const char* data, std::size_t pos, std::size_t n, const bool (&plain)[256]) {
@@ -142,23 +150,15 @@ bool tokenizeCharacters(std::string_view line, WordViews& words) {
     bool inQuotes = false;
     const std::size_t n = line.size();
     const char* const data = line.data();
-    // True when the byte at `i` is ASCII and so is the byte after it, so that it is a character of its own. (A
-    // carriage return and a line feed form one character, but one that reads like the two: white space outside
-    // quotes, text inside them.)
-    auto single = [&](std::size_t i) { return text::isAsciiByte(data[i]) && (i + 1 == n || text::isAsciiByte(data[i + 1])); };
-    // True when the byte at `i` is a character of its own, however long the character after it is.
-    auto alone = [&](std::size_t i) {
-        return single(i) || (text::isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
-    };
     std::size_t pos = 0;
     while (pos < n) {
-        if (alone(pos)) {
+        if (standsAlone(line, pos)) {
             const char c = data[pos];
             if (inQuotes) {
                 if (c == '"') {
                     inQuotes = false;
                     ++pos;
-                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
+                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && standsAlone(line, pos + 1)) {
                     words.append(data + pos + 1, 1);  // the escaped quote
                     pos += 2;
                 } else {
@@ -233,11 +233,6 @@ LineLexemes lineLexemes(std::string_view line) {
     LineLexemes out;
     const std::size_t n = line.size();
     const char* const data = line.data();
-    // The same test as the tokenizer's: an ASCII byte is a character of its own unless a combining mark follows.
-    auto single = [&](std::size_t i) { return text::isAsciiByte(data[i]) && (i + 1 == n || text::isAsciiByte(data[i + 1])); };
-    auto alone = [&](std::size_t i) {
-        return single(i) || (text::isAsciiByte(data[i]) && text::characterEnd(line, i) == i + 1);
-    };
     bool inWord = false;
     bool inQuotes = false;
     std::size_t quoteStart = 0;
@@ -253,14 +248,14 @@ LineLexemes lineLexemes(std::string_view line) {
     };
     std::size_t pos = 0;
     while (pos < n) {
-        if (alone(pos)) {
+        if (standsAlone(line, pos)) {
             const char c = data[pos];
             if (inQuotes) {
                 if (c == '"') {
                     inQuotes = false;
                     out.quoted.push_back({quoteStart, pos + 1});
                     ++pos;
-                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && alone(pos + 1)) {
+                } else if (c == '\\' && pos + 1 < n && data[pos + 1] == '"' && standsAlone(line, pos + 1)) {
                     pos += 2;
                 } else {
                     ++pos;
