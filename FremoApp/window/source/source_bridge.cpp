@@ -119,10 +119,10 @@ int SourceBridge::documentPosition(int scriptOffset) const {
 }
 
 bool SourceBridge::documentChanged(const QString& raw) {
-    if (raw == document_) return false;
     const qsizetype oldLength = document_.size();
     const qsizetype newLength = raw.size();
     const auto [prefix, suffix] = commonEnds(document_, raw);
+    if (prefix == oldLength && oldLength == newLength) return false;  // the same text
     const QStringView oldMiddle = QStringView(document_).mid(prefix, oldLength - suffix - prefix);
     const QStringView newMiddle = QStringView(raw).mid(prefix, newLength - suffix - prefix);
 
