@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSaveFile>

@@ -128,7 +128,6 @@ public:
     // brings the menus up to date before a shortcut or a click can act on them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-
 private:
     void buildMainMenu();
     void menusChanged();

@@ -57,7 +57,8 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
-    std::unordered_map<std::string, Shot, NameHash, std::equal_to<>> shots_;  // by composed name: the first shot of each name
+    // By composed name: the first shot of each name.
+    std::unordered_map<std::string, Shot, NameHash, std::equal_to<>> shots_;
     mutable std::size_t shotsRead_ = 0;
     bool sharedChanged_ = false;
     std::vector<std::string> changedShots_;

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,7 +35,8 @@ void work(std::chrono::nanoseconds slice) {
 // A process that works in slices, one every `period`, for `during` (without end when none), then waits for good.
 class Worker {
 public:
-    Worker(std::chrono::microseconds slice, std::chrono::milliseconds period, std::optional<std::chrono::seconds> during) {
+    Worker(std::chrono::microseconds slice, std::chrono::milliseconds period,
+           std::optional<std::chrono::seconds> during) {
         pid_ = ::fork();
         if (pid_ != 0) return;
         const auto end = std::chrono::steady_clock::now() + during.value_or(std::chrono::hours(1));
@@ -68,7 +71,8 @@ TEST(MainThreadIdle, AThreadThatKeepsWorkingIsNeverIdle) {
     for (const auto& [slice, period] : {std::pair{1000us, 5ms}, std::pair{20000us, 20ms}}) {
         Worker worker(slice, period, std::nullopt);
         ASSERT_GT(worker.pid(), 0);
-        EXPECT_FALSE(waitUntilIdle(worker.pid(), 2s).has_value()) << slice.count() << " us every " << period.count() << " ms";
+        EXPECT_FALSE(waitUntilIdle(worker.pid(), 2s).has_value())
+            << slice.count() << " us every " << period.count() << " ms";
     }
 }
 
