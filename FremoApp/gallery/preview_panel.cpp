@@ -16,13 +16,14 @@
 
 #include <cmath>
 
+#include "FremoApp/gallery/appearance_ignored_bar.hpp"
 #include "FremoApp/gallery/gallery_nav.hpp"
-#include "FremoApp/gallery/gallery_view.hpp"
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/look/card_shape.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
