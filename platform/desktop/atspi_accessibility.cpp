@@ -7,24 +7,21 @@
 // costs a round trip to the application; here the values of all the children of an element are asked for at
 // once (pipelined) when its children are listed, and kept for the rest of that operation. Each operation
 // starts from `application(pid)`, which begins a fresh snapshot, so nothing stale is ever answered.
-#include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
+#include "platform/desktop/atspi_bus.hpp"
 #include "platform/desktop/live.hpp"
+#include "platform/desktop/menu_bar_extras.hpp"
+#include "platform/desktop/window_frames.hpp"
 #include "platform/desktop/window_ties.hpp"
 #include "platform/desktop/x11_session.hpp"
 #include "platform/system/processes.hpp"
@@ -34,25 +31,15 @@ namespace fremo::plat::x11 {
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+using atspi::Batch;
+using atspi::NodeKey;
+using atspi::readReferences;
 
-constexpr int kCallTimeoutMs = 2000;
 // No element's children are read past this many: a spreadsheet's sheet alone reports two thousand million cells.
 constexpr std::int32_t kMaxChildren = 10000;
 // At most this many children of an element that manages its descendants are listed as its visible ones.
 constexpr std::int32_t kMaxManagedChildren = 1000;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-
-void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-struct NodeKey {
-    std::string bus;
-    std::string path;
-    bool operator<(const NodeKey& other) const {
-        return bus != other.bus ? bus < other.bus : path < other.path;
-    }
-    bool operator==(const NodeKey& other) const { return bus == other.bus && path == other.path; }
-};
 
 // A value asked for: not yet asked, or asked with its answer (none when the call failed).
 template <typename T>
@@ -78,147 +65,6 @@ struct NodeData {
         return std::find(interfaces.value->begin(), interfaces.value->end(), name) != interfaces.value->end();
     }
 };
-
-// Takes the answers to a batch's calls off the connection on its own thread (a filter), by serial number.
-struct ReplyCollector {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::map<guint32, GDBusMessage**> pending;
-    int outstanding = 0;
-
-    static ReplyCollector& shared() {
-        static ReplyCollector* collector = new ReplyCollector;  // filters may run until the process ends
-        return *collector;
-    }
-
-    // Installs the filter on a connection once (call with the mutex held).
-    void watch(GDBusConnection* bus) {
-        // Marked on the connection itself: a later connection may be allocated where an old one was.
-        if (g_object_get_data(G_OBJECT(bus), "fremo-reply-filter")) return;
-        g_dbus_connection_add_filter(bus, filter, this, nullptr);
-        g_object_set_data(G_OBJECT(bus), "fremo-reply-filter", GINT_TO_POINTER(1));
-    }
-
-    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
-        if (!incoming) return message;
-        GDBusMessageType type = g_dbus_message_get_message_type(message);
-        if (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR) return message;
-        auto* self = static_cast<ReplyCollector*>(data);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        auto found = self->pending.find(g_dbus_message_get_reply_serial(message));
-        if (found == self->pending.end()) return message;
-        *found->second = message;  // kept: the filter owns the message it does not pass on
-        self->pending.erase(found);
-        if (--self->outstanding == 0) self->arrived.notify_all();
-        return nullptr;
-    }
-};
-
-// Calls made together: all are sent, then all answers awaited.
-class Batch {
-public:
-    using Reply = std::function<void(GVariant* result)>;  // result null on error
-
-    explicit Batch(GDBusConnection* bus) : bus_(bus) {}
-
-    void add(const NodeKey& node, const char* interface, const char* method, GVariant* parameters, Reply reply,
-             std::function<void(const GError*)> onError = nullptr) {
-        calls_.push_back(Call{node, interface, method, parameters ? g_variant_ref_sink(parameters) : nullptr,
-                              std::move(reply), std::move(onError)});
-    }
-    void getProperty(const NodeKey& node, const char* interface, const char* property, Reply reply,
-                     std::function<void(const GError*)> onError = nullptr) {
-        add(node, kProperties, "Get", g_variant_new("(ss)", interface, property),
-            [reply](GVariant* result) {
-                if (!result) return reply(nullptr);
-                GVariant* inner = nullptr;
-                g_variant_get(result, "(v)", &inner);
-                reply(inner);
-                if (inner) g_variant_unref(inner);
-            },
-            std::move(onError));
-    }
-
-    // Sends every call, then waits for all the answers (at most the call time-out). Answers are taken off the
-    // connection as they arrive, on its own thread, so waiting costs one wake-up rather than one per answer.
-    void run() {
-        if (calls_.empty()) return;
-        ReplyCollector& collector = ReplyCollector::shared();
-        std::vector<GDBusMessage*> replies(calls_.size(), nullptr);
-        std::unique_lock<std::mutex> lock(collector.mutex);
-        collector.watch(bus_);
-        for (std::size_t i = 0; i < calls_.size(); ++i) {
-            Call& call = calls_[i];
-            GDBusMessage* message =
-                g_dbus_message_new_method_call(call.node.bus.c_str(), call.node.path.c_str(), call.interface, call.method);
-            if (call.parameters) g_dbus_message_set_body(message, call.parameters);
-            g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
-            guint32 serial = 0;
-            GError* error = nullptr;
-            if (g_dbus_connection_send_message(bus_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error)) {
-                collector.pending[serial] = &replies[i];
-                ++collector.outstanding;
-            }
-            if (error) g_error_free(error);
-            g_object_unref(message);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
-        collector.arrived.wait_until(lock, deadline, [&] { return collector.outstanding == 0; });
-        collector.pending.clear();  // answers still missing have timed out
-        collector.outstanding = 0;
-        lock.unlock();
-        for (std::size_t i = 0; i < calls_.size(); ++i) {
-            Call& call = calls_[i];
-            GDBusMessage* reply = replies[i];
-            if (reply && g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-                GVariant* body = g_dbus_message_get_body(reply);
-                if (body) {
-                    call.reply(body);
-                } else {
-                    GVariant* empty = g_variant_ref_sink(g_variant_new("()"));
-                    call.reply(empty);
-                    g_variant_unref(empty);
-                }
-            } else {
-                if (reply && call.onError) {
-                    GError* error = nullptr;
-                    g_dbus_message_to_gerror(reply, &error);
-                    call.onError(error);
-                    if (error) g_error_free(error);
-                }
-                call.reply(nullptr);
-            }
-            if (reply) g_object_unref(reply);
-            if (call.parameters) g_variant_unref(call.parameters);
-        }
-        calls_.clear();
-    }
-
-private:
-    struct Call {
-        NodeKey node;
-        const char* interface;
-        const char* method;
-        GVariant* parameters;
-        Reply reply;
-        std::function<void(const GError*)> onError;
-    };
-    GDBusConnection* bus_;
-    std::vector<Call> calls_;
-};
-
-std::vector<NodeKey> readReferences(GVariant* result) {
-    std::vector<NodeKey> keys;
-    GVariantIter* iter = nullptr;
-    g_variant_get(result, "(a(so))", &iter);
-    const gchar* bus = nullptr;
-    const gchar* path = nullptr;
-    while (g_variant_iter_next(iter, "(&s&o)", &bus, &path)) {
-        if (std::string(path) != "/org/a11y/atspi/null") keys.push_back({bus, path});
-    }
-    g_variant_iter_free(iter);
-    return keys;
-}
 
 // `window`: a top-level client that accessibility does not show, known by its X window alone.
 enum class Kind { application, systemWide, node, extras, trayItem, hit, window };
@@ -292,7 +138,7 @@ public:
             if (name == "AXChildren") return trayItems(ref->pid);
             return std::nullopt;
         case Kind::trayItem:
-            return trayAttribute(*ref, name);
+            return trayAttribute(ref->window, name);
         case Kind::hit:
             return std::nullopt;
         case Kind::window:
@@ -414,37 +260,7 @@ private:
         auto now = std::chrono::steady_clock::now();
         if (lastAttempt_ && now - *lastAttempt_ < std::chrono::seconds(1)) return nullptr;
         lastAttempt_ = now;
-        std::string address;
-        if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) {
-            address = given;
-        } else {
-            GError* error = nullptr;
-            GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-            if (!session) {
-                if (error) g_error_free(error);
-                return nullptr;
-            }
-            GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                          "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-            if (reply) {
-                const gchar* text = nullptr;
-                g_variant_get(reply, "(&s)", &text);
-                address = text ? text : "";
-                g_variant_unref(reply);
-            }
-            if (error) g_error_free(error);
-            g_object_unref(session);
-        }
-        if (address.empty()) return nullptr;
-        GError* error = nullptr;
-        bus_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        if (error) g_error_free(error);
-        if (bus_) g_dbus_connection_set_exit_on_close(bus_, FALSE);
+        bus_ = atspi::openBus();
         return bus_;
     }
 
@@ -778,6 +594,19 @@ private:
             });
     }
 
+    // The process's tray icons in the menu bar strip.
+    static std::optional<AXValue> trayItems(std::int32_t pid) {
+        auto icons = trayIcons(pid);
+        if (!icons) return std::nullopt;
+        std::vector<AXElement> items;
+        for (Window window : *icons) {
+            auto ref = makeRef(Kind::trayItem, pid);
+            ref->window = window;
+            items.push_back(ref);
+        }
+        return AXValue(items);
+    }
+
     std::optional<AXValue> focusedApplication() {
         Session& s = Session::shared();
         Lock guard(s.lock());
@@ -1003,215 +832,6 @@ private:
             return AXValue(name == "AXShowing" ? shown(snapshot, data) : managesDescendants(data));
         }
         return std::nullopt;
-    }
-
-    // A top-level window's frame (title bar included) and full-screen state, from the window manager.
-    static std::optional<AXValue> windowAttribute(Window client, const std::string& name) {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        if (name == "AXPosition" || name == "AXSize") {
-            auto t = s.topLevelForClient(client);
-            if (!t) return std::nullopt;
-            if (name == "AXPosition") return AXValue(s.toPoints(t->frameX(), t->frameY()));
-            return AXValue(Size{s.toPoints(t->frameWidth()), s.toPoints(t->frameHeight())});
-        }
-        if (name == "AXFullScreen") {
-            auto states = s.cardinals(client, "_NET_WM_STATE", XA_ATOM);
-            if (!states) return AXValue(false);
-            Atom full = s.atom("_NET_WM_STATE_FULLSCREEN");
-            return AXValue(std::find(states->begin(), states->end(), static_cast<long>(full)) != states->end());
-        }
-        return std::nullopt;
-    }
-
-    // ---- Windows ----
-
-    static bool waitForFrame(Session& s, Window client, const std::optional<Point>& origin,
-                             const std::optional<Size>& size) {
-        std::optional<TopLevel> last;
-        int stableFor = 0;
-        for (int i = 0; i < 100; ++i) {  // up to ~1 s
-            auto t = s.topLevelForClient(client);
-            if (!t) return false;
-            bool same = last && last->frameX() == t->frameX() && last->frameY() == t->frameY() &&
-                        last->frameWidth() == t->frameWidth() && last->frameHeight() == t->frameHeight();
-            stableFor = same ? stableFor + 10 : 0;
-            bool there = (!origin || (std::abs(t->frameX() - s.toPixelX(origin->x)) <= 1 &&
-                                      std::abs(t->frameY() - s.toPixelY(origin->y)) <= 1)) &&
-                         (!size || (std::abs(t->frameWidth() - s.toPixels(size->width)) <= 1 &&
-                                    std::abs(t->frameHeight() - s.toPixels(size->height)) <= 1));
-            if (there && stableFor >= 30) return true;
-            if (!there && stableFor >= 200) return false;  // settled elsewhere (a minimum size, a screen edge)
-            last = t;
-            sleepMilliseconds(10);
-        }
-        return false;
-    }
-
-    // Waits (at most 1.5 s) until the window's frame has kept still for 150 ms: a program that has just shown its
-    // window may still be giving it its own first size, which would undo a size asked for meanwhile.
-    static void waitUntilSettled(Session& s, Window client) {
-        std::optional<TopLevel> last;
-        int stableFor = 0;
-        for (int i = 0; i < 150 && stableFor < 150; ++i) {
-            auto t = s.topLevelForClient(client);
-            if (!t) return;
-            bool same = last && last->frameX() == t->frameX() && last->frameY() == t->frameY() &&
-                        last->frameWidth() == t->frameWidth() && last->frameHeight() == t->frameHeight();
-            stableFor = same ? stableFor + 10 : 0;
-            last = t;
-            sleepMilliseconds(10);
-        }
-    }
-
-    static bool moveWindow(Session& s, Window client, Point origin) {
-        waitUntilSettled(s, client);
-        // A manager may place a window a pixel off (openbox does for X toolkit programs, which had a border of
-        // their own before it took them): it is asked once more with the difference taken off.
-        int shiftX = 0, shiftY = 0;
-        bool shifted = false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto t = s.topLevelForClient(client);
-            if (!t) return false;
-            const int x = s.toPixelX(origin.x) + t->extentLeft + shiftX, y = s.toPixelY(origin.y) + t->extentTop + shiftY;
-            s.requestClientGeometry(client, std::pair{x, y}, std::nullopt);
-            s.synced();
-            if (!waitForFrame(s, client, origin, std::nullopt)) continue;
-            auto placed = s.topLevelForClient(client);
-            if (!placed || shifted) return true;
-            const int dx = placed->frameX() - s.toPixelX(origin.x), dy = placed->frameY() - s.toPixelY(origin.y);
-            if (dx == 0 && dy == 0) return true;
-            shiftX -= dx;
-            shiftY -= dy;
-            shifted = true;
-        }
-        return true;
-    }
-
-    // Whether the window's frame has the size (within a pixel).
-    static bool hasSize(Session& s, const TopLevel& t, Size size) {
-        return std::abs(t.frameWidth() - s.toPixels(size.width)) <= 1 &&
-               std::abs(t.frameHeight() - s.toPixels(size.height)) <= 1;
-    }
-
-    // Asks for the size, then holds it: a program that sizes its window itself soon after showing it (GTK 4 does)
-    // can change it back; the size is asked for again when that happens within the half second after it took.
-    static bool sizeWindow(Session& s, Window client, Size size) {
-        waitUntilSettled(s, client);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            auto reached = requestSize(s, client, size);
-            if (!reached) return false;
-            if (!*reached) return true;  // kept elsewhere (a minimum size, the screen): nothing to hold
-            bool held = true;
-            for (int i = 0; i < 50 && held; ++i) {
-                sleepMilliseconds(10);
-                auto t = s.topLevelForClient(client);
-                if (!t) return false;
-                held = hasSize(s, *t, size);
-            }
-            if (held) return true;
-        }
-        return true;
-    }
-
-    // One request for the size, with a retry when the frame settles elsewhere: whether the frame took the size;
-    // none when the window is gone.
-    static std::optional<bool> requestSize(Session& s, Window client, Size size) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            auto t = s.topLevelForClient(client);
-            if (!t) return std::nullopt;
-            int width = std::max(1, s.toPixels(size.width) - t->extentLeft - t->extentRight);
-            int height = std::max(1, s.toPixels(size.height) - t->extentTop - t->extentBottom);
-            s.requestClientGeometry(client, std::nullopt, std::pair{width, height});
-            s.synced();
-            if (waitForFrame(s, client, std::nullopt, size)) return true;
-        }
-        return false;
-    }
-
-    static bool setFullScreen(Session& s, Window client, bool on) {
-        if (!s.windowManagerRunning()) return false;
-        long action = on ? 1 : 0;
-        s.sendRootMessage(client, "_NET_WM_STATE", action, static_cast<long>(s.atom("_NET_WM_STATE_FULLSCREEN")), 0, 2, 0);
-        if (!on) {
-            // Some managers keep the maximized state under full screen: leave it too.
-            s.sendRootMessage(client, "_NET_WM_STATE", 0, static_cast<long>(s.atom("_NET_WM_STATE_MAXIMIZED_VERT")),
-                              static_cast<long>(s.atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 2, 0);
-        }
-        return s.synced();
-    }
-
-    // ---- Menu bar extras: the tray icons docked in the desktop's menu bar strip ----
-
-    static std::optional<Window> menuBarStrip() {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        return s.clientWithProperty("_FREMO_MENU_BAR");
-    }
-
-    static std::optional<AXValue> trayItems(std::int32_t pid) {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        auto strip = menuBarStrip();
-        Display* dpy = s.display();
-        if (!strip || !dpy) return std::nullopt;
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy, *strip, &rootReturn, &parent, &children, &count)) return std::nullopt;
-        std::vector<std::pair<int, Window>> icons;
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-            if (s.pidOf(children[i]) != pid) continue;
-            icons.emplace_back(attributes.x, children[i]);
-        }
-        if (children) XFree(children);
-        std::sort(icons.begin(), icons.end());
-        std::vector<AXElement> items;
-        for (const auto& [x, window] : icons) {
-            auto ref = makeRef(Kind::trayItem, pid);
-            ref->window = window;
-            items.push_back(ref);
-        }
-        return AXValue(items);
-    }
-
-    static std::optional<AXValue> trayAttribute(const Ref& ref, const std::string& name) {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        Display* dpy = s.display();
-        if (!dpy) return std::nullopt;
-        XWindowAttributes attributes{};
-        s.clearErrors();
-        if (!XGetWindowAttributes(dpy, ref.window, &attributes)) return std::nullopt;
-        Window child = 0;
-        int rx = 0, ry = 0;
-        XTranslateCoordinates(dpy, ref.window, s.root(), 0, 0, &rx, &ry, &child);
-        if (!s.synced()) return std::nullopt;
-        if (name == "AXPosition") return AXValue(s.toPoints(rx, ry));
-        if (name == "AXSize") return AXValue(Size{s.toPoints(attributes.width), s.toPoints(attributes.height)});
-        return std::nullopt;
-    }
-
-    static bool pressTrayItem(Window icon) {
-        Session& s = Session::shared();
-        Lock guard(s.lock());
-        Display* dpy = s.display();
-        if (!dpy) return false;
-        XWindowAttributes attributes{};
-        s.clearErrors();
-        if (!XGetWindowAttributes(dpy, icon, &attributes)) return false;
-        Window child = 0;
-        int rx = 0, ry = 0;
-        XTranslateCoordinates(dpy, icon, s.root(), attributes.width / 2, attributes.height / 2, &rx, &ry, &child);
-        if (!s.synced()) return false;
-        XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-        XSync(dpy, False);
-        sleepMilliseconds(30);
-        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-        return s.synced();
     }
 
     std::recursive_mutex lock_;

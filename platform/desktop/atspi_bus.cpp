@@ -1,0 +1,164 @@
+#include "platform/desktop/atspi_bus.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace fremo::plat::x11::atspi {
+
+namespace {
+
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// Takes the answers to a batch's calls off the connection on its own thread (a filter), by serial number.
+struct ReplyCollector {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::map<guint32, GDBusMessage**> pending;
+    int outstanding = 0;
+
+    static ReplyCollector& shared() {
+        static ReplyCollector* collector = new ReplyCollector;  // filters may run until the process ends
+        return *collector;
+    }
+
+    // Installs the filter on a connection once (call with the mutex held).
+    void watch(GDBusConnection* bus) {
+        // Marked on the connection itself: a later connection may be allocated where an old one was.
+        if (g_object_get_data(G_OBJECT(bus), "fremo-reply-filter")) return;
+        g_dbus_connection_add_filter(bus, filter, this, nullptr);
+        g_object_set_data(G_OBJECT(bus), "fremo-reply-filter", GINT_TO_POINTER(1));
+    }
+
+    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        if (!incoming) return message;
+        GDBusMessageType type = g_dbus_message_get_message_type(message);
+        if (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR) return message;
+        auto* self = static_cast<ReplyCollector*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        auto found = self->pending.find(g_dbus_message_get_reply_serial(message));
+        if (found == self->pending.end()) return message;
+        *found->second = message;  // kept: the filter owns the message it does not pass on
+        self->pending.erase(found);
+        if (--self->outstanding == 0) self->arrived.notify_all();
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+GDBusConnection* openBus() {
+    std::string address;
+    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) {
+        address = given;
+    } else {
+        GError* error = nullptr;
+        GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!session) {
+            if (error) g_error_free(error);
+            return nullptr;
+        }
+        GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                      "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+        if (reply) {
+            const gchar* text = nullptr;
+            g_variant_get(reply, "(&s)", &text);
+            address = text ? text : "";
+            g_variant_unref(reply);
+        }
+        if (error) g_error_free(error);
+        g_object_unref(session);
+    }
+    if (address.empty()) return nullptr;
+    const auto asClient = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), asClient, nullptr, nullptr, &error);
+    if (error) g_error_free(error);
+    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return bus;
+}
+
+void Batch::getProperty(const NodeKey& node, const char* interface, const char* property, Reply reply,
+                        std::function<void(const GError*)> onError) {
+    add(node, kProperties, "Get", g_variant_new("(ss)", interface, property),
+        [reply](GVariant* result) {
+            if (!result) return reply(nullptr);
+            GVariant* inner = nullptr;
+            g_variant_get(result, "(v)", &inner);
+            reply(inner);
+            if (inner) g_variant_unref(inner);
+        },
+        std::move(onError));
+}
+
+void Batch::run() {
+    if (calls_.empty()) return;
+    ReplyCollector& collector = ReplyCollector::shared();
+    std::vector<GDBusMessage*> replies(calls_.size(), nullptr);
+    std::unique_lock<std::mutex> lock(collector.mutex);
+    collector.watch(bus_);
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        Call& call = calls_[i];
+        GDBusMessage* message =
+            g_dbus_message_new_method_call(call.node.bus.c_str(), call.node.path.c_str(), call.interface, call.method);
+        if (call.parameters) g_dbus_message_set_body(message, call.parameters);
+        g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
+        guint32 serial = 0;
+        GError* error = nullptr;
+        if (g_dbus_connection_send_message(bus_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error)) {
+            collector.pending[serial] = &replies[i];
+            ++collector.outstanding;
+        }
+        if (error) g_error_free(error);
+        g_object_unref(message);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+    collector.arrived.wait_until(lock, deadline, [&] { return collector.outstanding == 0; });
+    collector.pending.clear();  // answers still missing have timed out
+    collector.outstanding = 0;
+    lock.unlock();
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        Call& call = calls_[i];
+        GDBusMessage* reply = replies[i];
+        if (reply && g_dbus_message_get_message_type(reply) == G_DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+            GVariant* body = g_dbus_message_get_body(reply);
+            if (body) {
+                call.reply(body);
+            } else {
+                GVariant* empty = g_variant_ref_sink(g_variant_new("()"));
+                call.reply(empty);
+                g_variant_unref(empty);
+            }
+        } else {
+            if (reply && call.onError) {
+                GError* error = nullptr;
+                g_dbus_message_to_gerror(reply, &error);
+                call.onError(error);
+                if (error) g_error_free(error);
+            }
+            call.reply(nullptr);
+        }
+        if (reply) g_object_unref(reply);
+        if (call.parameters) g_variant_unref(call.parameters);
+    }
+    calls_.clear();
+}
+
+std::vector<NodeKey> readReferences(GVariant* result) {
+    std::vector<NodeKey> keys;
+    GVariantIter* iter = nullptr;
+    g_variant_get(result, "(a(so))", &iter);
+    const gchar* bus = nullptr;
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(iter, "(&s&o)", &bus, &path)) {
+        if (std::string(path) != "/org/a11y/atspi/null") keys.push_back({bus, path});
+    }
+    g_variant_iter_free(iter);
+    return keys;
+}
+
+}  // namespace fremo::plat::x11::atspi
