@@ -6,13 +6,11 @@
 
 #include "FremoApp/model/services/live_services.hpp"
 #include "adapters/live_system_appearance.hpp"
+#include "platform/desktop/desktop.hpp"
 #include "platform/system/files.hpp"
 
-#if FREMO_MODEL_HAS_X11
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
-
-#include "platform/desktop/desktop.hpp"
-#endif
 
 namespace fremo::app {
 
@@ -21,7 +19,6 @@ namespace {
 // Whether the display takes synthetic input (the X test extension). A display's extensions stay as they are
 // for its life, so one look per process is enough; the permissions are checked several times while starting.
 bool hasTestExtension() {
-#if FREMO_MODEL_HAS_X11
     static const bool present = [] {
         Display* display = XOpenDisplay(nullptr);
         if (!display) return false;
@@ -31,9 +28,6 @@ bool hasTestExtension() {
         return found;
     }();
     return present;
-#else
-    return false;
-#endif
 }
 
 }  // namespace
@@ -56,18 +50,11 @@ bool LivePermissionProbe::accessibilityTrusted(bool prompt) {
                                  QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
                                  QStringLiteral("variant:boolean:true")});
     }
-#if FREMO_MODEL_HAS_X11
     const auto& desktop = plat::DesktopServices::live();
     return desktop.accessibility && desktop.accessibility->isTrusted() && hasTestExtension();
-#else
-    return false;
-#endif
 }
 
 bool LivePermissionProbe::screenCaptureAllowed() {
-#if !FREMO_MODEL_HAS_X11
-    return false;
-#else
     const auto& desktop = plat::DesktopServices::live();
     if (!desktop.capture) return false;
     try {
@@ -86,7 +73,6 @@ bool LivePermissionProbe::screenCaptureAllowed() {
     } catch (const std::exception&) {
         return false;
     }
-#endif
 }
 
 bool LivePermissionProbe::requestScreenCapture() { return screenCaptureAllowed(); }

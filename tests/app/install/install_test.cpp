@@ -60,10 +60,8 @@ TEST_F(InstallTree, InstallsTheBundleWithItsInformationAndResources) {
     EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/Resources/Fremo.svg")).isFile());
     // The helper that gives each launch a session bus of its own sits beside the program.
     EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/MacOS/fremo-launch-bus")).isExecutable());
-    if (FREMO_HAS_PROGRAM) {
-        EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/MacOS/Fremo")).isExecutable());
-        EXPECT_TRUE(QFileInfo(at("bin/Fremo")).isExecutable());
-    }
+    EXPECT_TRUE(QFileInfo(at("lib/fremo/Fremo.app/Contents/MacOS/Fremo")).isExecutable());
+    EXPECT_TRUE(QFileInfo(at("bin/Fremo")).isExecutable());
 }
 
 TEST_F(InstallTree, DesktopEntryOpensScriptsOfItsOwnType) {
@@ -106,9 +104,7 @@ TEST(BuildBundle, TheBuildTreeHoldsTheSameBundle) {
     EXPECT_TRUE(QFileInfo(contents + "/Resources/SKILL.md").isFile());
     EXPECT_TRUE(QFileInfo(contents + "/MacOS/fremo-osascript").isExecutable());
     EXPECT_TRUE(QFileInfo(contents + "/MacOS/fremo-launch-bus").isExecutable());
-    if (FREMO_HAS_PROGRAM) {
-        EXPECT_TRUE(QFileInfo(contents + "/MacOS/Fremo").isExecutable());
-    }
+    EXPECT_TRUE(QFileInfo(contents + "/MacOS/Fremo").isExecutable());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 namespace {
 
 TEST(WaylandSession, FremoWithoutXWaylandSaysWhatItNeeds) {
-    if (!FREMO_HAS_PROGRAM) GTEST_SKIP() << "the program is not built";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
