@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/editing/setting_values.hpp"
 #include "core/language/model.hpp"
 #include "core/language/section.hpp"
 
@@ -24,14 +25,8 @@ struct SetupSetting {
         std::string path;  // as written
         bool operator==(const SaveTo&) const = default;
     };
-    struct Appearance {
-        std::vector<fremo::Appearance> appearances;
-        bool operator==(const Appearance&) const = default;
-    };
-    struct Desktop {
-        fremo::Desktop desktop = fremo::Desktop::asIs;
-        bool operator==(const Desktop&) const = default;
-    };
+    using Appearance = setting::Appearance;
+    using Desktop = setting::Desktop;
     struct SwitchMacAppearance {
         bool operator==(const SwitchMacAppearance&) const = default;
     };
@@ -56,22 +51,10 @@ struct SetupSetting {
         fremo::OutputFormat format = fremo::OutputFormat::png;
         bool operator==(const OutputFormat&) const = default;
     };
-    struct Background {
-        std::optional<std::string> path;  // as written; none for "background none"
-        bool operator==(const Background&) const = default;
-    };
-    struct Place {
-        Placement placement;
-        bool operator==(const Place&) const = default;
-    };
-    struct Shadow {
-        bool enabled = true;
-        bool operator==(const Shadow&) const = default;
-    };
-    struct Restart {
-        bool enabled = true;
-        bool operator==(const Restart&) const = default;
-    };
+    using Background = setting::Background;
+    using Place = setting::Place;
+    using Shadow = setting::Shadow;
+    using Restart = setting::Restart;
 
     // The fourteen kinds, in the setup editor's order (the order of `Case`).
     enum class Kind {

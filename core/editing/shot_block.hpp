@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/editing/setting_values.hpp"
 #include "core/language/model.hpp"
 #include "core/language/section.hpp"
 
@@ -71,30 +72,12 @@ struct EditableStep {
     struct CaptureFullScreen {
         bool operator==(const CaptureFullScreen&) const = default;
     };
-    struct Appearance {
-        std::vector<fremo::Appearance> appearances;
-        bool operator==(const Appearance&) const = default;
-    };
-    struct Desktop {
-        fremo::Desktop desktop = fremo::Desktop::asIs;
-        bool operator==(const Desktop&) const = default;
-    };
-    struct Background {
-        std::optional<std::string> path;  // none: no background
-        bool operator==(const Background&) const = default;
-    };
-    struct Place {
-        Placement placement;
-        bool operator==(const Place&) const = default;
-    };
-    struct Shadow {
-        bool enabled = true;
-        bool operator==(const Shadow&) const = default;
-    };
-    struct Restart {
-        bool enabled = true;
-        bool operator==(const Restart&) const = default;
-    };
+    using Appearance = setting::Appearance;
+    using Desktop = setting::Desktop;
+    using Background = setting::Background;
+    using Place = setting::Place;
+    using Shadow = setting::Shadow;
+    using Restart = setting::Restart;
 
     // The nineteen cases in order; the last six are the shot settings.
     using Case = std::variant<Wait, WaitFor, Click, ClickAt, DoubleClick, DoubleClickAt, Press, Type,
