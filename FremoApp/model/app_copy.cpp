@@ -124,7 +124,6 @@ QString format(const QString& key, const std::vector<Argument>& arguments, bool 
 }
 
 void useKeysAsTexts(bool on) { keysAsTexts.store(on); }
-bool usesKeysAsTexts() { return keysAsTexts.load(); }
 
 QStringList tableKeys() { return table().texts.keys(); }
 

@@ -41,7 +41,6 @@ QString format(const QString& key, const std::vector<Argument>& arguments, bool 
 // Tests: every key's text becomes the key itself, followed by its placeholders (" %1 %2") when it is a
 // formatter's, so formatted texts still show their arguments ("browser.xOfY 2 5").
 void useKeysAsTexts(bool on);
-bool usesKeysAsTexts();
 
 // The keys of the table and the texts of the built-in English one, for the checks of the table.
 QStringList tableKeys();

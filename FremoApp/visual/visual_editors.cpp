@@ -14,8 +14,4 @@ QWidget* makeShotEditor(AppModel& model, const QString& shotName, QWidget* paren
     return new ShotEditorView(model, shotName, std::move(hooks), parent);
 }
 
-void setShotEditorName(QWidget* shotEditor, const QString& shotName) {
-    if (auto* editor = qobject_cast<ShotEditorView*>(shotEditor)) editor->setName(shotName);
-}
-
 }  // namespace fremo::app::visual

@@ -47,7 +47,5 @@ struct VisualHooks {
 
 QWidget* makeSetupEditor(AppModel& model, QWidget* parent, VisualHooks hooks = {});
 QWidget* makeShotEditor(AppModel& model, const QString& shotName, QWidget* parent, VisualHooks hooks = {});
-// Points a shot editor made by `makeShotEditor` at another shot (after a rename or a new selection).
-void setShotEditorName(QWidget* shotEditor, const QString& shotName);
 
 }  // namespace fremo::app::visual

@@ -72,7 +72,6 @@ bool TextLines::wellFormed() const {
 
 bool isBlank(std::string_view line) { return text::trimHorizontal(line).empty(); }
 
-bool isComment(std::string_view line) { return text::beginsWithCharacter(text::trimHorizontal(line), '#'); }
 
 std::optional<std::size_t> noteHash(std::string_view line) {
     std::size_t offset = 0;

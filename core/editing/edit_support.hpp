@@ -51,8 +51,6 @@ private:
 
 // True when the line is empty after trimming spaces and tabs (and the other space separators).
 bool isBlank(std::string_view line);
-// True when the trimmed line begins with "#".
-bool isComment(std::string_view line);
 
 // The byte offset of the "#" that starts the line's note ("#" outside double quotes, as the tokenizer reads the
 // line), or none when the line has no note.
