@@ -4,12 +4,11 @@
 #include <QPointer>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/privacy_settings.hpp"
 
 namespace fremo::app {
 
 namespace {
-const QUrl automationSettings(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"));
-
 // Runs `then` on the main thread with the model, unless the model is gone by then.
 void backOnMain(QPointer<AppModel> model, std::function<void(AppModel&)> then) {
     QMetaObject::invokeMethod(
@@ -69,7 +68,7 @@ void AppModel::requestAutomation() {
                 return;
             }
             if (answer != PermissionProbe::Automation::undetermined) self.setAutomationGranted(false);
-            self.services_.workspace->open(automationSettings);
+            self.services_.workspace->open(privacySettingsPane(QStringLiteral("Automation")));
         });
     });
 }

@@ -17,6 +17,7 @@
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/privacy_settings.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 
 namespace fremo::app {
@@ -83,10 +84,6 @@ QWidget* makeCard(const PermissionCard& card) {
 }
 
 }  // namespace
-
-QUrl PermissionsOnboardingView::settingsPane(const QString& pane) {
-    return QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") + pane);
-}
 
 PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::function<void()> start, QWidget* parent)
     : QWidget(parent), model_(model), start_(std::move(start)) {
@@ -196,7 +193,7 @@ void PermissionsOnboardingView::rebuild() {
              permissions->accessibilityTrusted(true);
              model.refreshPermissions();
          },
-         [workspace] { workspace->open(settingsPane(QStringLiteral("Accessibility"))); }, QLatin1Char('2')},
+         [workspace] { workspace->open(privacySettingsPane(QStringLiteral("Accessibility"))); }, QLatin1Char('2')},
         {QStringLiteral("screenRecordingCard"), QStringLiteral("record.circle"),
          AppCopy::text("shell.permissions.screenRecording.title"),
          AppCopy::text("shell.permissions.screenRecording.detail"), model.screenRecordingGranted(),
@@ -204,7 +201,7 @@ void PermissionsOnboardingView::rebuild() {
              permissions->requestScreenCapture();
              model.refreshPermissions();
          },
-         [workspace] { workspace->open(settingsPane(QStringLiteral("ScreenCapture"))); }, QLatin1Char('3')},
+         [workspace] { workspace->open(privacySettingsPane(QStringLiteral("ScreenCapture"))); }, QLatin1Char('3')},
     };
     for (const auto& card : cards) cards_->addWidget(makeCard(card));
     startButton_->setEnabled(model_.permissionsGranted());

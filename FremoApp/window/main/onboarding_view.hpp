@@ -18,9 +18,6 @@ class PermissionsOnboardingView final : public QWidget {
 public:
     PermissionsOnboardingView(AppModel& model, std::function<void()> start, QWidget* parent = nullptr);
 
-    // The privacy-settings address of a pane ("Accessibility", "ScreenCapture", "Automation").
-    static QUrl settingsPane(const QString& pane);
-
 private:
     void rebuild();
 
