@@ -84,7 +84,7 @@ bool Session::open() {
         // Every top-level keeps its own pixmap from now on, so a covered window can still be captured.
         XCompositeRedirectSubwindows(dpy, root_, CompositeRedirectAutomatic);
         XSync(dpy, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        redirected_ = std::chrono::steady_clock::now();
     }
     Monitor primary = primaryMonitor();
     primaryX_ = primary.x;
@@ -105,6 +105,13 @@ Display* Session::display() {
 }
 
 bool Session::lost() const { return connectionLost.load(); }
+
+void Session::awaitOwnPixmaps() {
+    // The windows' pixmaps are given 30 ms after the redirect before they are read; a connection that never
+    // looks at pixels (a permission check, the window list) does not wait.
+    const auto ready = redirected_ + std::chrono::milliseconds(30);
+    if (std::chrono::steady_clock::now() < ready) std::this_thread::sleep_until(ready);
+}
 
 Atom Session::atom(const char* name) {
     Display* dpy = display();
