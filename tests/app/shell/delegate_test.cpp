@@ -44,6 +44,31 @@ TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
     EXPECT_EQ(updatersMade, 1);
 }
 
+// The window comes up with the script already in it, so that its first frame shows the script; what that frame
+// does not show (the menu bar item, the emergency-break key, the updater) is made once the frame is on screen.
+TEST_F(StartUp, TheFirstFrameShowsTheScriptAndTheRestOfTheLaunchFollowsIt) {
+    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+    const QString last = write("last.fremo");
+    rememberOpenFile(last);
+    make();
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(last));
+    EXPECT_FALSE(delegate->launchFinished());
+    EXPECT_FALSE(statusItem);
+    EXPECT_FALSE(emergencyBreak);
+    EXPECT_EQ(updatersMade, 0);
+    ASSERT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
+    EXPECT_TRUE(delegate->window()->windowHandle()->isExposed());
+    ASSERT_TRUE(statusItem);
+    EXPECT_TRUE(statusItem->visible);
+    EXPECT_TRUE(emergencyBreak);
+    EXPECT_EQ(updatersMade, 1);
+}
+
 TEST_F(StartUp, SeparateLaunchOpensNothingAndStartsNoUpdater) {
     bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
     bundle.updateFeed = QStringLiteral("https://updates.example/feed");
@@ -627,6 +652,7 @@ TEST_F(Menus, SettingsWaitForLaunchAndAreOneWindow) {
     delegate->showSettings();
     EXPECT_FALSE(delegate->settingsWindow());
     delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
     delegate->showSettings();
     SettingsWindow* first = delegate->settingsWindow();
     ASSERT_TRUE(first);
