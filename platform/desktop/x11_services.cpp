@@ -317,6 +317,8 @@ public:
         Session& s = Session::shared();
         Lock guard(s.lock());
         if (!s.display()) throw CaptureServiceError("the display is not available");
+        // Whatever is captured now, the windows keep their pixmaps from the first capture on.
+        s.keepOwnPixmaps();
         if (const auto* single = std::get_if<ContentFilter::DesktopIndependentWindow>(&filter.value)) {
             return resized(captureWindow(s, static_cast<Window>(single->window.windowID)), configuration.width,
                            configuration.height);

@@ -64,7 +64,10 @@ public:
     void clearErrors();
     bool synced();  // true when no error happened since clearErrors()
     bool lost() const;
-    // Waits, when needed, until the top-levels' own pixmaps (made when the session opened) can be read.
+    // Asks the server, the first time, to keep a pixmap of its own for every top-level (for captures); does not
+    // wait for it.
+    void keepOwnPixmaps();
+    // The same, then waits, when needed, until the pixmaps can be read.
     void awaitOwnPixmaps();
 
     // Pixel/point conversion around the primary monitor's origin.
@@ -127,7 +130,8 @@ private:
     bool xres_ = false;
     std::int64_t lastOpenAttempt_ = 0;
     int primaryX_ = 0, primaryY_ = 0;
-    std::chrono::steady_clock::time_point redirected_{};
+    bool composite_ = false;
+    std::optional<std::chrono::steady_clock::time_point> redirected_;
 };
 
 // The bundle identifier of the application bundle a process runs from (the enclosing X.app of its executable);
