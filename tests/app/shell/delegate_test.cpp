@@ -24,13 +24,20 @@ using namespace fremo;
 using namespace fremo::shell;
 using namespace fremo::shell::testing;
 
-using StartUp = ShellFixture;
+class StartUp : public ShellFixture {
+protected:
+    // An installed Fremo with an update feed, and the script its last session had open; returns the script's path.
+    QString installedWithLastFile() {
+        bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+        bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+        const QString last = write("last.fremo");
+        rememberOpenFile(last);
+        return last;
+    }
+};
 
 TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
-    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
-    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
-    const QString last = write("last.fremo");
-    rememberOpenFile(last);
+    const QString last = installedWithLastFile();
     launch();
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(last));
     ASSERT_TRUE(delegate->window());
@@ -47,10 +54,7 @@ TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
 // The window comes up with the script already in it, so that its first frame shows the script; what that frame
 // does not show (the menu bar item, the emergency-break key, the updater) is made once the frame is on screen.
 TEST_F(StartUp, TheFirstFrameShowsTheScriptAndTheRestOfTheLaunchFollowsIt) {
-    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
-    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
-    const QString last = write("last.fremo");
-    rememberOpenFile(last);
+    const QString last = installedWithLastFile();
     make();
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
