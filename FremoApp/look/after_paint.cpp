@@ -30,25 +30,25 @@ public:
 
     void add(QObject* context, std::function<void()> run) { waiting_.emplace_back(context, std::move(run)); }
 
+    // The window paints its widgets into its backing store and sends them to the display while it handles its
+    // first expose, right after this look at it; the work waiting for the frame runs on the next turn of the loop.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_ || event->type() != QEvent::Expose || !window_->isExposed())
-            return QObject::eventFilter(watched, event);
-        // The window paints its widgets into its backing store and sends them to the display while it handles its
-        // first expose; once that is done, the frame is shown.
-        static_cast<QObject*>(window_)->event(event);
-        shown();
-        return true;
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { shown(); });
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
     void shown() {
         window_->removeEventFilter(this);
-        for (auto& [context, run] : waiting_)
-            if (context) QTimer::singleShot(0, context, std::move(run));
-        waiting_.clear();
+        auto waiting = std::exchange(waiting_, {});
         // Work asked for from now on does not wait for this watch.
         setParent(nullptr);
         deleteLater();
+        for (auto& [context, run] : waiting)
+            if (context) run();
     }
 
     QWindow* window_;
