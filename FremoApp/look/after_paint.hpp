@@ -5,7 +5,10 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
+
+class QWidget;
 
 namespace fremo::look {
 
@@ -30,5 +33,13 @@ private:
     Turn turn_;
     bool pending_ = false;
 };
+
+// Runs `run` once the window of `widget` has put its first frame on screen: after the window has handled its first
+// expose (its widgets painted and sent to the display), on the next turn of the loop; when the window is already on
+// screen, on the next turn as well. Work that the first frame does not show waits for it this way, so that the frame
+// comes as early as it can. A window that is not exposed within `limit` (hidden, minimised, or on a platform that
+// never says) runs the work then. Nothing runs once `context` is gone.
+void afterFirstFrame(QWidget& widget, QObject* context, std::function<void()> run,
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
 
 }  // namespace fremo::look

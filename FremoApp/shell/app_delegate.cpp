@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 #include "FremoApp/look/after_paint.hpp"
@@ -78,14 +79,32 @@ void AppDelegate::applicationWillFinishLaunching() {
     // Quitting passes through here first, so that a run in progress can end properly.
     qApp->installEventFilter(this);
     observeSession();
+    // Becoming active while launching is answered once the launch has finished (the window's first frame first).
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+        if (state == Qt::ApplicationActive && launched_) applicationDidBecomeActive();
     });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     assertMainThread();
-    showMainWindow();
+    // The window is made first and put on screen once the script is in it, so that its first frame shows the
+    // script; what that frame does not show (the menu bar item, the emergency-break key, the updater) follows it.
+    makeMainWindow();
+    // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
+    model_->cleanUpAfterEarlierRuns();
+    const LaunchOptions& options = model_->launchOptions();
+    std::optional<QString> error;
+    if (options.file) {
+        error = model_->open(QUrl::fromLocalFile(QString::fromStdString(*options.file)));
+    } else if (!options.separate) {
+        model_->reopenLastFile();
+    }
+    bringToFront(window_);
+    look::afterFirstFrame(*window_, this, [this] { finishLaunching(); });
+    if (error) presentError(*error);
+}
+
+void AppDelegate::finishLaunching() {
     menuBar()->show();
     QPointer<AppDelegate> self(this);
     // The key stops a run (and ends a pick session); outside them it does nothing.
@@ -93,20 +112,13 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (self) self->model_->emergencyStop();
     };
     if (services_.makeEmergencyBreak) emergencyBreak_ = services_.makeEmergencyBreak(trigger);
-    // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
-    model_->cleanUpAfterEarlierRuns();
-    const LaunchOptions& options = model_->launchOptions();
-    if (options.file) {
-        if (auto error = model_->open(QUrl::fromLocalFile(QString::fromStdString(*options.file)))) presentError(*error);
-    } else if (!options.separate) {
-        model_->reopenLastFile();
-    }
-    if (!options.separate) updater().start();
+    if (!model_->launchOptions().separate) updater().start();
     observeIsRunning();
     observeFileURL();
     watchForQuestionMark();
     launched_ = true;
     validateMenuItems();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationDidBecomeActive() {
@@ -159,10 +171,12 @@ void AppDelegate::presentError(const QString& message) {
 
 void AppDelegate::showMainWindow() {
     assertMainThread();
-    if (window_) {
-        bringToFront(window_);
-        return;
-    }
+    makeMainWindow();
+    bringToFront(window_);
+}
+
+void AppDelegate::makeMainWindow() {
+    if (window_) return;
     auto* window = new MainWindow;
     window::ShellCommands commands;
     commands.newDocument = [this] { newDocument(); };
@@ -191,7 +205,6 @@ void AppDelegate::showMainWindow() {
         window->onFrameChanged = [this] { storeWindowFrame(); };
     }
     window_ = window;
-    bringToFront(window);
 }
 
 void AppDelegate::storeWindowFrame() {

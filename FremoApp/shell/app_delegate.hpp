@@ -65,7 +65,10 @@ public:
 
     // Life cycle.
     void applicationWillFinishLaunching();
+    // Puts the main window on screen with the script in it; the rest of the launch follows its first frame.
     void applicationDidFinishLaunching();
+    // True once the launch has finished: the menu bar item, the emergency break and the updater are up.
+    bool launchFinished() const { return launched_; }
     void applicationDidBecomeActive();
     // Files handed over by the desktop or by a second launch, in order; each failure is one alert. During a run
     // they wait for its end: the run keeps its script.
@@ -129,6 +132,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeMainWindow();
+    void finishLaunching();
     void buildMainMenu();
     void menusChanged();
     bool mayBeShortcut(const QKeyEvent& key) const;

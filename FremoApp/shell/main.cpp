@@ -41,14 +41,15 @@ public:
         if (event->type() == QEvent::Expose && window && window->isExposed()) {
             window->removeEventFilter(this);
             // The window paints its widgets into the backing store and puts them on screen while it handles
-            // its first expose; once that is done, the frame is shown.
-            static_cast<QObject*>(window)->event(event);
-            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            std::fprintf(stderr, "fremo-first-frame %lld\n", static_cast<long long>(now.count()));
-            std::fflush(stderr);
-            deleteLater();
-            return true;
+            // its first expose, right after this; the frame is shown on the next turn of the loop, before the
+            // work that waits for it.
+            QTimer::singleShot(0, this, [this] {
+                const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                std::fprintf(stderr, "fremo-first-frame %lld\n", static_cast<long long>(now.count()));
+                std::fflush(stderr);
+                deleteLater();
+            });
         }
         return false;
     }

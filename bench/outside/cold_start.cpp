@@ -1,11 +1,13 @@
-// Starting Fremo with a script, beside desktop programs started in the same minutes: from the start of the
-// program to its window drawn (the first drawing into it, seen through X damage), and to its main thread idle.
-// Fremo reopens the 10 KB script of the last session in its source editor; kcalc, gtk3-widget-factory and Qt
-// Designer start as they do for a new user. Each start has a home of its own; the programs start in turns.
+// Starting Fremo with a script, beside desktop programs started in the same minutes, as the user sees it: from the
+// start of the program to its window showing its content (24 or more distinct colours), to the window settled (its
+// last change larger than 400 pixels) and to its main thread idle; and whether the first frame on screen already had
+// its content. Fremo reopens the 10 KB script of the last session in its source editor; kcalc, gtk3-widget-factory
+// and Qt Designer start as they do for a new user. Each start has a home of its own; the programs start in turns,
+// and each round prints Fremo's time to content divided by each program's.
 //
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_cold_start [rounds]
-// It exits 1 when a program showed no window.
+// It exits 1 when a program showed no window or no content.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 
 // Some programs never go idle while they are shown (gtk3-widget-factory animates a spinner): they have no idle
 // figure, and the rounds do not wait minutes for them.
-constexpr IdleWatch watch{20s, false};
+constexpr IdleWatch watch{20s, false, 5s};
 
 }  // namespace
 
@@ -35,23 +37,23 @@ int main(int argc, char** argv) {
         {"gtk3-widget-factory", "/usr/bin/gtk3-widget-factory"},
         {"Qt Designer", "/usr/lib/qt6/bin/designer"},
     };
-    std::printf("\nCold start to a drawn window (load %.1f)\n", loadAverage());
+    std::printf("\nCold start to content (load %.1f)\n", loadAverage());
     Starts fremo;
     std::vector<Starts> others(peers.size());
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         journeys::JourneyUser user;
         prepare(smallScript(), user);
         if (!startFremo(user, watch, fremo)) return 1;
         for (std::size_t i = 0; i < peers.size(); ++i)
             if (!startProgram(peers[i].first, peers[i].second, {}, watch, others[i])) return 1;
+        std::vector<std::pair<std::string, const Sample*>> theirs;
+        for (std::size_t i = 0; i < peers.size(); ++i) theirs.emplace_back(peers[i].first, &others[i].content);
+        reportRound(round, "content", fremo.content, theirs);
     }
-    double fastest = 1e9;
-    for (const Starts& starts : others) fastest = std::min(fastest, starts.drawn.median());
-    report("Fremo with a 10 KB script: start -> window drawn", fremo.drawn, fastest);
-    for (std::size_t i = 0; i < peers.size(); ++i) report(peers[i].first + ": start -> window drawn", others[i].drawn);
-    reportIdle("Fremo with a 10 KB script: start -> main thread idle", fremo, watch);
+    reportStarts("Fremo with a 10 KB script", fremo, watch);
+    for (std::size_t i = 0; i < peers.size(); ++i) reportStarts(peers[i].first, others[i], watch);
     for (std::size_t i = 0; i < peers.size(); ++i)
-        reportIdle(peers[i].first + ": start -> main thread idle", others[i], watch);
+        reportRatio("start -> content", fremo.content, peers[i].first, others[i].content);
     std::printf("  load %.1f\n", loadAverage());
     return 0;
 }

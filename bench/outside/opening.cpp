@@ -1,16 +1,18 @@
 // Opening a large script, measured from outside beside a native text editor opening the same file in the same
-// minutes: from the start of the program with the file to its window drawn, and to its main thread idle (the
-// script shown, checked, its shots listed and their statuses counted). Fremo opens the script remembered from the
-// last session, with every shot's pictures and fingerprints as after a run; gnome-text-editor opens the same file
-// given on its command line, in a new instance of its own. Each program starts with a home of its own, in turns.
+// minutes: from the start of the program with the file to its window showing content (24 or more distinct colours),
+// to the window settled (its last change larger than 400 pixels: the script shown, checked, its shots listed and
+// their statuses counted), and to its main thread idle. Fremo opens the script remembered from the last session, in
+// its source editor and in its visual editor, with every shot's pictures and fingerprints as after a run;
+// gnome-text-editor opens the same file given on its command line, in a new instance of its own. Each program
+// starts with a home of its own, in turns; each round prints Fremo's settled time divided by the editor's.
 //
-// gnome-text-editor draws the file soon, then goes on checking the spelling of the whole text for tens of seconds.
-// A start of it that is not idle within the watch is counted as idle after the watch's length, which is less than
-// the truth: Fremo's idle compared with that still tells which settled first when Fremo settled sooner.
+// gnome-text-editor draws the file soon, then goes on checking the spelling of the whole text for tens of seconds:
+// its watch ends once its window has not changed for 10 s, and it is counted as not idle.
 //
 // Run by hand on the test desktop (never a timed test):
-//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_opening [rounds]
-// It exits 1 when a program showed no window, or Fremo's main thread was not idle within the watch.
+//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_opening [rounds] [which]
+// where `which` is one of source, visual and short (all three when none is named).
+// It exits 1 when a program showed no window or no content, or Fremo's main thread was not idle within the watch.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,31 +30,28 @@ using namespace std::chrono_literals;
 
 constexpr auto watched = 120s;
 constexpr IdleWatch fremoWatch{watched, true};
-constexpr IdleWatch editorWatch{watched, false};
+constexpr IdleWatch editorWatch{watched, false, 10s};
 
-bool compare(const ProjectShape& shape, int rounds, std::optional<double> fremoTarget) {
+bool compare(const ProjectShape& shape, const std::string& mode, int rounds) {
     // The same text, kept where both programs can read it.
     journeys::JourneyUser keeper;
     const Project project = prepare(shape, keeper);
-    std::printf("\nOpening a script of %zu bytes and %zu shots (load %.1f)\n", project.text.size(), project.shots.size(),
-                loadAverage());
+    std::printf("\nOpening a script of %zu bytes and %zu shots in the %s editor (load %.1f)\n", project.text.size(),
+                project.shots.size(), mode.c_str(), loadAverage());
     std::fflush(stdout);
     Starts fremo, editor;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         journeys::JourneyUser user;
-        prepare(shape, user);
+        prepare(shape, user, mode);
         if (!startFremo(user, fremoWatch, fremo)) return false;
         if (!startProgram("gnome-text-editor", "/usr/bin/gnome-text-editor", {"--standalone", keeper.script()},
                           editorWatch, editor))
             return false;
+        reportRound(round, "settled", fremo.settled, {{"gnome-text-editor", &editor.settled}});
     }
-    const double editorIdle = editor.idleAtLeast(editorWatch).median();
-    report("Fremo: start -> window drawn", fremo.drawn);
-    report("gnome-text-editor: start -> window drawn", editor.drawn);
-    reportIdle("Fremo: start -> main thread idle", fremo, fremoWatch, std::min(editorIdle, fremoTarget.value_or(1e9)));
-    reportIdle("gnome-text-editor: start -> main thread idle", editor, editorWatch);
-    std::printf("  Fremo / gnome-text-editor, idle: %s%.2f (load %.1f)\n", editor.notIdle > 0 ? "at most " : "",
-                fremo.idle.median() / editorIdle, loadAverage());
+    reportStarts("Fremo", fremo, fremoWatch);
+    reportStarts("gnome-text-editor", editor, editorWatch);
+    reportRatio("start -> settled", fremo.settled, "gnome-text-editor", editor.settled);
     return true;
 }
 
@@ -61,8 +60,10 @@ bool compare(const ProjectShape& shape, int rounds, std::optional<double> fremoT
 int main(int argc, char** argv) {
     if (skippedHere("fremo_bench_opening")) return 0;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    bool failed = !compare(largeScript(), rounds, std::nullopt);
-    // The script of short shots opens within 1.5 s.
-    failed |= !compare(shortShotsScript(), rounds, 1500.0);
+    const std::string only = argc > 2 ? argv[2] : "";
+    bool failed = false;
+    if (only.empty() || only == "source") failed |= !compare(largeScript(), "source", rounds);
+    if (only.empty() || only == "visual") failed |= !compare(largeScript(), "visual", rounds);
+    if (only.empty() || only == "short") failed |= !compare(shortShotsScript(), "source", rounds);
     return failed ? 1 : 0;
 }

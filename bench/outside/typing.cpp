@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         failed |= !measure(largeScript(), 40, 10, typing);
         report("1 MB, ~10,000 shots: key -> file on disk", typing.toDisk, 16.0, 50.0);
         report("1 MB, ~10,000 shots: key -> on screen", typing.toScreen, 16.0, 50.0);
-        report("1 MB, ~10,000 shots: key -> problems row", typing.toProblems, 100.0);
+        report("1 MB, ~10,000 shots: key -> problems row", typing.toProblems, 50.0);
     }
     if (only.empty() || only == "short") {
         Typing typing;

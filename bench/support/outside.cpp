@@ -22,6 +22,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -140,34 +141,41 @@ std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid) {
     return std::chrono::nanoseconds(ran);
 }
 
+IdleWatcher::IdleWatcher(pid_t pid, std::chrono::milliseconds quiet, std::chrono::milliseconds busy)
+    : pid_(pid), quiet_(quiet), busy_(busy) {
+    const auto first = mainThreadTime(pid);
+    gone_ = !first;
+    readings_.push_back({Clock::now(), first.value_or(std::chrono::nanoseconds(0))});
+    lastWork_ = readings_.front().at;
+}
+
+std::optional<Clock::time_point> IdleWatcher::read() {
+    // A reading that finds the thread ran for 2 ms or more since the last one counts as work. The running time is
+    // counted over the sliding stretch of `quiet`, not since the last work: a thread that did light work in short
+    // slices (none of them counted as work) and then stopped does become idle, `quiet` after the slices stopped.
+    constexpr auto working = std::chrono::milliseconds(2);
+    if (gone_) return std::nullopt;
+    const auto now = Clock::now();
+    const auto ran = mainThreadTime(pid_);
+    if (!ran) {
+        gone_ = true;
+        return std::nullopt;
+    }
+    if (*ran - readings_.back().ran >= working) lastWork_ = now;
+    readings_.push_back({now, *ran});
+    while (readings_.size() > 2 && readings_[1].at <= now - quiet_) readings_.pop_front();
+    const Reading& from = readings_.front();
+    if (now - lastWork_ >= quiet_ && from.at <= now - quiet_ && *ran - from.ran < busy_) return from.at;
+    return std::nullopt;
+}
+
 std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,
                                                std::chrono::milliseconds quiet, std::chrono::milliseconds busy) {
-    // A stretch of sampling in which the thread ran for 2 ms or more counts as work. The thread is idle once `quiet`
-    // has passed since the last work and it ran less than `busy` within the last `quiet`. The running time is
-    // counted over that sliding stretch, not since the last work: a thread that did light work in short slices
-    // (none of them counted as work) and then stopped does become idle, `quiet` after the slices stopped.
-    constexpr auto step = 5ms;
-    constexpr auto working = 2ms;
     const auto end = Clock::now() + limit;
-    const auto first = mainThreadTime(pid);
-    if (!first) return std::nullopt;
-    struct Reading {
-        Clock::time_point at;
-        std::chrono::nanoseconds ran;
-    };
-    // The readings of the last `quiet`, and the one just before it, which the stretch is counted from.
-    std::deque<Reading> readings{{Clock::now(), *first}};
-    Clock::time_point lastWork = readings.front().at;
-    while (Clock::now() < end) {
-        std::this_thread::sleep_for(step);
-        const auto now = Clock::now();
-        const auto ran = mainThreadTime(pid);
-        if (!ran) return std::nullopt;
-        if (*ran - readings.back().ran >= working) lastWork = now;
-        readings.push_back({now, *ran});
-        while (readings.size() > 2 && readings[1].at <= now - quiet) readings.pop_front();
-        const Reading& from = readings.front();
-        if (now - lastWork >= quiet && from.at <= now - quiet && *ran - from.ran < busy) return from.at;
+    IdleWatcher watcher(pid, quiet, busy);
+    while (!watcher.gone() && Clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+        if (auto idle = watcher.read()) return idle;
     }
     return std::nullopt;
 }
@@ -179,6 +187,17 @@ int Pixels::differences(const Pixels& other) const {
     int count = 0;
     for (std::size_t i = 0; i < data.size(); ++i) count += (data[i] & 0xFFFFFF) != (other.data[i] & 0xFFFFFF);
     return count;
+}
+
+int Pixels::colours(int atMost) const {
+    std::vector<std::uint32_t> seen;
+    for (const std::uint32_t pixel : data) {
+        const std::uint32_t colour = pixel & 0xFFFFFF;
+        if (std::find(seen.begin(), seen.end(), colour) != seen.end()) continue;
+        seen.push_back(colour);
+        if (static_cast<int>(seen.size()) >= atMost) break;
+    }
+    return static_cast<int>(seen.size());
 }
 
 namespace {
@@ -315,9 +334,17 @@ std::optional<Clock::time_point> Screen::firstDrawn(pid_t pid, std::chrono::mill
     }
 }
 
-Pixels Screen::grab(const Box& box) {
+Pixels Screen::grab(const Box& wanted) {
+    const int screenWidth = DisplayWidth(state_->display, DefaultScreen(state_->display));
+    const int screenHeight = DisplayHeight(state_->display, DefaultScreen(state_->display));
+    Box box = wanted;
+    box.x = std::clamp(wanted.x, 0, screenWidth);
+    box.y = std::clamp(wanted.y, 0, screenHeight);
+    box.width = std::max(0, std::min(wanted.x + wanted.width, screenWidth) - box.x);
+    box.height = std::max(0, std::min(wanted.y + wanted.height, screenHeight) - box.y);
     Pixels pixels;
     pixels.box = box;
+    if (box.width == 0 || box.height == 0) return pixels;
     XImage* image = XGetImage(state_->display, state_->root, box.x, box.y, static_cast<unsigned>(box.width),
                               static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
     if (!image) return pixels;
@@ -436,6 +463,61 @@ Sample Starts::idleAtLeast(const IdleWatch& watch) const {
     return atLeast;
 }
 
+namespace {
+
+// What a start showed, seen after each drawing into the program's largest window.
+class StartWatch {
+public:
+    StartWatch(Screen& screen, pid_t pid, Clock::time_point drawn) : screen_(screen), pid_(pid), lastDrawn_(drawn) {}
+
+    // Handles the drawing that arrived and looks at the window when it was drawn into.
+    void handle() {
+        screen_.handleEvents([this](unsigned long window, Clock::time_point at) {
+            if (window_ && window != *window_) return;
+            drawn_ = true;
+            lastDrawn_ = std::max(lastDrawn_, at);
+        });
+        if (std::exchange(drawn_, false)) look();
+    }
+
+    std::optional<Clock::time_point> content, settled;
+    bool blankFirstFrame = false;
+
+private:
+    // Content is 24 or more distinct colours; a change of the window is one of more than 400 pixels (the caret's
+    // blink, a spinner or a tooltip's shadow change fewer). Each is timed by the last drawing seen before the look.
+    static constexpr int contentColours = 24;
+    static constexpr int changedPixels = 400;
+
+    void look() {
+        const auto windows = screen_.windowsOf(pid_);
+        if (windows.empty()) {
+            drawn_ = true;  // not listed yet: looked at again with the next drawing, or the next turn
+            return;
+        }
+        window_ = windows.front();
+        const auto box = screen_.frame(*window_);
+        if (!box) return;
+        Pixels now = screen_.grab(*box);
+        if (now.data.empty()) return;
+        if (!content) {
+            if (now.colours(contentColours) >= contentColours) content = lastDrawn_;
+            else if (!last_) blankFirstFrame = true;
+        }
+        if (!last_ || now.differences(*last_) > changedPixels) settled = lastDrawn_;
+        last_ = std::move(now);
+    }
+
+    Screen& screen_;
+    pid_t pid_;
+    std::optional<unsigned long> window_;
+    std::optional<Pixels> last_;
+    Clock::time_point lastDrawn_;
+    bool drawn_ = true;
+};
+
+}  // namespace
+
 bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
                   const IdleWatch& watch, Starts& starts) {
     const auto drawn = screen.firstDrawn(pid, 120s);
@@ -443,15 +525,43 @@ bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::tim
         std::printf("  %s: no window drawn within 120 s\n", name.c_str());
         return false;
     }
-    const auto idle = waitUntilIdle(pid, watch.limit);
-    if (!idle && watch.required) {
-        std::printf("  %s: drawn, but the main thread was not idle within %lld s\n", name.c_str(),
+    StartWatch seen(screen, pid, *drawn);
+    IdleWatcher thread(pid);
+    std::optional<Clock::time_point> idle;
+    const auto end = *drawn + watch.limit;
+    auto lastReading = Clock::now();
+    while (Clock::now() < end && !thread.gone()) {
+        pollfd wait{screen.descriptor(), POLLIN, 0};
+        ::poll(&wait, 1, 5);
+        seen.handle();
+        const auto now = Clock::now();
+        // The thread is read every 5 ms or more, as the idle watcher counts its work.
+        if (now - lastReading >= 5ms) {
+            lastReading = now;
+            if (auto quiet = thread.read(); quiet && seen.content) {
+                idle = quiet;
+                break;
+            }
+        }
+        if (!watch.required && watch.calm && seen.settled && now - *seen.settled >= *watch.calm) break;
+    }
+    // What was drawn as the thread went idle.
+    seen.handle();
+    if (!seen.content) {
+        std::printf("  %s: its window showed no content within %lld s\n", name.c_str(),
                     static_cast<long long>(watch.limit.count()));
         return false;
     }
-    starts.drawn.add(milliseconds(*drawn - started));
-    if (idle) starts.idle.add(milliseconds(std::max(*idle, *drawn) - started));
+    if (!idle && watch.required) {
+        std::printf("  %s: shown, but the main thread was not idle within %lld s\n", name.c_str(),
+                    static_cast<long long>(watch.limit.count()));
+        return false;
+    }
+    starts.content.add(milliseconds(*seen.content - started));
+    starts.settled.add(milliseconds(*seen.settled - started));
+    if (idle) starts.idle.add(milliseconds(std::max(*idle, *seen.settled) - started));
     else ++starts.notIdle;
+    if (seen.blankFirstFrame) ++starts.blankFirstFrames;
     return true;
 }
 
@@ -479,12 +589,37 @@ bool startProgram(const std::string& name, const std::string& executable, const 
     return false;
 }
 
-void reportIdle(const std::string& name, const Starts& starts, const IdleWatch& watch,
-                std::optional<double> medianTarget) {
-    if (!starts.idle.empty()) report(name, starts.idle, medianTarget);
+void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch) {
+    report(name + ": start -> content", starts.content);
+    report(name + ": start -> settled", starts.settled);
+    if (!starts.idle.empty()) report(name + ": start -> main thread idle", starts.idle);
+    const std::size_t count = starts.content.values.size();
     if (starts.notIdle > 0)
-        std::printf("  %-58s not idle within %lld s in %zu of %zu starts\n", name.c_str(),
-                    static_cast<long long>(watch.limit.count()), starts.notIdle, starts.drawn.values.size());
+        std::printf("  %-58s not idle within %lld s%s in %zu of %zu starts\n", (name + ":").c_str(),
+                    static_cast<long long>(watch.limit.count()), watch.calm ? " (or before its window was calm)" : "",
+                    starts.notIdle, count);
+    std::printf("  %-58s %zu of %zu\n", (name + ": first frame without content").c_str(), starts.blankFirstFrames,
+                count);
+    std::fflush(stdout);
+}
+
+void reportRound(int round, const std::string& measure, const Sample& fremo,
+                 const std::vector<std::pair<std::string, const Sample*>>& peers) {
+    if (fremo.empty()) return;
+    const double ours = fremo.values.back();
+    std::printf("  round %d, %s: Fremo %.0f ms", round, measure.c_str(), ours);
+    for (const auto& [name, theirs] : peers) {
+        if (theirs->empty()) continue;
+        std::printf(", %s %.0f ms (%.2f)", name.c_str(), theirs->values.back(), ours / theirs->values.back());
+    }
+    std::printf("   load %.1f\n", loadAverage());
+    std::fflush(stdout);
+}
+
+void reportRatio(const std::string& measure, const Sample& fremo, const std::string& peer, const Sample& theirs) {
+    const double ratio = fremo.median() / theirs.median();
+    std::printf("  Fremo / %s, %s (medians): %.2f   %s\n", peer.c_str(), measure.c_str(), ratio,
+                ratio <= 1.0 ? "Fremo as fast or faster: met" : "Fremo slower: MISSED");
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,8 +73,32 @@ private:
 // The time the main thread of a process has run, from the kernel's scheduler statistics; none once it is gone.
 std::optional<std::chrono::nanoseconds> mainThreadTime(pid_t pid);
 
-// Waits until the main thread of the process is idle: it ran less than `busy` within `quiet`. Returns when that
-// quiet stretch began (when the thread last finished its work), or none when it never came before `limit` passed.
+// Tells from readings taken every few milliseconds whether the main thread of a process is idle: it ran less than
+// `busy` within `quiet`, and did no work (a reading 2 ms or more after the last one) for `quiet`.
+class IdleWatcher {
+public:
+    explicit IdleWatcher(pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                         std::chrono::milliseconds busy = std::chrono::milliseconds(10));
+    // Takes a reading: when the thread is idle, when that quiet stretch began (when it last finished its work).
+    std::optional<Clock::time_point> read();
+    // Whether the process is gone (it can never become idle then).
+    bool gone() const { return gone_; }
+
+private:
+    struct Reading {
+        Clock::time_point at;
+        std::chrono::nanoseconds ran;
+    };
+    pid_t pid_;
+    std::chrono::milliseconds quiet_, busy_;
+    // The readings of the last `quiet`, and the one just before it, which the stretch is counted from.
+    std::deque<Reading> readings_;
+    Clock::time_point lastWork_;
+    bool gone_ = false;
+};
+
+// Waits until the main thread of the process is idle (see IdleWatcher). Returns when that quiet stretch began, or
+// none when it never came before `limit` passed.
 std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseconds limit,
                                                std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                                                std::chrono::milliseconds busy = std::chrono::milliseconds(10));
@@ -86,8 +111,10 @@ struct Box {
 struct Pixels {
     Box box;
     std::vector<std::uint32_t> data;
-    // How many pixels differ from another copy of the same part.
+    // How many pixels differ from another copy of the same part (every pixel, when the parts differ in size).
     int differences(const Pixels& other) const;
+    // How many distinct colours the pixels have, counted up to `atMost`.
+    int colours(int atMost) const;
 };
 
 // One connection to the X server of the test desktop. It sees windows as they are made, remembers when each was
@@ -110,6 +137,7 @@ public:
     // waits up to `limit` for it.
     std::optional<Clock::time_point> firstDrawn(pid_t pid, std::chrono::milliseconds limit);
 
+    // The pixels on screen in the box, cut to the screen.
     Pixels grab(const Box& box);
 
     // Presses and releases a key, with modifiers held ("ctrl", "shift", "alt"), as a user does.
@@ -159,25 +187,32 @@ bool waitFor(Screen& screen, FileWrites* writes, const std::function<void(unsign
 
 // How a start is watched once its window is drawn: how long its main thread is given to go idle, and whether a start
 // that did not go idle within that time fails the measurement (the figure measured cannot be taken) or is counted
-// as not idle (some programs keep working long after they are drawn, or animate while shown).
+// as not idle (some programs keep working long after they are drawn, or animate while shown). A start that need not
+// go idle may also end its watch once its window has not changed for `calm`.
 struct IdleWatch {
     std::chrono::seconds limit;
     bool required = false;
+    std::optional<std::chrono::seconds> calm = std::nullopt;
 };
 
-// The starts of one program: from each start to its window first drawn, and to its main thread idle. A start not
-// idle within the watch has no idle figure; it is counted.
+// The starts of one program, each from its start to:
+// - content: its main window first showed its content (24 or more distinct colours);
+// - settled: the last change of the window larger than 400 pixels, until the main thread went idle (or the watch
+//   ended);
+// - idle: its main thread idle; a start not idle within the watch has no idle figure, it is counted.
+// A start whose first frame on screen had no content yet (a flat fill, a bare frame) is counted too.
 struct Starts {
-    Sample drawn, idle;
-    std::size_t notIdle = 0;
+    Sample content, settled, idle;
+    std::size_t notIdle = 0, blankFirstFrames = 0;
     // The idle figures, with each start not idle within the watch counted as the watch's length: the median of
     // these is at most the true one.
     Sample idleAtLeast(const IdleWatch& watch) const;
 };
 
-// Measures the start of a process begun at `started`: waits up to 120 s for its window to be drawn, then watches its
-// main thread. False, saying why, when the window was not drawn, or when the watch requires an idle figure and the
-// main thread did not go idle within it.
+// Measures the start of a process begun at `started`: waits up to 120 s for its window to be drawn, then looks at
+// the window after each drawing into it while the main thread is watched. False, saying why, when the window was
+// not drawn or showed no content, or when the watch requires an idle figure and the main thread did not go idle
+// within it.
 bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
                   const IdleWatch& watch, Starts& starts);
 
@@ -190,9 +225,17 @@ bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& sta
 bool startProgram(const std::string& name, const std::string& executable, const std::vector<std::string>& arguments,
                   const IdleWatch& watch, Starts& starts);
 
-// Prints the figure line of the starts' idle figures, and how many starts were not idle within the watch.
-void reportIdle(const std::string& name, const Starts& starts, const IdleWatch& watch,
-                std::optional<double> medianTarget = std::nullopt);
+// Prints the figure lines of the starts: content, settled and idle (with how many starts were not idle within the
+// watch), and how many first frames had no content.
+void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch);
+
+// Prints one round's figures of Fremo and of the programs it is compared with (the last figure of each), with
+// Fremo's divided by each of theirs: "round 3, settled: Fremo 812 ms, gnome-text-editor 790 ms (1.03)".
+void reportRound(int round, const std::string& measure, const Sample& fremo,
+                 const std::vector<std::pair<std::string, const Sample*>>& peers);
+
+// Prints Fremo's median divided by a peer's.
+void reportRatio(const std::string& measure, const Sample& fremo, const std::string& peer, const Sample& theirs);
 
 // Prints a figure line: its name, median and 95th percentile in ms, and the target when there is one.
 void report(const std::string& name, const Sample& sample, std::optional<double> medianTarget = std::nullopt,

@@ -138,6 +138,9 @@ Project prepare(const ProjectShape& shape, journeys::JourneyUser& user, const st
     preferences.setAppValue("fingerprints:" + user.script(), plat::PlistValue(std::move(prints)), bundleId);
     preferences.setAppValue("editorMode", plat::PlistValue(mode), bundleId);
     preferences.setAppValue("openFile", plat::PlistValue(user.script()), bundleId);
+    // The script was opened in the last session: it heads the recent files, as it does after any opening.
+    preferences.setAppValue("recentFiles", plat::PlistValue(plat::PlistArray{plat::PlistValue(user.script())}),
+                            bundleId);
     preferences.appSynchronize(bundleId);
     return project;
 }

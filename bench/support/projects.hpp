@@ -33,7 +33,8 @@ struct Project {
 };
 
 // Writes the shape's script and (the first time) its pictures; links the pictures into the user's project, stores
-// the shots' fingerprints and the editor mode in the user's settings, and remembers the script as the open file.
+// the shots' fingerprints and the editor mode in the user's settings, and remembers the script as the open file and
+// the first of the recent files, as the last session left them.
 Project prepare(const ProjectShape& shape, journeys::JourneyUser& user, const std::string& mode = "source");
 
 // Starts Fremo as the user, from the bundle built beside the benchmarks, or from the one $FREMO_BENCH_APP names (to

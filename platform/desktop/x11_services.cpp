@@ -317,6 +317,8 @@ public:
         Session& s = Session::shared();
         Lock guard(s.lock());
         if (!s.display()) throw CaptureServiceError("the display is not available");
+        // Whatever is captured now, the windows keep their pixmaps from the first capture on.
+        s.keepOwnPixmaps();
         if (const auto* single = std::get_if<ContentFilter::DesktopIndependentWindow>(&filter.value)) {
             return resized(captureWindow(s, static_cast<Window>(single->window.windowID)), configuration.width,
                            configuration.height);
@@ -367,6 +369,7 @@ private:
         int width = attributes.width + 2 * attributes.border_width;
         int height = attributes.height + 2 * attributes.border_width;
         if (width <= 0 || height <= 0) return false;
+        s.awaitOwnPixmaps();
         Pixmap pixmap = XCompositeNameWindowPixmap(dpy, frame);
         XImage* image = nullptr;
         if (s.synced() && pixmap) image = XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(width),
@@ -395,6 +398,8 @@ private:
         bitmap.height = s.toPixels(displayPoints.height);
         bitmap.rgba.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height * 4, 0);
         for (std::size_t i = 3; i < bitmap.rgba.size(); i += 4) bitmap.rgba[i] = 255;
+        // A picture of no window is the background alone: the windows need not be listed.
+        if (including && ids.empty()) return bitmap;
         for (const TopLevel& t : s.topLevels(false)) {  // bottom to top
             bool listed = std::find(ids.begin(), ids.end(), static_cast<std::int64_t>(t.client)) != ids.end();
             if (including != listed) continue;

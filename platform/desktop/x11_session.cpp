@@ -79,13 +79,8 @@ bool Session::open() {
     int eventBase = 0, errorBase = 0;
     xres_ = XResQueryExtension(dpy, &eventBase, &errorBase);
     int major = 0, minor = 0;
-    if (XCompositeQueryExtension(dpy, &eventBase, &errorBase)) {
-        XCompositeQueryVersion(dpy, &major, &minor);
-        // Every top-level keeps its own pixmap from now on, so a covered window can still be captured.
-        XCompositeRedirectSubwindows(dpy, root_, CompositeRedirectAutomatic);
-        XSync(dpy, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
+    composite_ = XCompositeQueryExtension(dpy, &eventBase, &errorBase) && XCompositeQueryVersion(dpy, &major, &minor);
+    redirected_.reset();
     Monitor primary = primaryMonitor();
     primaryX_ = primary.x;
     primaryY_ = primary.y;
@@ -105,6 +100,24 @@ Display* Session::display() {
 }
 
 bool Session::lost() const { return connectionLost.load(); }
+
+void Session::keepOwnPixmaps() {
+    Display* dpy = display();
+    if (!dpy || !composite_ || redirected_) return;
+    // Every top-level keeps its own pixmap from now on, so a covered window can still be captured. The server
+    // makes them while the caller goes on: nothing here waits for its answer.
+    XCompositeRedirectSubwindows(dpy, root_, CompositeRedirectAutomatic);
+    XFlush(dpy);
+    redirected_ = std::chrono::steady_clock::now();
+}
+
+void Session::awaitOwnPixmaps() {
+    keepOwnPixmaps();
+    if (!redirected_) return;
+    // The windows are given 30 ms after the redirect to draw what was covered into their pixmaps.
+    const auto ready = *redirected_ + std::chrono::milliseconds(30);
+    if (std::chrono::steady_clock::now() < ready) std::this_thread::sleep_until(ready);
+}
 
 Atom Session::atom(const char* name) {
     Display* dpy = display();

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,11 @@ public:
     void clearErrors();
     bool synced();  // true when no error happened since clearErrors()
     bool lost() const;
+    // Asks the server, the first time, to keep a pixmap of its own for every top-level (for captures); does not
+    // wait for it.
+    void keepOwnPixmaps();
+    // The same, then waits, when needed, until the pixmaps can be read.
+    void awaitOwnPixmaps();
 
     // Pixel/point conversion around the primary monitor's origin.
     Point toPoints(double px, double py);
@@ -124,6 +130,8 @@ private:
     bool xres_ = false;
     std::int64_t lastOpenAttempt_ = 0;
     int primaryX_ = 0, primaryY_ = 0;
+    bool composite_ = false;
+    std::optional<std::chrono::steady_clock::time_point> redirected_;
 };
 
 // The bundle identifier of the application bundle a process runs from (the enclosing X.app of its executable);

@@ -103,10 +103,20 @@ bool FilePreferences::synchronize(const std::string& appID) {
     auto file = fileOf(appID);
     if (!file) return false;
     PlistDict dict = load(*file);
+    bool changed = false;
     for (auto& [key, value] : changes) {
-        if (value) dict[key] = std::move(*value);
-        else dict.erase(key);
+        const auto stored = dict.find(key);
+        if (value) {
+            if (stored != dict.end() && stored->second == *value) continue;
+            dict[key] = std::move(*value);
+        } else {
+            if (stored == dict.end()) continue;
+            dict.erase(stored);
+        }
+        changed = true;
     }
+    // Values set again as they are stored leave the file alone: a large file is not written anew for them.
+    if (!changed) return true;
     loaded_.erase(*file);
     if (dict.empty()) return removeFile(*file);
     std::error_code ignored;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/commands.hpp"
@@ -55,10 +56,6 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     screens_ = new QStackedWidget;
     layout->addWidget(screens_);
 
-    onboarding_ = new PermissionsOnboardingView(model_, [this] {
-        onboardingCompleted_ = true;
-        refreshScreen();
-    });
     welcome_ = new NoFileView(model_, commands_);
 
     split_ = new QSplitter(Qt::Horizontal);
@@ -107,7 +104,6 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     split_->setStretchFactor(1, 1);
     split_->setSizes({250, 1000});
 
-    screens_->addWidget(onboarding_);
     screens_->addWidget(welcome_);
     screens_->addWidget(split_);
 
@@ -131,7 +127,7 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     connect(&model_, &AppModel::fileURLChanged, this, &ContentView::refreshExternalChange);
     connect(&model_, &AppModel::showingShortcutsChanged, this, &ContentView::refreshShortcuts);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) model_.refreshPermissions();
+        if (state == Qt::ApplicationActive) refreshPermissionsOnScreen();
     });
 
     runLog_->setLines(model_.runLog());
@@ -145,7 +141,18 @@ ContentView::~ContentView() = default;
 
 void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.refreshPermissions();
+    refreshPermissionsOnScreen();
+}
+
+// The states are read again once the window's frame is on screen: the frame shows the screen they were last read
+// for, and asking the desktop does not hold it back.
+void ContentView::refreshPermissionsOnScreen() {
+    if (permissionsRefreshWaiting_) return;
+    permissionsRefreshWaiting_ = true;
+    look::afterFirstFrame(*this, this, [this] {
+        permissionsRefreshWaiting_ = false;
+        model_.refreshPermissions();
+    });
 }
 
 ContentView::Screen ContentView::screen() const {
@@ -171,7 +178,7 @@ void ContentView::togglePreview() {
 
 void ContentView::refreshScreen() {
     switch (screen()) {
-    case Screen::onboarding: screens_->setCurrentWidget(onboarding_); break;
+    case Screen::onboarding: screens_->setCurrentWidget(ensureOnboarding()); break;
     case Screen::welcome: screens_->setCurrentWidget(welcome_); break;
     case Screen::split: screens_->setCurrentWidget(split_); break;
     }
@@ -179,6 +186,18 @@ void ContentView::refreshScreen() {
     toolbar_->setVisible(screen() != Screen::onboarding);
     refreshToolbar();
     if (parts_.onboardingShown) parts_.onboardingShown(screen() == Screen::onboarding);
+}
+
+// Made when it is first needed: with the permissions granted, a start never shows it.
+QWidget* ContentView::ensureOnboarding() {
+    if (!onboarding_) {
+        onboarding_ = new PermissionsOnboardingView(model_, [this] {
+            onboardingCompleted_ = true;
+            refreshScreen();
+        });
+        screens_->addWidget(onboarding_);
+    }
+    return onboarding_;
 }
 
 QWidget* ContentView::ensureEditor(bool source) {

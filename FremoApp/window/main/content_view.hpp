@@ -63,6 +63,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void refreshPermissionsOnScreen();
+    QWidget* ensureOnboarding();
     void buildToolbar();
     void refreshScreen();
     void refreshToolbar();
@@ -76,6 +78,7 @@ private:
     MainViewParts parts_;
     bool onboardingCompleted_ = false;
     bool showPreview_ = true;
+    bool permissionsRefreshWaiting_ = false;  // one refresh waits for the frame, however often it is asked for
 
     QStackedWidget* screens_ = nullptr;
     QWidget* onboarding_ = nullptr;

@@ -67,3 +67,37 @@ TEST_F(AfterPaintTest, FlushCallsNowAndOnlyWhenACallIsDue) {
 }
 
 }  // namespace
+
+// Work that a window's first frame does not show waits for that frame: it comes after the window has drawn itself,
+// once, and never for an owner that has gone; a window already on screen runs it on the next turn, and one that is
+// never put on screen runs it when the wait ends.
+TEST(FirstFrame, WorkWaitsForTheWindowsFirstFrame) {
+    QStringList log;
+    Recorded fresh(log);
+    QObject owner;
+    fresh.show();
+    afterFirstFrame(fresh, &owner, [&] { log << QStringLiteral("after"); });
+    {
+        QObject gone;
+        afterFirstFrame(fresh, &gone, [&] { log << QStringLiteral("gone"); });
+    }
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("after")); }));
+    EXPECT_EQ(log.first(), "drawn");
+    EXPECT_EQ(log.count(QStringLiteral("after")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("gone")));
+
+    log.clear();
+    afterFirstFrame(fresh, &owner, [&] { log << QStringLiteral("again"); });
+    EXPECT_TRUE(log.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, QStringList{"again"});
+
+    Recorded hidden(log);
+    hidden.winId();  // a window that exists but is never shown
+    log.clear();
+    afterFirstFrame(hidden, &owner, [&] { log << QStringLiteral("late"); }, std::chrono::milliseconds(50));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log == QStringList{"late"}; }, 2000));
+}

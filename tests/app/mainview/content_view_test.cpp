@@ -45,6 +45,20 @@ TEST_F(ContentViewTest, ScreenFollowsPermissionsStartAndTheOpenFile) {
     EXPECT_EQ(view.screen(), ContentView::Screen::split);
 }
 
+// The view reads the permission states again when it comes on screen, once its frame is there: the frame shows
+// the screen they were last read for, and asking the desktop does not hold it back.
+TEST_F(ContentViewTest, PermissionsAreReadAgainOnceTheViewIsOnScreen) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    EXPECT_EQ(view.screen(), ContentView::Screen::welcome);
+    fakes.permissions->capture = false;
+    view.resize(900, 600);
+    view.show();
+    EXPECT_EQ(view.screen(), ContentView::Screen::welcome);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.screen() == ContentView::Screen::onboarding; }, 2000));
+}
+
 TEST_F(ContentViewTest, ToolbarItemsFollowTheFileTheModeAndTheRun) {
     auto model = makeModel();
     ContentView view(*model, commands, {});

@@ -24,13 +24,20 @@ using namespace fremo;
 using namespace fremo::shell;
 using namespace fremo::shell::testing;
 
-using StartUp = ShellFixture;
+class StartUp : public ShellFixture {
+protected:
+    // An installed Fremo with an update feed, and the script its last session had open; returns the script's path.
+    QString installedWithLastFile() {
+        bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
+        bundle.updateFeed = QStringLiteral("https://updates.example/feed");
+        const QString last = write("last.fremo");
+        rememberOpenFile(last);
+        return last;
+    }
+};
 
 TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
-    bundle.bundlePath = QStringLiteral("/opt/Fremo.app");
-    bundle.updateFeed = QStringLiteral("https://updates.example/feed");
-    const QString last = write("last.fremo");
-    rememberOpenFile(last);
+    const QString last = installedWithLastFile();
     launch();
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(last));
     ASSERT_TRUE(delegate->window());
@@ -40,6 +47,28 @@ TEST_F(StartUp, OrdinaryLaunchReopensTheLastFileAndStartsTheUpdater) {
     ASSERT_TRUE(statusItem);
     EXPECT_TRUE(statusItem->visible);
     EXPECT_EQ(statusItem->toolTip, "Fremo");
+    EXPECT_TRUE(emergencyBreak);
+    EXPECT_EQ(updatersMade, 1);
+}
+
+// The window comes up with the script already in it, so that its first frame shows the script; what that frame
+// does not show (the menu bar item, the emergency-break key, the updater) is made once the frame is on screen.
+TEST_F(StartUp, TheFirstFrameShowsTheScriptAndTheRestOfTheLaunchFollowsIt) {
+    const QString last = installedWithLastFile();
+    make();
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(last));
+    EXPECT_FALSE(delegate->launchFinished());
+    EXPECT_FALSE(statusItem);
+    EXPECT_FALSE(emergencyBreak);
+    EXPECT_EQ(updatersMade, 0);
+    ASSERT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
+    EXPECT_TRUE(delegate->window()->windowHandle()->isExposed());
+    ASSERT_TRUE(statusItem);
+    EXPECT_TRUE(statusItem->visible);
     EXPECT_TRUE(emergencyBreak);
     EXPECT_EQ(updatersMade, 1);
 }
@@ -627,6 +656,7 @@ TEST_F(Menus, SettingsWaitForLaunchAndAreOneWindow) {
     delegate->showSettings();
     EXPECT_FALSE(delegate->settingsWindow());
     delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
     delegate->showSettings();
     SettingsWindow* first = delegate->settingsWindow();
     ASSERT_TRUE(first);

@@ -159,6 +159,8 @@ protected:
         make(std::move(arguments));
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
+        // The rest of the launch follows the window's first frame.
+        EXPECT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
         return *delegate;
     }
 

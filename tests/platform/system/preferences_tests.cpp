@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/system/files.hpp"
 #include "tests/platform/system/temp_home.hpp"
 
@@ -49,6 +51,33 @@ TEST(FilePreferences, SynchronizeKeepsKeysOthersChangedAndDeletesAnEmptyDomain) 
     c.setAppValue("two", std::nullopt, "com.example.App");
     c.appSynchronize("com.example.App");
     EXPECT_FALSE(std::filesystem::exists(home.config() + "/fremo/preferences/com.example.App.plist"));
+}
+
+// Writing the domain file anew is what costs with a large file (every shot's fingerprint is in it): values set again
+// as they are stored, and keys removed that are not there, leave the file alone; any real change writes it.
+TEST(FilePreferences, ValuesSetAsTheyAreStoredLeaveTheFileAlone) {
+    testing::TempHome home;
+    const std::string file = home.config() + "/fremo/preferences/com.example.App.plist";
+    FilePreferences store;
+    store.setAppValue("mode", PlistValue("source"), "com.example.App");
+    store.setAppValue("recent", PlistValue(PlistArray{PlistValue("/a.fremo")}), "com.example.App");
+    ASSERT_TRUE(store.appSynchronize("com.example.App"));
+    // The file is replaced whole when it is written: another file in its place is a write.
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    const auto written = [&] {
+        struct stat now {};
+        return ::stat(file.c_str(), &now) != 0 || now.st_ino != first.st_ino;
+    };
+    store.setAppValue("mode", PlistValue("source"), "com.example.App");
+    store.setAppValue("recent", PlistValue(PlistArray{PlistValue("/a.fremo")}), "com.example.App");
+    store.setAppValue("missing", std::nullopt, "com.example.App");
+    ASSERT_TRUE(store.appSynchronize("com.example.App"));
+    EXPECT_FALSE(written());
+    store.setAppValue("mode", PlistValue("visual"), "com.example.App");
+    ASSERT_TRUE(store.appSynchronize("com.example.App"));
+    EXPECT_TRUE(written());
+    EXPECT_EQ(FilePreferences().copyAppValue("mode", "com.example.App"), PlistValue("visual"));
 }
 
 // A store keeps what it read, but sees every change another process makes to the file: a value rewritten to one of
