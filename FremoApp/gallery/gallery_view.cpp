@@ -598,6 +598,7 @@ void AppearanceIgnoredBar::turnOnAndRunAgain() {
 
 GalleryGrid::GalleryGrid(GalleryView& view, QWidget* parent) : QWidget(parent), view_(&view) {
     setObjectName(QStringLiteral("galleryGrid"));
+    setAccessibleName(AppCopy::text("model.mode.gallery"));
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -660,6 +661,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
                                            devicePixelRatioF()));
     slider_ = new QSlider(Qt::Horizontal, sizeBar);
     slider_->setObjectName(QStringLiteral("thumbnailHeight"));
+    slider_->setAccessibleName(AppCopy::text("shell.shortcuts.size"));
     slider_->setRange(static_cast<int>(gallery::minThumbnailHeight), static_cast<int>(gallery::maxThumbnailHeight));
     slider_->setFixedWidth(140);
     slider_->setValue(static_cast<int>(std::lround(model_.thumbnailHeight())));
@@ -673,6 +675,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     column->addWidget(divider(content_));
 
     scroll_ = new QScrollArea(content_);
+    scroll_->setAccessibleName(AppCopy::text("model.mode.gallery"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
