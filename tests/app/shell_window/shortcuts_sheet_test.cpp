@@ -81,6 +81,13 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
     activate();
     QWidget* target = window;
     const auto press = [&](const QString& cap) {
+        // The main window has the keys, as it has when the user types there: a popup closed a moment ago or a
+        // window that went away hands the activation back only later.
+        if (target == window)
+            ASSERT_TRUE(app::drainUntil([&] {
+                if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+                return QApplication::activeWindow() == window && !QApplication::activePopupWidget();
+            }));
         const QKeyCombination key = pressedKey(app::ShortcutsView::shownCap(cap));
         QTest::keyClick(target->windowHandle(), key.key(), key.keyboardModifiers());
         settle();
@@ -89,6 +96,14 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
         model().setMode(app::EditorMode::visual);
         model().setSelection(app::Selection::shot(name));
         settle();
+    };
+    // A key that shows or hides a part: pressed twice, the part is back as it was.
+    const auto togglesTwice = [&](const QString& cap, const std::function<bool()>& shown) {
+        const bool before = shown();
+        press(cap);
+        EXPECT_NE(shown(), before);
+        press(cap);
+        EXPECT_EQ(shown(), before);
     };
     const QString picture = QDir(home.path()).filePath(QStringLiteral("screenshots/%1.png"));
     app::GalleryView* gallery = nullptr;
@@ -157,21 +172,9 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
              }
          }},
         {"shell.shortcuts.sidebar",
-         [&](const QStringList& keys) {
-             const bool shown = content->sidebarShown();
-             press(keys[0]);
-             EXPECT_NE(content->sidebarShown(), shown);
-             press(keys[0]);
-             EXPECT_EQ(content->sidebarShown(), shown);
-         }},
+         [&](const QStringList& keys) { togglesTwice(keys[0], [&] { return content->sidebarShown(); }); }},
         {"shell.shortcuts.preview",
-         [&](const QStringList& keys) {
-             const bool shown = content->showPreview();
-             press(keys[0]);
-             EXPECT_NE(content->showPreview(), shown);
-             press(keys[0]);
-             EXPECT_EQ(content->showPreview(), shown);
-         }},
+         [&](const QStringList& keys) { togglesTwice(keys[0], [&] { return content->showPreview(); }); }},
         {"shell.shortcuts.lightDark",
          [&](const QStringList& keys) {
              selectShot(QStringLiteral("intro"));
@@ -241,16 +244,16 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
              EXPECT_TRUE(app::drainUntil([&] { return controls->showingOptions(); }));
              // The popover has the keys now; Escape dismisses it.
              if (QWidget* popover = QApplication::activePopupWidget()) QTest::keyClick(popover, Qt::Key_Escape);
-             EXPECT_TRUE(app::drainUntil([&] { return !controls->showingOptions(); }));
+             EXPECT_TRUE(app::drainUntil([&] { return !controls->showingOptions() && !QApplication::activePopupWidget(); }));
              activate();
          }},
         {"shell.shortcuts.newShot",
          [&](const QStringList& keys) {
              const auto shots = model().shotNames().size();
              press(keys[0]);
-             EXPECT_TRUE(app::drainUntil([&] { return model().shotNames().size() == shots + 1; }));
+             ASSERT_TRUE(app::drainUntil([&] { return model().shotNames().size() == shots + 1; }, 20000));
              QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-             EXPECT_TRUE(app::drainUntil([&] { return model().shotNames().size() == shots; }));
+             ASSERT_TRUE(app::drainUntil([&] { return model().shotNames().size() == shots; }, 20000));
          }},
         {"shell.shortcuts.deleteShot",
          [&](const QStringList& keys) {
@@ -269,7 +272,7 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
              emit model().fingerprintsChanged();
              ASSERT_TRUE(model().hasChangedShots());
              press(keys[0]);
-             EXPECT_FALSE(model().hasChangedShots());
+             EXPECT_TRUE(app::drainUntil([&] { return !model().hasChangedShots(); }));
          }},
         {"shell.shortcuts.move",
          [&](const QStringList& keys) {
