@@ -313,7 +313,8 @@ NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent
     // A window too low for the column scrolls it instead of clipping it.
     welcome_ = new QScrollArea;
     welcome_->setObjectName(QStringLiteral("welcomeArea"));
-    welcome_->setAccessibleName(AppCopy::text("shell.permissions.welcome"));
+    // Only a frame for a window too low for the column: the buttons inside take the focus, and it follows them.
+    welcome_->setFocusPolicy(Qt::NoFocus);
     welcome_->setFrameShape(QFrame::NoFrame);
     welcome_->setWidgetResizable(true);
     welcome_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

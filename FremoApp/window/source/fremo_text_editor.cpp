@@ -47,7 +47,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setTabChangesFocus(false);
-    setAccessibleName(AppCopy::text("model.mode.source"));
+    setAccessibleName(AppCopy::text("browser.theFremoFile"));
     document()->setDocumentMargin(6);
     highlighter_ = new SourceHighlighter(document(), look::Palette::current());
     ruler_ = new LineNumberRuler(this);
