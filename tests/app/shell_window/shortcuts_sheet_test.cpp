@@ -83,11 +83,12 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
     const auto press = [&](const QString& cap) {
         // The main window has the keys, as it has when the user types there: a popup closed a moment ago or a
         // window that went away hands the activation back only later.
-        if (target == window)
+        if (target == window) {
             ASSERT_TRUE(app::drainUntil([&] {
                 if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
                 return QApplication::activeWindow() == window && !QApplication::activePopupWidget();
             }));
+        }
         const QKeyCombination key = pressedKey(app::ShortcutsView::shownCap(cap));
         QTest::keyClick(target->windowHandle(), key.key(), key.keyboardModifiers());
         settle();
@@ -250,6 +251,8 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
         {"shell.shortcuts.newShot",
          [&](const QStringList& keys) {
              const auto shots = model().shotNames().size();
+             selectShot(QStringLiteral("intro"));
+             window->findChild<app::ShotsSidebar*>()->list()->setFocus();
              press(keys[0]);
              ASSERT_TRUE(app::drainUntil([&] { return model().shotNames().size() == shots + 1; }, 20000));
              QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
