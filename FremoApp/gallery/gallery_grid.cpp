@@ -3,11 +3,13 @@
 #include <QKeyEvent>
 
 #include "FremoApp/gallery/gallery_view.hpp"
+#include "FremoApp/model/app_copy.hpp"
 
 namespace fremo::app {
 
 GalleryGrid::GalleryGrid(GalleryView& view, QWidget* parent) : QWidget(parent), view_(&view) {
     setObjectName(QStringLiteral("galleryGrid"));
+    setAccessibleName(AppCopy::text("model.mode.gallery"));
     setFocusPolicy(Qt::StrongFocus);
 }
 

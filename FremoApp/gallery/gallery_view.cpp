@@ -68,6 +68,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
                                            devicePixelRatioF()));
     slider_ = new QSlider(Qt::Horizontal, sizeBar);
     slider_->setObjectName(QStringLiteral("thumbnailHeight"));
+    slider_->setAccessibleName(AppCopy::text("shell.shortcuts.size"));
     slider_->setRange(static_cast<int>(gallery::minThumbnailHeight), static_cast<int>(gallery::maxThumbnailHeight));
     slider_->setFixedWidth(140);
     slider_->setValue(static_cast<int>(std::lround(model_.thumbnailHeight())));
@@ -81,6 +82,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     column->addWidget(divider(content_));
 
     scroll_ = new QScrollArea(content_);
+    scroll_->setAccessibleName(AppCopy::text("model.mode.gallery"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

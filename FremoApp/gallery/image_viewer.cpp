@@ -222,6 +222,15 @@ void ImageViewerView::keyPressEvent(QKeyEvent* event) {
             }
             event->accept();
             return;
+        case Qt::Key_F:
+            // Ctrl+Super+F, the desktop's name for the full-screen key the shortcuts sheet lists.
+            if ((event->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::MetaModifier)) {
+                toggleFullScreen();
+                event->accept();
+                return;
+            }
+            QWidget::keyPressEvent(event);
+            return;
         default:
             QWidget::keyPressEvent(event);
     }

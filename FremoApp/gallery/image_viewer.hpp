@@ -1,7 +1,7 @@
 // The picture viewer: a window of its own showing one picture of the save folder scaled to fit on a dark
-// background. The arrows step through the list it was given (wrapping at both ends), a double click toggles full
-// screen, Escape leaves full screen or closes the window, and a round button shown while the pointer is over the
-// picture reveals the file. There is at most one viewer at a time.
+// background. The arrows step through the list it was given (wrapping at both ends), a double click or Ctrl+Super+F
+// toggles full screen, Escape leaves full screen or closes the window, and a round button shown while the pointer
+// is over the picture reveals the file. There is at most one viewer at a time.
 //
 // The quick preview stands in for the desktop's quick-look panel: a small window of our own showing one picture
 // of a list, which the arrows move through.

@@ -37,7 +37,7 @@ namespace {
 const QString kFrameKey = QStringLiteral("windowFrame.main");
 const QString kShowPreviewKey = QStringLiteral("showPreviewPanel");
 const QString kInstructionsHead = QStringLiteral(
-    "Write a fremo file, screenshots.fremo, for the macOS app in this folder, following these instructions.\n\n");
+    "Write a fremo file, screenshots.fremo, for the app in this folder, following these instructions.\n\n");
 
 void assertMainThread() { Q_ASSERT(QThread::currentThread() == qApp->thread()); }
 

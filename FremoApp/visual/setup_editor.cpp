@@ -310,7 +310,10 @@ void SetupEditorView::buildAppCard(QVBoxLayout* rows, std::vector<SetupCard::Upd
         auto* controls = new QWidget;
         auto* layout = new FlowRow(8);
         controls->setLayout(layout);
-        layout->addWidget(pathField(kind, prompt, std::move(make), updaters, controls), 1);
+        QWidget* field = pathField(kind, prompt, std::move(make), updaters, controls);
+        // Named by its row's title, not by the example its placeholder shows.
+        field->setAccessibleName(text(title));
+        layout->addWidget(field, 1);
         auto* button = new QPushButton(text("editors.choose"), controls);
         button->setObjectName(QStringLiteral("choose.") + q(std::string(name(kind))));
         connect(button, &QPushButton::clicked, this, [this, chooser, kind] { choose(chooser, kind); });

@@ -301,6 +301,7 @@ ShotsSidebar::ShotsSidebar(AppModel& model, QWidget* parent) : QWidget(parent), 
     layout->setSpacing(0);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(AppCopy::text("browser.filterShots"));
+    search_->setAccessibleName(AppCopy::text("browser.filterShots"));
     search_->setClearButtonEnabled(true);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(8, 8, 8, 6);
@@ -308,6 +309,7 @@ ShotsSidebar::ShotsSidebar(AppModel& model, QWidget* parent) : QWidget(parent), 
     layout->addLayout(searchRow);
 
     list_ = new QListView(this);
+    list_->setAccessibleName(AppCopy::text("browser.shots"));
     rows_ = new ShotsListModel(*this);
     list_->setModel(rows_);
     list_->setItemDelegate(new ShotRowDelegate(*this));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/problems.hpp"
 
 namespace fremo::app {
@@ -27,6 +28,7 @@ QWidget* placeholder(const QString& text, QWidget* parent) {
 void setVisualEditorFactories(VisualEditorFactories made) { factories() = std::move(made); }
 
 VisualEditor::VisualEditor(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+    setAccessibleName(AppCopy::text("model.mode.visual"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

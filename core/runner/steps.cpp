@@ -251,7 +251,7 @@ void runStep(const Step& step, StepContext& context) {
         ports.ui->typeText(type->text);
     } else if (step.is<Step::ClickMenuBarItem>()) {
         auto icon = ports.ui->clickMenuBarItem(context.pid());
-        if (!icon) throw FremoRunError("no menu bar icon");
+        if (!icon) throw FremoRunError("no tray icon");
         launch.referenceOrigin = *icon;
     } else if (const auto* resize = step.as<Step::ResizeWindow>()) {
         poll(

@@ -269,6 +269,13 @@ void ContentView::buildToolbar() {
     connect(stopAction_, &QAction::triggered, this, [this] {
         if (model_.isRunning()) model_.stop();
     });
+    // The stop symbol alone is a filled square, which on a dark toolbar reads as a checkbox: the button says Stop
+    // and is framed as a button, as Run beside it is.
+    if (auto* stop = qobject_cast<QToolButton*>(toolbar_->widgetForAction(stopAction_))) {
+        stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        stop->setAutoRaise(false);
+        stop->setObjectName(QStringLiteral("stopButton"));
+    }
     auto* progress = new QProgressBar;
     progress->setObjectName(QStringLiteral("runProgress"));
     progress->setRange(0, 0);

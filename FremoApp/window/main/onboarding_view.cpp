@@ -93,6 +93,7 @@ PermissionsOnboardingView::PermissionsOnboardingView(AppModel& model, std::funct
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("onboardingArea"));
+    scroll->setAccessibleName(AppCopy::text("shell.permissions.welcome"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

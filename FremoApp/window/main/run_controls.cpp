@@ -127,7 +127,6 @@ RunControls::RunControls(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->setSpacing(8);
     run_ = new QPushButton(ui::symbol(QStringLiteral("play.fill")), QString());
     run_->setObjectName(QStringLiteral("runButton"));
-    run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(run_, &QPushButton::clicked, this, [this] { model_.run(shot()); });
     layout->addWidget(run_);
 
@@ -161,6 +160,8 @@ bool RunControls::showingOptions() const { return popover_ && popover_->isVisibl
 void RunControls::refresh() {
     const auto shotName = shot();
     run_->setText(AppCopy::text(shotName ? "browser.runShot" : "browser.runAll"));
+    // A button's new text replaces its shortcut with the text's mnemonic (none here): Ctrl+R is set again.
+    run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     const bool hasProblems = !model_.diagnostics().empty();
     run_->setToolTip(AppCopy::text(hasProblems ? "browser.fixProblemsFirst"
                                                : (shotName ? "browser.runShotHelp" : "browser.runAllHelp")));

@@ -53,6 +53,7 @@ RunLogView::RunLogView(QWidget* parent) : QWidget(parent) {
     layout->addLayout(header);
 
     scroll_ = new QScrollArea;
+    scroll_->setAccessibleName(AppCopy::text("browser.runLog"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

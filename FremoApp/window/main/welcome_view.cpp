@@ -177,6 +177,7 @@ RecentColumn::RecentColumn(AppModel& model, QWidget* parent) : QWidget(parent), 
     layout->addLayout(header);
 
     auto* scroll = new QScrollArea;
+    scroll->setAccessibleName(AppCopy::text("browser.recent"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -312,6 +313,8 @@ NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent
     // A window too low for the column scrolls it instead of clipping it.
     welcome_ = new QScrollArea;
     welcome_->setObjectName(QStringLiteral("welcomeArea"));
+    // Only a frame for a window too low for the column: the buttons inside take the focus, and it follows them.
+    welcome_->setFocusPolicy(Qt::NoFocus);
     welcome_->setFrameShape(QFrame::NoFrame);
     welcome_->setWidgetResizable(true);
     welcome_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,63 +1,71 @@
 #include "FremoApp/window/source/colouring.hpp"
 
-#include <QByteArray>
-
-#include "core/language/tokenizer.hpp"
-
 namespace fremo::app {
 
 namespace {
 
-// UTF-16 position of each UTF-8 byte offset of a line that is not all ASCII.
-std::vector<int> utf16Positions(const QByteArray& utf8) {
-    std::vector<int> positions(static_cast<std::size_t>(utf8.size()) + 1, 0);
-    int units = 0;
-    qsizetype i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        for (int k = 0; k < length && i + k <= utf8.size(); ++k) positions[static_cast<std::size_t>(i + k)] = units;
-        units += length == 4 ? 2 : 1;
-        i += length;
-    }
-    positions[static_cast<std::size_t>(utf8.size())] = units;
-    return positions;
+constexpr char16_t space = u' ';
+constexpr char16_t tab = u'\t';
+constexpr char16_t quote = u'"';
+constexpr char16_t hash = u'#';
+constexpr char16_t backslash = u'\\';
+
+bool endsLine(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
 }
 
 }  // namespace
 
 void appendLineColours(QStringView line, int offset, std::vector<ColourRange>& out) {
-    if (line.isEmpty()) return;
-    const QByteArray utf8 = line.toUtf8();
-    const LineLexemes lexemes = lineLexemes(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    const bool ascii = utf8.size() == line.size();
-    std::vector<int> positions;
-    if (!ascii) positions = utf16Positions(utf8);
-    auto at = [&](std::size_t byte) { return ascii ? static_cast<int>(byte) : positions[byte]; };
-    auto add = [&](LineLexemes::Range range, ColourRole role) {
-        const int start = at(range.start);
-        const int end = at(range.end);
-        if (end > start) out.push_back({offset + start, end - start, role});
-    };
-    for (const LineLexemes::Range& quote : lexemes.quoted) add(quote, ColourRole::quoted);
-    if (lexemes.note) add(*lexemes.note, ColourRole::note);
-    add(lexemes.leadingWord(), ColourRole::firstWord);
+    const QChar* units = line.data();
+    const int n = static_cast<int>(line.size());
+    int start = 0;
+    while (start < n && (units[start] == space || units[start] == tab)) ++start;
+    if (start == n) return;
+
+    // One pass: quotes close where an unescaped double quote stands, a "#" outside a quote is a note to the end
+    // of the line. The first word ends at the first space, double quote or "#", all of which come before any
+    // quote can open, so the same pass finds it.
+    int wordEnd = -1;
+    int opened = -1;  // where the open quote began, or -1 outside a quote
+    for (int i = start; i < n; ++i) {
+        const char16_t c = units[i].unicode();
+        if (opened >= 0) {
+            if (c == quote && units[i - 1] != backslash) {
+                out.push_back({offset + opened, i + 1 - opened, ColourRole::quoted});
+                opened = -1;
+            }
+            continue;
+        }
+        if (wordEnd < 0 && (c == space || c == quote || c == hash)) wordEnd = i;
+        if (c == quote) {
+            opened = i;
+        } else if (c == hash) {
+            out.push_back({offset + i, n - i, ColourRole::note});
+            break;
+        }
+    }
+    if (wordEnd < 0) wordEnd = n;
+    if (wordEnd > start) out.push_back({offset + start, wordEnd - start, ColourRole::firstWord});
+}
+
+void appendColours(QStringView text, int offset, std::vector<ColourRange>& out) {
+    const QChar* data = text.data();
+    const int n = static_cast<int>(text.size());
+    int start = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (!endsLine(c)) continue;
+        appendLineColours(QStringView(data + start, i - start), offset + start, out);
+        if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    appendLineColours(QStringView(data + start, n - start), offset + start, out);
 }
 
 std::vector<ColourRange> colours(const QString& text) {
     std::vector<ColourRange> out;
-    const QChar* data = text.constData();
-    const int n = static_cast<int>(text.size());
-    int start = 0;
-    for (int i = 0; i <= n; ++i) {
-        if (i < n) {
-            const char16_t c = data[i].unicode();
-            if (c != u'\n' && c != u'\r' && c != u'\u2029') continue;
-        }
-        appendLineColours(QStringView(data + start, i - start), start, out);
-        if (i < n && data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
+    appendColours(text, 0, out);
     return out;
 }
 
@@ -77,9 +85,11 @@ SourceHighlighter::SourceHighlighter(QTextDocument* document, const look::Palett
     }
 }
 
+// A block may still hold line ends the document keeps inside it (a line separator, a next-line character): the
+// block is coloured as the lines they make.
 void SourceHighlighter::highlightBlock(const QString& text) {
     ranges_.clear();
-    appendLineColours(text, 0, ranges_);
+    appendColours(text, 0, ranges_);
     for (const ColourRange& range : ranges_) {
         setFormat(range.start, range.length, formats_[static_cast<int>(range.role)]);
     }

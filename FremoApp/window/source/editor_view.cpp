@@ -1,6 +1,7 @@
 #include "FremoApp/window/source/editor_view.hpp"
 
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/problems.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
@@ -74,6 +75,7 @@ void EditorView::updateEditor() {
 void EditorView::rebuildProblems() {
     const bool any = !model_.diagnostics().empty();
     fillProblemRows(rows_, model_, model_.diagnostics(), true);
+    list_->setAccessibleName(AppCopy::Problems::heading(static_cast<std::int64_t>(model_.diagnostics().size())));
     rows_->addStretch(1);
     divider_->setVisible(any);
     list_->setVisible(any);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
@@ -46,6 +47,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setTabChangesFocus(false);
+    setAccessibleName(AppCopy::text("browser.theFremoFile"));
     document()->setDocumentMargin(6);
     highlighter_ = new SourceHighlighter(document(), look::Palette::current());
     ruler_ = new LineNumberRuler(this);

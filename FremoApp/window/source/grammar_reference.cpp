@@ -145,6 +145,7 @@ GrammarEntryRow::GrammarEntryRow(const Grammar::Entry& entry, AppModel& model, Q
     insert_->setIcon(look::Symbols::icon("plus.circle.fill", colours.blue));
     insert_->setIconSize(QSize(20, 20));
     insert_->setToolTip(AppCopy::Shell::grammarInsertHelp(QString::fromStdString(entry_.example)));
+    insert_->setAccessibleName(insert_->toolTip());
     connect(insert_, &QToolButton::clicked, this, [this] {
         model_.setMode(EditorMode::source);
         model_.setSourceInsertion(SourceInsertion{QUuid::createUuid(), QString::fromStdString(entry_.example)});
@@ -163,6 +164,7 @@ GrammarReferenceView::GrammarReferenceView(AppModel& model, QWidget* parent) : Q
     layout->setSpacing(0);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(AppCopy::text("shell.grammar.search"));
+    search_->setAccessibleName(AppCopy::text("shell.grammar.search"));
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(10, 10, 10, 10);
     searchRow->addWidget(search_);
@@ -171,6 +173,7 @@ GrammarReferenceView::GrammarReferenceView(AppModel& model, QWidget* parent) : Q
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(AppCopy::text("shell.grammar.reference"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -169,5 +169,30 @@ TEST_F(ViewerTest, FullScreenHidesTheFolderButtonAndEscapeLeavesItFirst) {
     EXPECT_FALSE(viewer->isVisible());
 }
 
+// Ctrl+Super+F, the key the shortcuts sheet lists, toggles full screen as the double click does; other
+// combinations of F change nothing.
+TEST_F(ViewerTest, CtrlSuperFTogglesFullScreenLikeTheDoubleClick) {
+    ImageViewer::show(five(), 0, fakes.workspace);
+    auto* viewer = ImageViewer::window();
+    ASSERT_NE(viewer, nullptr);
+    for (const Qt::KeyboardModifiers other : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                              Qt::KeyboardModifiers(Qt::MetaModifier),
+                                              Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier}) {
+        QTest::keyClick(viewer, Qt::Key_F, other);
+        EXPECT_FALSE(viewer->isFullScreen()) << other.toInt();
+    }
+    QTest::keyClick(viewer, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_TRUE(viewer->isFullScreen());
+    EXPECT_FALSE(viewer->folderButtonShown());
+    QTest::keyClick(viewer, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_FALSE(viewer->isFullScreen());
+    EXPECT_TRUE(viewer->isVisible());
+    QTest::mouseDClick(viewer, Qt::LeftButton);
+    EXPECT_TRUE(viewer->isFullScreen());
+    QTest::keyClick(viewer, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_FALSE(viewer->isFullScreen());
+    viewer->close();
+}
+
 }  // namespace
 }  // namespace fremo::app

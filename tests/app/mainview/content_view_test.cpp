@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "FremoApp/window/main/content_view.hpp"
 #include "FremoApp/window/main/external_change_alert.hpp"
@@ -80,6 +81,32 @@ TEST_F(ContentViewTest, ToolbarItemsFollowTheFileTheModeAndTheRun) {
     view.togglePreview();
     EXPECT_EQ(view.showPreview(), !before);
     EXPECT_EQ(preferences->domains[bundleId]["showPreviewPanel"], plat::PlistValue(!before));
+}
+
+// During a run Stop stands in the toolbar with its symbol and its word, in either appearance: the symbol alone, a
+// filled square, reads as a checkbox on a dark toolbar.
+TEST_F(ContentViewTest, StopShowsItsSymbolAndItsWordWhileARunIsInProgress) {
+    auto model = makeModel();
+    ContentView view(*model, commands, {});
+    openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), cleanScript));
+    view.show();
+    // The window places the toolbar; alone here it is made wide enough that no item goes to its overflow menu.
+    view.toolbar()->resize(1400, 44);
+    ModelTestAccess::setRunningFlag(*model, true);
+    QTest::qWait(0);
+    auto* stop = view.toolbar()->findChild<QToolButton*>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(action(view, "stop")->isVisible());
+    EXPECT_TRUE(stop->isVisibleTo(view.toolbar()));
+    EXPECT_EQ(stop->defaultAction(), action(view, "stop"));
+    EXPECT_EQ(stop->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_FALSE(stop->autoRaise());
+    EXPECT_EQ(stop->text(), QStringLiteral("browser.stop"));
+    EXPECT_FALSE(stop->icon().isNull());
+    ModelTestAccess::setRunningFlag(*model, false);
+    QTest::qWait(0);
+    EXPECT_FALSE(action(view, "stop")->isVisible());
+    EXPECT_FALSE(stop->isVisibleTo(view.toolbar()));
 }
 
 TEST_F(ContentViewTest, SidebarToggleAlternatesAndItsHelpFollows) {

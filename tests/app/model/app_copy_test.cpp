@@ -2,12 +2,16 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
+#include "core/language/grammar.hpp"
 
 namespace fremo::app {
 namespace {
@@ -79,13 +83,93 @@ TEST(AppCopy, EveryKeyTheApplicationLooksUpIsInTheTable) {
     EXPECT_GT(seen, 0);
 }
 
-// Texts speak of this desktop, not of the Mac, and write no key combination in the Mac's symbols.
-TEST(AppCopy, TextsNameThisDesktopNotTheMac) {
-    static const QRegularExpression mac(QStringLiteral("\\bMac\\b|[\u2318\u2325\u21E7\u2303]"));
-    for (const auto& key : AppCopy::tableKeys()) {
-        const QString text = AppCopy::text(key);
-        EXPECT_FALSE(text.contains(mac)) << key.toStdString() << ": " << text.toStdString();
+// The string literals of a C++ source file, without those of comments and include lines.
+QStringList literalsOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString source = QString::fromUtf8(file.readAll());
+    QStringList found;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (source.mid(i, 2) == QStringLiteral("//") || source.mid(i, 8) == QStringLiteral("#include")) {
+            i = source.indexOf(u'\n', i);
+            if (i < 0) break;
+        } else if (source.mid(i, 2) == QStringLiteral("/*")) {
+            i = source.indexOf(QStringLiteral("*/"), i + 2);
+            if (i < 0) break;
+            ++i;
+        } else if (c == u'"' || (c == u'\'' && (i == 0 || !source[i - 1].isLetterOrNumber()))) {
+            QString literal;
+            for (++i; i < source.size() && source[i] != c; ++i) {
+                if (source[i] == u'\\' && i + 1 < source.size()) ++i;
+                literal += source[i];
+            }
+            if (c == u'"') found << literal;
+        }
     }
+    return found;
+}
+
+// Every text the user reads names this desktop, not the Mac: the strings table (each form of a text that counts),
+// the language reference's meanings, the instructions for an agent with their head line, and the run log's lines
+// and failures that the runner writes. Neither the Mac's names for its parts nor its key symbols appear; the
+// language's own words (`switch mac appearance`, `cmd`, `option`, `control`) may.
+TEST(AppCopy, TextsNameThisDesktopNotTheMac) {
+    static const QRegularExpression mac(QStringLiteral(
+        "(?i:\\bmac(os)?\\b|\\bthe dock\\b)|\\bOS X\\b|\\bFinder\\b|\\bDock\\b|\\bSpaces\\b|\\ba Space\\b|Mission Control|"
+        "Control Cent(er|re)|System (Settings|Preferences|Events)|\\bSpotlight\\b|\\bLaunchpad\\b|\\bRetina\\b|"
+        "\\bApple(Script)?\\b|\\biCloud\\b|Quick ?[Ll]ook|\\b(Cmd|Command|Option)[-+]|\\b(Command|Option) key|"
+        "[\u2318\u2325\u21E7\u2303\u232B\u2326\u21A9\u238B\u21E5\u23CF]"));
+    // Only the language's own words may name the Mac.
+    static const QStringList languageWords = {QStringLiteral("switch mac appearance")};
+    auto check = [](const QString& where, const QString& text) {
+        QString rest = text;
+        for (const QString& word : languageWords) rest.replace(word, QStringLiteral("_"), Qt::CaseInsensitive);
+        const auto match = mac.match(rest);
+        EXPECT_FALSE(match.hasMatch()) << where.toStdString() << ": \"" << match.captured().toStdString() << "\" in "
+                                       << text.toStdString();
+    };
+
+    // The strings table as it is compiled in, with every form of every text.
+    QFile table(QStringLiteral(":/Fremo_FremoApp/en.json"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QJsonObject texts = QJsonDocument::fromJson(table.readAll()).object();
+    ASSERT_EQ(texts.size(), AppCopy::tableKeys().size());
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        if (it.value().isString()) check(it.key(), it.value().toString());
+        const QJsonObject forms = it.value().toObject();
+        for (auto form = forms.begin(); form != forms.end(); ++form) check(it.key(), form.value().toString());
+    }
+
+    for (const auto* entries : {&Grammar::settings(), &Grammar::steps()}) {
+        for (const Grammar::Entry& entry : *entries) {
+            check(QString::fromStdString(entry.word), QString::fromStdString(entry.meaning));
+            check(QString::fromStdString(entry.word), QString::fromStdString(entry.example));
+        }
+    }
+
+    QFile instructions(QStringLiteral(FREMO_SOURCE_DIR "/FremoApp/resources/bundle/SKILL.md"));
+    ASSERT_TRUE(instructions.open(QIODevice::ReadOnly));
+    int line = 0;
+    for (const QString& each : QString::fromUtf8(instructions.readAll()).split(u'\n'))
+        check(QStringLiteral("SKILL.md:%1").arg(++line), each);
+
+    // The head line of the instructions, and what the runner writes into the run log.
+    QStringList sources = {QStringLiteral(FREMO_SOURCE_DIR "/FremoApp/shell/app_delegate.cpp")};
+    QDirIterator runner(QStringLiteral(FREMO_SOURCE_DIR "/core/runner"), {QStringLiteral("*.cpp"), QStringLiteral("*.hpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+    while (runner.hasNext()) sources << runner.next();
+    int literals = 0;
+    bool head = false;
+    for (const QString& source : sources) {
+        for (const QString& literal : literalsOf(source)) {
+            check(QFileInfo(source).fileName(), literal);
+            head |= literal.startsWith(QStringLiteral("Write a fremo file"));
+            ++literals;
+        }
+    }
+    EXPECT_TRUE(head);
+    EXPECT_GT(literals, 150);
 }
 
 TEST(AppCopy, FormattersFillTheirArgumentsInOrderInOnePass) {

@@ -753,8 +753,8 @@ TEST_F(Documents, AgentInstructionsGoOnTheClipboardWithTheirHead) {
     skill.write("# How to write a fremo file\n");
     skill.close();
     delegate->copyAgentInstructions();
-    EXPECT_EQ(clipboard, "Write a fremo file, screenshots.fremo, for the macOS app in this folder, following these "
-                         "instructions.\n\n# How to write a fremo file\n");
+    EXPECT_EQ(clipboard, "Write a fremo file, screenshots.fremo, for the app in this folder, following these instructions."
+                         "\n\n# How to write a fremo file\n");
 }
 
 using Tray = ShellFixture;

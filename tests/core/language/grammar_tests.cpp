@@ -80,7 +80,7 @@ TEST(Grammar, TextsAreKeptExactly) {
               "Copy a file or folder before each launch. `{tmp}` is the launch's own temporary folder; it may only "
               "start the destination, with no `..` after it.");
     const Grammar::Entry& press = Grammar::steps()[10];
-    EXPECT_EQ(press.meaning, "Key combination. Modifiers cmd, shift, option, control. Keys: letters, digits, punctuation, return, escape, tab, space, delete, up, down, left, right, f1-f20. f13-f20 and capslock can also be held down, before the key, like a modifier: press f18+return. Add \"without focus\" at the end to press when the app is not in front; this can bring its window to the front.");
+    EXPECT_EQ(press.meaning, "Key combination. Modifiers cmd (Ctrl), shift, option (Alt), control (Super). Keys: letters, digits, punctuation, return, escape, tab, space, delete (Backspace), up, down, left, right, f1-f20. f13-f20 and capslock can also be held down, before the key, like a modifier: press f18+return. Add \"without focus\" at the end to press when the app is not in front; this can bring its window to the front.");
     EXPECT_EQ(Grammar::steps()[6].example, "wait for \"Label\" up to 20 seconds");
     EXPECT_EQ(Grammar::steps()[17].example, "capture window \"Settings\"");
 }

@@ -110,7 +110,7 @@ TEST(PickLabels, BlockFailures) {
     };
     const Row rows[] = {
         {lines({"app App.app", "startup", "wait 0 seconds", "click menu bar item", "shot a", "capture window"}),
-         "startup, line 4: no menu bar icon"},
+         "startup, line 4: no tray icon"},
         {lines({"app App.app", "before each shot", "click at 1 2", "shot a", "capture window"}),
          "before each shot, line 3: the click at 1,2 would land on another app, not the one being shot"},
     };
@@ -202,7 +202,7 @@ TEST(PickArea, Failures) {
     };
     const Row rows[] = {
         {"the name must match exactly", "men", {}, "no shot named \"men\""},
-        {"a failing step before the capture", "menu", {}, "line 3: no menu bar icon"},
+        {"a failing step before the capture", "menu", {}, "line 3: no tray icon"},
         {"the titled window is missing", "menu 2", {}, "no window to pick an area of"},
         {"the capture fails", "menu 2",
          [](FakeWorld& w) {

@@ -102,7 +102,7 @@ TEST(RunValues, ReportsAndSessions) {
     EXPECT_EQ((ElementFrame{{10, 20}, {30, 40}}.center()), (Point2{25, 40}));
     EXPECT_EQ(SystemAppearanceSetting::automatic(dark).appearance(), dark);
     EXPECT_NE(SystemAppearanceSetting::automatic(dark), SystemAppearanceSetting::fixed(dark));
-    EXPECT_STREQ(FremoRunError("no menu bar icon").what(), "no menu bar icon");
+    EXPECT_STREQ(FremoRunError("no tray icon").what(), "no tray icon");
 }
 
 TEST(RunValues, StopSignalIsSharedAcrossThreadsAndNeverResets) {

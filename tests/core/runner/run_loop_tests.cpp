@@ -196,9 +196,9 @@ TEST(RunLoop, LaunchesBetweenShots) {
          {},
          {"a (light)", "launching the app", "line 5: capture", "line 5: saved a.png", "b (light)",
           "carrying on in the running app", "line 7: click menu bar item",
-          "line 7: failed: no menu bar icon (what the app showed: b.failure.png)", "quitting the app", "c (light)",
+          "line 7: failed: no tray icon (what the app showed: b.failure.png)", "quitting the app", "c (light)",
           "launching the app", "line 9: capture", "line 9: saved c.png", "quitting the app"},
-         {"a (light) saved [a.png]", "b (light) failed \"no menu bar icon\" line 7 picture b.failure.png saved []",
+         {"a (light) saved [a.png]", "b (light) failed \"no tray icon\" line 7 picture b.failure.png saved []",
           "c (light) saved [c.png]"},
          [](const FakeWorld& world, const RunReport& report) {
              EXPECT_EQ(*report.results[1].failureImagePath, "/s/screenshots/b.failure.png");

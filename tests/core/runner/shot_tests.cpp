@@ -166,8 +166,8 @@ TEST(Shot, Blocks) {
          {},
          {"a (light)", "launching the app", "line 8: capture", "line 8: saved a.png", "line 3: after each shot",
           "line 4: wait 0.0 seconds", "line 5: click menu bar item",
-          "line 5: note: after each shot, line 5: no menu bar icon", "quitting the app"},
-         {"a (light) saved [a.png] notes [after each shot, line 5: no menu bar icon]"},
+          "line 5: note: after each shot, line 5: no tray icon", "quitting the app"},
+         {"a (light) saved [a.png] notes [after each shot, line 5: no tray icon]"},
          [](const FakeWorld& world, const RunReport& report) {
              EXPECT_TRUE(report.succeeded());
              EXPECT_TRUE(world.journalMatching("press").empty()) << "no step after the failing one";
@@ -219,18 +219,18 @@ TEST(Shot, FailurePicture) {
          [](FakeWorld& world) { world.mac = SystemAppearanceSetting::fixed(Appearance::dark); },
          {},
          {"a (light)", "launching the app", "line 4: click menu bar item",
-          "line 4: failed: no menu bar icon (what the app showed: a.failure.png)", "quitting the app", "a (dark)",
+          "line 4: failed: no tray icon (what the app showed: a.failure.png)", "quitting the app", "a (dark)",
           "launching the app", "line 4: click menu bar item",
-          "line 4: failed: no menu bar icon (what the app showed: a.failure.png)", "quitting the app"},
-         {"a (light) failed \"no menu bar icon\" line 4 picture a.failure.png saved []",
-          "a (dark) failed \"no menu bar icon\" line 4 picture a.failure.png saved []"}},
+          "line 4: failed: no tray icon (what the app showed: a.failure.png)", "quitting the app"},
+         {"a (light) failed \"no tray icon\" line 4 picture a.failure.png saved []",
+          "a (dark) failed \"no tray icon\" line 4 picture a.failure.png saved []"}},
         {"no failure picture when the window cannot be captured",
          lines({"app App.app", "appearance light", "shot a", "click menu bar item"}),
          [](FakeWorld& world) { world.failures["captureWindow"] = "gone"; },
          {},
-         {"a (light)", "launching the app", "line 4: click menu bar item", "line 4: failed: no menu bar icon",
+         {"a (light)", "launching the app", "line 4: click menu bar item", "line 4: failed: no tray icon",
           "quitting the app"},
-         {"a (light) failed \"no menu bar icon\" line 4 saved []"}},
+         {"a (light) failed \"no tray icon\" line 4 saved []"}},
         {"notes of a failed shot are not in its result",
          lines({"app App.app", "appearance light", "shot a", "resize window 800 x 600", "capture window",
                 "click menu bar item"}),
@@ -240,8 +240,8 @@ TEST(Shot, FailurePicture) {
           "line 5: note: the window is 1024 x 768, not the 800 x 600 asked for: the app is probably preventing it, "
           "with a minimum window size",
           "line 5: capture", "line 5: saved a.png", "line 6: click menu bar item",
-          "line 6: failed: no menu bar icon (what the app showed: a.failure.png)", "quitting the app"},
-         {"a (light) failed \"no menu bar icon\" line 6 picture a.failure.png saved [a.png]"}},
+          "line 6: failed: no tray icon (what the app showed: a.failure.png)", "quitting the app"},
+         {"a (light) failed \"no tray icon\" line 6 picture a.failure.png saved [a.png]"}},
     };
     for (const auto& c : cases) runCase(c);
 }

@@ -15,7 +15,8 @@ using R = ColourRole;
 
 std::vector<ColourRange> ranges(std::initializer_list<ColourRange> list) { return list; }
 
-TEST(Colouring, ColoursEachLineByItsTokens) {
+// The cases a reader of the colours meets, each line on its own; positions are UTF-16 units in the line.
+TEST(Colouring, ColoursEachLineUnitByUnit) {
     struct Case {
         QString line;
         std::vector<ColourRange> expected;
@@ -23,24 +24,41 @@ TEST(Colouring, ColoursEachLineByItsTokens) {
     const std::vector<Case> cases = {
         {"wait 2 seconds", ranges({{0, 4, R::firstWord}})},
         {"click \"Save all\"", ranges({{6, 10, R::quoted}, {0, 5, R::firstWord}})},
+        // Escaped quotes stay inside the quote; the note follows it.
         {"type \"a \\\"b\\\" c\" # greet", ranges({{5, 11, R::quoted}, {17, 7, R::note}, {0, 4, R::firstWord}})},
+        // A quote that never closes is not coloured, and a "#" inside it is no note.
         {"type \"open # not a note", ranges({{0, 4, R::firstWord}})},
         {"   # just a note", ranges({{3, 13, R::note}})},
+        {"#note", ranges({{0, 5, R::note}})},
         {"click#x", ranges({{5, 2, R::note}, {0, 5, R::firstWord}})},
         {"\"quoted\" rest", ranges({{0, 8, R::quoted}})},
-        // A tab separates words for the language, so the first word ends there.
-        {"wait\t2 seconds", ranges({{0, 4, R::firstWord}})},
+        {"say\"hi\"", ranges({{3, 4, R::quoted}, {0, 3, R::firstWord}})},
+        {"type \"\"", ranges({{5, 2, R::quoted}, {0, 4, R::firstWord}})},
+        // A tab does not end the first word, though a leading tab is skipped; nor does any other blank.
+        {"wait\t2 seconds", ranges({{0, 6, R::firstWord}})},
         {"\twait", ranges({{1, 4, R::firstWord}})},
+        {"\twait\t2", ranges({{1, 6, R::firstWord}})},
+        {QString("wait") + QChar(0xA0) + "2 x", ranges({{0, 6, R::firstWord}})},
         {" \t ", {}},
         {"", {}},
-        // Characters outside the Basic Multilingual Plane count as two units; combining marks as their own.
-        {QString::fromUtf8("click \"\xF0\x9F\x98\x80 e\xCC\x81\" # \xF0\x9F\x98\x80"),
-         ranges({{6, 7, R::quoted}, {14, 4, R::note}, {0, 5, R::firstWord}})},
+        // Only the one unit before a double quote is looked at: after two backslashes it is still escaped.
+        {"type \"a\\\\\"", ranges({{0, 4, R::firstWord}})},
+        {"type \"a\\\\\" b\"", ranges({{5, 8, R::quoted}, {0, 4, R::firstWord}})},
+        {"type \"\\\"", ranges({{0, 4, R::firstWord}})},
+        // Outside a quote a backslash escapes nothing.
+        {"click \\\"x\"", ranges({{7, 3, R::quoted}, {0, 5, R::firstWord}})},
+        // A double quote followed by a combining mark still opens a quote; marks count as units of their own.
+        {QString::fromUtf8("click \"\xCC\x81" "a\""), ranges({{6, 4, R::quoted}, {0, 5, R::firstWord}})},
+        {QString::fromUtf8("click \"e\xCC\x81\"\xCC\x81 x"), ranges({{6, 4, R::quoted}, {0, 5, R::firstWord}})},
+        // Characters outside the Basic Multilingual Plane count as two units.
+        {QString::fromUtf8("click \"\xF0\x9F\x98\x80\" # \xF0\x9F\x98\x80"),
+         ranges({{6, 4, R::quoted}, {11, 4, R::note}, {0, 5, R::firstWord}})},
         {QString::fromUtf8("\xC3\xA9t\xC3\xA9 \"x\""), ranges({{4, 3, R::quoted}, {0, 3, R::firstWord}})},
     };
     for (const Case& c : cases) EXPECT_EQ(colours(c.line), c.expected) << c.line.toStdString();
 }
 
+// Every line end the text system knows ends a line; a carriage return and line feed together are one end.
 TEST(Colouring, LaterLinesAreOffsetByTheLinesAndEndsBeforeThem) {
     EXPECT_EQ(colours("wait 1\r\nclick \"a\"\rtype x\nshot"),
               ranges({{0, 4, R::firstWord},
@@ -48,20 +66,26 @@ TEST(Colouring, LaterLinesAreOffsetByTheLinesAndEndsBeforeThem) {
                       {8, 5, R::firstWord},
                       {18, 4, R::firstWord},
                       {25, 4, R::firstWord}}));
+    for (const char16_t end : {u'\u0085', u'\u2028', u'\u2029'}) {
+        const QString text = QString("click \"a") + QChar(end) + "b\" c";
+        EXPECT_EQ(colours(text), ranges({{0, 5, R::firstWord}, {9, 1, R::firstWord}})) << int(end);
+    }
+    EXPECT_EQ(colours("\n\r\n\rshot"), ranges({{4, 4, R::firstWord}}));
 }
 
 // The editor's highlighter gives each block exactly the ranges of its line (in position order), in the role's
 // colour.
 TEST(Colouring, HighlighterFormatsEveryBlockWithItsLineColours) {
     QPlainTextEdit edit;
-    const QString text = "app \"Demo\" # the app\n\nshot main\n  click \"OK\"";
+    // A line separator stays inside its block and still ends a line of colours.
+    const QString text = QString("app \"Demo\" # the app\n\nshot main\n  click \"O") + QChar(0x2028) + "K\" now";
     edit.setPlainText(text);
     const look::Palette palette = look::Palette::current();
     SourceHighlighter highlighter(edit.document(), palette);
     highlighter.rehighlight();
     for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
         std::vector<ColourRange> expected;
-        appendLineColours(block.text(), 0, expected);
+        appendColours(block.text(), 0, expected);
         std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.start < b.start; });
         const auto formats = block.layout()->formats();
         ASSERT_EQ(formats.size(), static_cast<qsizetype>(expected.size())) << block.text().toStdString();
