@@ -99,6 +99,20 @@ TEST_F(PreviewTest, TheSwitcherStepsThroughTheShotsAppearances) {
     ImageViewer::window()->close();
 }
 
+TEST_F(PreviewTest, APictureCutShortIsUnreadableNotMissing) {
+    auto model = makeGalleryModel({{"a"}});
+    picture("a-light.png", {300, 200});
+    model->refreshGallery();
+    QFile cut(path("a-light.png"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    cut.close();
+    ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
+    auto shown = panel(*model);
+    EXPECT_NE(shown->findChild<QWidget*>("browser.unreadable"), nullptr);
+    EXPECT_EQ(shown->findChild<QWidget*>("editors.notShotYet"), nullptr) << "it was shot: the file is there";
+}
+
 TEST_F(PreviewTest, StatusCardShowsAFailureAndItsRunLogButton) {
     auto model = makeGalleryModel({{"a"}, {"b"}});
     ModelTestAccess::setFailures(*model, {{"a", "the <b>window</b> did not open"}});
