@@ -444,6 +444,8 @@ private:
     void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
     std::string diskBytes_;
     std::optional<FileStamp> diskStamp_;
+    // The file began with a byte-order mark when it was last read: it is written back with one.
+    bool diskByteOrderMark_ = false;
     // An outside change that has not settled yet: the version seen (none: no file), and since when.
     struct DiskLook {
         std::optional<FileStamp> stamp;

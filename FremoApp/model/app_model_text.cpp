@@ -85,10 +85,10 @@ std::shared_ptr<const std::string> AppModel::textUtf8() const {
 
 void AppModel::writeText(const std::optional<FileStamp>& expected) {
     std::string utf8 = *textUtf8();
-    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected);
+    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected, diskByteOrderMark_);
     switch (result.outcome) {
     case ScriptWrite::Outcome::written: {
-        const auto size = static_cast<std::int64_t>(utf8.size());
+        const auto size = static_cast<std::int64_t>(utf8.size()) + (diskByteOrderMark_ ? 3 : 0);
         noteDisk(text_, std::move(utf8), result.stamp);
         assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
         noteSize(size);
@@ -98,8 +98,12 @@ void AppModel::writeText(const std::optional<FileStamp>& expected) {
         assign(externalChange_, true, &AppModel::externalChangeChanged);
         break;
     case ScriptWrite::Outcome::failed:
-        // Not saved: the text on disk stays what it was, so the next change tries again.
-        assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
+        // Not saved: the text on disk stays what it was, so the next change tries again. When the folder it was
+        // in is gone (renamed, moved or deleted), that is what the user is told, not the system's word for it.
+        if (!QFileInfo(QFileInfo(ScriptFile::target(fileURL_.toLocalFile())).absolutePath()).isDir())
+            noteScriptGone();
+        else
+            assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
         break;
     }
 }
@@ -136,6 +140,7 @@ void AppModel::save() {
             assign(externalChange_, true, &AppModel::externalChangeChanged);
             return;
         }
+        diskByteOrderMark_ = read.byteOrderMark;
         writeText(read.stamp);
         return;
     }
@@ -197,6 +202,7 @@ void AppModel::checkDisk() {
         (void)settled(ScriptFile::stamp(path));
         return;
     }
+    diskByteOrderMark_ = read.byteOrderMark;
     if (diskText_ && diskBytes_ == read.bytes) {
         diskStamp_ = read.stamp;
         return;
@@ -224,8 +230,10 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
     if (fileURL_.isEmpty()) return;
     const QString path = fileURL_.toLocalFile();
     ScriptRead read = ScriptFile::read(path);
+    if (read.outcome == ScriptRead::Outcome::read) diskByteOrderMark_ = read.byteOrderMark;
     if (keepFremoVersion) {
-        // Replaces the version just looked at, whatever it is; a newer one arriving meanwhile asks again.
+        // Replaces the version just looked at, whatever it is, in its form; a newer one arriving meanwhile asks
+        // again.
         if (read.outcome == ScriptRead::Outcome::read && read.text() == text_) {
             noteDisk(text_, std::move(read.bytes), read.stamp);
             assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
