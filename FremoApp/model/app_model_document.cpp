@@ -102,7 +102,7 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     loadText(text);
     noteDisk(text, read.bytes, read.stamp);
     diskByteOrderMark_ = read.byteOrderMark;
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    setExternalChange(false);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     noteSize(static_cast<std::int64_t>(read.bytes.size()) + (read.byteOrderMark ? 3 : 0));
     stopLookingAtDisk();
@@ -166,7 +166,7 @@ void AppModel::closeFile() {
     assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
     assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
     assign(fingerprints_, QMap<QString, QString>(), &AppModel::fingerprintsChanged);
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    setExternalChange(false);
     // Neither the save folder nor the script is watched any more (a watcher never made watches nothing).
     if (watcher_) watcher_->watch(QUrl());
     if (fileWatcher_) fileWatcher_->watch(QUrl());

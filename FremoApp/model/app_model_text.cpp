@@ -13,15 +13,16 @@ namespace fremo::app {
 
 namespace {
 constexpr int undoLimit = 200;
-constexpr auto typingPause = std::chrono::seconds(1);
 }  // namespace
 
 void AppModel::setText(const QString& text) {
     if (text_ == text) return;
     const QString previous = text_;
     text_ = text;
+    lastEditAt_ = services_.clock->monotonicNow();
     recordUndo(previous);
     emit textChanged();
+    if (externalChange_ && !askingExternalChange_) askWhenTypingPauses();
 }
 
 void AppModel::setSourceText(const QString& text) {
@@ -95,7 +96,7 @@ void AppModel::writeText(const std::optional<FileStamp>& expected) {
         break;
     }
     case ScriptWrite::Outcome::changedMeanwhile:
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         break;
     case ScriptWrite::Outcome::failed:
         // Not saved: the text on disk stays what it was, so the next change tries again. When the folder it was
@@ -133,11 +134,11 @@ void AppModel::save() {
     case ScriptRead::Outcome::missing: writeText(std::nullopt); return;
     case ScriptRead::Outcome::failed:
         // Somebody left something we cannot read in its place: never overwrite it unasked.
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         return;
     case ScriptRead::Outcome::read:
         if (!diskText_ || read.bytes != diskBytes_) {
-            assign(externalChange_, true, &AppModel::externalChangeChanged);
+            setExternalChange(true);
             return;
         }
         diskByteOrderMark_ = read.byteOrderMark;
@@ -177,6 +178,33 @@ void AppModel::noteScriptGone() {
     noteDisk(std::nullopt, {}, std::nullopt);
     assign(saveProblem_, AppCopy::Model::scriptGone(QFileInfo(fileURL_.toLocalFile()).fileName()),
            &AppModel::saveProblemChanged);
+}
+
+void AppModel::setExternalChange(bool pending) {
+    assign(externalChange_, pending, &AppModel::externalChangeChanged);
+    askWhenTypingPauses();
+}
+
+void AppModel::askWhenTypingPauses() {
+    if (!externalChange_ || askingExternalChange_) {
+        if (typingPauseWait_) typingPauseWait_->stop();
+        assign(askingExternalChange_, externalChange_, &AppModel::askingExternalChangeChanged);
+        return;
+    }
+    const auto now = services_.clock->monotonicNow();
+    const auto quiet = lastEditAt_ ? now - *lastEditAt_ : std::chrono::steady_clock::duration(typingPause);
+    if (quiet >= typingPause) {
+        if (typingPauseWait_) typingPauseWait_->stop();
+        assign(askingExternalChange_, true, &AppModel::askingExternalChangeChanged);
+        return;
+    }
+    if (!typingPauseWait_) {
+        typingPauseWait_ = new QTimer(this);
+        typingPauseWait_->setSingleShot(true);
+        connect(typingPauseWait_, &QTimer::timeout, this, &AppModel::askWhenTypingPauses);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(typingPause - quiet);
+    typingPauseWait_->start(std::max(left, std::chrono::milliseconds(1)));
 }
 
 void AppModel::checkDisk() {
@@ -222,11 +250,11 @@ void AppModel::checkDisk() {
         recheck();
         return;
     }
-    assign(externalChange_, true, &AppModel::externalChangeChanged);
+    setExternalChange(true);
 }
 
 void AppModel::resolveExternalChange(bool keepFremoVersion) {
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    setExternalChange(false);
     if (fileURL_.isEmpty()) return;
     const QString path = fileURL_.toLocalFile();
     ScriptRead read = ScriptFile::read(path);
@@ -245,7 +273,7 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
     if (read.outcome != ScriptRead::Outcome::read) return;
     // A file that changed while it was read is not taken in part: the choice stays open.
     if (ScriptFile::stamp(path) != read.stamp) {
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         return;
     }
     const QString text = read.text();

@@ -274,6 +274,57 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
     EXPECT_EQ(user_.readScript(), first + rest);
 }
 
+// The user types ten keys 60 ms apart and another program rewrites the script after the fifth. Every key lands in
+// the editor and nothing is written over the other program's version; the question comes only once typing has
+// paused, so it takes no key. Keeping Fremo's version writes all ten keys; taking the file on disk replaces them,
+// and Undo brings them back.
+TEST_F(OutsideJourney, KeysTypedWhileAnotherProgramRewritesTheScriptAreNeverLost) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    auto& ui = desk_.driver();
+    const auto typeThroughARewrite = [&](const std::string& keys, const std::string& outside) {
+        std::optional<ElementFrame> editor;
+        if (!pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s))
+            return false;
+        // Below the last line puts the caret at the end of the script.
+        ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+        pollUntil([] { return false; }, 500ms);
+        for (std::size_t key = 0; key < keys.size(); ++key) {
+            if (key == 5) user_.writeScript(outside);
+            ui.typeText(keys.substr(key, 1));
+            std::this_thread::sleep_for(60ms);
+        }
+        return true;
+    };
+
+    const std::string original = user_.readScript();
+    const std::string outside = original + "\nshot from-outside\nresize window 640 x 420\ncapture window\n";
+    ASSERT_TRUE(typeThroughARewrite("qwertyuiop", outside));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::keepFremoVersion, 10s)) << "the choice did not appear";
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiop")) << "keys are missing from the editor";
+    EXPECT_EQ(user_.readScript(), outside) << "nothing may be written over the other program's version";
+    ASSERT_TRUE(desk_.click(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == original + "qwertyuiop"; }, 5s))
+        << "the file should hold every key:\n" << user_.readScript();
+
+    // Taking the file on disk is the user's choice to drop the keys; Undo brings them back, and saves them.
+    const std::string kept = user_.readScript();
+    ASSERT_TRUE(typeThroughARewrite("asdfghjklz", outside));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::useFileOnDisk, 10s)) << "the choice did not appear again";
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiopasdfghjklz")) << "keys are missing from the editor";
+    EXPECT_EQ(user_.readScript(), outside);
+    ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "shot from-outside"); }, 5s));
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "z", {}});
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == kept + "asdfghjklz"; }, 5s))
+        << "Undo should bring the keys back and save them:\n" << user_.readScript();
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiopasdfghjklz"));
+}
+
 // The script deleted by another program while it is open: Fremo says so, and quitting asks first, since the
 // editor holds the only copy left.
 TEST_F(OutsideJourney, AScriptDeletedFromOutsideIsSaidAndQuittingAsksFirst) {

@@ -217,6 +217,53 @@ TEST_F(TextTest, AKeyTypedWhileAnotherProgramWritesIsNeverSavedOverItsHalf) {
     }
 }
 
+// Another program rewrites the script while the user types: the keys go on into the editor, nothing is written over
+// the other program's version, and the question comes only once the user has not typed for a moment.
+TEST_F(TextTest, TheQuestionAboutAnOutsideChangeWaitsForAPauseInTyping) {
+    const QString original = model->text();
+    const QByteArray theirs = "shot theirs\ncapture window\n";
+    const auto typeKey = [&](int index) {
+        fakes.clock->advance(milliseconds(60));
+        type(model->text() + QChar(u'a' + index));
+    };
+    for (int key = 0; key < 5; ++key) typeKey(key);
+    writeBytes(path, theirs);
+    for (int key = 5; key < 10; ++key) {
+        typeKey(key);
+        if (key == 7) takeOutsideChange();  // the watcher's news arrives mid-typing
+        EXPECT_TRUE(model->externalChange());
+        EXPECT_FALSE(model->askingExternalChange()) << "asked in the middle of typing, at key " << key;
+    }
+    EXPECT_EQ(readBytes(path), theirs) << "nothing may be written over the other program's version";
+    EXPECT_EQ(model->text(), original + "abcdefghij");
+
+    // Not yet after a short gap; at once after a full pause.
+    fakes.clock->advance(AppModel::typingPause / 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->askingExternalChange());
+    fakes.clock->advance(AppModel::typingPause / 2);
+    ASSERT_TRUE(drainUntil([&] { return model->askingExternalChange(); }, 3000));
+    // Once asked, keys typed on do not take the question away, and are kept.
+    typeKey(10);
+    EXPECT_TRUE(model->askingExternalChange());
+    EXPECT_EQ(readBytes(path), theirs);
+
+    model->resolveExternalChange(true);
+    EXPECT_FALSE(model->askingExternalChange());
+    EXPECT_EQ(readBytes(path), (original + "abcdefghijk").toUtf8()) << "every key is in the file";
+
+    // Found pending by a look at the disk once the user has stopped typing: asked about at once.
+    fakes.clock->advance(AppModel::typingPause);
+    writeBytes(path, theirs);
+    edit("shot mine\n");
+    fakes.clock->advance(AppModel::typingPause);
+    takeOutsideChange();
+    EXPECT_TRUE(model->askingExternalChange());
+    model->resolveExternalChange(false);
+    EXPECT_FALSE(model->askingExternalChange());
+    EXPECT_EQ(model->text(), QString::fromUtf8(theirs));
+}
+
 TEST_F(TextTest, AFileThatChangesWhileItIsReadIsNotTakenUntilAReadIsWhole) {
     const QString original = model->text();
     writeBytes(path, "shot theirs\n");
