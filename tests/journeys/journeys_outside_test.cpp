@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -348,6 +350,48 @@ TEST_F(OutsideJourney, AScriptDeletedFromOutsideIsSaidAndQuittingAsksFirst) {
     ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(fs::exists(user_.script()));
+}
+
+// The script's folder renamed by another program while the script is open: Fremo says the script is gone, as for a
+// deleted one, keeps saying so when a key cannot be saved, and quitting asks first.
+TEST_F(OutsideJourney, AScriptWhoseFolderIsRenamedIsSaidToBeGoneAndQuittingAsksFirst) {
+    const pid_t pid = openScript();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
+    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
+    const std::string original = user_.readScript();
+    const std::string renamed = user_.root() + "/project-renamed";
+    ASSERT_EQ(std::rename(user_.project().c_str(), renamed.c_str()), 0);
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "is no longer in its folder"); }, 10s))
+        << "Fremo should say the script is gone";
+
+    // A key typed now cannot be saved where the script was; what is said stays the reason.
+    std::optional<ElementFrame> editor;
+    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
+    auto& ui = desk_.driver();
+    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+    ui.typeText("x");
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "capture window\nx"); }, 5s));
+    pollUntil([] { return false; }, 1s);
+    EXPECT_TRUE(desk_.showsText(pid, "is no longer in its folder"));
+    EXPECT_TRUE(desk_.textsContaining(pid, "No such file").empty()) << "the system's word is no reason for the user";
+
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
+    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
+    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
+
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
+    const auto status = fremo_->waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
+    EXPECT_EQ(*status, 0);
+    std::ifstream moved(renamed + "/screenshots.fremo");
+    std::stringstream text;
+    text << moved.rdbuf();
+    EXPECT_EQ(text.str(), original) << "the moved script is left as it was";
+    EXPECT_FALSE(fs::exists(user_.project())) << "nothing is written where the folder was";
 }
 
 }  // namespace
