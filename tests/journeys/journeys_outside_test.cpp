@@ -232,7 +232,7 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
 
 // Another program writes the script in two parts a second apart, holding it open between them, and the user types
 // a key in between: the half is never taken or saved over; the question comes, and the keys typed while it shows
-// never answer it. The file stays the other program's, whole, until the user chooses.
+// never answer it but go into the text. The file stays the other program's, whole, until the user chooses.
 TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndTypingNeverAnswers) {
     const pid_t pid = openScript();
     ASSERT_NE(pid, 0) << "the example project did not open";
@@ -266,6 +266,7 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
     pollUntil([] { return false; }, 500ms);
     EXPECT_TRUE(desk_.shows(pid, Seen::keepFremoVersion)) << "typing answered the question";
     EXPECT_TRUE(desk_.shows(pid, Seen::useFileOnDisk));
+    EXPECT_TRUE(desk_.showsText(pid, "capture window\nxtyping on")) << "keys typed while it showed were lost";
     EXPECT_EQ(user_.readScript(), first + rest) << "the other program's file must be whole and untouched";
 
     ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
