@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <cstdio>
 #include <fstream>
@@ -66,15 +67,27 @@ private:
 
 class OutsideJourney : public JourneyCase {
 protected:
-    // Types a new line at the end of the script in the source editor while Fremo cannot save it; true once the
-    // editor shows it and the file on disk still lacks it.
-    bool typeUnsaved(pid_t pid, const std::string& line) {
+    // The example project open in the source editor; 0 when it did not get there.
+    pid_t openInSourceEditor() {
+        const pid_t pid = openScript();
+        if (!pid || !desk_.waitFor(pid, "6 pictures", 5s) || !desk_.click(pid, Seen::sourceMode, 5s)) return 0;
+        return pid;
+    }
+
+    // A click below the last line of the source editor, which puts the caret at the end of the script.
+    bool caretToTheEnd(pid_t pid) {
         std::optional<ElementFrame> editor;
         if (!pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s))
             return false;
+        desk_.driver().click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+        return true;
+    }
+
+    // Types a new line at the end of the script in the source editor while Fremo cannot save it; true once the
+    // editor shows it and the file on disk still lacks it.
+    bool typeUnsaved(pid_t pid, const std::string& line) {
+        if (!caretToTheEnd(pid)) return false;
         auto& ui = desk_.driver();
-        // Below the last line puts the caret at the end of the script.
-        ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
         UnwritableFolder folder(user_.project());
         EXPECT_TRUE(folder.held()) << "could not keep Fremo from writing the project's folder";
         ui.press(KeyCombo{{}, "return", {}});
@@ -86,13 +99,29 @@ protected:
         folder.lift();
         return shown && user_.readScript().find(line) == std::string::npos;
     }
+
+    // Quitting while the editor holds text the file lacks: it asks first, and Cancel keeps Fremo running (then
+    // `whileStillOpen` looks at what is left); asked again, discarding the text quits.
+    void expectQuittingAsksFirst(pid_t pid, const std::function<void()>& whileStillOpen) {
+        auto& ui = desk_.driver();
+        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+        ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
+        ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
+        EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
+        EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
+        whileStillOpen();
+
+        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+        ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
+        const auto status = fremo_->waitForExit(20s);
+        ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
+        EXPECT_EQ(*status, 0);
+    }
 };
 
 TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerDoesWhatItSays) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     const std::string original = user_.readScript();
 
     // Keep Fremo's version: the edit Fremo could not save replaces what the other program wrote.
@@ -129,10 +158,8 @@ TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerD
 }
 
 TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswerDoesWhatItSays) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     const std::string original = user_.readScript();
     const std::string typed = "# typed while Fremo could not save";
     ASSERT_TRUE(typeUnsaved(pid, typed)) << "the edit should show and stay unsaved";
@@ -234,14 +261,10 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
 // a key in between: the half is never taken or saved over; the question comes, and the keys typed while it shows
 // never answer it but go into the text. The file stays the other program's, whole, until the user chooses.
 TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndTypingNeverAnswers) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
-    std::optional<ElementFrame> editor;
-    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
+    ASSERT_TRUE(caretToTheEnd(pid));
     auto& ui = desk_.driver();
-    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
 
     const std::string first = "# rewritten by another program\napp DemoApp.app\n";
     const std::string rest = "save to screenshots\n\nshot only\ncapture window\n";
@@ -282,17 +305,11 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
 // paused, so it takes no key. Keeping Fremo's version writes all ten keys; taking the file on disk replaces them,
 // and Undo brings them back.
 TEST_F(OutsideJourney, KeysTypedWhileAnotherProgramRewritesTheScriptAreNeverLost) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     auto& ui = desk_.driver();
     const auto typeThroughARewrite = [&](const std::string& keys, const std::string& outside) {
-        std::optional<ElementFrame> editor;
-        if (!pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s))
-            return false;
-        // Below the last line puts the caret at the end of the script.
-        ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+        if (!caretToTheEnd(pid)) return false;
         pollUntil([] { return false; }, 500ms);
         for (std::size_t key = 0; key < keys.size(); ++key) {
             if (key == 5) user_.writeScript(outside);
@@ -337,29 +354,15 @@ TEST_F(OutsideJourney, AScriptDeletedFromOutsideIsSaidAndQuittingAsksFirst) {
     fs::remove(user_.script());
     EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "is no longer in its folder"); }, 10s))
         << "Fremo should say the script is gone";
-    auto& ui = desk_.driver();
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
-    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
-    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
-    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
-    EXPECT_FALSE(fs::exists(user_.script())) << "nothing is written unasked";
-
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
-    const auto status = fremo_->waitForExit(20s);
-    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
-    EXPECT_EQ(*status, 0);
+    expectQuittingAsksFirst(pid, [&] { EXPECT_FALSE(fs::exists(user_.script())) << "nothing is written unasked"; });
     EXPECT_FALSE(fs::exists(user_.script()));
 }
 
 // The script's folder renamed by another program while the script is open: Fremo says the script is gone, as for a
 // deleted one, keeps saying so when a key cannot be saved, and quitting asks first.
 TEST_F(OutsideJourney, AScriptWhoseFolderIsRenamedIsSaidToBeGoneAndQuittingAsksFirst) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     const std::string original = user_.readScript();
     const std::string renamed = user_.root() + "/project-renamed";
     ASSERT_EQ(std::rename(user_.project().c_str(), renamed.c_str()), 0);
@@ -367,27 +370,14 @@ TEST_F(OutsideJourney, AScriptWhoseFolderIsRenamedIsSaidToBeGoneAndQuittingAsksF
         << "Fremo should say the script is gone";
 
     // A key typed now cannot be saved where the script was; what is said stays the reason.
-    std::optional<ElementFrame> editor;
-    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
-    auto& ui = desk_.driver();
-    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
-    ui.typeText("x");
+    ASSERT_TRUE(caretToTheEnd(pid));
+    desk_.driver().typeText("x");
     EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "capture window\nx"); }, 5s));
     pollUntil([] { return false; }, 1s);
     EXPECT_TRUE(desk_.showsText(pid, "is no longer in its folder"));
     EXPECT_TRUE(desk_.textsContaining(pid, "No such file").empty()) << "the system's word is no reason for the user";
 
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
-    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
-    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
-    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
-
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
-    const auto status = fremo_->waitForExit(20s);
-    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
-    EXPECT_EQ(*status, 0);
+    expectQuittingAsksFirst(pid, [] {});
     std::ifstream moved(renamed + "/screenshots.fremo");
     std::stringstream text;
     text << moved.rdbuf();

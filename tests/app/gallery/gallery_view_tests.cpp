@@ -416,10 +416,7 @@ TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPla
     picture("a-dark.png", {40, 30});
     model->refreshGallery();
     // Cut short after the scan: it still exists, but no picture can be read from it. It is unreadable, not deleted.
-    QFile damaged(path("a-dark.png"));
-    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(damaged.resize(damaged.size() / 2));
-    damaged.close();
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-dark.png")));
     auto view = show(*model);
     ASSERT_TRUE(thumbnailsSettled(*view));
     auto* light = view->cell("a")->card()->face(path("a-light.png"));

@@ -103,10 +103,7 @@ TEST_F(PreviewTest, APictureCutShortIsUnreadableNotMissing) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {300, 200});
     model->refreshGallery();
-    QFile cut(path("a-light.png"));
-    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(cut.resize(cut.size() / 2));
-    cut.close();
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-light.png")));
     ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
     auto shown = panel(*model);
     EXPECT_NE(shown->findChild<QWidget*>("browser.unreadable"), nullptr);

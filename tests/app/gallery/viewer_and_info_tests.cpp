@@ -126,10 +126,7 @@ TEST_F(ViewerTest, ArrowsWrapThroughThePicturesAndTheTitleFollows) {
     EXPECT_TRUE(placeholder->isVisibleTo(viewer));
     EXPECT_EQ(placeholder->text(), QString("browser.deleted"));
     // One cut short is still there: unreadable, not deleted.
-    QFile cut(paths[1]);
-    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(cut.resize(cut.size() / 2));
-    cut.close();
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(paths[1]));
     QTest::keyClick(viewer, Qt::Key_Left);
     EXPECT_FALSE(viewer->hasImage());
     EXPECT_EQ(placeholder->text(), QString("browser.unreadable"));
