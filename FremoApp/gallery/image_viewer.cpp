@@ -24,6 +24,7 @@
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/gallery.hpp"
 #include "FremoApp/model/services/services.hpp"
 
 namespace fremo::app {
@@ -122,6 +123,8 @@ void ImageViewerView::reload() {
         image_ = readPicture(path);
         fitted_ = QImage();
     }
+    // A file still there is said to be unreadable, not deleted.
+    if (image_.isNull()) deleted_->setText(PictureTrouble::of(path).title());
     deleted_->setVisible(image_.isNull());
     update();
     readAhead();

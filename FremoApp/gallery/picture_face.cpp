@@ -37,7 +37,7 @@ void PictureFace::setRing(bool shown) {
 
 void PictureFace::setState(State state) {
     state_ = state;
-    if (state == State::deleted) setHelp(this, picture_.path);
+    if (state == State::deleted || state == State::unreadable) setHelp(this, picture_.path);
     update();
 }
 
@@ -73,7 +73,8 @@ void PictureFace::load() {
             image_ = *result;
             setState(State::image);
         } else {
-            setState(State::deleted);
+            const bool there = PictureTrouble::of(picture_.path).kind == PictureTrouble::Kind::unreadable;
+            setState(there ? State::unreadable : State::deleted);
         }
     });
     watcher->setFuture(readThumbnail([path = picture_.path, side, revision = revision_, wanted] {
@@ -142,10 +143,13 @@ void PictureFace::paintEvent(QPaintEvent*) {
         case State::image:
             painter.drawImage(QPointF(0, 0), shownImage());
             break;
-        case State::deleted: {
+        case State::deleted:
+        case State::unreadable: {
             const QPixmap mark = look::Symbols::pixmap(QStringLiteral("questionmark.square.dashed"), QSize(18, 18),
                                                        palette.secondaryLabel, devicePixelRatioF());
-            const QString text = AppCopy::text("browser.deleted");
+            const QString text = PictureTrouble{state_ == State::unreadable ? PictureTrouble::Kind::unreadable
+                                                                            : PictureTrouble::Kind::deleted}
+                                     .title();
             const int textWidth = fontMetrics().horizontalAdvance(text);
             const double left = bounds.center().x() - (18 + 4 + textWidth) / 2.0;
             painter.drawPixmap(QPointF(left, bounds.center().y() - 9), mark);

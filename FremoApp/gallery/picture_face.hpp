@@ -15,8 +15,9 @@ class QMenu;
 namespace fremo::app {
 
 // One picture of a card: its thumbnail (read off the main thread and kept in the shared cache), a dashed
-// placeholder when it is not shot yet, or a "deleted" placeholder when its file can no longer be read. The thumbnail
-// is read at the size the face shows it, in the screen's pixels.
+// placeholder when it is not shot yet, or a placeholder saying "deleted" when its file is gone or "unreadable" when
+// it is there but no picture can be read from it. The thumbnail is read at the size the face shows it, in the
+// screen's pixels.
 class PictureFace final : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     PictureFace(GalleryPicture picture, qint64 revision, Hooks hooks, QWidget* parent);
 
     const GalleryPicture& picture() const { return picture_; }
-    enum class State { notShot, loading, image, deleted };
+    enum class State { notShot, loading, image, deleted, unreadable };
     State state() const { return state_; }
     void setRing(bool shown);
     bool ringShown() const { return ring_; }

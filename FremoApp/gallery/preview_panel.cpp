@@ -132,11 +132,12 @@ private:
     std::function<void()> open_;
 };
 
-// The dashed 4:3 placeholder of a picture not shot yet.
+// The dashed 4:3 placeholder of a picture not shot yet, or of one whose file is there but cannot be read.
 class NotShotPlaceholder final : public QWidget {
 public:
-    explicit NotShotPlaceholder(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("editors.notShotYet"));
+    // `key`: the text's key in the strings table, also the placeholder's name.
+    NotShotPlaceholder(const char* key, QWidget* parent) : QWidget(parent), text_(AppCopy::text(key)) {
+        setObjectName(QLatin1String(key));
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -158,13 +159,16 @@ protected:
         painter.drawPath(path);
         const QPixmap camera =
             look::Symbols::pixmap(QStringLiteral("camera"), QSize(22, 22), palette.tertiaryLabel, devicePixelRatioF());
-        const QString text = AppCopy::text("editors.notShotYet");
+        const QString& text = text_;
         const int textHeight = fontMetrics().height();
         const double top = height() / 2.0 - (22 + 6 + textHeight) / 2.0;
         painter.drawPixmap(QPointF(width() / 2.0 - 11, top), camera);
         painter.setPen(palette.tertiaryLabel);
         painter.drawText(QRectF(0, top + 28, width(), textHeight), Qt::AlignCenter, text);
     }
+
+private:
+    QString text_;
 };
 
 QColor statusColour(ShotStatus::Kind kind) {
@@ -344,7 +348,12 @@ void PreviewPanel::openShown() {
 QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     std::optional<QImage> image;
     if (picture.modified) image = Thumbnails::image(picture.path, 1600, model_.imageRevision());
-    if (!image) return new NotShotPlaceholder(body_);
+    if (!image) {
+        // A picture whose file is still there is unreadable, never "not shot yet".
+        const PictureTrouble trouble = PictureTrouble::of(picture.path);
+        const bool unreadable = picture.modified && trouble.kind == PictureTrouble::Kind::unreadable;
+        return new NotShotPlaceholder(unreadable ? trouble.key() : "editors.notShotYet", body_);
+    }
 
     auto* view = new QWidget(body_);
     view->setObjectName(QStringLiteral("pictureView"));

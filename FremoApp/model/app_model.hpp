@@ -185,6 +185,14 @@ public:
     void checkDisk();
     static constexpr std::chrono::milliseconds outsideChangeSettling{300};
     void resolveExternalChange(bool keepFremoVersion);
+    // A pause in typing: keystrokes closer together share one undo step, and the question about an outside change
+    // waits for one. A second is longer than the gaps of anybody typing on, even slowly, yet soon enough that the
+    // question comes while the user still looks at the text; it is the gap that already ends an undo step.
+    static constexpr std::chrono::milliseconds typingPause{1000};
+    // Whether the user is asked about the pending outside change now: set once an external change is pending and
+    // the text has not changed for `typingPause` (at once when it has not changed for that long already), so the
+    // question never comes up in the middle of typing; it stays set until the change is resolved.
+    bool askingExternalChange() const { return askingExternalChange_; }
 
     // --- Document ---------------------------------------------------------------------------------------------
     // True while closing or replacing the file would lose text: an external change is pending, or the editor's
@@ -289,6 +297,7 @@ signals:
     void checkTaskChanged();
     void diskTextChanged();
     void externalChangeChanged();
+    void askingExternalChangeChanged();
     void switchMacAppearanceChanged();
     void disableEscapingPathWarningsChanged();
     void stopSignalChanged();
@@ -371,6 +380,10 @@ private:
     quint64 appliedGeneration_ = 0;
     std::optional<QString> diskText_;
     bool externalChange_ = false;
+    bool askingExternalChange_ = false;
+    // The last change of the text, and the wait for a pause after it before the question is asked.
+    std::optional<std::chrono::steady_clock::time_point> lastEditAt_;
+    QTimer* typingPauseWait_ = nullptr;
     std::unique_ptr<PathWatcher> fileWatcher_;  // the script file, made on first use
     bool switchMacAppearance_ = false;
     bool disableEscapingPathWarnings_ = false;
@@ -444,6 +457,8 @@ private:
     void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
     std::string diskBytes_;
     std::optional<FileStamp> diskStamp_;
+    // The file began with a byte-order mark when it was last read: it is written back with one.
+    bool diskByteOrderMark_ = false;
     // An outside change that has not settled yet: the version seen (none: no file), and since when.
     struct DiskLook {
         std::optional<FileStamp> stamp;
@@ -456,6 +471,9 @@ private:
     void stopLookingAtDisk();
     // The script is no longer at its path: said, and its text counts as unsaved until it is written again.
     void noteScriptGone();
+    // Sets or clears the pending external change; the question about it follows once typing pauses.
+    void setExternalChange(bool pending);
+    void askWhenTypingPauses();
     // A change of the text that did not come from typing: the keystroke after it starts a new undo step.
     void setTextApart(const QString& text);
     // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.

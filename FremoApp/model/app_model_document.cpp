@@ -93,15 +93,18 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
     const ScriptRead read = ScriptFile::read(path);
     if (read.outcome != ScriptRead::Outcome::read) return read.error;
+    // What a Fremo killed in the middle of saving this script left beside it.
+    ScriptFile::removeLeftovers(path);
 
     const QUrl fileUrl = QUrl::fromLocalFile(path);
     const QString text = read.text();
     assign(fileURL_, fileUrl, &AppModel::fileURLChanged);
     loadText(text);
     noteDisk(text, read.bytes, read.stamp);
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    diskByteOrderMark_ = read.byteOrderMark;
+    setExternalChange(false);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
-    noteSize(static_cast<std::int64_t>(read.bytes.size()));
+    noteSize(static_cast<std::int64_t>(read.bytes.size()) + (read.byteOrderMark ? 3 : 0));
     stopLookingAtDisk();
     fileWatcher().watch(fileUrl);
     // A new script's log starts empty, but for what this start put right before it was opened.
@@ -145,6 +148,7 @@ void AppModel::closeFile() {
     assign(fileURL_, QUrl(), &AppModel::fileURLChanged);
     loadText(QString());
     noteDisk(std::nullopt, {}, std::nullopt);
+    diskByteOrderMark_ = false;
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     noteSize(std::nullopt);
     stopLookingAtDisk();
@@ -162,7 +166,7 @@ void AppModel::closeFile() {
     assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
     assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
     assign(fingerprints_, QMap<QString, QString>(), &AppModel::fingerprintsChanged);
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    setExternalChange(false);
     // Neither the save folder nor the script is watched any more (a watcher never made watches nothing).
     if (watcher_) watcher_->watch(QUrl());
     if (fileWatcher_) fileWatcher_->watch(QUrl());

@@ -13,15 +13,16 @@ namespace fremo::app {
 
 namespace {
 constexpr int undoLimit = 200;
-constexpr auto typingPause = std::chrono::seconds(1);
 }  // namespace
 
 void AppModel::setText(const QString& text) {
     if (text_ == text) return;
     const QString previous = text_;
     text_ = text;
+    lastEditAt_ = services_.clock->monotonicNow();
     recordUndo(previous);
     emit textChanged();
+    if (externalChange_ && !askingExternalChange_) askWhenTypingPauses();
 }
 
 void AppModel::setSourceText(const QString& text) {
@@ -85,21 +86,25 @@ std::shared_ptr<const std::string> AppModel::textUtf8() const {
 
 void AppModel::writeText(const std::optional<FileStamp>& expected) {
     std::string utf8 = *textUtf8();
-    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected);
+    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected, diskByteOrderMark_);
     switch (result.outcome) {
     case ScriptWrite::Outcome::written: {
-        const auto size = static_cast<std::int64_t>(utf8.size());
+        const auto size = static_cast<std::int64_t>(utf8.size()) + (diskByteOrderMark_ ? 3 : 0);
         noteDisk(text_, std::move(utf8), result.stamp);
         assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
         noteSize(size);
         break;
     }
     case ScriptWrite::Outcome::changedMeanwhile:
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         break;
     case ScriptWrite::Outcome::failed:
-        // Not saved: the text on disk stays what it was, so the next change tries again.
-        assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
+        // Not saved: the text on disk stays what it was, so the next change tries again. When the folder it was
+        // in is gone (renamed, moved or deleted), that is what the user is told, not the system's word for it.
+        if (!QFileInfo(QFileInfo(ScriptFile::target(fileURL_.toLocalFile())).absolutePath()).isDir())
+            noteScriptGone();
+        else
+            assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
         break;
     }
 }
@@ -129,13 +134,14 @@ void AppModel::save() {
     case ScriptRead::Outcome::missing: writeText(std::nullopt); return;
     case ScriptRead::Outcome::failed:
         // Somebody left something we cannot read in its place: never overwrite it unasked.
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         return;
     case ScriptRead::Outcome::read:
         if (!diskText_ || read.bytes != diskBytes_) {
-            assign(externalChange_, true, &AppModel::externalChangeChanged);
+            setExternalChange(true);
             return;
         }
+        diskByteOrderMark_ = read.byteOrderMark;
         writeText(read.stamp);
         return;
     }
@@ -174,6 +180,33 @@ void AppModel::noteScriptGone() {
            &AppModel::saveProblemChanged);
 }
 
+void AppModel::setExternalChange(bool pending) {
+    assign(externalChange_, pending, &AppModel::externalChangeChanged);
+    askWhenTypingPauses();
+}
+
+void AppModel::askWhenTypingPauses() {
+    if (!externalChange_ || askingExternalChange_) {
+        if (typingPauseWait_) typingPauseWait_->stop();
+        assign(askingExternalChange_, externalChange_, &AppModel::askingExternalChangeChanged);
+        return;
+    }
+    const auto now = services_.clock->monotonicNow();
+    const auto quiet = lastEditAt_ ? now - *lastEditAt_ : std::chrono::steady_clock::duration(typingPause);
+    if (quiet >= typingPause) {
+        if (typingPauseWait_) typingPauseWait_->stop();
+        assign(askingExternalChange_, true, &AppModel::askingExternalChangeChanged);
+        return;
+    }
+    if (!typingPauseWait_) {
+        typingPauseWait_ = new QTimer(this);
+        typingPauseWait_->setSingleShot(true);
+        connect(typingPauseWait_, &QTimer::timeout, this, &AppModel::askWhenTypingPauses);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(typingPause - quiet);
+    typingPauseWait_->start(std::max(left, std::chrono::milliseconds(1)));
+}
+
 void AppModel::checkDisk() {
     if (fileURL_.isEmpty()) return;
     // What arrived from the watcher first: a writer may still hold the file open.
@@ -197,6 +230,7 @@ void AppModel::checkDisk() {
         (void)settled(ScriptFile::stamp(path));
         return;
     }
+    diskByteOrderMark_ = read.byteOrderMark;
     if (diskText_ && diskBytes_ == read.bytes) {
         diskStamp_ = read.stamp;
         return;
@@ -216,16 +250,18 @@ void AppModel::checkDisk() {
         recheck();
         return;
     }
-    assign(externalChange_, true, &AppModel::externalChangeChanged);
+    setExternalChange(true);
 }
 
 void AppModel::resolveExternalChange(bool keepFremoVersion) {
-    assign(externalChange_, false, &AppModel::externalChangeChanged);
+    setExternalChange(false);
     if (fileURL_.isEmpty()) return;
     const QString path = fileURL_.toLocalFile();
     ScriptRead read = ScriptFile::read(path);
+    if (read.outcome == ScriptRead::Outcome::read) diskByteOrderMark_ = read.byteOrderMark;
     if (keepFremoVersion) {
-        // Replaces the version just looked at, whatever it is; a newer one arriving meanwhile asks again.
+        // Replaces the version just looked at, whatever it is, in its form; a newer one arriving meanwhile asks
+        // again.
         if (read.outcome == ScriptRead::Outcome::read && read.text() == text_) {
             noteDisk(text_, std::move(read.bytes), read.stamp);
             assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
@@ -237,7 +273,7 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
     if (read.outcome != ScriptRead::Outcome::read) return;
     // A file that changed while it was read is not taken in part: the choice stays open.
     if (ScriptFile::stamp(path) != read.stamp) {
-        assign(externalChange_, true, &AppModel::externalChangeChanged);
+        setExternalChange(true);
         return;
     }
     const QString text = read.text();

@@ -1,4 +1,5 @@
 #include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/png_thumbnail.hpp"
 #include "FremoApp/model/thumbnail_cache.hpp"
 
@@ -211,6 +212,19 @@ std::vector<GalleryShot> Gallery::shots() const {
     }
     return groups;
 }
+
+PictureTrouble PictureTrouble::of(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (encoded.isEmpty() || encoded.contains('\0')) return {Kind::deleted};
+    // Only a path that names nothing is gone; anything else there (or what may not be looked at) is unreadable.
+    if (::stat(encoded.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {Kind::deleted};
+    return {Kind::unreadable};
+}
+
+const char* PictureTrouble::key() const { return kind == Kind::unreadable ? "browser.unreadable" : "browser.deleted"; }
+
+QString PictureTrouble::title() const { return AppCopy::text(key()); }
 
 std::optional<double> Gallery::aspectRatio(const QString& path) {
     auto file = openPicture(path);

@@ -55,6 +55,20 @@ struct Gallery {
     bool operator==(const Gallery&) const = default;
 };
 
+// Why a picture the catalogue found shows no image, as its placeholder says: its file is gone since (deleted or
+// moved away), or it is still there but cannot be read as a picture (cut short, damaged, not a picture, not ours to
+// read). An unreadable picture is never said to be deleted: the user would look for a file that is there.
+struct PictureTrouble {
+    enum class Kind { deleted, unreadable };
+    Kind kind = Kind::deleted;
+    // What is at the path now.
+    static PictureTrouble of(const QString& path);
+    // The placeholder's word, and its key in the strings table.
+    QString title() const;
+    const char* key() const;
+    bool operator==(const PictureTrouble&) const = default;
+};
+
 // One process-wide cache of downscaled pictures, keyed by path, revision and size.
 class Thumbnails {
 public:

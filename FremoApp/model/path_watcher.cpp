@@ -1,6 +1,7 @@
 #include "FremoApp/model/path_watcher.hpp"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -18,6 +19,21 @@ namespace {
 constexpr uint32_t fileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t endingEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+// The folders on the way to the path report only their own removal or move, after which the path names nothing.
+constexpr uint32_t wayEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Watches every folder on the way to the path (but the root), so that renaming or moving any of them ends the
+// watch as a move of the path itself does. A folder that cannot be watched is passed over; one that is also the
+// path (through a link) keeps the events it is watched for.
+void watchTheWay(int descriptor, const QString& path) {
+    QString folder = QFileInfo(path).absolutePath();
+    while (folder.size() > 1) {
+        (void)::inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), wayEvents | IN_MASK_ADD);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) break;
+        folder = parent;
+    }
+}
 
 }  // namespace
 
@@ -63,6 +79,7 @@ void PathWatcher::watch(const QUrl& url) {
         ::close(descriptor);
         return;
     }
+    watchTheWay(descriptor, url.toLocalFile());
     descriptor_ = descriptor;
     device_ = info.st_dev;
     inode_ = info.st_ino;

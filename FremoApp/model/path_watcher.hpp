@@ -1,5 +1,6 @@
-// Watches one file or folder and calls back on the main thread when it is written, deleted or moved. A delete
-// or move ends the watch until the owner watches again. The watcher reports events only; it never opens or
+// Watches one file or folder and calls back on the main thread when it is written, deleted or moved, or when a
+// folder on the way to it is deleted, renamed or moved. A delete or move ends the watch until the owner watches
+// again. The watcher reports events only; it never opens or
 // reads what it watches, so a FIFO or a device is as safe to watch as a file.
 #pragma once
 

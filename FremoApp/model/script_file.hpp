@@ -1,5 +1,6 @@
 // Reading and writing the open script file for the model. A write never loses anybody's text: it goes through a
-// symlink to the file it names, keeps the file's mode, and is abandoned when the file changed after it was read.
+// symlink to the file it names, keeps the file's mode and its byte-order mark, is abandoned when the file changed
+// after it was read, and is on the disk before it takes the script's place.
 #pragma once
 
 #include <QString>
@@ -22,6 +23,7 @@ struct ScriptRead {
     enum class Outcome { read, missing, failed };
     Outcome outcome = Outcome::failed;
     std::string bytes;               // for `read`: the text as UTF-8, checked, without a byte-order mark
+    bool byteOrderMark = false;      // for `read`: the file began with one
     QString error;                   // the reader's message, for `missing` and `failed`
     std::optional<FileStamp> stamp;  // the file's version when reading began; none when it did not exist
 
@@ -42,11 +44,19 @@ struct ScriptFile {
     // link names nothing); every other failure (a folder, a FIFO, no permission, not UTF-8, too large) is `failed`.
     static ScriptRead read(const QString& path);
 
-    // Writes `text` as UTF-8 to a sibling temporary file of the file the path names (through every link) and
-    // renames it into place, with the old file's mode (a new file gets the usual mode for new files). `expected`
-    // is the stamp the read saw: when the file no longer has it (none: it must still not exist), nothing is
-    // replaced and the result is `changedMeanwhile`.
-    static ScriptWrite write(const QString& path, const std::string& utf8, const std::optional<FileStamp>& expected);
+    // Writes `text` as UTF-8 (after a byte-order mark when asked for) to a sibling temporary file of the file the
+    // path names (through every link), flushes it to the disk and renames it into place, with the old file's mode
+    // (a new file gets the usual mode for new files); the folder is flushed after, so the rename lasts too.
+    // `expected` is the stamp the read saw: when the file no longer has it (none: it must still not exist),
+    // nothing is replaced and the result is `changedMeanwhile`. The temporary file is locked while it is written,
+    // so that it is never taken for one a killed write left.
+    static ScriptWrite write(const QString& path, const std::string& utf8, const std::optional<FileStamp>& expected,
+                             bool byteOrderMark = false);
+
+    // Removes the temporary files that writes of the file at `path` left beside it (through every link) when the
+    // program was killed in the middle of one: only regular files of this user named as a write of this file
+    // names them, and none that a write still holds. Anything else is left alone.
+    static void removeLeftovers(const QString& path);
 
     // The version of the file at `path` now (links followed); none when there is nothing to look at.
     static std::optional<FileStamp> stamp(const QString& path);

@@ -156,6 +156,11 @@ constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 std::string FremoFileReader::text(const std::string& path) {
+    bool byteOrderMark = false;
+    return text(path, byteOrderMark);
+}
+
+std::string FremoFileReader::text(const std::string& path, bool& byteOrderMark) {
     struct stat status {};
     const Descriptor file = openScript(path, status);
 
@@ -178,7 +183,7 @@ std::string FremoFileReader::text(const std::string& path) {
     }
     if (filled > static_cast<std::size_t>(maxSize)) failTooLarge(file, path, filled);
     bytes.resize(filled);
-    return decode(std::move(bytes), path);
+    return decode(std::move(bytes), path, &byteOrderMark);
 }
 
 std::string FremoFileReader::readLines(const std::string& path, const std::function<void(std::string_view)>& lines) {
@@ -232,10 +237,12 @@ std::string FremoFileReader::readLines(const std::string& path, const std::funct
     return std::string(rest);
 }
 
-std::string FremoFileReader::decode(std::string bytes, const std::string& path) {
+std::string FremoFileReader::decode(std::string bytes, const std::string& path, bool* hadByteOrderMark) {
     if (bytes.size() > static_cast<std::size_t>(maxSize)) throw TooLarge(path, static_cast<std::int64_t>(bytes.size()));
     if (!isValidUtf8(bytes)) throw ReadError(path, quoted(path) + " is not UTF-8 text.");
-    if (bytes.starts_with(byteOrderMark)) bytes.erase(0, 3);
+    const bool marked = bytes.starts_with(byteOrderMark);
+    if (marked) bytes.erase(0, 3);
+    if (hadByteOrderMark) *hadByteOrderMark = marked;
     return bytes;
 }
 

@@ -38,6 +38,9 @@ struct FremoFileReader {
     // reading a byte when the file is known to be too large, or as soon as more than `maxSize` bytes arrive;
     // throws `ReadError` for every other failure. Never blocks on a FIFO or a device.
     static std::string text(const std::string& path);
+    // The same, and whether the file began with a byte-order mark, so that a program writing the text back can
+    // keep the file's form.
+    static std::string text(const std::string& path, bool& byteOrderMark);
 
     // Reads the file as `text` does, with the same checks and the same failures, but hands its text over in pieces
     // as it arrives instead of keeping it whole: `lines` is called with each piece in order, each made of whole
@@ -48,8 +51,8 @@ struct FremoFileReader {
 
     // The text of a file's bytes, as `text` makes it once the bytes are read: refuses more than `maxSize` bytes
     // (`TooLarge`) and bytes that are not UTF-8 (`ReadError`), and drops a leading byte-order mark.
-    // `path` only names the file in the messages.
-    static std::string decode(std::string bytes, const std::string& path);
+    // `path` only names the file in the messages; `byteOrderMark`, when given, tells whether one was dropped.
+    static std::string decode(std::string bytes, const std::string& path, bool* byteOrderMark = nullptr);
 
     // The file name that the messages show: the last component of the path, without its folders
     // ("a/b/shots.fremo" and "a/b/shots.fremo/" give "shots.fremo").

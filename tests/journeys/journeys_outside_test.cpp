@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -64,15 +67,27 @@ private:
 
 class OutsideJourney : public JourneyCase {
 protected:
-    // Types a new line at the end of the script in the source editor while Fremo cannot save it; true once the
-    // editor shows it and the file on disk still lacks it.
-    bool typeUnsaved(pid_t pid, const std::string& line) {
+    // The example project open in the source editor; 0 when it did not get there.
+    pid_t openInSourceEditor() {
+        const pid_t pid = openScript();
+        if (!pid || !desk_.waitFor(pid, "6 pictures", 5s) || !desk_.click(pid, Seen::sourceMode, 5s)) return 0;
+        return pid;
+    }
+
+    // A click below the last line of the source editor, which puts the caret at the end of the script.
+    bool caretToTheEnd(pid_t pid) {
         std::optional<ElementFrame> editor;
         if (!pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s))
             return false;
+        desk_.driver().click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
+        return true;
+    }
+
+    // Types a new line at the end of the script in the source editor while Fremo cannot save it; true once the
+    // editor shows it and the file on disk still lacks it.
+    bool typeUnsaved(pid_t pid, const std::string& line) {
+        if (!caretToTheEnd(pid)) return false;
         auto& ui = desk_.driver();
-        // Below the last line puts the caret at the end of the script.
-        ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
         UnwritableFolder folder(user_.project());
         EXPECT_TRUE(folder.held()) << "could not keep Fremo from writing the project's folder";
         ui.press(KeyCombo{{}, "return", {}});
@@ -84,13 +99,29 @@ protected:
         folder.lift();
         return shown && user_.readScript().find(line) == std::string::npos;
     }
+
+    // Quitting while the editor holds text the file lacks: it asks first, and Cancel keeps Fremo running (then
+    // `whileStillOpen` looks at what is left); asked again, discarding the text quits.
+    void expectQuittingAsksFirst(pid_t pid, const std::function<void()>& whileStillOpen) {
+        auto& ui = desk_.driver();
+        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+        ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
+        ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
+        EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
+        EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
+        whileStillOpen();
+
+        ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+        ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
+        const auto status = fremo_->waitForExit(20s);
+        ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
+        EXPECT_EQ(*status, 0);
+    }
 };
 
 TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerDoesWhatItSays) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     const std::string original = user_.readScript();
 
     // Keep Fremo's version: the edit Fremo could not save replaces what the other program wrote.
@@ -127,10 +158,8 @@ TEST_F(OutsideJourney, AScriptRewrittenOutsideOverUnsavedEditsAsksAndEachAnswerD
 }
 
 TEST_F(OutsideJourney, QuittingWithAnEditFremoCouldNotSaveAsksFirstAndEachAnswerDoesWhatItSays) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
     const std::string original = user_.readScript();
     const std::string typed = "# typed while Fremo could not save";
     ASSERT_TRUE(typeUnsaved(pid, typed)) << "the edit should show and stay unsaved";
@@ -230,16 +259,12 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
 
 // Another program writes the script in two parts a second apart, holding it open between them, and the user types
 // a key in between: the half is never taken or saved over; the question comes, and the keys typed while it shows
-// never answer it. The file stays the other program's, whole, until the user chooses.
+// never answer it but go into the text. The file stays the other program's, whole, until the user chooses.
 TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndTypingNeverAnswers) {
-    const pid_t pid = openScript();
+    const pid_t pid = openInSourceEditor();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 5s));
-    ASSERT_TRUE(desk_.click(pid, Seen::sourceMode, 5s));
-    std::optional<ElementFrame> editor;
-    ASSERT_TRUE(pollUntil([&] { return (editor = desk_.frameOfText(pid, "shot name-typed")).has_value(); }, 5s));
+    ASSERT_TRUE(caretToTheEnd(pid));
     auto& ui = desk_.driver();
-    ui.click({editor->origin.x + 80, editor->origin.y + editor->size.height - 12});
 
     const std::string first = "# rewritten by another program\napp DemoApp.app\n";
     const std::string rest = "save to screenshots\n\nshot only\ncapture window\n";
@@ -264,6 +289,7 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
     pollUntil([] { return false; }, 500ms);
     EXPECT_TRUE(desk_.shows(pid, Seen::keepFremoVersion)) << "typing answered the question";
     EXPECT_TRUE(desk_.shows(pid, Seen::useFileOnDisk));
+    EXPECT_TRUE(desk_.showsText(pid, "capture window\nxtyping on")) << "keys typed while it showed were lost";
     EXPECT_EQ(user_.readScript(), first + rest) << "the other program's file must be whole and untouched";
 
     ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
@@ -272,6 +298,51 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
         << "the editor should show the other program's whole version";
     pollUntil([] { return false; }, 1s);
     EXPECT_EQ(user_.readScript(), first + rest);
+}
+
+// The user types ten keys 60 ms apart and another program rewrites the script after the fifth. Every key lands in
+// the editor and nothing is written over the other program's version; the question comes only once typing has
+// paused, so it takes no key. Keeping Fremo's version writes all ten keys; taking the file on disk replaces them,
+// and Undo brings them back.
+TEST_F(OutsideJourney, KeysTypedWhileAnotherProgramRewritesTheScriptAreNeverLost) {
+    const pid_t pid = openInSourceEditor();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    auto& ui = desk_.driver();
+    const auto typeThroughARewrite = [&](const std::string& keys, const std::string& outside) {
+        if (!caretToTheEnd(pid)) return false;
+        pollUntil([] { return false; }, 500ms);
+        for (std::size_t key = 0; key < keys.size(); ++key) {
+            if (key == 5) user_.writeScript(outside);
+            ui.typeText(keys.substr(key, 1));
+            std::this_thread::sleep_for(60ms);
+        }
+        return true;
+    };
+
+    const std::string original = user_.readScript();
+    const std::string outside = original + "\nshot from-outside\nresize window 640 x 420\ncapture window\n";
+    ASSERT_TRUE(typeThroughARewrite("qwertyuiop", outside));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::keepFremoVersion, 10s)) << "the choice did not appear";
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiop")) << "keys are missing from the editor";
+    EXPECT_EQ(user_.readScript(), outside) << "nothing may be written over the other program's version";
+    ASSERT_TRUE(desk_.click(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::keepFremoVersion, 5s));
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == original + "qwertyuiop"; }, 5s))
+        << "the file should hold every key:\n" << user_.readScript();
+
+    // Taking the file on disk is the user's choice to drop the keys; Undo brings them back, and saves them.
+    const std::string kept = user_.readScript();
+    ASSERT_TRUE(typeThroughARewrite("asdfghjklz", outside));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::useFileOnDisk, 10s)) << "the choice did not appear again";
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiopasdfghjklz")) << "keys are missing from the editor";
+    EXPECT_EQ(user_.readScript(), outside);
+    ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(desk_.waitForNo(pid, Seen::useFileOnDisk, 5s));
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "shot from-outside"); }, 5s));
+    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "z", {}});
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == kept + "asdfghjklz"; }, 5s))
+        << "Undo should bring the keys back and save them:\n" << user_.readScript();
+    EXPECT_TRUE(desk_.showsText(pid, "qwertyuiopasdfghjklz"));
 }
 
 // The script deleted by another program while it is open: Fremo says so, and quitting asks first, since the
@@ -283,20 +354,35 @@ TEST_F(OutsideJourney, AScriptDeletedFromOutsideIsSaidAndQuittingAsksFirst) {
     fs::remove(user_.script());
     EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "is no longer in its folder"); }, 10s))
         << "Fremo should say the script is gone";
-    auto& ui = desk_.driver();
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.waitFor(pid, Seen::discardChanges, 10s)) << "quitting should ask about the text";
-    ASSERT_TRUE(desk_.click(pid, Seen::cancel, 5s));
-    EXPECT_TRUE(desk_.waitForNo(pid, Seen::discardChanges, 5s));
-    EXPECT_TRUE(fremo_->running()) << "Cancel must keep Fremo running";
-    EXPECT_FALSE(fs::exists(user_.script())) << "nothing is written unasked";
-
-    ui.press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
-    ASSERT_TRUE(desk_.click(pid, Seen::discardChanges, 10s)) << "quitting should ask again";
-    const auto status = fremo_->waitForExit(20s);
-    ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
-    EXPECT_EQ(*status, 0);
+    expectQuittingAsksFirst(pid, [&] { EXPECT_FALSE(fs::exists(user_.script())) << "nothing is written unasked"; });
     EXPECT_FALSE(fs::exists(user_.script()));
+}
+
+// The script's folder renamed by another program while the script is open: Fremo says the script is gone, as for a
+// deleted one, keeps saying so when a key cannot be saved, and quitting asks first.
+TEST_F(OutsideJourney, AScriptWhoseFolderIsRenamedIsSaidToBeGoneAndQuittingAsksFirst) {
+    const pid_t pid = openInSourceEditor();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    const std::string original = user_.readScript();
+    const std::string renamed = user_.root() + "/project-renamed";
+    ASSERT_EQ(std::rename(user_.project().c_str(), renamed.c_str()), 0);
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "is no longer in its folder"); }, 10s))
+        << "Fremo should say the script is gone";
+
+    // A key typed now cannot be saved where the script was; what is said stays the reason.
+    ASSERT_TRUE(caretToTheEnd(pid));
+    desk_.driver().typeText("x");
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "capture window\nx"); }, 5s));
+    pollUntil([] { return false; }, 1s);
+    EXPECT_TRUE(desk_.showsText(pid, "is no longer in its folder"));
+    EXPECT_TRUE(desk_.textsContaining(pid, "No such file").empty()) << "the system's word is no reason for the user";
+
+    expectQuittingAsksFirst(pid, [] {});
+    std::ifstream moved(renamed + "/screenshots.fremo");
+    std::stringstream text;
+    text << moved.rdbuf();
+    EXPECT_EQ(text.str(), original) << "the moved script is left as it was";
+    EXPECT_FALSE(fs::exists(user_.project())) << "nothing is written where the folder was";
 }
 
 }  // namespace

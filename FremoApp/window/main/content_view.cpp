@@ -123,7 +123,7 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     });
     connect(&model_, &AppModel::showRunLogChanged, this, &ContentView::refreshDetail);
     // The alert's title names the open file, so it follows the file too.
-    connect(&model_, &AppModel::externalChangeChanged, this, &ContentView::refreshExternalChange);
+    connect(&model_, &AppModel::askingExternalChangeChanged, this, &ContentView::refreshExternalChange);
     connect(&model_, &AppModel::fileURLChanged, this, &ContentView::refreshExternalChange);
     connect(&model_, &AppModel::showingShortcutsChanged, this, &ContentView::refreshShortcuts);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -326,7 +326,7 @@ void ContentView::refreshToolbar() {
 }
 
 void ContentView::refreshExternalChange() {
-    if (!model_.externalChange()) {
+    if (!model_.askingExternalChange()) {
         if (externalChangeAlert_) {
             externalChangeAlert_->hide();
             externalChangeAlert_->deleteLater();
@@ -343,8 +343,12 @@ void ContentView::refreshExternalChange() {
     }
     externalChangeAlert_->setText(AppCopy::Browser::externalChangeTitle(fileName));
     externalChangeAlert_->setInformativeText(AppCopy::text("browser.externalChangeMessage"));
-    // The alert stays until one of its buttons resolves the change; pressing one does not close it by itself.
-    externalChangeAlert_->open();
+    // The alert stays until one of its buttons resolves the change; pressing one does not close it by itself. It
+    // does not block the window: a key that reaches the window while the alert comes up still goes into the text.
+    if (externalChangeAlert_->isVisible()) return;
+    externalChangeAlert_->show();
+    externalChangeAlert_->raise();
+    externalChangeAlert_->activateWindow();
 }
 
 void ContentView::refreshShortcuts() {

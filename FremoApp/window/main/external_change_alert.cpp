@@ -1,8 +1,11 @@
 #include "FremoApp/window/main/external_change_alert.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+
+#include <memory>
 
 #include "FremoApp/model/app_copy.hpp"
 
@@ -12,7 +15,9 @@ ExternalChangeAlert::ExternalChangeAlert(QWidget* parent) : QMessageBox(parent) 
     setObjectName(QStringLiteral("externalChangeAlert"));
     setIcon(QMessageBox::Warning);
     setTextFormat(Qt::PlainText);
-    setWindowModality(Qt::WindowModal);
+    // Not modal: the text behind it takes keys while it comes up (a modal window would drop them), and edits go on,
+    // unsaved, until the user chooses.
+    setWindowModality(Qt::NonModal);
     // The alert itself holds the keyboard focus, so that no button is pressed by a key meant for the editor.
     setFocusPolicy(Qt::StrongFocus);
     useFileOnDisk_ = addButton(AppCopy::text("browser.useFileOnDisk"), QMessageBox::ActionRole);
@@ -48,13 +53,28 @@ bool isKey(const QEvent* event) {
 
 }  // namespace
 
-// In the first moments every key is dropped, Tab included (which would move the focus onto a button).
+// While no button has the focus, a key is typing meant for the text: it goes there, Tab included in the first
+// moments (later Tab moves onto a button, whose keys are the question's from then on). Escape does nothing.
 bool ExternalChangeAlert::event(QEvent* event) {
-    if (isKey(event) && !takesKeys()) {
-        event->accept();
-        return true;
+    const QWidget* focus = focusWidget();
+    if (isKey(event) && (!focus || focus == this)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool intoTheQuestion = takesKeys() && (key == Qt::Key_Tab || key == Qt::Key_Backtab);
+        if (!intoTheQuestion) {
+            if (event->type() != QEvent::ShortcutOverride && key != Qt::Key_Escape)
+                handOver(static_cast<QKeyEvent*>(event));
+            event->accept();
+            return true;
+        }
     }
     return QMessageBox::event(event);
+}
+
+void ExternalChangeAlert::handOver(const QKeyEvent* event) {
+    QWidget* behind = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+    if (!behind || behind == this || isAncestorOf(behind)) return;
+    const std::unique_ptr<QEvent> copy(event->clone());
+    QCoreApplication::sendEvent(behind, copy.get());
 }
 
 bool ExternalChangeAlert::eventFilter(QObject* watched, QEvent* event) {

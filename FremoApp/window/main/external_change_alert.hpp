@@ -1,7 +1,10 @@
 // The question shown while the script changed on disk and the editor holds other text: use the file on disk, or
-// keep Fremo's version. It often comes up while the user is typing, so typing must never answer it: neither
-// button is the default, no button has the keyboard focus when it appears, and for its first moments it takes no
-// keys at all. Only its two buttons close it; Escape and closing the window do nothing.
+// keep Fremo's version. It comes up once typing pauses, and the user may go on typing just then, so typing never
+// answers it and no key typed is lost: neither button is the default, no button has the keyboard focus when it
+// appears, and every key typed while none has it goes on to the text behind the question (which is kept, unsaved,
+// until the user chooses). It blocks no window, so keys that still reach the window behind it while it comes up are
+// not dropped either. Once it has settled, Tab moves into it and a focused button takes Space. Only its two buttons
+// close it; Escape and closing the window do nothing.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,7 +19,7 @@ namespace fremo::app {
 class ExternalChangeAlert final : public QMessageBox {
     Q_OBJECT
 public:
-    // How long after it appears keys are not taken.
+    // How long after it appears no key reaches its buttons, Tab included.
     static constexpr std::chrono::milliseconds keysIgnoredFor{1000};
 
     explicit ExternalChangeAlert(QWidget* parent = nullptr);
@@ -39,6 +42,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Gives a key typed at the question to the widget with the keyboard focus in the window behind it.
+    void handOver(const QKeyEvent* event);
+
     QPushButton* useFileOnDisk_ = nullptr;
     QPushButton* keepFremoVersion_ = nullptr;
     QElapsedTimer shown_;

@@ -34,10 +34,12 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     connect(editor_, &FremoTextEditor::inserted, this, [this] { model_.setSourceInsertion(std::nullopt); });
 
     // Every change of the text while the editor is shown, whatever made it, is saved and checked; the calls go
-    // back into the model, so they wait for the model's signal to finish. The check reads the whole script, so it
-    // starts once the key is drawn, before the views that only follow the edit.
+    // back into the model, so they wait for the model's signal to finish. The save waits on the disk (the file is
+    // flushed before it replaces the script) and the check reads the whole script, so both start once the key is
+    // drawn, the save first, before the views that only follow the edit; keys typed meanwhile are saved together.
     connect(&model_, &AppModel::textChanged, this, &EditorView::updateEditor);
-    connect(&model_, &AppModel::textChanged, this, [this] { model_.save(); }, Qt::QueuedConnection);
+    auto* save = new look::AfterPaint([this] { model_.save(); }, this, look::AfterPaint::Turn::early);
+    connect(&model_, &AppModel::textChanged, save, &look::AfterPaint::request);
     auto* check = new look::AfterPaint([this] { model_.recheck(); }, this, look::AfterPaint::Turn::early);
     connect(&model_, &AppModel::textChanged, check, &look::AfterPaint::request);
     for (auto signal : {&AppModel::selectionChanged, &AppModel::sectionsChanged, &AppModel::sourceJumpChanged,

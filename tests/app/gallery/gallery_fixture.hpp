@@ -47,6 +47,13 @@ protected:
         ASSERT_TRUE(image.save(path(name), format)) << name.toStdString();
     }
 
+    // Cuts the file at the path to half its length, as a write broken off would leave it.
+    static void cutInHalf(const QString& file) {
+        QFile cut(file);
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.resize(cut.size() / 2));
+    }
+
     // The model's catalogue: each shot expects the given appearances' pictures "<shot>-<variant>.png".
     struct Shot {
         std::string name;

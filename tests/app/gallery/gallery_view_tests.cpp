@@ -415,18 +415,29 @@ TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPla
     picture("a-light.png", {40, 30});
     picture("a-dark.png", {40, 30});
     model->refreshGallery();
-    // Damaged after the scan: it still exists, but no picture can be read from it.
-    QFile damaged(path("a-dark.png"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    damaged.write("damaged");
-    damaged.close();
+    // Cut short after the scan: it still exists, but no picture can be read from it. It is unreadable, not deleted.
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-dark.png")));
     auto view = show(*model);
     ASSERT_TRUE(thumbnailsSettled(*view));
     auto* light = view->cell("a")->card()->face(path("a-light.png"));
     auto* dark = view->cell("a")->card()->face(path("a-dark.png"));
-    EXPECT_EQ(dark->state(), PictureFace::State::deleted);
+    EXPECT_EQ(dark->state(), PictureFace::State::unreadable);
     EXPECT_EQ(dark->property("help").toString(), path("a-dark.png"));
     EXPECT_EQ(dark->makeContextMenu(nullptr), nullptr);
+    // Its shot keeps the status its pictures and text give it: the picture is there.
+    EXPECT_EQ(model->status("a").kind, ShotStatus::Kind::upToDate);
+
+    // Gone since the scan: deleted.
+    GalleryPicture gone = dark->picture();
+    gone.path = path("gone.png");
+    PictureFace goneFace(gone, model->imageRevision(), {}, nullptr);
+    goneFace.resize(40, 30);
+    ASSERT_TRUE(drainUntil([&] {
+        goneFace.load();
+        return goneFace.state() != PictureFace::State::loading;
+    }));
+    EXPECT_EQ(goneFace.state(), PictureFace::State::deleted);
+    EXPECT_EQ(goneFace.property("help").toString(), path("gone.png"));
 
     std::unique_ptr<QMenu> menu(light->makeContextMenu(nullptr));
     ASSERT_NE(menu, nullptr);

@@ -99,6 +99,17 @@ TEST_F(PreviewTest, TheSwitcherStepsThroughTheShotsAppearances) {
     ImageViewer::window()->close();
 }
 
+TEST_F(PreviewTest, APictureCutShortIsUnreadableNotMissing) {
+    auto model = makeGalleryModel({{"a"}});
+    picture("a-light.png", {300, 200});
+    model->refreshGallery();
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-light.png")));
+    ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
+    auto shown = panel(*model);
+    EXPECT_NE(shown->findChild<QWidget*>("browser.unreadable"), nullptr);
+    EXPECT_EQ(shown->findChild<QWidget*>("editors.notShotYet"), nullptr) << "it was shot: the file is there";
+}
+
 TEST_F(PreviewTest, StatusCardShowsAFailureAndItsRunLogButton) {
     auto model = makeGalleryModel({{"a"}, {"b"}});
     ModelTestAccess::setFailures(*model, {{"a", "the <b>window</b> did not open"}});

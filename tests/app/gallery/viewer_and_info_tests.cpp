@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +121,15 @@ TEST_F(ViewerTest, ArrowsWrapThroughThePicturesAndTheTitleFollows) {
     QTest::keyClick(viewer, Qt::Key_Left);
     EXPECT_FALSE(viewer->hasImage());
     EXPECT_EQ(viewer->title(), QString("~/pictures/p3.png"));
+    auto* placeholder = viewer->findChild<QLabel*>("browser.deleted");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisibleTo(viewer));
+    EXPECT_EQ(placeholder->text(), QString("browser.deleted"));
+    // One cut short is still there: unreadable, not deleted.
+    ASSERT_NO_FATAL_FAILURE(cutInHalf(paths[1]));
+    QTest::keyClick(viewer, Qt::Key_Left);
+    EXPECT_FALSE(viewer->hasImage());
+    EXPECT_EQ(placeholder->text(), QString("browser.unreadable"));
 
     // Escape closes it; the reference stays until the next viewer replaces it.
     QTest::keyClick(viewer, Qt::Key_Escape);

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
@@ -171,8 +172,14 @@ TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
     writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot other\ncapture window\n");
     model->save();
     ASSERT_TRUE(model->externalChange());
-    auto* alert = view.findChild<QMessageBox*>(QStringLiteral("externalChangeAlert"));
-    ASSERT_NE(alert, nullptr);
+    // Asked once the user has not typed for a moment, not in the middle of typing.
+    EXPECT_EQ(view.findChild<QMessageBox*>(QStringLiteral("externalChangeAlert")), nullptr);
+    fakes.clock->advance(AppModel::typingPause);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(drainUntil([&] {
+        alert = view.findChild<QMessageBox*>(QStringLiteral("externalChangeAlert"));
+        return alert && alert->isVisible();
+    }, 5000));
     EXPECT_EQ(alert->text(), QStringLiteral("browser.externalChangeTitle screenshots.fremo"));
     QTest::keyClick(alert, Qt::Key_Escape);
     EXPECT_TRUE(alert->isVisible());
@@ -185,17 +192,22 @@ TEST_F(ContentViewTest, ExternalChangeAlertStaysUntilOneOfItsButtons) {
     EXPECT_TRUE(alert->close());
 }
 
-// The question comes up while the user types: keys meant for the editor never answer it. Neither button is the
-// default or has the focus, and for its first moments it takes no key at all; a keyboard user still reaches a
-// button with Tab once it has settled.
+// The question may come up just as the user types on after a pause: keys meant for the editor never answer it and
+// are not lost, they go on to the widget behind it. Neither button is the default or has the focus, and for its
+// first moments even Tab goes on; a keyboard user still reaches a button with Tab once it has settled.
 TEST_F(ContentViewTest, TypingNeverAnswersTheExternalChangeAlert) {
     auto model = makeModel();
     ContentView view(*model, commands, {});
     const QString path = writeScript(QStringLiteral("screenshots.fremo"), cleanScript);
     openScript(*model, path);
+    auto* behind = new QPlainTextEdit(&view);  // where the user types
     view.show();
+    behind->show();
+    behind->setFocus();
+    ASSERT_EQ(view.focusWidget(), behind);
     const QString mine = QString::fromUtf8(cleanScript) + QStringLiteral("# typ");
     model->setSourceText(mine);
+    fakes.clock->advance(AppModel::typingPause);
     writeScript(QStringLiteral("screenshots.fremo"), "app /bin\n\nshot other\ncapture window\n");
     model->save();
     ASSERT_TRUE(model->externalChange());
@@ -213,15 +225,17 @@ TEST_F(ContentViewTest, TypingNeverAnswersTheExternalChangeAlert) {
         return model->externalChange() && model->text() == mine && alert->isVisible();
     };
     for (Qt::Key key : {Qt::Key_I, Qt::Key_N, Qt::Key_G, Qt::Key_Space, Qt::Key_O, Qt::Key_Return, Qt::Key_Enter,
-                        Qt::Key_Tab, Qt::Key_Space}) {
+                        Qt::Key_Tab, Qt::Key_N, Qt::Key_Escape}) {
         typeAtTheAlert(key);
         ASSERT_TRUE(answeredNothing()) << "the key " << key << " answered the question";
     }
+    EXPECT_EQ(behind->toPlainText(), QStringLiteral("ing o\n\n\tn")) << "the keys typed at the question went astray";
     ASSERT_TRUE(drainUntil([&] { return alert->takesKeys(); }, 5000));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_N}) {
         typeAtTheAlert(key);
         ASSERT_TRUE(answeredNothing()) << "the key " << key << " answered the question";
     }
+    EXPECT_EQ(behind->toPlainText(), QStringLiteral("ing o\n\n\tn\n n"));
     // Tab reaches the first button, and Space presses it.
     QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, Qt::Key_Tab);
     ASSERT_EQ(alert->focusWidget(), alert->useFileOnDisk());

@@ -238,5 +238,34 @@ TEST_F(GalleryTest, UnreadablePicturesGiveNoThumbnailAndAreTriedAgain) {
     EXPECT_TRUE(Thumbnails::image(path("text.png"), 96, 7).has_value());
 }
 
+// A picture that shows no image is deleted only when nothing is left at its path; whatever is there (cut short,
+// not a picture, a folder, a FIFO, a file that may not be read) is unreadable.
+TEST_F(GalleryTest, APictureThatCannotBeShownIsDeletedOnlyWhenItsFileIsGone) {
+    picture("whole.png", {40, 30});
+    QFile::copy(path("whole.png"), path("cut.png"));
+    QFile cut(path("cut.png"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    cut.close();
+    touch("empty.png", "");
+    touch("text.png", "not a picture");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path("folder.png")));
+    ASSERT_TRUE(QFile::link(path("nowhere.png"), path("dangling.png")));
+    touch("file");
+    using Kind = PictureTrouble::Kind;
+    const std::pair<const char*, Kind> cases[] = {
+        {"cut.png", Kind::unreadable},   {"empty.png", Kind::unreadable},    {"text.png", Kind::unreadable},
+        {"fifo.png", Kind::unreadable},  {"folder.png", Kind::unreadable},   {"missing.png", Kind::deleted},
+        {"dangling.png", Kind::deleted}, {"file/inside.png", Kind::deleted},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_FALSE(Thumbnails::image(path(name), 96, 3).has_value()) << name;
+        EXPECT_EQ(PictureTrouble::of(path(name)).kind, kind) << name;
+    }
+    EXPECT_EQ(PictureTrouble{Kind::unreadable}.key(), std::string("browser.unreadable"));
+    EXPECT_EQ(PictureTrouble{Kind::deleted}.key(), std::string("browser.deleted"));
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -174,6 +174,52 @@ TEST_F(PathWatcherTest, AFolderThatDisappearsAndComesBackIsWatchedAgainWhenAsked
     EXPECT_TRUE(waitForChange(before));
 }
 
+// The path stops naming the item when any folder on the way to it is renamed, moved or deleted, not only when the
+// item itself is; each ends the watch and is reported. Entries coming and going beside the way are not.
+TEST_F(PathWatcherTest, AFolderOnTheWayRenamedMovedOrDeletedEndsTheWatchAsAMoveOfThePathDoes) {
+    struct Case {
+        const char* what;
+        const char* watched;  // below the temporary folder
+        std::function<void()> takeAway;
+    };
+    const Case cases[] = {
+        {"the file's folder renamed", "project/screenshots.fremo",
+         [&] { QDir().rename(path("project"), path("renamed")); }},
+        {"the file's folder moved into another", "project/screenshots.fremo",
+         [&] { QDir().mkpath(path("other")); QDir().rename(path("project"), path("other/project")); }},
+        {"a folder two levels up renamed", "top/project/screenshots.fremo",
+         [&] { QDir().rename(path("top"), path("renamed")); }},
+        {"the file's folder deleted", "project/screenshots.fremo",
+         [&] { QDir(path("project")).removeRecursively(); }},
+        {"a watched folder's own folder renamed", "project/pictures",
+         [&] { QDir().rename(path("project"), path("renamed")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString watched = path(c.watched);
+        if (QString(c.watched).endsWith(".fremo")) {
+            QDir().mkpath(QFileInfo(watched).absolutePath());
+            write(watched, "x");
+        } else {
+            QDir().mkpath(watched);
+        }
+        watcher.watch(QUrl::fromLocalFile(watched));
+        ASSERT_TRUE(watcher.isWatching());
+        // A neighbour of a folder on the way changing is nothing to tell.
+        write(path("beside.txt"), "y");
+        settle();
+        EXPECT_EQ(changes, 0) << "a neighbour's change was reported";
+        const int before = changes;
+        c.takeAway();
+        EXPECT_TRUE(waitForChange(before)) << "not reported";
+        settle();
+        EXPECT_FALSE(watcher.isWatching());
+        watcher.watch(QUrl());
+        for (const char* name : {"project", "renamed", "other", "top"}) QDir(path(name)).removeRecursively();
+        changes = 0;
+    }
+}
+
 TEST_F(PathWatcherTest, WatchingTheSamePathTwiceKeepsOneWatchAndNothingStopsItAtOnce) {
     const auto script = path("s.fremo");
     write(script, "x");

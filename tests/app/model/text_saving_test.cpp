@@ -217,6 +217,53 @@ TEST_F(TextTest, AKeyTypedWhileAnotherProgramWritesIsNeverSavedOverItsHalf) {
     }
 }
 
+// Another program rewrites the script while the user types: the keys go on into the editor, nothing is written over
+// the other program's version, and the question comes only once the user has not typed for a moment.
+TEST_F(TextTest, TheQuestionAboutAnOutsideChangeWaitsForAPauseInTyping) {
+    const QString original = model->text();
+    const QByteArray theirs = "shot theirs\ncapture window\n";
+    const auto typeKey = [&](int index) {
+        fakes.clock->advance(milliseconds(60));
+        type(model->text() + QChar(u'a' + index));
+    };
+    for (int key = 0; key < 5; ++key) typeKey(key);
+    writeBytes(path, theirs);
+    for (int key = 5; key < 10; ++key) {
+        typeKey(key);
+        if (key == 7) takeOutsideChange();  // the watcher's news arrives mid-typing
+        EXPECT_TRUE(model->externalChange());
+        EXPECT_FALSE(model->askingExternalChange()) << "asked in the middle of typing, at key " << key;
+    }
+    EXPECT_EQ(readBytes(path), theirs) << "nothing may be written over the other program's version";
+    EXPECT_EQ(model->text(), original + "abcdefghij");
+
+    // Not yet after a short gap; at once after a full pause.
+    fakes.clock->advance(AppModel::typingPause / 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->askingExternalChange());
+    fakes.clock->advance(AppModel::typingPause / 2);
+    ASSERT_TRUE(drainUntil([&] { return model->askingExternalChange(); }, 3000));
+    // Once asked, keys typed on do not take the question away, and are kept.
+    typeKey(10);
+    EXPECT_TRUE(model->askingExternalChange());
+    EXPECT_EQ(readBytes(path), theirs);
+
+    model->resolveExternalChange(true);
+    EXPECT_FALSE(model->askingExternalChange());
+    EXPECT_EQ(readBytes(path), (original + "abcdefghijk").toUtf8()) << "every key is in the file";
+
+    // Found pending by a look at the disk once the user has stopped typing: asked about at once.
+    fakes.clock->advance(AppModel::typingPause);
+    writeBytes(path, theirs);
+    edit("shot mine\n");
+    fakes.clock->advance(AppModel::typingPause);
+    takeOutsideChange();
+    EXPECT_TRUE(model->askingExternalChange());
+    model->resolveExternalChange(false);
+    EXPECT_FALSE(model->askingExternalChange());
+    EXPECT_EQ(model->text(), QString::fromUtf8(theirs));
+}
+
 TEST_F(TextTest, AFileThatChangesWhileItIsReadIsNotTakenUntilAReadIsWhole) {
     const QString original = model->text();
     writeBytes(path, "shot theirs\n");
@@ -302,6 +349,46 @@ TEST_F(TextTest, AScriptDeletedOrMovedAwayIsSaidAndCountsAsUnsavedUntilWrittenAg
     EXPECT_TRUE(model->saveProblem().isEmpty());
     EXPECT_FALSE(model->hasUnsavedChanges());
     EXPECT_EQ(inode(), before);
+}
+
+// The folder holding the script renamed or moved by another program, or a folder above it: the script is gone from
+// its path as if it were deleted, which the model learns from its watcher and says, and keeps saying while saving
+// cannot put it back.
+TEST_F(TextTest, AScriptWhoseFolderIsRenamedOrMovedIsSaidToBeGoneAsADeletedOneIs) {
+    fakes.clock->followsRealTime = true;
+    const QString project = QDir(folder()).filePath("project");
+    const QString script = QDir(project).filePath("nested/screenshots.fremo");
+    const QString elsewhere = QDir(folder()).filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    const std::pair<const char*, QString> ways[] = {
+        {"its folder renamed", QDir(project).filePath("renamed")},
+        {"its folder moved", QDir(elsewhere).filePath("nested")},
+        {"a folder above it renamed", QDir(folder()).filePath("project-renamed")},
+    };
+    for (const auto& [name, to] : ways) {
+        SCOPED_TRACE(name);
+        const QString from = to.endsWith("project-renamed") ? project : QDir(project).filePath("nested");
+        writeBytes(script, "shot a\ncapture window\n");
+        ASSERT_FALSE(model->open(QUrl::fromLocalFile(script)));
+        ASSERT_TRUE(QDir().rename(from, to));
+        EXPECT_TRUE(drainUntil([&] { return !model->saveProblem().isEmpty(); }, 5000))
+            << "the watcher should have noticed";
+        EXPECT_EQ(model->saveProblem(), "model.scriptGone screenshots.fremo");
+        EXPECT_TRUE(model->hasUnsavedChanges()) << "leaving must ask first";
+
+        // A key typed meanwhile cannot be saved where the script was; the reason stays what it is.
+        type(model->text() + "x");
+        EXPECT_EQ(model->saveProblem(), "model.scriptGone screenshots.fremo");
+        EXPECT_TRUE(model->hasUnsavedChanges());
+        EXPECT_EQ(model->text(), "shot a\ncapture window\nx");
+        EXPECT_FALSE(QFileInfo::exists(script));
+        EXPECT_EQ(readBytes(QDir(to).filePath(to.endsWith("project-renamed") ? "nested/screenshots.fremo"
+                                                                           : "screenshots.fremo")),
+                  "shot a\ncapture window\n") << "the moved script is left as it was";
+        model->closeFile();
+        QDir(to).removeRecursively();
+        QDir(project).removeRecursively();
+    }
 }
 
 TEST_F(TextTest, AnEditAfterAnotherProgramsChangeAsksAndTheUserChooses) {
@@ -446,6 +533,33 @@ TEST_F(TextTest, OnlyAMissingFileIsWrittenWithoutAsking) {
         }
         QFile::remove(path);
     }
+}
+
+TEST_F(TextTest, AScriptThatBeganWithAByteOrderMarkKeepsItThroughEverySave) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    writeBytes(path, mark + "shot a\ncapture window\n");
+    ASSERT_FALSE(model->open(QUrl::fromLocalFile(path)));
+    EXPECT_EQ(model->text(), "shot a\ncapture window\n") << "the mark is no part of the text";
+    type(model->text() + "x");
+    EXPECT_EQ(readBytes(path), mark + "shot a\ncapture window\nx");
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    model->stepHistory(true);
+    EXPECT_EQ(readBytes(path), mark + "shot a\ncapture window\n");
+
+    // The file's form is the one it has now: another program's version without a mark is written back without.
+    writeBytes(path, "shot theirs\ncapture window\n");
+    takeOutsideChange();
+    ASSERT_EQ(model->text(), "shot theirs\ncapture window\n");
+    type(model->text() + "y");
+    EXPECT_EQ(readBytes(path), "shot theirs\ncapture window\ny");
+
+    // And its version with one, kept over the user's unsaved edit, keeps it.
+    writeBytes(path, mark + "shot marked\n");
+    edit("shot mine\n");
+    ASSERT_TRUE(model->externalChange());
+    model->resolveExternalChange(true);
+    EXPECT_EQ(readBytes(path), mark + "shot mine\n");
+    EXPECT_FALSE(model->hasUnsavedChanges());
 }
 
 TEST_F(TextTest, AFileThatVanishedIsNotRecreatedWhileNothingChanged) {

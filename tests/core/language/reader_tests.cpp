@@ -238,6 +238,20 @@ TEST_F(ReaderTest, DropsALeadingByteOrderMark) {
     EXPECT_EQ(read(write("short.fremo", "a")), "a");
     EXPECT_EQ(FremoFileReader::decode("\xEF\xBB\xBF", "x"), "");
     EXPECT_EQ(FremoFileReader::decode("a\xEF\xBB\xBF", "x"), "a\xEF\xBB\xBF");
+
+    // A program writing the text back is told, to keep the file's form.
+    const std::pair<std::string, bool> cases[] = {
+        {"\xEF\xBB\xBF" "app X.app", true}, {"\xEF\xBB\xBF", true}, {"app X.app", false},
+        {"a\xEF\xBB\xBF", false},           {"", false},
+    };
+    for (const auto& [bytes, marked] : cases) {
+        bool fromFile = !marked;
+        bool decoded = !marked;
+        EXPECT_EQ(FremoFileReader::text(write("form.fremo", bytes), fromFile), read(write("form.fremo", bytes)));
+        (void)FremoFileReader::decode(bytes, "x", &decoded);
+        EXPECT_EQ(fromFile, marked) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(decoded, marked) << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST_F(ReaderTest, DecodeRefusesMoreThanTheLimit) {
