@@ -107,6 +107,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     watchForQuestionMark();
     launched_ = true;
     validateMenuItems();
+    openWaitingFiles();
 }
 
 void AppDelegate::applicationDidBecomeActive() {
@@ -135,6 +136,13 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
 
 void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
     assertMainThread();
+    // A launch at the same moment as this one's start waits until launching has finished (which opens this
+    // one's own file first).
+    if (!launched_) {
+        waitingFiles_ += urls;
+        windowWaiting_ = true;
+        return;
+    }
     // During a run the window waits for its end, as the files do.
     if (model_->isRunning()) {
         windowWaiting_ = true;
