@@ -69,6 +69,7 @@ private:
     void refreshDetail();
     void refreshExternalChange();
     void refreshShortcuts();
+    void focusOpenedScript();
     QWidget* ensureEditor(bool source);
 
     AppModel& model_;
