@@ -95,9 +95,11 @@ TEST_F(InstancesJourney, LaunchesAtTheSameMomentGiveOneFremoThatOpensEveryScript
             30s);
         ASSERT_EQ(running.size(), 1u) << "round " << round << ": " << running.size() << " of " << together
                                       << " launches stayed, each with its own window";
-        for (std::size_t i = from; i < launches_.size(); ++i)
-            if (launches_[i].get() != running[0])
+        for (std::size_t i = from; i < launches_.size(); ++i) {
+            if (launches_[i].get() != running[0]) {
                 EXPECT_EQ(launches_[i]->waitForExit(1s), std::optional<int>(0)) << "round " << round;
+            }
+        }
         ASSERT_TRUE(desk_.waitFor(running[0]->pid(), Seen::runAll, 30s)) << "round " << round;
         // No late second window either.
         std::this_thread::sleep_for(300ms);
