@@ -38,7 +38,7 @@ QString lockPathFor(const QString& socketPath) {
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     using std::chrono::milliseconds;
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
+    return int(std::clamp<milliseconds::rep>(left.count(), 0, 60'000));
 }
 
 }  // namespace
