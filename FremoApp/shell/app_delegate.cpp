@@ -118,6 +118,7 @@ void AppDelegate::finishLaunching() {
     watchForQuestionMark();
     launched_ = true;
     validateMenuItems();
+    openWaitingFiles();
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) applicationDidBecomeActive();
 }
 
@@ -147,6 +148,13 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
 
 void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
     assertMainThread();
+    // A launch at the same moment as this one's start waits until launching has finished (which opens this
+    // one's own file first).
+    if (!launched_) {
+        waitingFiles_ += urls;
+        windowWaiting_ = true;
+        return;
+    }
     // During a run the window waits for its end, as the files do.
     if (model_->isRunning()) {
         windowWaiting_ = true;

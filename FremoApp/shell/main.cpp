@@ -86,11 +86,18 @@ int main(int argc, char** argv) {
     for (const QString& argument : arguments) raw.push_back(argument.toStdString());
     const LaunchOptions options = LaunchOptions::parse(raw, QDir::currentPath().toStdString());
 
+    // Before any window: this launch becomes the one instance, or hands its file to it and ends.
     shell::SingleInstance instance(shell::SingleInstance::defaultSocketPath());
     if (!options.separate) {
         QList<QUrl> files;
         if (options.file) files << QUrl::fromLocalFile(QString::fromStdString(*options.file));
-        if (instance.handOver(files, 1000)) return 0;
+        const auto start = instance.start(files);
+        if (start == shell::SingleInstance::Start::handedOver) return 0;
+        if (start == shell::SingleInstance::Start::noAnswer) {
+            shell::DialogAlerts alerts;
+            shell::SingleInstance::reportNotAnswering(alerts);
+            return 1;
+        }
     }
 
     services.alerts = std::make_shared<shell::DialogAlerts>();
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
     auto delegate = std::make_unique<shell::AppDelegate>(std::make_unique<app::AppModel>(std::move(services)),
                                                          std::move(shellServices));
     if (!options.separate) {
-        instance.listen([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
+        instance.serve([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
     }
     // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
     shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });

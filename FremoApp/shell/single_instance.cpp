@@ -1,19 +1,47 @@
 #include "FremoApp/shell/single_instance.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "FremoApp/shell/texts.hpp"
 
 namespace fremo::shell {
 
 namespace {
+
 constexpr qint64 kMaxMessage = 1 << 20;  // a list of paths; anything longer is not ours
+// How often a launch asks again while the instance is starting (lock taken, not yet listening) or ending
+// (no longer listening, lock not yet gone).
+constexpr std::chrono::milliseconds retryInterval(20);
+
+QString lockPathFor(const QString& socketPath) {
+    QString path = socketPath;
+    if (path.endsWith(QStringLiteral(".socket"))) path.chop(int(qstrlen(".socket")));
+    return path + QStringLiteral(".lock");
 }
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::clamp<milliseconds::rep>(left.count(), 0, 60'000));
+}
+
+}  // namespace
 
 QString SingleInstance::defaultSocketPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -25,30 +53,104 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(pa
     server_.setSocketOptions(QLocalServer::UserAccessOption);
 }
 
-bool SingleInstance::handOver(const QList<QUrl>& files, int timeoutMs) const {
+SingleInstance::~SingleInstance() {
+    // The socket goes before the lock: a launch that finds the lock free never finds a socket that still answers.
+    server_.close();
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void SingleInstance::reportNotAnswering(app::Alerts& alerts) {
+    const QString message = text("shell.instance.notAnswering");
+    const QString detail = text("shell.instance.notAnsweringDetail");
+    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
+    std::fflush(stderr);
+    alerts.showError(message, detail);
+}
+
+SingleInstance::Lock SingleInstance::takeLock() {
+    const QByteArray path = QFile::encodeName(lockPathFor(path_));
+    // Close-on-exec: a program Fremo launches must not keep the lock once Fremo has gone.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Lock::unavailable;
+    struct stat status {};
+    // Anyone else's file (possible in a shared temporary folder) could be locked against us for ever.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
+        ::close(fd);
+        return Lock::unavailable;
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Lock::held : Lock::unavailable;
+    }
+    lock_ = fd;
+    return Lock::taken;
+}
+
+SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chrono::milliseconds answerLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + answerLimit;
+    while (true) {
+        const Lock lock = takeLock();
+        if (lock == Lock::taken) {
+            if (!listen())
+                std::fprintf(stderr, "Fremo: cannot listen at %s; later launches will not reach this one\n",
+                             qPrintable(path_));
+            return Start::instance;
+        }
+        if (lock == Lock::unavailable) {
+            // Without a lock file of our own, launches cannot be serialised; a running Fremo is still found.
+            std::fprintf(stderr, "Fremo: no lock file of its own at %s; a launch at the same moment may open a "
+                                 "second window\n",
+                         qPrintable(lockPathFor(path_)));
+            if (handOver(files, deadline) == HandOver::taken) return Start::handedOver;
+            listen();
+            return Start::instance;
+        }
+        const HandOver handed = handOver(files, deadline);
+        if (handed == HandOver::taken) return Start::handedOver;
+        if (handed == HandOver::noAnswer || std::chrono::steady_clock::now() >= deadline) return Start::noAnswer;
+        std::this_thread::sleep_for(retryInterval);
+    }
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
+                                                   std::chrono::steady_clock::time_point deadline) const {
     QLocalSocket socket;
     socket.connectToServer(path_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    // Nobody listens: the instance is starting or ending, or there is none.
+    if (!socket.waitForConnected(millisecondsUntil(deadline))) return HandOver::nobody;
     QJsonArray paths;
     for (const QUrl& url : files)
         if (url.isLocalFile()) paths.append(url.toLocalFile());
     socket.write(QJsonDocument(paths).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    // The running instance answers once it has taken the files.
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
-    return socket.readAll().startsWith("ok");
+    // The instance answers once it has taken the files; one that closes without answering is ending.
+    auto silent = [&] {
+        return socket.state() == QLocalSocket::UnconnectedState ? HandOver::nobody : HandOver::noAnswer;
+    };
+    if (!socket.waitForBytesWritten(millisecondsUntil(deadline))) return silent();
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(millisecondsUntil(deadline))) return silent();
+    return socket.readLine().startsWith("ok") ? HandOver::taken : HandOver::noAnswer;
 }
 
-bool SingleInstance::listen(std::function<void(const QList<QUrl>&)> onFiles) {
-    onFiles_ = std::move(onFiles);
+bool SingleInstance::listen() {
+    // Only the lock's holder binds the socket, so what is there was left by a Fremo that has ended.
+    if (lock_ >= 0) QLocalServer::removeServer(path_);
     if (!server_.listen(path_)) {
-        // A socket left by an instance that ended without closing it: nobody answers there.
+        if (lock_ >= 0) return false;
         QLocalSocket probe;
         probe.connectToServer(path_);
         if (probe.waitForConnected(500)) return false;
         QLocalServer::removeServer(path_);
         if (!server_.listen(path_)) return false;
     }
+    // A quitting instance takes no more files: a launch meanwhile waits for the lock instead.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { server_.close(); });
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -65,11 +167,23 @@ bool SingleInstance::listen(std::function<void(const QList<QUrl>&)> onFiles) {
                         files << QUrl::fromLocalFile(value.toString());
                 socket->write("ok\n");
                 socket->flush();
-                if (onFiles_) onFiles_(files);
+                deliver(files);
             });
         }
     });
     return true;
+}
+
+void SingleInstance::deliver(const QList<QUrl>& files) {
+    if (onFiles_)
+        onFiles_(files);
+    else
+        early_.append(files);
+}
+
+void SingleInstance::serve(std::function<void(const QList<QUrl>&)> onFiles) {
+    onFiles_ = std::move(onFiles);
+    for (const QList<QUrl>& files : std::exchange(early_, {})) onFiles_(files);
 }
 
 }  // namespace fremo::shell

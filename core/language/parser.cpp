@@ -1,6 +1,7 @@
 #include "core/language/parser.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <span>
@@ -123,7 +124,14 @@ std::optional<Outcome> settingOnlyOutcome(std::string key) {
     return std::optional<Outcome>(std::in_place, Outcome::SettingOnly{std::move(key)});
 }
 
-std::optional<double> numberOf(std::string_view word) { return text::readNumber(word); }
+// A number of the language: what the C reader takes whole, but never a value that cannot be meant. "nan", "inf"
+// and a number too large for a double (1e999 reads as an infinity) are no numbers, wherever a number stands, so a
+// wait, a limit, a size or a point is always finite.
+std::optional<double> numberOf(std::string_view word) {
+    const auto value = text::readNumber(word);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
 
 std::optional<Point2> pointOf(Words words) {
     if (words.size() != 2) return std::nullopt;
@@ -355,7 +363,8 @@ std::optional<Outcome> resizeOutcome(Words rest, const LineWords& raw) {
     if (areKeywords(size, {"full", "screen"})) {
         return stepOutcome(Step::ResizeWindow{WindowSize::fullScreen(), raw.number});
     }
-    if (const auto points = sizeOf(size)) {
+    // A window is at least one point wide and high: a smaller size is no size.
+    if (const auto points = sizeOf(size); points && points->width >= 1 && points->height >= 1) {
         return stepOutcome(Step::ResizeWindow{WindowSize::points(*points), raw.number});
     }
     return diagnosticOutcome(

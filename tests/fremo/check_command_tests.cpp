@@ -176,6 +176,28 @@ TEST_F(CheckCommand, SameLineKeepsTheCheckersOrder) {
               "new shot.\n    sleep 1\n");
 }
 
+TEST_F(CheckCommand, NumbersThatCannotBeMeantAreProblems) {
+    makeBundle("A.app");
+    write("screenshots.fremo",
+          "app A.app\nwait for window up to NaN seconds\n\nshot a\nwait inf seconds\nwait nan seconds\n"
+          "wait for \"x\" up to -1 seconds\nresize window -5 x 10\nresize window 0 x 0\nclick at 1e999 0\n"
+          "capture window\n");
+    const Outcome result = run({"check"});
+    EXPECT_EQ(result.status, 1);
+    const std::string resize =
+        "expected \"resize window W x H\", \"resize window maximized\" or \"resize window full screen\"";
+    // A negative limit is a number: the wait looks once. A click at what is no point reads as any such click does.
+    EXPECT_EQ(result.err,
+              "screenshots.fremo:2: expected \"wait for window up to N seconds\"\n"
+              "    wait for window up to NaN seconds\n"
+              "screenshots.fremo:5: expected \"wait N seconds\"\n    wait inf seconds\n"
+              "screenshots.fremo:6: expected \"wait N seconds\"\n    wait nan seconds\n"
+              "screenshots.fremo:8: " + resize + "\n    resize window -5 x 10\n"
+              "screenshots.fremo:9: " + resize + "\n    resize window 0 x 0\n"
+              "screenshots.fremo:10: \"click\" is not an instruction. Did you mean \"click\"?\n    click at 1e999 0\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(CheckCommand, WhatCannotBeRead) {
     fs::create_directories(work / "folder.fremo");
     write("bad.fremo", "app \xFF.app\n");

@@ -125,6 +125,7 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     // The alert's title names the open file, so it follows the file too.
     connect(&model_, &AppModel::askingExternalChangeChanged, this, &ContentView::refreshExternalChange);
     connect(&model_, &AppModel::fileURLChanged, this, &ContentView::refreshExternalChange);
+    connect(&model_, &AppModel::fileURLChanged, this, &ContentView::focusOpenedScript);
     connect(&model_, &AppModel::showingShortcutsChanged, this, &ContentView::refreshShortcuts);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refreshPermissionsOnScreen();
@@ -177,6 +178,7 @@ void ContentView::togglePreview() {
 }
 
 void ContentView::refreshScreen() {
+    const bool scriptShown = screens_->currentWidget() == split_;
     switch (screen()) {
     case Screen::onboarding: screens_->setCurrentWidget(ensureOnboarding()); break;
     case Screen::welcome: screens_->setCurrentWidget(welcome_); break;
@@ -186,6 +188,7 @@ void ContentView::refreshScreen() {
     toolbar_->setVisible(screen() != Screen::onboarding);
     refreshToolbar();
     if (parts_.onboardingShown) parts_.onboardingShown(screen() == Screen::onboarding);
+    if (!scriptShown && screen() == Screen::split) focusOpenedScript();
 }
 
 // Made when it is first needed: with the permissions granted, a start never shows it.
@@ -223,6 +226,16 @@ void ContentView::refreshDetail() {
     }
     runLogDivider_->setVisible(model_.showRunLog());
     runLog_->setVisible(model_.showRunLog());
+}
+
+// A script that opens takes the keyboard in its editor. Left to itself, the window gives its keyboard to its first
+// field, the sidebar's filter, when it is activated or when the welcome screen that had the keyboard goes: keys typed
+// then, or after a first click that came before the window could take it, would filter the shots instead.
+void ContentView::focusOpenedScript() {
+    if (screen() != Screen::split || model_.mode() == EditorMode::gallery) return;
+    // An editor page names where its keyboard goes by its focus proxy.
+    QWidget* page = editorStack_->currentWidget();
+    if (page && page->focusProxy()) page->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::buildToolbar() {

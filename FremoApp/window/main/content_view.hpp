@@ -71,6 +71,7 @@ private:
     void refreshDetail();
     void refreshExternalChange();
     void refreshShortcuts();
+    void focusOpenedScript();
     QWidget* ensureEditor(bool source);
 
     AppModel& model_;

@@ -13,6 +13,8 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     layout->setSpacing(0);
     editor_ = new FremoTextEditor(this);
     layout->addWidget(editor_, 1);
+    // The view's keyboard goes to its text.
+    setFocusProxy(editor_);
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::HLine);
     divider_->setFrameShadow(QFrame::Plain);

@@ -157,19 +157,41 @@ TEST_F(StartUp, UnknownOptionsAreSkippedAndTheFileStillOpens) {
     }
 }
 
+TEST_F(StartUp, ALaunchAtTheSameMomentIsServedOnceLaunchingHasFinished) {
+    const QString own = write("own.fremo");
+    const QString other = write("other.fremo");
+    make({own});
+    delegate->applicationWillFinishLaunching();
+    // The other launch's file arrives before this launch has shown anything or opened its own file.
+    delegate->acceptLaterLaunch({QUrl::fromLocalFile(other)});
+    EXPECT_FALSE(delegate->window());
+    EXPECT_TRUE(model().fileURL().isEmpty());
+    delegate->applicationDidFinishLaunching();
+    // Both open, this launch's own first; the one handed over stays open.
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
+    EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(other), QUrl::fromLocalFile(own)}));
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(fakes.alerts->errors.empty());
+}
+
 TEST_F(StartUp, ALaterLaunchDuringARunWaitsForItsEndThenBringsTheWindowAndOpensItsFile) {
     launch({"--separate"});
     QTemporaryDir folder;
     SingleInstance instance(QDir(folder.path()).filePath("fremo.socket"));
+    ASSERT_EQ(instance.start({}), SingleInstance::Start::instance);
     int launches = 0;
-    ASSERT_TRUE(instance.listen([&](const QList<QUrl>& files) {
+    instance.serve([&](const QList<QUrl>& files) {
         ++launches;
         delegate->acceptLaterLaunch(files);
-    }));
+    });
     auto laterLaunch = [&](const QList<QUrl>& files) {
         bool tookIt = false;
         const int before = launches;
-        std::thread second([&] { tookIt = SingleInstance(QDir(folder.path()).filePath("fremo.socket")).handOver(files, 3000); });
+        std::thread second([&] {
+            tookIt = SingleInstance(QDir(folder.path()).filePath("fremo.socket")).start(files, std::chrono::seconds(3)) ==
+                     SingleInstance::Start::handedOver;
+        });
         app::drainUntil([&] { return launches > before; });
         second.join();
         return tookIt;

@@ -1,13 +1,9 @@
-// The path chooser's panel, the About view and the single-instance hand-over.
+// The path chooser's panel and the About view.
 #include <QLabel>
-#include <QLocalSocket>
 #include <QPushButton>
 #include <QTest>
 
-#include <thread>
-
 #include "FremoApp/shell/about_window.hpp"
-#include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
 using namespace fremo;
@@ -45,40 +41,4 @@ TEST(AboutViewTest, VersionDefaultsKeepTheIconSpaceAndLinksOpen) {
     ASSERT_EQ(missing.links().size(), 4);
     emit missing.links()[1]->linkActivated(QString());
     EXPECT_EQ(opened, QStringList{"mailto:support@fremo.org"});
-}
-
-TEST(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheRunningOne) {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("fremo.socket");
-    SingleInstance running(path);
-    // Nobody listens yet: no hand-over.
-    EXPECT_FALSE(running.handOver({}, 200));
-    QList<QUrl> received;
-    int handed = 0;
-    ASSERT_TRUE(running.listen([&](const QList<QUrl>& files) {
-        received = files;
-        ++handed;
-    }));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
-              QFile::Permissions());
-    bool tookIt = false;
-    std::thread second([&] {
-        SingleInstance later(path);
-        tookIt = later.handOver({QUrl::fromLocalFile("/tmp/a.fremo"), QUrl("https://x.example/b")}, 3000);
-    });
-    QDeadlineTimer deadline(5000);
-    while (handed == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    second.join();
-    EXPECT_TRUE(tookIt);
-    EXPECT_EQ(received, QList<QUrl>{QUrl::fromLocalFile("/tmp/a.fremo")});
-}
-
-TEST(SingleInstanceTest, ASocketLeftBehindIsTakenOver) {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("fremo.socket");
-    QFile stale(path);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
-    SingleInstance instance(path);
-    EXPECT_TRUE(instance.listen([](const QList<QUrl>&) {}));
 }

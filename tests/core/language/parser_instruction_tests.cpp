@@ -330,18 +330,79 @@ TEST(ParseLine, UnknownAndStructuralWordsGiveNothing) {
     EXPECT_EQ(outcomeOf("clic\xE2\x84\xAA OK"), step(Step::Click{ClickTarget::label("OK"), L}));
 }
 
-TEST(ParseLine, NumbersFollowTheCReader) {
-    const double inf = std::numeric_limits<double>::infinity();
+TEST(ParseLine, NumbersFollowTheCReaderButOnlyFiniteOnes) {
     expectOutcomes({
         {"wait +1 seconds", step(Step::Wait{1, L})},
         {"wait .5 seconds", step(Step::Wait{0.5, L})},
-        {"wait 1e400 seconds", step(Step::Wait{inf, L})},
-        {"wait inf seconds", step(Step::Wait{inf, L})},
+        {"wait 0x1p3 seconds", step(Step::Wait{8, L})},
+        {"wait 1e-999 seconds", step(Step::Wait{0, L})},
         {"wait 1,5 seconds", problem("wait 1,5 seconds", "expected \"wait N seconds\"")},
     });
-    const auto nan = outcomeOf("wait nan seconds");
-    ASSERT_TRUE(nan && nan->as<Outcome::Step>());
-    EXPECT_TRUE(std::isnan(nan->as<Outcome::Step>()->step.as<Step::Wait>()->seconds));
+}
+
+// The same line with `value` in place of `{}`.
+std::string with(const std::string& pattern, const std::string& value) {
+    std::string line = pattern;
+    line.replace(line.find("{}"), 2, value);
+    return line;
+}
+
+// What a line reads as, in short: its message when it is refused, "read" when it reads, "nothing" when it is no
+// instruction at all.
+std::string reading(const std::string& line) {
+    const std::optional<Outcome> outcome = outcomeOf(line);
+    if (!outcome) return "nothing";
+    if (const auto* refused = outcome->as<Outcome::Diagnostic>()) return refused->diagnostic.message;
+    return "read";
+}
+
+// Every place the language reads a number. A value that cannot be meant gets there exactly what a word that is no
+// number gets (its message, or the nothing of a line that is no instruction); the values the language allows there
+// still read.
+TEST(ParseLine, ANumberThatCannotBeMeantIsNoNumberWhereverItStands) {
+    const std::vector<std::string> places = {
+        "wait {} seconds",
+        "wait for \"Save\" up to {} seconds",
+        "wait for window up to {} seconds",
+        "click at {} 10",
+        "click at 10 {}",
+        "double click at {} 10",
+        "double click at 10 {}",
+        "place at {} 10",
+        "place at 10 {}",
+        "resize window {} x 600",
+        "resize window 800 x {}",
+        "capture window area {} x 100 at 0 0",
+        "capture window area 200 x {} at 0 0",
+        "capture window area 200 x 100 at {} 0",
+        "capture window area 200 x 100 at 0 {}",
+        "capture window Main area 200 x 100 at 0 {} with overlay",
+        "capture screen {} x 600 at 0 0",
+        "capture screen 800 x {} at 0 0",
+        "capture screen 800 x 600 at {} 0",
+        "capture screen 800 x 600 at 0 {}",
+    };
+    const std::vector<std::string> cannotBeMeant = {"nan", "NaN",      "-nan",      "nan(1)", "inf",    "-inf",
+                                                    "+Inf", "INF",     "infinity", "-Infinity", "1e999", "-1e999",
+                                                    "0x1p99999"};
+    for (const auto& place : places) {
+        const std::string noNumber = reading(with(place, "two"));
+        ASSERT_NE(noNumber, "read") << place;
+        for (const auto& value : cannotBeMeant) EXPECT_EQ(reading(with(place, value)), noNumber) << with(place, value);
+        // Zero, negative and tiny numbers are numbers; only a window's size must be one point at least.
+        const bool windowSize = place.rfind("resize", 0) == 0;
+        for (const std::string value : {"0", "-5", "0.5", "-0", "1e-999"})
+            EXPECT_EQ(reading(with(place, value)), windowSize ? noNumber : "read") << with(place, value);
+        for (const std::string value : {"1", "2.5", "1e3"}) EXPECT_EQ(reading(with(place, value)), "read");
+    }
+    // The readings the places give for the edge values they allow.
+    expectOutcomes({
+        {"wait -1 seconds", step(Step::Wait{-1, L})},
+        {"wait for \"Save\" up to -1 seconds", step(Step::WaitFor{"Save", -1, L})},
+        {"wait for window up to 0 seconds", waitForWindow(0)},
+        {"resize window 1 x 1", step(Step::ResizeWindow{WindowSize::points({1, 1}), L})},
+        {"capture screen 0 x 0 at -5 0", step(Step::Capture{Capture{Capture::Screen{{0, 0}, {-5, 0}}, L}})},
+    });
 }
 
 TEST(ParseLine, DiagnosticsCarryTheLineNumberAndTrimmedText) {

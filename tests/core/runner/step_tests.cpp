@@ -102,6 +102,14 @@ TEST(Step, Labels) {
                   "line 4: failed: nothing says \"Save\". Labels seen:  (what the app showed: a.failure.png)"}),
          {"a (light) failed \"nothing says \"Save\". Labels seen: \" line 4 picture a.failure.png saved []"},
          [](const FakeWorld& world, const RunReport&) { EXPECT_DOUBLE_EQ(world.seconds(), 1.2); }},
+        {"a negative limit, which the check lets through: one look, and no wait at all",
+         shotWith({"wait for \"Save\" up to -1 seconds"}),
+         [](FakeWorld& world) { world.app.elements.clear(); },
+         {},
+         shotLog({"line 4: wait for \"Save\"",
+                  "line 4: failed: nothing says \"Save\". Labels seen:  (what the app showed: a.failure.png)"}),
+         {"a (light) failed \"nothing says \"Save\". Labels seen: \" line 4 picture a.failure.png saved []"},
+         [](const FakeWorld& world, const RunReport&) { EXPECT_TRUE(sleeps(world).empty()); }},
     };
     for (const auto& c : cases) runCase(c);
 
