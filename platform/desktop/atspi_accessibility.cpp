@@ -1066,9 +1066,8 @@ private:
 
     static bool moveWindow(Session& s, Window client, Point origin) {
         waitUntilSettled(s, client);
-        // A manager may place a window a little off (openbox a pixel for X toolkit programs, which had a border of
-        // their own before it took them; mutter a few pixels for some GTK 3 windows): once the window has moved, it
-        // is asked once more with the difference taken off. A window that did not move is simply asked again.
+        // A manager may place a window a pixel off (openbox does for X toolkit programs, which had a border of
+        // their own before it took them): it is asked once more with the difference taken off.
         int shiftX = 0, shiftY = 0;
         bool shifted = false;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -1077,13 +1076,11 @@ private:
             const int x = s.toPixelX(origin.x) + t->extentLeft + shiftX, y = s.toPixelY(origin.y) + t->extentTop + shiftY;
             s.requestClientGeometry(client, std::pair{x, y}, std::nullopt);
             s.synced();
-            const bool there = waitForFrame(s, client, origin, std::nullopt);
+            if (!waitForFrame(s, client, origin, std::nullopt)) continue;
             auto placed = s.topLevelForClient(client);
-            if (!placed) return true;
+            if (!placed || shifted) return true;
             const int dx = placed->frameX() - s.toPixelX(origin.x), dy = placed->frameY() - s.toPixelY(origin.y);
-            if ((dx == 0 && dy == 0) || (there && shifted)) return true;
-            const bool moved = placed->frameX() != t->frameX() || placed->frameY() != t->frameY();
-            if (shifted || !moved) continue;
+            if (dx == 0 && dy == 0) return true;
             shiftX -= dx;
             shiftY -= dy;
             shifted = true;
