@@ -127,9 +127,10 @@ TEST(KdeLaunchScheme, KdesOwnReaderTakesTheLaunchsScheme) {
 // A launch gets the folder of its pass first among its settings folders, unless the script names the folders.
 TEST(KdeLaunchScheme, ALaunchGetsTheFolderOfItsPassUnlessTheScriptNamesTheFolders) {
     testing::TempHome home;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string keptRuntime = runtime ? runtime : "";
-    ::setenv("XDG_RUNTIME_DIR", home.root.c_str(), 1);
+    const char* kept = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> keptRuntime = kept ? std::optional<std::string>(kept) : std::nullopt;
+    const std::string runtime = home.root + "/runtime";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", "/etc/xdg/xdg-plasma:/etc/xdg", 1);
     const std::string out = home.root + "/out.txt";
     const std::string app =
@@ -151,13 +152,13 @@ TEST(KdeLaunchScheme, ALaunchGetsTheFolderOfItsPassUnlessTheScriptNamesTheFolder
     launch({}, {});
     ASSERT_TRUE(testing::eventually([&] { return lines() == 2; }));
     launch({}, {{"XDG_CONFIG_DIRS", "/own"}});
-    const std::string expected = home.root + "/fremo/kde-dark:/etc/xdg/xdg-plasma:/etc/xdg\n" + home.root +
+    const std::string expected = runtime + "/fremo/kde-dark:/etc/xdg/xdg-plasma:/etc/xdg\n" + runtime +
                                  "/fremo/kde-light:/etc/xdg/xdg-plasma:/etc/xdg\n/own\n";
     EXPECT_TRUE(testing::eventually([&] { return readFileBounded(out, 4096) == expected; }))
         << readFileBounded(out, 4096).value_or("");
-    EXPECT_TRUE(std::filesystem::exists(home.root + "/fremo/kde-dark/kdeglobals"));
+    EXPECT_TRUE(std::filesystem::exists(runtime + "/fremo/kde-dark/kdeglobals"));
     ::unsetenv("XDG_CONFIG_DIRS");
-    if (runtime) ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    if (keptRuntime) ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
