@@ -121,6 +121,10 @@ LiveAppLauncher::Platform LiveAppLauncher::Platform::live() {
         const auto& applications = plat::DesktopServices::live().applications;
         return applications ? applications->connectedToDisplay(pid) : std::nullopt;
     };
+    p.prepareXWayland = [] {
+        if (const auto& applications = plat::DesktopServices::live().applications)
+            applications->announceAccessibilityBus();
+    };
     p.launchEnvironments = plat::processGroupEnvironments;
     p.windows = plat::DesktopServices::live().windowList;
     return p;
@@ -185,6 +189,8 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
     }
 
     const Start start{platform_.sleeper->now(), windowsOnScreen()};
+    if (platform_.prepareXWayland && platform_.environment && plat::isWaylandSession(platform_.environment()))
+        platform_.prepareXWayland();
 
     plat::OpenConfiguration configuration;
     configuration.createsNewApplicationInstance = true;

@@ -89,6 +89,9 @@ public:
         std::function<std::vector<std::vector<std::string>>(std::int32_t)> launchEnvironments;
         // The desktop's windows, for telling when a program hands its window to another process (none: never).
         std::shared_ptr<plat::WindowList> windows;
+        // In a Wayland session, makes XWayland ready for a program about to start: names the accessibility bus
+        // where Qt 5 programs look for it.
+        std::function<void()> prepareXWayland;
         static Platform live();
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <set>
 #include <thread>
@@ -434,9 +435,16 @@ std::optional<plat::AXElement> LiveUIDriver::windowToSize(std::int32_t pid) {
     return services_.accessibility->windowElement(window->id);
 }
 
+// The position first, then the size. A manager may keep a window that does not fit at its old size from the place
+// asked for (mutter moves it up so that it stays on the screen): once it has its size, it is asked for the place
+// again.
 void LiveUIDriver::place(const plat::AXElement& window, const Frame& frame) {
-    services_.accessibility->setAttribute(window, "AXPosition", plat::Point{frame.origin.x, frame.origin.y});
+    const plat::Point origin{frame.origin.x, frame.origin.y};
+    services_.accessibility->setAttribute(window, "AXPosition", origin);
     services_.accessibility->setAttribute(window, "AXSize", plat::Size{frame.size.width, frame.size.height});
+    const auto placed = pointValue(services_.accessibility->copyAttribute(window, "AXPosition"));
+    if (placed && (std::abs(placed->x - origin.x) >= 0.5 || std::abs(placed->y - origin.y) >= 0.5))
+        services_.accessibility->setAttribute(window, "AXPosition", origin);
 }
 
 Frame LiveUIDriver::usableArea(const plat::AXElement& window) {

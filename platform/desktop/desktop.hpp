@@ -102,6 +102,9 @@ public:
     // Whether any process of the application is connected to the display (has a window or could make one); none when
     // that cannot be told.
     virtual std::optional<bool> connectedToDisplay(std::int32_t) { return std::nullopt; }
+    // Names the desktop's accessibility bus on the display's root window, where Qt 5 programs look for it (see
+    // accessibility_bus.hpp); false when there is no bus to name or no display to name it on.
+    virtual bool announceAccessibilityBus() { return false; }
 };
 
 // ---- Synthetic events ------------------------------------------------------------------------------------

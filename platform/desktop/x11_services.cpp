@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/desktop/accessibility_bus.hpp"
 #include "platform/desktop/live.hpp"
 #include "platform/desktop/x11_session.hpp"
 #include "platform/system/processes.hpp"
@@ -149,6 +150,11 @@ public:
         for (std::int32_t client : *pids)
             if (client == pid || ChildProcesses::applicationOf(client) == pid) return true;
         return false;
+    }
+
+    bool announceAccessibilityBus() override {
+        const auto address = desktopAccessibilityBus();
+        return address && nameAccessibilityBusOnRoot(Session::shared(), *address);
     }
 
 private:

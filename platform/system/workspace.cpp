@@ -10,6 +10,7 @@
 
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/kde_colour_scheme.hpp"
 #include "platform/system/languages.hpp"
 #include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
@@ -71,6 +72,13 @@ std::map<std::string, std::string> gtk2Environment(bool dark, const std::map<std
                                                                   : "/usr/share/themes/Adwaita/gtk-2.0/gtkrc"}};
     if (!given.count("GTK2_RC_FILES")) set.emplace("GTK_DATA_PREFIX", "/dev/null");
     return set;
+}
+
+// Sets a variable in "NAME=value" entries, replacing what they held for it.
+void setVariable(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
+    const std::string prefix = name + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+    environment.push_back(prefix + value);
 }
 
 // Why the bundle's program could not be started, naming it by its place in the bundle.
@@ -196,16 +204,22 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
     }
     LaunchCommand command =
         linuxLaunchCommand(program, configuration.arguments, configuration.environment, inherited);
+    // KDE programs take the colour scheme of the launch's appearance from a folder of settings in front of the
+    // others, unless the script names the folders itself.
+    if (!configuration.environment.count("XDG_CONFIG_DIRS")) {
+        std::string problem;
+        if (auto folder = prepareKdeColourScheme(command.dark, problem))
+            setVariable(command.environment, "XDG_CONFIG_DIRS", kdeConfigFolders(*folder, inherited));
+        else
+            result.notices.push_back(kdeColourSchemeNotice(problem));
+    }
     // A bus of the launch's own, unless the script names one.
     std::unique_ptr<LaunchBus> bus;
     if (!configuration.environment.count("DBUS_SESSION_BUS_ADDRESS")) {
         std::string problem;
         bus = LaunchBus::start(launchBusHelper_, command.dark, problem);
         if (bus) {
-            const std::string name = "DBUS_SESSION_BUS_ADDRESS=";
-            std::erase_if(command.environment,
-                          [&](const std::string& entry) { return entry.compare(0, name.size(), name) == 0; });
-            command.environment.push_back(name + bus->address());
+            setVariable(command.environment, "DBUS_SESSION_BUS_ADDRESS", bus->address());
         } else {
             result.notices.push_back(sharedBusNotice(problem));
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,8 +173,14 @@ public:
         if (const auto* b = std::get_if<bool>(&value)) text += *b ? " true" : " false";
         r_.add(text);
         if (name == "AXFullScreen") attributes[idOf(e)][name] = value;
+        // A window that has a position takes the one it is given, unless its manager decides otherwise.
+        if (auto node = attributes.find(idOf(e)); name == "AXPosition" && node != attributes.end() && node->second.count(name))
+            node->second[name] = value;
+        if (onSet) onSet(idOf(e), name, value);
         return true;
     }
+    // Called after every setAttribute: the window manager of the fake.
+    std::function<void(int id, const std::string& name, const plat::AXValue& value)> onSet;
     bool performAction(const plat::AXElement& e, const std::string& action) override {
         r_.add("action " + std::to_string(idOf(e)) + " " + action);
         return true;

@@ -51,8 +51,11 @@ struct Fakes {
                 [this] { return environment; },
                 [this](std::int32_t) { return connected; },
                 [this](std::int32_t) { return launchEnvironments; },
-                windows};
+                windows,
+                [this] { xwaylandPrepared.push_back(workspace->calls.size()); }};
     }
+    // For each time XWayland was made ready: how many programs had been opened before.
+    std::vector<std::size_t> xwaylandPrepared;
     std::optional<PlistValue> value(const std::string& domain) { return preferences->copyAppValue(key, domain); }
 };
 
@@ -63,6 +66,21 @@ protected:
     std::string app = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
     std::string plain = testing::makeBundle(home.root + "/Plain.app", std::nullopt, "exit 0");
 };
+
+// In a Wayland session XWayland is made ready before each program opens (the accessibility bus named where Qt 5
+// programs look for it); on an X11 desktop its own accessibility launcher has done that.
+TEST_F(LauncherTest, InAWaylandSessionXWaylandIsMadeReadyBeforeEachLaunch) {
+    {
+        LiveAppLauncher launcher(fakes.platform());
+        launcher.launch(app, {}, {}, Appearance::light);
+        EXPECT_TRUE(fakes.xwaylandPrepared.empty());
+    }
+    fakes.environment = {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0"};
+    LiveAppLauncher launcher(fakes.platform());
+    launcher.launch(app, {}, {}, Appearance::light);
+    launcher.launch(app, {}, {}, Appearance::dark);
+    EXPECT_EQ(fakes.xwaylandPrepared, (std::vector<std::size_t>{1, 2}));
+}
 
 // In a Wayland session the run log hears once that the app runs on XWayland, and a running app without a window is
 // explained by what its processes were given; outside one, and for an app on XWayland, nothing is said.

@@ -599,6 +599,28 @@ TEST_F(LiveUIDriverTest, ResizesTheFirstWindowAt80By80) {
     EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 800x600"));
 }
 
+// A manager keeps a window on the screen: one too tall to stand at 80,80 at its old size is put higher, and once it
+// has its new size it is asked for 80,80 again. A window that is where it was asked to be is not asked twice.
+TEST_F(LiveUIDriverTest, AWindowKeptFromItsPlaceIsPlacedAgainOnceItHasItsSize) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXPosition"] = plat::Point{120, 25};
+    node(1)["AXSize"] = plat::Size{1200, 850};
+    ax->onSet = [this](int id, const std::string& name, const plat::AXValue& value) {
+        if (name == "AXSize") node(id)[name] = value;
+        const auto* position = std::get_if<plat::Point>(&node(id)["AXPosition"]);
+        const auto* size = std::get_if<plat::Size>(&node(id)["AXSize"]);
+        if (position->y + size->height > 900) node(id)["AXPosition"] = plat::Point{position->x, 900 - size->height};
+    };
+    driver.resizeWindow(pid, WindowSize::points({1000, 700}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 1000x700",
+                                     "set 1 AXPosition 80,80"));
+    EXPECT_EQ(std::get<plat::Point>(node(1)["AXPosition"]), (plat::Point{80, 80}));
+
+    recorder.lines.clear();
+    driver.resizeWindow(pid, WindowSize::points({800, 600}));
+    EXPECT_THAT(lines(), ElementsAre("sleep 300", "set 1 AXPosition 80,80", "set 1 AXSize 800x600"));
+}
+
 // A program that shows nothing to accessibility (an X toolkit program, a terminal) is sized through the window a
 // capture finds: the largest of its windows at the normal layer.
 TEST_F(LiveUIDriverTest, SizesTheWindowACaptureFindsWhenAccessibilityShowsNone) {

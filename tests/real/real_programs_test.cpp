@@ -291,6 +291,96 @@ TEST_F(RealPrograms, Qt5KdeCalculator) {
     expectLightAndDark("sum");
 }
 
+// A KDE Frameworks program takes the colours of its views from its colour scheme, not from the Qt style: each launch
+// gets Breeze Light or Breeze Dark through a configuration it alone sees, whatever the user set (Breeze Dark chosen
+// in Kate itself, and the desktop's scheme), also while the whole desktop is switched (to dark for the whole run, or
+// for each pass), and the user's KDE settings are byte for byte as they were. A label click on Kate's welcome view
+// opens a document.
+class KdePrograms : public RealPrograms {
+protected:
+    // The user's KDE settings, as Kate and the desktop keep them: Kate's own settings file with Breeze Dark chosen in
+    // Kate (completed with Kate's defaults by a start without a display, as any earlier start of Kate would), and
+    // kdeglobals: on KDE Plasma its colour scheme as Plasma writes it (Breeze Light, so a run with dark shots darkens
+    // it), elsewhere a dark scheme of the user's own.
+    void seedUserSettings() {
+        const std::string config = sandbox_->configFolder();
+        sandbox_->write(config + "/katerc", "[UiSettings]\nColorScheme=BreezeDark\n");
+        plat::KdeColourScheme plasma;
+        if (plat::currentDesktopIsKde() && plasma.read()) {
+            plasma.write(true);
+            plasma.write(false);
+        } else {
+            sandbox_->write(config + "/kdeglobals",
+                            "[Colors:View]\nBackgroundNormal=35,38,41\nForegroundNormal=252,252,252\n\n"
+                            "[Colors:Window]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n\n"
+                            "[General]\nColorScheme=BreezeDark\n\n[KDE]\nSingleClick=false\n");
+        }
+        completeWithKatesDefaults(config + "/katerc");
+        for (const char* file : {"kdeglobals", "katerc"}) userSettings_[file] = readText(config + "/" + file);
+        ASSERT_NE(userSettings_["katerc"].find("ColorScheme=BreezeDark"), std::string::npos);
+    }
+
+    // Kate writes all its settings, its defaults among them, when it quits (it takes the request to end as a quit);
+    // a start on the offscreen platform, without a window, ended a moment later does so.
+    static void completeWithKatesDefaults(const std::string& katerc) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+        environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("/usr/bin/kate"), const_cast<char*>("-n"), nullptr};
+        for (int attempt = 1; attempt <= 3 && readText(katerc).find("[General]") == std::string::npos; ++attempt) {
+            pid_t pid = 0;
+            ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()), 0);
+            std::this_thread::sleep_for(std::chrono::seconds(attempt * 2));
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        EXPECT_NE(readText(katerc).find("[General]"), std::string::npos) << "Kate wrote no settings";
+    }
+
+    void shootKate(const std::string& settings) {
+        WRAP_OR_SKIP((Program{"Kate", "/usr/bin/kate", "-n"}));
+        seedUserSettings();
+        if (HasFatalFailure()) return;
+        const RunReport report = run(header() + settings +
+                                     "\nshot editor\n"
+                                     "resize window 900 x 600\n"
+                                     "click \"New File\"\n"
+                                     "type \"Typed into Kate\"\n"
+                                     "wait for \"Typed into Kate\"\n"
+                                     "capture window\n");
+        expectSuccess(report, 2);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{900, 600})) << i;
+        const auto [light, dark] = lightAndDark("editor");
+        EXPECT_GE(light, 180) << "the light picture is not light";
+        EXPECT_LE(dark, 90) << "the dark picture is not dark";
+        std::cout << "mean brightness of Kate's editor: light " << light << ", dark " << dark << std::endl;
+        for (const auto& [file, text] : userSettings_) {
+            EXPECT_EQ(withoutAutomaticTheme(readText(sandbox_->configFolder() + "/" + file)),
+                      withoutAutomaticTheme(text))
+                << file << " is not as it was";
+        }
+    }
+
+    // Kate records, each time it quits, the editor theme it chose by itself for the colours it was shown in (with
+    // "Auto Color Theme Selection" on, it chooses again at every start and never reads the record): that line is
+    // Kate's own, and follows the last pass.
+    static std::string withoutAutomaticTheme(std::string text) {
+        if (text.find("Auto Color Theme Selection=true\n") == std::string::npos) return text;
+        const auto line = text.find("\nColor Theme=");
+        if (line != std::string::npos) text.erase(line + 1, text.find('\n', line + 1) - line);
+        return text;
+    }
+
+    std::map<std::string, std::string> userSettings_;
+};
+
+TEST_F(KdePrograms, Kate) { shootKate(""); }
+
+TEST_F(KdePrograms, KateWhileTheWholeDesktopSwitches) { shootKate("switch mac appearance\n"); }
+
 // Firefox ESR (GTK 3 with an accessibility tree of its own and many processes): a fresh profile in the launch's
 // temporary folder, a label click that opens a tab, typing an address into it, a label of the page it loads, light
 // and dark, and none of its processes left.
