@@ -6,7 +6,7 @@
 
 #include "FremoApp/model/services/live_services.hpp"
 #include "adapters/live_system_appearance.hpp"
-#include "platform/system/files.hpp"
+#include "platform/system/preferences.hpp"
 
 #if FREMO_MODEL_HAS_X11
 #include <X11/Xlib.h>
@@ -41,9 +41,7 @@ bool hasTestExtension() {
 LivePermissionProbe::LivePermissionProbe(QString appearanceTool, QString globalPreferencesFolder)
     : appearanceTool_(std::move(appearanceTool)), preferencesFolder_(std::move(globalPreferencesFolder)) {
     if (appearanceTool_.isEmpty()) appearanceTool_ = QString::fromStdString(LiveSystemAppearance::defaultTool());
-    if (preferencesFolder_.isEmpty())
-        preferencesFolder_ =
-            QDir(QString::fromStdString(plat::configHomeFolder())).filePath(QStringLiteral("fremo/preferences"));
+    if (preferencesFolder_.isEmpty()) preferencesFolder_ = QString::fromStdString(plat::preferencesFolder());
 }
 
 bool LivePermissionProbe::accessibilityTrusted(bool prompt) {
