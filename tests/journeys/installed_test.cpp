@@ -137,8 +137,9 @@ TEST(InstalledFremo, AnInstallMovedToAnotherFolderStillShoots) {
     EXPECT_TRUE(desk.textsContaining(pid, "session bus").empty()) << "every launch has its own bus";
     EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 2 * exampleShots.size());
 
-    const auto frame = desk.frameOfText(pid, Seen::runAll);
-    ASSERT_TRUE(frame);
+    // Quit as a user would: the window has the keys once clicked (on the status bar's count of pictures).
+    const auto frame = desk.frameOfText(pid, "6 pictures");
+    ASSERT_TRUE(frame) << desk.describe(pid);
     desk.driver().click(frame->center());
     desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
     EXPECT_EQ(fremo->waitForExit(20s), std::optional<int>(0)) << "Fremo said:\n" << fremo->output();
