@@ -13,7 +13,7 @@
 namespace fremo::plat {
 namespace {
 
-std::string write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+std::string writeWithMode(const std::string& path, const std::string& text, mode_t mode = 0644) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << text;
     ::chmod(path.c_str(), mode);
@@ -74,14 +74,14 @@ protected:
     testing::TempHome home;
     std::string bin = home.root + "/bin";
     void SetUp() override {
-        write(bin + "/tool", "#!/bin/sh\n", 0755);
+        writeWithMode(bin + "/tool", "#!/bin/sh\n", 0755);
         ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
     }
     void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
     std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     std::string entry(const std::string& file, const std::string& keys) {
-        return write(home.root + "/" + file, "[Desktop Entry]\nType=Application\n" + keys);
+        return writeWithMode(home.root + "/" + file, "[Desktop Entry]\nType=Application\n" + keys);
     }
 };
 
@@ -127,7 +127,7 @@ TEST_F(Applications, DesktopEntriesThatCannotBeStartedAreRefused) {
         EXPECT_FALSE(reading.application) << c.keys;
         EXPECT_EQ(reading.problem, c.problem) << c.keys;
     }
-    write(home.root + "/group.desktop", "[Desktop Action x]\nExec=tool\n");
+    writeWithMode(home.root + "/group.desktop", "[Desktop Action x]\nExec=tool\n");
     EXPECT_EQ(readApplication(home.root + "/group.desktop").problem,
               "the file has no [Desktop Entry] group, so it is no desktop entry");
 }
@@ -162,7 +162,7 @@ TEST_F(Applications, WhatIsNoneOfTheThreeIsToldSo) {
     EXPECT_NE(sentence.find("desktop entry"), std::string::npos);
     EXPECT_NE(sentence.find("executable file"), std::string::npos);
     std::filesystem::create_directories(home.root + "/Folder");
-    const std::string notes = write(home.root + "/notes.txt", "hello\n");
+    const std::string notes = writeWithMode(home.root + "/notes.txt", "hello\n");
     for (const std::string& path : {home.root + "/Folder", notes, std::string("/dev/null")}) {
         EXPECT_EQ(readApplication(path).problem, sentence) << path;
         EXPECT_FALSE(applicationKindAt(path)) << path;

@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const std::string& path, const std::string& text) {
+void writeInFolder(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << text;
 }
 
-std::string read(const std::string& path) { return readFileBounded(path, 1 << 20).value_or("<none>"); }
+std::string textIn(const std::string& path) { return readFileBounded(path, 1 << 20).value_or("<none>"); }
 
-std::string plist(const PlistValue& value) { return serializePlist(value); }
+std::string plistText(const PlistValue& value) { return serializePlist(value); }
 
 TEST(FremoFolders, SettingsAndStateFollowTheEnvironment) {
     testing::TempHome home;
@@ -36,27 +36,27 @@ TEST(FremoFolders, SettingsAndStateFollowTheEnvironment) {
 TEST(FremoFolders, TheSettingsOfEarlierVersionsMoveOverAndNothingIsLost) {
     testing::TempHome home;
     const std::string old = home.config() + "/Fremo", now = home.config() + "/fremo";
-    write(old + "/Shortcuts/Fremo Do Not Disturb On", "on");
-    write(old + "/Shortcuts/Fremo Do Not Disturb Off", "old off");
-    write(old + "/other.txt", "other");
-    write(now + "/Shortcuts/Fremo Do Not Disturb Off", "new off");
-    write(now + "/preferences/org.fremo.Fremo.plist", "prefs");
+    writeInFolder(old + "/Shortcuts/Fremo Do Not Disturb On", "on");
+    writeInFolder(old + "/Shortcuts/Fremo Do Not Disturb Off", "old off");
+    writeInFolder(old + "/other.txt", "other");
+    writeInFolder(now + "/Shortcuts/Fremo Do Not Disturb Off", "new off");
+    writeInFolder(now + "/preferences/org.fremo.Fremo.plist", "prefs");
     fs::permissions(old + "/Shortcuts/Fremo Do Not Disturb On", fs::perms::owner_all);
     adoptOlderFolders(home.config(), home.data(), home.state());
-    EXPECT_EQ(read(now + "/Shortcuts/Fremo Do Not Disturb On"), "on");
+    EXPECT_EQ(textIn(now + "/Shortcuts/Fremo Do Not Disturb On"), "on");
     EXPECT_EQ(fs::status(now + "/Shortcuts/Fremo Do Not Disturb On").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec)
         << "a shortcut stays executable";
-    EXPECT_EQ(read(now + "/Shortcuts/Fremo Do Not Disturb Off"), "new off") << "the new folder's own file wins";
-    EXPECT_EQ(read(old + "/Shortcuts/Fremo Do Not Disturb Off"), "old off") << "and the old one is kept";
-    EXPECT_EQ(read(now + "/other.txt"), "other");
-    EXPECT_EQ(read(now + "/preferences/org.fremo.Fremo.plist"), "prefs");
+    EXPECT_EQ(textIn(now + "/Shortcuts/Fremo Do Not Disturb Off"), "new off") << "the new folder's own file wins";
+    EXPECT_EQ(textIn(old + "/Shortcuts/Fremo Do Not Disturb Off"), "old off") << "and the old one is kept";
+    EXPECT_EQ(textIn(now + "/other.txt"), "other");
+    EXPECT_EQ(textIn(now + "/preferences/org.fremo.Fremo.plist"), "prefs");
     EXPECT_FALSE(fs::exists(old + "/other.txt"));
 
     // Once the old folder holds nothing more, it goes.
     fs::remove(now + "/Shortcuts/Fremo Do Not Disturb Off");
     adoptOlderFolders(home.config(), home.data(), home.state());
-    EXPECT_EQ(read(now + "/Shortcuts/Fremo Do Not Disturb Off"), "old off");
+    EXPECT_EQ(textIn(now + "/Shortcuts/Fremo Do Not Disturb Off"), "old off");
     EXPECT_FALSE(fs::exists(old));
 }
 
@@ -66,25 +66,25 @@ TEST(FremoFolders, RunStateLeftInTheDataFolderMovesToTheStateFolder) {
     const std::string oldRecord = home.data() + "/Fremo/" + runningLaunchesFileName;
     const std::string journal = home.state() + "/fremo/" + journalFileName;
     const std::string record = home.state() + "/fremo/" + runningLaunchesFileName;
-    write(oldJournal, plist(PlistDict{{"com.example.Old", PlistValue(true)}, {"com.example.Both", PlistValue("old")}}));
-    write(home.data() + "/Fremo/Sample/screenshots.fremo", "app Demo.app\n");
-    write(oldRecord, plist(PlistArray{PlistValue(PlistDict{{"group", PlistValue(42)}})}));
+    writeInFolder(oldJournal, plistText(PlistDict{{"com.example.Old", PlistValue(true)}, {"com.example.Both", PlistValue("old")}}));
+    writeInFolder(home.data() + "/Fremo/Sample/screenshots.fremo", "app Demo.app\n");
+    writeInFolder(oldRecord, plistText(PlistArray{PlistValue(PlistDict{{"group", PlistValue(42)}})}));
 
     // Only the journal is in both places: merged, the new entries first.
-    write(journal, plist(PlistDict{{"com.example.Both", PlistValue("new")}}));
+    writeInFolder(journal, plistText(PlistDict{{"com.example.Both", PlistValue("new")}}));
     EXPECT_EQ(fremoStateFolder(), home.state() + "/fremo");
-    EXPECT_EQ(parsePlist(read(journal)),
+    EXPECT_EQ(parsePlist(textIn(journal)),
               PlistValue(PlistDict{{"com.example.Old", PlistValue(true)}, {"com.example.Both", PlistValue("new")}}));
-    EXPECT_EQ(parsePlist(read(record)), PlistValue(PlistArray{PlistValue(PlistDict{{"group", PlistValue(42)}})}));
+    EXPECT_EQ(parsePlist(textIn(record)), PlistValue(PlistArray{PlistValue(PlistDict{{"group", PlistValue(42)}})}));
     EXPECT_FALSE(fs::exists(oldJournal));
     EXPECT_FALSE(fs::exists(oldRecord));
-    EXPECT_EQ(read(home.data() + "/Fremo/Sample/screenshots.fremo"), "app Demo.app\n") << "the data stays data";
+    EXPECT_EQ(textIn(home.data() + "/Fremo/Sample/screenshots.fremo"), "app Demo.app\n") << "the data stays data";
 
     // A file that is not a property list is not merged into one that is: both stay.
-    write(oldJournal, "not a property list");
+    writeInFolder(oldJournal, "not a property list");
     adoptOlderFolders(home.config(), home.data(), home.state());
-    EXPECT_EQ(read(oldJournal), "not a property list");
-    EXPECT_TRUE(parsePlist(read(journal)));
+    EXPECT_EQ(textIn(oldJournal), "not a property list");
+    EXPECT_TRUE(parsePlist(textIn(journal)));
 }
 
 }  // namespace

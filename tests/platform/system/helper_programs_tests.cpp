@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string program(const std::string& path, mode_t mode = 0755) {
+std::string fakeProgram(const std::string& path, mode_t mode = 0755) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << "#!/bin/sh\n";
     ::chmod(path.c_str(), mode);
@@ -24,8 +24,8 @@ TEST(HelperPrograms, BesideTheProgramInTheBundleWhereverTheTreeIs) {
     testing::TempHome home;
     for (const std::string& prefix : {home.root + "/usr", home.root + "/moved/elsewhere"}) {
         const std::string macos = prefix + "/lib/fremo/Fremo.app/Contents/MacOS";
-        const std::string fremo = program(macos + "/Fremo");
-        program(macos + "/fremo-launch-bus");
+        const std::string fremo = fakeProgram(macos + "/Fremo");
+        fakeProgram(macos + "/fremo-launch-bus");
         EXPECT_EQ(helperProgramFor(fremo, "fremo-launch-bus"), macos + "/fremo-launch-bus");
         EXPECT_EQ(helperProgramFor(fremo, "fremo-shortcuts"), "") << "not there, and no build tree above";
     }
@@ -34,20 +34,20 @@ TEST(HelperPrograms, BesideTheProgramInTheBundleWhereverTheTreeIs) {
 TEST(HelperPrograms, AProgramOfABuildTreeFindsThemInItsBuildTree) {
     testing::TempHome home;
     const std::string build = home.root + "/somewhere/build";
-    program(build + "/CMakeCache.txt", 0644);
-    const std::string test = program(build + "/tests/app/model/fremo_model_tests");
-    const std::string built = program(build + "/platform/system/fremo-shortcuts");
-    program(build + "/Fremo.app/Contents/MacOS/fremo-shortcuts");
-    const std::string laidOut = program(build + "/Fremo.app/Contents/MacOS/fremo-osascript");
+    fakeProgram(build + "/CMakeCache.txt", 0644);
+    const std::string test = fakeProgram(build + "/tests/app/model/fremo_model_tests");
+    const std::string built = fakeProgram(build + "/platform/system/fremo-shortcuts");
+    fakeProgram(build + "/Fremo.app/Contents/MacOS/fremo-shortcuts");
+    const std::string laidOut = fakeProgram(build + "/Fremo.app/Contents/MacOS/fremo-osascript");
     EXPECT_EQ(helperProgramFor(test, "fremo-shortcuts"), built) << "where it is built first: the bundle's may be old";
     EXPECT_EQ(helperProgramFor(test, "fremo-osascript"), laidOut);
-    program(build + "/platform/system/not-a-program", 0644);
+    fakeProgram(build + "/platform/system/not-a-program", 0644);
     EXPECT_EQ(helperProgramFor(test, "not-a-program"), "");
     EXPECT_EQ(helperProgramFor(test, "../../CMakeCache.txt"), "") << "a name is one file name";
     // Only the nearest build tree counts.
     const std::string inner = home.root + "/somewhere/build/sub";
-    program(inner + "/CMakeCache.txt", 0644);
-    EXPECT_EQ(helperProgramFor(program(inner + "/bin/tool"), "fremo-osascript"), "");
+    fakeProgram(inner + "/CMakeCache.txt", 0644);
+    EXPECT_EQ(helperProgramFor(fakeProgram(inner + "/bin/tool"), "fremo-osascript"), "");
 }
 
 TEST(HelperPrograms, ThisTestFindsTheHelpersOfItsBuild) {
