@@ -5,8 +5,9 @@
 
 #include "adapters/run_leftovers.hpp"
 #include "platform/desktop/desktop.hpp"
-#include "platform/system/bundle.hpp"
+#include "platform/system/application.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/fremo_folders.hpp"
 #include "platform/system/wayland_session.hpp"
 
 namespace fremo {
@@ -45,9 +46,7 @@ std::mutex& PendingAppearanceRestores::lock() {
     return journalLock;
 }
 
-std::string PendingAppearanceRestores::file() {
-    return plat::dataHomeFolder() + "/Fremo/pending-appearance-restores.plist";
-}
+std::string PendingAppearanceRestores::file() { return plat::fremoStateFolder() + "/" + plat::journalFileName; }
 
 void PendingAppearanceRestores::add(const std::string& domain, const std::optional<plat::PlistValue>& previous) {
     Journal journal = read();
@@ -168,15 +167,15 @@ void LiveAppLauncher::putBack(const Restore& restore) {
 }
 
 LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
-                                        const std::map<std::string, std::string>& environment,
-                                        Appearance appearance) {
+                                        const std::map<std::string, std::string>& environment, Appearance appearance,
+                                        const std::string& tempDir) {
     std::vector<std::string> args = launchArguments(arguments, appearance);
 
     std::optional<Restore> changed;
-    plat::BundleReading bundle = plat::readBundle(bundlePath);
-    if (bundle.bundle && bundle.bundle->identifier) {
+    const plat::ApplicationReading application = plat::readApplication(bundlePath);
+    if (application.application && application.application->identifier) {
         Restore restore;
-        restore.domain = preferencesDomain(*bundle.bundle->identifier);
+        restore.domain = preferencesDomain(*application.application->identifier);
         restore.previous = platform_.preferences->copyAppValue(lightKey, restore.domain);
         {
             std::lock_guard<std::mutex> guard(PendingAppearanceRestores::lock());
@@ -197,6 +196,7 @@ LaunchedProcess LiveAppLauncher::launch(const std::string& bundlePath, const std
     configuration.arguments = args;
     configuration.environment = environment;
     configuration.addsToRecentItems = false;
+    if (!tempDir.empty()) configuration.errorFile = tempDir + "/" + errorFileName;
 
     // The completion may come on another thread, and after this call has given up waiting.
     struct Slot {
@@ -273,6 +273,11 @@ std::optional<std::string> LiveAppLauncher::endedEarlyNote(const LaunchedProcess
         if (platform_.sleeper->now() >= deadline) return std::nullopt;
         platform_.sleeper->sleep(std::chrono::milliseconds(100));
     }
+}
+
+std::optional<std::string> LiveAppLauncher::lastErrorLines(const LaunchedProcess& process) {
+    if (process.pid <= 1) return std::nullopt;
+    return platform_.workspace->lastErrorLines(process.pid);
 }
 
 bool LiveAppLauncher::isRunning(const LaunchedProcess& process) {

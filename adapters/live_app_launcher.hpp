@@ -44,7 +44,8 @@ private:
 };
 
 // The journal of appearance preferences changed for launches and not yet put back:
-// $XDG_DATA_HOME/Fremo/pending-appearance-restores.plist, an XML property list mapping each preference domain to
+// $XDG_STATE_HOME/fremo/pending-appearance-restores.plist (see plat::fremoStateFolder, which also takes over a
+// journal an earlier version left in $XDG_DATA_HOME/Fremo), an XML property list mapping each preference domain to
 // the value the key had before the first change ("" for: it was not set). The file exists only while it holds an
 // entry. It never reports an error: an unreadable or foreign file reads as empty, failed writes are ignored.
 class PendingAppearanceRestores {
@@ -99,8 +100,12 @@ public:
     LiveAppLauncher();
     explicit LiveAppLauncher(Platform platform);
 
+    // The application may be a bundle, a desktop entry or an executable file (plat::readApplication); its
+    // identifier names the preference domain the launch's appearance is set in. With a temporary folder, the end of
+    // what the program writes on its standard error is kept there.
     LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, Appearance appearance) override;
+                           const std::map<std::string, std::string>& environment, Appearance appearance,
+                           const std::string& tempDir) override;
     bool isRunning(const LaunchedProcess& process) override;
     // Also ends what the workspace opened for the launch alone (its session bus).
     void terminate(const LaunchedProcess& process) override;
@@ -114,6 +119,9 @@ public:
     // the session bus started for it, to show its window: the note says so, naming that window. The window is
     // waited for up to `handOverWait`.
     std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) override;
+    std::optional<std::string> lastErrorLines(const LaunchedProcess& process) override;
+    // The file in a launch's temporary folder that keeps the end of the program's standard error.
+    static constexpr const char* errorFileName = "fremo-app-stderr.txt";
     static constexpr std::chrono::seconds handOverTime{10};
     static constexpr std::chrono::seconds handOverWait{3};
 

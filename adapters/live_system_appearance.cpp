@@ -9,10 +9,7 @@
 #include "adapters/live_app_launcher.hpp"
 #include "core/language/text.hpp"
 #include "platform/desktop/xsettings.hpp"
-
-#ifndef FREMO_BUILT_OSASCRIPT
-#define FREMO_BUILT_OSASCRIPT "fremo-osascript"
-#endif
+#include "platform/system/helper_programs.hpp"
 
 namespace fremo {
 
@@ -62,9 +59,7 @@ LiveSystemAppearance::liveDesktopSettings() {
     return {{xsettings}, {gnome, kde}};
 }
 
-std::string LiveSystemAppearance::defaultTool() {
-    return plat::companionProgram("fremo-osascript", FREMO_BUILT_OSASCRIPT);
-}
+std::string LiveSystemAppearance::defaultTool() { return plat::helperProgram("fremo-osascript"); }
 
 std::string LiveSystemAppearance::script(bool dark) {
     return std::string("tell application \"System Events\" to tell appearance preferences to set dark mode to ") +

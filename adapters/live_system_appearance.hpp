@@ -64,7 +64,7 @@ public:
     void setDarkMode(bool dark);
 
     static std::string script(bool dark);
-    // The dark-mode tool: fremo-osascript beside the running program, else the one built with this program.
+    // The dark-mode tool: fremo-osascript as plat::helperProgram finds it.
     static std::string defaultTool();
 
 private:

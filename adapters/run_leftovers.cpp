@@ -15,6 +15,7 @@
 #include "adapters/live_files.hpp"
 #include "adapters/live_system_appearance.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/fremo_folders.hpp"
 #include "platform/system/plist.hpp"
 #include "platform/system/preferences.hpp"
 
@@ -208,7 +209,7 @@ bool removeLaunchFolder(const std::string& path) {
 
 }  // namespace
 
-std::string RunLeftovers::file() { return plat::dataHomeFolder() + "/Fremo/running-launches.plist"; }
+std::string RunLeftovers::file() { return plat::fremoStateFolder() + "/" + plat::runningLaunchesFileName; }
 
 void RunLeftovers::recordAsForTesting(const ProcessIdentity& identity) { ownerOverride() = identity; }
 

@@ -1,8 +1,8 @@
 // What Fremo has out in the world while a run or pick session lasts: the process group of every launch it started,
 // and every launch's temporary folder. Each is recorded in "running-launches.plist" beside the appearance-restore
-// journal (in the folder "Fremo" of the data home) together with the Fremo process it belongs to, and removed again
-// when the launch is ended or the folder removed. A Fremo that dies (killed, its display gone) leaves its entries
-// behind, and a later start of Fremo ends and removes what they name.
+// journal (in Fremo's state folder, plat::fremoStateFolder) together with the Fremo process it belongs to, and
+// removed again when the launch is ended or the folder removed. A Fremo that dies (killed, its display gone) leaves its
+// entries behind, and a later start of Fremo ends and removes what they name.
 //
 // Only what is provably a dead Fremo's is touched: a launch is ended only while the process that leads its group
 // is the very one that was launched (the same number, the same start time, this user), which also proves that

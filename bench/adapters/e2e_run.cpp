@@ -180,9 +180,12 @@ int main(int argc, char** argv) {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-e2e-XXXXXX";
     if (!::mkdtemp(pattern.data())) return 1;
     root = pattern;
-    const std::pair<const char*, const char*> folders[] = {
-        {"HOME", "/home"}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-        {"XDG_CACHE_HOME", "/cache"}, {"TMPDIR", "/tmp"}};
+    const std::pair<const char*, const char*> folders[] = {{"HOME", "/home"},
+                                                           {"XDG_CONFIG_HOME", "/config"},
+                                                           {"XDG_DATA_HOME", "/data"},
+                                                           {"XDG_STATE_HOME", "/state"},
+                                                           {"XDG_CACHE_HOME", "/cache"},
+                                                           {"TMPDIR", "/tmp"}};
     for (const auto& [name, sub] : folders) {
         fs::create_directories(root + sub);
         ::setenv(name, (root + sub).c_str(), 1);

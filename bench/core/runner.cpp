@@ -23,7 +23,7 @@ struct Launcher : AppLauncher {
     World& w;
     explicit Launcher(World& world) : w(world) {}
     LaunchedProcess launch(const std::string&, const std::vector<std::string>&,
-                           const std::map<std::string, std::string>&, Appearance) override {
+                           const std::map<std::string, std::string>&, Appearance, const std::string&) override {
         return {w.nextPid++};
     }
     bool isRunning(const LaunchedProcess&) override { return true; }

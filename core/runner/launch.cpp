@@ -134,8 +134,8 @@ std::shared_ptr<Launch> startLaunch(const LaunchPlan& plan, const FremoFile& fil
     logLine(log, "launching the app");
     LaunchedProcess process;
     try {
-        process = ports.launcher->launch(resolvePath(*file.settings.app, file.baseDirectory), arguments,
-                                         environment, appearance);
+        process = ports.launcher->launch(resolvePath(*file.settings.app, file.baseDirectory), arguments, environment,
+                                         appearance, tempDir);
     } catch (...) {
         std::string reason = currentErrorText();
         logNotices(ports, log);
@@ -194,6 +194,16 @@ WindowWait awaitWindow(const Launch& launch, const RunnerPorts& ports, std::opti
         wait.window = ports.windows->window(launch.process.pid, std::nullopt);
     }
     return wait;
+}
+
+std::string quitBeforeWindowMessage(const Launch& launch, const RunnerPorts& ports) {
+    std::string message = "the app quit before it showed a window";
+    try {
+        if (auto lines = ports.launcher->lastErrorLines(launch.process))
+            message += "; it said on standard error: \"" + escapeControls(*lines) + "\"";
+    } catch (...) {
+    }
+    return message;
 }
 
 }  // namespace fremo::runner

@@ -113,8 +113,10 @@ PickSession Runner::pickLabels(const FremoFile& file, const RunnerPorts& ports) 
     try {
         const WindowWait wait = awaitWindow(launch, ports, std::nullopt, [&] { return pick->running(); });
         if (!wait.window) {
+            // What the app said is asked before the launch ends, which lets go of it.
+            std::string message = isStopped(ports) ? "stopped" : quitBeforeWindowMessage(launch, ports);
             pick->end();
-            return failedSession(isStopped(ports) ? "stopped" : "the app quit before it showed a window");
+            return failedSession(std::move(message));
         }
         // The window counts as seen, so that the steps below leave the pointer where the user has it.
         launch.referenceOrigin = wait.window->frame.origin;

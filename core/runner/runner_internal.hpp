@@ -111,6 +111,10 @@ struct WindowWait {
 WindowWait awaitWindow(const Launch& launch, const RunnerPorts& ports, std::optional<double> limit,
                        const std::function<bool()>& running);
 
+// The failure of a launch that ended before it showed a window: "the app quit before it showed a window", followed
+// by the last lines it wrote on standard error when the launcher kept any.
+std::string quitBeforeWindowMessage(const Launch& launch, const RunnerPorts& ports);
+
 // ---- Shots and steps -------------------------------------------------------------------------------------------
 
 struct Backdrop {

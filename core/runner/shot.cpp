@@ -29,7 +29,7 @@ std::optional<std::string> awaitFirstWindow(Launch& launch, double limit, const 
         return message;
     }
     if (auto note = ports.launcher->endedEarlyNote(launch.process)) logLine(log, "note: " + escapeControls(*note));
-    return std::string("the app quit before it showed a window");
+    return quitBeforeWindowMessage(launch, ports);
 }
 
 // Keeps a picture of what the application showed; the path when all of it worked.

@@ -109,11 +109,16 @@ std::string homeFolderFor(const char* home) {
 
 std::string homeFolder() { return homeFolderFor(std::getenv("HOME")); }
 
-std::string dataHomeFolder() { return dataHomeFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
+std::string dataHomeFolder() {
+    std::string v = absoluteEnv("XDG_DATA_HOME");
+    return v.empty() ? homeFolder() + "/.local/share" : v;
+}
 
-std::string dataHomeFolderFor(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome && xdgDataHome[0] == '/') return xdgDataHome;
-    return homeFolderFor(home) + "/.local/share";
+std::string stateHomeFolder() { return stateHomeFolderFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")); }
+
+std::string stateHomeFolderFor(const char* xdgStateHome, const char* home) {
+    if (xdgStateHome && xdgStateHome[0] == '/') return xdgStateHome;
+    return homeFolderFor(home) + "/.local/state";
 }
 
 std::string configHomeFolder() {

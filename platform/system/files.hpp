@@ -19,14 +19,15 @@ void writeFileAtomically(const std::string& path, const std::string& bytes);
 // Removes a file; true when it was removed or did not exist.
 bool removeFile(const std::string& path);
 
-// The user's folders. HOME; $XDG_DATA_HOME else ~/.local/share; $XDG_CONFIG_HOME else ~/.config (relative XDG
-// values are ignored, as the XDG rules say); $TMPDIR else /tmp.
+// The user's folders. HOME; $XDG_DATA_HOME else ~/.local/share; $XDG_CONFIG_HOME else ~/.config; $XDG_STATE_HOME
+// else ~/.local/state (relative XDG values are ignored, as the XDG rules say); $TMPDIR else /tmp.
 std::string homeFolder();
 std::string dataHomeFolder();
 std::string configHomeFolder();
+std::string stateHomeFolder();
 std::string userTemporaryFolder();
-// The data folder of a process whose environment holds these values of XDG_DATA_HOME and HOME (null: unset).
-std::string dataHomeFolderFor(const char* xdgDataHome, const char* home);
+// The state folder of a process whose environment holds these values of XDG_STATE_HOME and HOME (null: unset).
+std::string stateHomeFolderFor(const char* xdgStateHome, const char* home);
 
 // A new random (version 4) UUID in its standard text form: upper-case hexadecimal with hyphens.
 std::string newUUID();

@@ -1,8 +1,9 @@
 // fremo-shortcuts: the stand-in for the desktop's shortcuts tool. "fremo-shortcuts run NAME" runs the user's own
-// executable $XDG_CONFIG_HOME/Fremo/Shortcuts/NAME (~/.config when XDG_CONFIG_HOME is unset or not absolute) with
-// no arguments, in place of this process, so its output, error output and exit status are the shortcut's own.
-// A name that is not one plain file name, a shortcut that does not exist or cannot be run, and a wrong command
-// line each print one clear line to standard error and end with status 1.
+// executable Shortcuts/NAME in Fremo's settings folder, $XDG_CONFIG_HOME/fremo (~/.config when XDG_CONFIG_HOME is
+// unset or not absolute; shortcuts still in the folder of earlier versions are moved there first), with no arguments,
+// in place of this process, so its output, error output and exit status are the shortcut's own. A name that is not one
+// plain file name, a shortcut that does not exist or cannot be run, and a wrong command line each print one clear line
+// to standard error and end with status 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system/fremo_folders.hpp"
+
 namespace {
 
-std::string shortcutsFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "") + "/.config";
-    }
-    return base + "/Fremo/Shortcuts";
-}
+std::string shortcutsFolder() { return fremo::plat::fremoConfigFolder() + "/Shortcuts"; }
 
 // One path component without control characters: the name can never reach outside the shortcuts folder.
 bool plainName(const std::string& name) {

@@ -11,11 +11,8 @@
 #include <thread>
 
 #include "platform/system/files.hpp"
+#include "platform/system/helper_programs.hpp"
 #include "platform/system/processes.hpp"
-
-#ifndef FREMO_BUILT_LAUNCH_BUS
-#define FREMO_BUILT_LAUNCH_BUS ""
-#endif
 
 namespace fremo::plat {
 
@@ -94,7 +91,7 @@ int exitStatusOf(int pid) {
 
 }  // namespace
 
-std::string LaunchBus::defaultHelper() { return companionProgram("fremo-launch-bus", FREMO_BUILT_LAUNCH_BUS); }
+std::string LaunchBus::defaultHelper() { return helperProgram("fremo-launch-bus"); }
 
 std::unique_ptr<LaunchBus> LaunchBus::start(const std::string& helper, bool dark, std::string& problem) {
     if (helper.empty() || ::access(helper.c_str(), X_OK) != 0) {

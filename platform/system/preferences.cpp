@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/system/files.hpp"
+#include "platform/system/fremo_folders.hpp"
 
 namespace fremo::plat {
 
@@ -23,6 +24,8 @@ bool isValidBundleIdentifier(const std::string& id) {
     return true;
 }
 
+std::string preferencesFolder() { return fremoConfigFolder() + "/preferences"; }
+
 FilePreferences::FilePreferences(std::string folder) : folder_(std::move(folder)) {}
 
 std::optional<std::string> FilePreferences::fileOf(const std::string& appID) const {
@@ -36,7 +39,7 @@ std::optional<std::string> FilePreferences::fileOf(const std::string& appID) con
         return appID + ".plist";
     }
     if (appID != globalDomain && !isValidBundleIdentifier(appID)) return std::nullopt;
-    std::string folder = folder_.empty() ? configHomeFolder() + "/fremo/preferences" : folder_;
+    std::string folder = folder_.empty() ? preferencesFolder() : folder_;
     return folder + "/" + appID + ".plist";
 }
 

@@ -36,6 +36,9 @@ public:
 // True for a bundle identifier usable as a file name: [A-Za-z0-9.-]+ without "..".
 bool isValidBundleIdentifier(const std::string& id);
 
+// The store's folder: preferences/ in Fremo's settings folder ($XDG_CONFIG_HOME/fremo, see fremo_folders.hpp).
+std::string preferencesFolder();
+
 // The file-backed store.
 class FilePreferences final : public Preferences {
 public:

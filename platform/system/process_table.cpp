@@ -94,19 +94,19 @@ std::vector<ProcessInfo> runningMembersOf(int group) {
     return listProcesses([group](const ProcessInfo& info) { return info.group == group && !info.ended(); });
 }
 
-std::optional<std::string> dataHomeFolderOf(int pid) {
+std::optional<std::string> stateHomeFolderOf(int pid) {
     const std::string environment = readProcFile("/proc/" + std::to_string(pid) + "/environ");
     if (environment.empty()) return std::nullopt;
-    std::optional<std::string> xdgDataHome, home;
+    std::optional<std::string> xdgStateHome, home;
     for (std::size_t start = 0; start < environment.size();) {
         std::size_t end = environment.find('\0', start);
         if (end == std::string::npos) end = environment.size();
         const std::string_view entry(environment.data() + start, end - start);
-        if (entry.starts_with("XDG_DATA_HOME=")) xdgDataHome = std::string(entry.substr(14));
+        if (entry.starts_with("XDG_STATE_HOME=")) xdgStateHome = std::string(entry.substr(15));
         if (entry.starts_with("HOME=")) home = std::string(entry.substr(5));
         start = end + 1;
     }
-    return dataHomeFolderFor(xdgDataHome ? xdgDataHome->c_str() : nullptr, home ? home->c_str() : nullptr);
+    return stateHomeFolderFor(xdgStateHome ? xdgStateHome->c_str() : nullptr, home ? home->c_str() : nullptr);
 }
 
 std::string bootIdentifier() {

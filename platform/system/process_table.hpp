@@ -31,9 +31,9 @@ std::vector<ProcessInfo> allProcesses();
 // The processes of a group that have not ended.
 std::vector<ProcessInfo> runningMembersOf(int group);
 
-// The data folder ($XDG_DATA_HOME, else ~/.local/share) that a process of this user started with, read from its
+// The state folder ($XDG_STATE_HOME, else ~/.local/state) that a process of this user started with, read from its
 // environment; none when the environment cannot be read.
-std::optional<std::string> dataHomeFolderOf(int pid);
+std::optional<std::string> stateHomeFolderOf(int pid);
 
 // Names this boot of the machine: start times count from it, so they mean nothing after a restart.
 std::string bootIdentifier();

@@ -242,18 +242,6 @@ ToolOutcome runTool(const std::string& program, const std::vector<std::string>& 
     return outcome;
 }
 
-std::string companionProgram(const std::string& name, const std::string& built) {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) {
-        const std::filesystem::path beside =
-            std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path() / name;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
-    }
-    return built;
-}
-
 int spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment, const SpawnOptions& options, int& pid) {
     std::vector<std::string> args;

@@ -84,10 +84,6 @@ struct ToolOutcome {
 ToolOutcome runTool(const std::string& program, const std::vector<std::string>& arguments,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// A helper program that ships with this one: the file of that name beside the running program when there is one,
-// else `built` (where the build put it).
-std::string companionProgram(const std::string& name, const std::string& built);
-
 // kill(pid, 0), kill(pid, SIGTERM) and kill(pid, SIGKILL) as the launcher needs them; a launched program is its
 // whole process group.
 class ProcessSignals {

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include "platform/system/bundle.hpp"
+#include "platform/system/application.hpp"
+#include "platform/system/error_tail.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/kde_colour_scheme.hpp"
 #include "platform/system/languages.hpp"
@@ -19,6 +20,11 @@
 namespace fremo::plat {
 
 namespace {
+// What the run log gets of a program that quit before it showed a window: its last lines on standard error, once
+// it has closed it; a descendant that keeps it open is not waited for long.
+constexpr std::size_t errorLineCount = 10;
+constexpr std::chrono::milliseconds errorSettleTime{1000};
+
 bool isArgumentDomainKey(const std::string& a) {
     return a.size() > 1 && (a.compare(0, 6, "-Apple") == 0 || a.compare(0, 3, "-NS") == 0);
 }
@@ -65,7 +71,8 @@ std::map<std::string, std::string> gtk2Environment(bool dark, const std::map<std
     }
     for (const char* module : {"gail", "atk-bridge"}) {
         if (std::find(named.begin(), named.end(), module) != named.end()) continue;
-        modules += (modules.empty() ? "" : ":") + std::string(module);
+        if (!modules.empty()) modules += ':';
+        modules += module;
     }
     std::map<std::string, std::string> set{{"GTK_MODULES", modules},
                                            {"GTK2_RC_FILES", dark ? "/usr/share/themes/Adwaita-dark/gtk-2.0/gtkrc"
@@ -81,9 +88,8 @@ void setVariable(std::vector<std::string>& environment, const std::string& name,
     environment.push_back(prefix + value);
 }
 
-// Why the bundle's program could not be started, naming it by its place in the bundle.
-std::string startProblem(const std::string& program, const std::string& executableName, int error) {
-    const std::string name = "the bundle's program Contents/MacOS/" + executableName;
+// Why the application's program could not be started, naming it as the application has it.
+std::string startProblem(const std::string& program, const std::string& name, int error) {
     struct stat st {};
     const bool found = ::stat(program.c_str(), &st) == 0;
     if (error == EACCES && found && (st.st_mode & 0111) == 0)
@@ -169,29 +175,44 @@ std::string LiveWorkspace::sharedBusNotice(const std::string& problem) {
 }
 
 void LiveWorkspace::applicationEnded(int pid) {
+    // Both end outside the lock: a bus takes a moment to end, and the tail's reader is joined.
     std::unique_ptr<LaunchBus> bus;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        auto it = buses_.find(pid);
-        if (it == buses_.end()) return;
+    std::shared_ptr<ErrorTail> tail;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (auto it = buses_.find(pid); it != buses_.end()) {
         bus = std::move(it->second);
         buses_.erase(it);
     }
+    if (auto it = errorTails_.find(pid); it != errorTails_.end()) {
+        tail = std::move(it->second);
+        errorTails_.erase(it);
+    }
+}
+
+std::optional<std::string> LiveWorkspace::lastErrorLines(int pid) {
+    std::shared_ptr<ErrorTail> tail;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (auto it = errorTails_.find(pid); it != errorTails_.end()) tail = it->second;
+    }
+    if (!tail) return std::nullopt;
+    return tail->lastLines(errorLineCount, errorSettleTime);
 }
 
 void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
                                     std::function<void(const OpenResult&)> completion) {
     OpenResult result;
-    BundleReading reading = readBundle(bundlePath);
-    if (!reading.bundle) {
+    const ApplicationReading reading = readApplication(bundlePath);
+    if (!reading.application) {
         result.error = reading.problem;
         completion(result);
         return;
     }
-    std::string program = reading.bundle->executablePath();
+    const Application& application = *reading.application;
+    const std::string& program = application.program;
     struct stat st {};
     if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.error = "the bundle's program Contents/MacOS/" + reading.bundle->executableName + " is missing";
+        result.error = application.programDescription + " is missing";
         completion(result);
         return;
     }
@@ -213,6 +234,8 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
         else
             result.notices.push_back(kdeColourSchemeNotice(problem));
     }
+    // The arguments the application itself starts with (a desktop entry's) come first, as they are.
+    command.argv.insert(command.argv.begin() + 1, application.arguments.begin(), application.arguments.end());
     // A bus of the launch's own, unless the script names one.
     std::unique_ptr<LaunchBus> bus;
     if (!configuration.environment.count("DBUS_SESSION_BUS_ADDRESS")) {
@@ -230,22 +253,30 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
     // behind a launcher script) belongs to the launch and ends with it.
     options.newSession = true;
     // A new application gets none of this process's open files, not even its standard streams (a target that
-    // outlives a run must not hold our output open), and starts in "/", as one started by the system would.
+    // outlives a run must not hold our output open), and starts in "/" (or its desktop entry's folder), as one
+    // started by the system would. Its standard error goes to a pipe of its own whose end is kept, so that a
+    // program that cannot start can be heard.
     options.inputFromNull = true;
     options.outputToNull = true;
-    options.workingFolder = "/";
+    options.workingFolder = application.workingFolder.empty() ? "/" : application.workingFolder;
+    std::shared_ptr<ErrorTail> tail;
+    if (!configuration.errorFile.empty()) {
+        std::string problem;
+        tail = ErrorTail::open(configuration.errorFile, problem);
+        if (tail) options.standardError = tail->writeEnd();
+    }
     int pid = 0;
     const std::vector<std::string> arguments(command.argv.begin() + 1, command.argv.end());
     int error = spawnProgram(program, arguments, command.environment, options, pid);
     if (error != 0) {
-        result.error = startProblem(program, reading.bundle->executableName, error);
+        result.error = startProblem(program, application.programDescription, error);
     } else {
         ChildProcesses::add(pid, true);
         result.pid = pid;
-        if (bus) {
-            std::lock_guard<std::mutex> guard(mutex_);
-            buses_[pid] = std::move(bus);
-        }
+        if (tail) tail->startReading();
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (bus) buses_[pid] = std::move(bus);
+        if (tail) errorTails_[pid] = std::move(tail);
     }
     completion(result);
 }

@@ -1,6 +1,9 @@
 // Opening applications, in the manner of the workspace's openApplication(at:configuration:completionHandler:):
-// the bundle's program is started as a new process of its own session with exactly the given arguments and the
-// inherited environment overlaid with the given one.
+// the application's program (a bundle's, a desktop entry's or an executable file, see application.hpp) is started as
+// a new process of its own session with the arguments it starts with followed by exactly the given ones, and the
+// inherited environment overlaid with the given one. It reads nothing of ours and writes nothing to our output:
+// its standard input and output are /dev/null, and so is its standard error unless the configuration names a file
+// that keeps the end of it (see error_tail.hpp).
 //
 // Linux programs do not take the AppKit argument-domain pairs ("-AppleX value", "-NSX value") on their command
 // line, so those pairs are handed over in FREMO_ARGUMENT_DOMAIN, one "Key=Value" line per pair in order; every other
@@ -35,6 +38,8 @@ struct OpenConfiguration {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> environment;
     bool addsToRecentItems = true;
+    // Where the end of the program's standard error is kept; empty: it goes to /dev/null.
+    std::string errorFile;
 };
 
 // What the completion handler gets: a process id, or the error's description; and what the platform could not do
@@ -53,6 +58,12 @@ public:
                                  std::function<void(const OpenResult&)> completion) = 0;
     // The launch with that process id has ended: what was opened for it alone is ended too.
     virtual void applicationEnded(int pid) { (void)pid; }
+    // The last lines the launch wrote on its standard error (see ErrorTail::lastLines), once it has closed it or
+    // after a moment; none when it wrote nothing or nothing was kept.
+    virtual std::optional<std::string> lastErrorLines(int pid) {
+        (void)pid;
+        return std::nullopt;
+    }
 };
 
 // The command line and environment a launch gets on Linux.
@@ -68,9 +79,10 @@ LaunchCommand linuxLaunchCommand(const std::string& executablePath, const std::v
                                  const std::vector<std::string>& inherited);
 
 class LaunchBus;
+class ErrorTail;
 
-// Starts bundles' programs; the children are registered with ChildProcesses. The launches' buses end when
-// applicationEnded is called for them, or with the workspace.
+// Starts applications' programs; the children are registered with ChildProcesses. The launches' buses and the
+// keeping of their standard error end when applicationEnded is called for them, or with the workspace.
 class LiveWorkspace final : public Workspace {
 public:
     // `launchBusHelper`: the program that makes a launch's bus (empty: none, every launch runs on this process's
@@ -80,6 +92,7 @@ public:
     void openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
                          std::function<void(const OpenResult&)> completion) override;
     void applicationEnded(int pid) override;
+    std::optional<std::string> lastErrorLines(int pid) override;
 
     static std::string defaultLaunchBusHelper();
     // The run log's line for a launch that runs on this process's session bus because its own could not be had.
@@ -89,6 +102,7 @@ private:
     std::string launchBusHelper_;
     std::mutex mutex_;
     std::map<int, std::unique_ptr<LaunchBus>> buses_;
+    std::map<int, std::shared_ptr<ErrorTail>> errorTails_;
 };
 
 // Fake for tests: records the calls and answers with `answer` (or never, when `answers` is false).
@@ -101,6 +115,7 @@ public:
         if (answers) completion(answer);
     }
     void applicationEnded(int pid) override { ended.push_back(pid); }
+    std::optional<std::string> lastErrorLines(int) override { return errorLines; }
     struct Call {
         std::string bundlePath;
         OpenConfiguration configuration;
@@ -109,6 +124,7 @@ public:
     std::vector<int> ended;
     OpenResult answer{1234, {}, {}};
     bool answers = true;
+    std::optional<std::string> errorLines;
     std::function<void()> onOpen;
 };
 

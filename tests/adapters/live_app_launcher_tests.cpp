@@ -119,7 +119,7 @@ TEST_F(LauncherTest, PassesTheArgumentListOfEachAppearance) {
     LiveAppLauncher launcher(fakes.platform());
     for (const auto& c : cases) {
         fakes.workspace->calls.clear();
-        launcher.launch(app, c.arguments, {{"K", "V"}}, c.appearance);
+        launcher.launch(app, c.arguments, {{"K", "V"}}, c.appearance, {});
         ASSERT_EQ(fakes.workspace->calls.size(), 1u);
         const auto& call = fakes.workspace->calls[0];
         EXPECT_EQ(call.bundlePath, app);
@@ -145,7 +145,7 @@ TEST_F(LauncherTest, SetsThePreferencePerAppearanceAndPutsItBackOnTerminate) {
         fakes.preferences->setAppValue(key, c.before, "com.example.Demo");
         LiveAppLauncher launcher(fakes.platform());
         fakes.signals->running.insert(1234);
-        auto process = launcher.launch(app, {}, {}, c.appearance);
+        auto process = launcher.launch(app, {}, {}, c.appearance, {});
         EXPECT_EQ(process.pid, 1234);
         EXPECT_EQ(fakes.value("com.example.Demo"), PlistValue(c.during));
         // The journal holds the value from before ("" for not set) while the target runs.
@@ -168,7 +168,7 @@ TEST_F(LauncherTest, UsesTheContainerWhenTheTargetIsSandboxed) {
     EXPECT_EQ(preferencesDomain("com.example.Demo"), domain);
     EXPECT_EQ(preferencesDomain("com.example.Other"), "com.example.Other");
     LiveAppLauncher launcher(fakes.platform());
-    launcher.launch(app, {}, {}, Appearance::dark);
+    launcher.launch(app, {}, {}, Appearance::dark, {});
     EXPECT_EQ(fakes.value(domain), PlistValue(false));
     EXPECT_FALSE(fakes.value("com.example.Demo"));
 }
@@ -224,12 +224,37 @@ TEST_F(LauncherTest, ConstructionReplaysTheJournalAndDeletesIt) {
     EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
 }
 
+// Earlier versions kept the journal in the data folder: what one left there is put back all the same.
+TEST_F(LauncherTest, AJournalLeftInTheFolderOfEarlierVersionsIsPutBack) {
+    const std::string old = home.data() + "/Fremo/pending-appearance-restores.plist";
+    fs::create_directories(fs::path(old).parent_path());
+    std::ofstream(old) << plat::serializePlist(plat::PlistValue(plat::PlistDict{{"com.a", PlistValue(true)}}));
+    fakes.preferences->setAppValue(key, PlistValue(false), "com.a");
+    LiveAppLauncher launcher(fakes.platform());
+    EXPECT_EQ(fakes.value("com.a"), PlistValue(true));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
+    EXPECT_EQ(PendingAppearanceRestores::file(), home.state() + "/fremo/pending-appearance-restores.plist");
+}
+
+// The launch's temporary folder keeps the end of the program's standard error; the runner asks the workspace for it.
+TEST_F(LauncherTest, StandardErrorIsKeptInTheTemporaryFolderOfTheLaunch) {
+    LiveAppLauncher launcher(fakes.platform());
+    fakes.workspace->errorLines = "it broke";
+    const auto process = launcher.launch(app, {}, {}, Appearance::light, "/tmp/fremo-X");
+    launcher.launch(app, {}, {}, Appearance::light, {});
+    ASSERT_EQ(fakes.workspace->calls.size(), 2u);
+    EXPECT_EQ(fakes.workspace->calls[0].configuration.errorFile, "/tmp/fremo-X/fremo-app-stderr.txt");
+    EXPECT_EQ(fakes.workspace->calls[1].configuration.errorFile, "") << "without a folder it goes nowhere";
+    EXPECT_EQ(launcher.lastErrorLines(process), "it broke");
+}
+
 TEST_F(LauncherTest, FailedLaunchPutsThePreferenceBack) {
     fakes.preferences->setAppValue(key, PlistValue(true), "com.example.Demo");
     fakes.workspace->answer = {std::nullopt, "No such file or directory", {}};
     LiveAppLauncher launcher(fakes.platform());
     try {
-        launcher.launch(app, {}, {}, Appearance::dark);
+        launcher.launch(app, {}, {}, Appearance::dark, {});
         FAIL();
     } catch (const AppLauncherError& e) {
         EXPECT_EQ(e.kind(), AppLauncherError::Kind::failed);
@@ -245,7 +270,7 @@ TEST_F(LauncherTest, LaunchWithoutAnswerTimesOutAndPutsThePreferenceBack) {
     fakes.workspace->onOpen = [&] { sawChange = fakes.value("com.example.Demo") == PlistValue(true); };
     LiveAppLauncher launcher(fakes.platform());
     try {
-        launcher.launch(app + "/", {}, {}, Appearance::light);
+        launcher.launch(app + "/", {}, {}, Appearance::light, {});
         FAIL();
     } catch (const AppLauncherError& e) {
         EXPECT_EQ(e.kind(), AppLauncherError::Kind::timedOut);
@@ -260,7 +285,7 @@ TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceButIsEndedAllTheS
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
-    auto process = launcher.launch(plain, {"x"}, {}, Appearance::dark);
+    auto process = launcher.launch(plain, {"x"}, {}, Appearance::dark, {});
     EXPECT_TRUE(fakes.preferences->log.empty());
     EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file()));
     EXPECT_EQ(fakes.workspace->calls.size(), 1u);
@@ -270,7 +295,7 @@ TEST_F(LauncherTest, BundleWithoutIdentifierTouchesNoPreferenceButIsEndedAllTheS
     EXPECT_EQ(fakes.signals->killed, std::vector<int>{1234});
     EXPECT_TRUE(fakes.preferences->log.empty());
     // A folder that is no bundle at all launches with the arguments alone too.
-    launcher.launch(home.root + "/Nothing.app", {}, {}, Appearance::light);
+    launcher.launch(home.root + "/Nothing.app", {}, {}, Appearance::light, {});
     EXPECT_TRUE(fakes.preferences->log.empty());
 }
 
@@ -278,7 +303,7 @@ TEST_F(LauncherTest, TerminateWaitsAtMostFiveSecondsInFiftyMillisecondStepsThenK
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
-    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    auto process = launcher.launch(app, {}, {}, Appearance::light, {});
     fakes.sleeper->onSleep = [&] { EXPECT_TRUE(fakes.signals->killed.empty()) << "killed before the 5 seconds"; };
     launcher.terminate(process);
     EXPECT_EQ(fakes.sleeper->sleeps.size(), 100u);
@@ -297,7 +322,7 @@ TEST_F(LauncherTest, TerminateStopsWaitingWhenTheProcessEnds) {
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
-    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    auto process = launcher.launch(app, {}, {}, Appearance::light, {});
     fakes.sleeper->onSleep = [&] {
         if (fakes.sleeper->sleeps.size() == 3) fakes.signals->running.erase(1234);
     };
@@ -311,7 +336,7 @@ TEST_F(LauncherTest, TerminateEndsWhatWasOpenedForTheLaunchAfterTheLaunch) {
     LiveAppLauncher launcher(fakes.platform());
     fakes.signals->running.insert(1234);
     fakes.signals->ignoresTerm.insert(1234);
-    auto process = launcher.launch(app, {}, {}, Appearance::dark);
+    auto process = launcher.launch(app, {}, {}, Appearance::dark, {});
     fakes.sleeper->onSleep = [&] { EXPECT_TRUE(fakes.workspace->ended.empty()) << "ended while the launch runs"; };
     launcher.terminate(process);
     EXPECT_EQ(fakes.signals->killed, std::vector<int>{1234});
@@ -324,18 +349,18 @@ TEST_F(LauncherTest, NoticesAreHandedOutOncePerLauncher) {
     LiveAppLauncher launcher(fakes.platform());
     EXPECT_TRUE(launcher.takeNotices().empty());
     fakes.workspace->answer.notices = {"no bus", "no portal"};
-    launcher.launch(app, {}, {}, Appearance::light);
+    launcher.launch(app, {}, {}, Appearance::light, {});
     EXPECT_EQ(launcher.takeNotices(), (std::vector<std::string>{"no bus", "no portal"}));
     EXPECT_TRUE(launcher.takeNotices().empty());
-    launcher.launch(app, {}, {}, Appearance::dark);
+    launcher.launch(app, {}, {}, Appearance::dark, {});
     EXPECT_TRUE(launcher.takeNotices().empty()) << "said already";
     fakes.workspace->answer = {std::nullopt, "cannot start", {"no bus", "no display"}};
-    EXPECT_THROW(launcher.launch(app, {}, {}, Appearance::dark), AppLauncherError);
+    EXPECT_THROW(launcher.launch(app, {}, {}, Appearance::dark, {}), AppLauncherError);
     EXPECT_EQ(launcher.takeNotices(), std::vector<std::string>{"no display"});
 
     LiveAppLauncher next(fakes.platform());
     fakes.workspace->answer = {1234, {}, {"no bus"}};
-    next.launch(app, {}, {}, Appearance::dark);
+    next.launch(app, {}, {}, Appearance::dark, {});
     EXPECT_EQ(next.takeNotices(), std::vector<std::string>{"no bus"}) << "a new launcher (a new run) says it again";
 }
 
@@ -371,7 +396,7 @@ plat::WindowEntry entry(std::int64_t number, std::int32_t pid, int layer, const 
 TEST_P(HandOver, TheNoteNamesTheOtherProcesssWindow) {
     LiveAppLauncher launcher(fakes.platform());
     fakes.windows->entries = std::vector<plat::WindowEntry>{entry(1, 5, 0, "Old")};
-    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    auto process = launcher.launch(app, {}, {}, Appearance::light, {});
     fakes.signals->exitStatuses[1234] = 0;
     fakes.windows->entries->push_back(entry(2, 1234, 0, "Ours"));
     fakes.windows->entries->push_back(entry(3, 78, 101, "A menu"));
@@ -464,7 +489,7 @@ TEST(LiveAppLauncherIntegration, LaunchesSetsThePreferenceWhileRunningAndPutsItB
     std::string app = testing::makeBundle(home.root + "/Rec.app", "com.example.Rec", recordingScript(out));
     plat::FilePreferences preferences;
     LiveAppLauncher launcher;
-    auto process = launcher.launch(app, {"--flag", "two words"}, {{"OWN", "mine"}}, Appearance::dark);
+    auto process = launcher.launch(app, {"--flag", "two words"}, {{"OWN", "mine"}}, Appearance::dark, {});
     auto record = waitForRecord(out);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record,
@@ -483,11 +508,54 @@ TEST(LiveAppLauncherIntegration, LaunchesSetsThePreferenceWhileRunningAndPutsItB
     EXPECT_NE(::kill(process.pid, 0), 0);  // ended and reaped: no zombie
 }
 
+// A desktop entry and an executable file are launched as a bundle is: the launch's appearance is set in the
+// preference domain of their identifier (the entry's file name, the program's) and put back when the launch ends.
+TEST(LiveAppLauncherIntegration, DesktopEntriesAndExecutableFilesHaveTheirPreferenceDomains) {
+    testing::TempHome home;
+    const std::string out = home.root + "/record.txt";
+    const std::string program = home.root + "/bin/rec_tool";
+    fs::create_directories(home.root + "/bin");
+    std::ofstream(program) << "#!/bin/sh\n" << recordingScript(out) << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string entry = home.root + "/org.example.Rec.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nName=Rec\nExec=" << program << " --from-entry\n";
+    const std::pair<std::string, std::string> cases[] = {{entry, "org.example.Rec"}, {program, "rec-tool"}};
+    for (const auto& [path, domain] : cases) {
+        fs::remove(out);
+        LiveAppLauncher launcher;
+        const auto process = launcher.launch(path, {}, {}, Appearance::dark, {});
+        ASSERT_TRUE(waitForRecord(out)) << path;
+        EXPECT_EQ(plat::FilePreferences().copyAppValue(key, domain), PlistValue(false)) << path;
+        launcher.terminate(process);
+        EXPECT_FALSE(plat::FilePreferences().copyAppValue(key, domain)) << path;
+        EXPECT_FALSE(fs::exists(PendingAppearanceRestores::file())) << path;
+    }
+}
+
+// What a program that cannot start says on standard error is kept in the launch's temporary folder, and its last
+// lines are there for the runner until the launch is ended.
+TEST(LiveAppLauncherIntegration, KeepsWhatTheProgramSaysOnStandardErrorInTheTemporaryFolder) {
+    testing::TempHome home;
+    const std::string app = testing::makeBundle(home.root + "/Broken.app", "com.example.Broken",
+                                                "echo 'starting' >&2\nexec /usr/bin/no-such-program-here");
+    const std::string tempDir = home.tmp() + "/fremo-launch";
+    fs::create_directories(tempDir);
+    LiveAppLauncher launcher;
+    const auto process = launcher.launch(app, {}, {}, Appearance::light, tempDir);
+    const auto lines = launcher.lastErrorLines(process);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->starts_with("starting\n")) << *lines;
+    EXPECT_NE(lines->find("no-such-program-here"), std::string::npos) << *lines;
+    EXPECT_EQ(plat::readFileBounded(tempDir + "/" + LiveAppLauncher::errorFileName, 1 << 16), *lines + "\n");
+    launcher.terminate(process);
+    EXPECT_EQ(launcher.lastErrorLines(process), std::nullopt);
+}
+
 TEST(LiveAppLauncherIntegration, TargetThatQuitsIsSeenAsEnded) {
     testing::TempHome home;
     std::string app = testing::makeBundle(home.root + "/Quick.app", "com.example.Quick", "exit 0");
     LiveAppLauncher launcher;
-    auto process = launcher.launch(app, {}, {}, Appearance::light);
+    auto process = launcher.launch(app, {}, {}, Appearance::light, {});
     bool ended = false;
     for (int i = 0; i < 1000 && !ended; ++i) {
         ended = !launcher.isRunning(process);
@@ -514,7 +582,7 @@ TEST(LiveAppLauncherIntegration, NextLauncherPutsBackWhatAKilledLauncherLeft) {
     if (child == 0) {
         ::close(fds[0]);
         LiveAppLauncher launcher;
-        auto process = launcher.launch(app, {}, {}, Appearance::light);
+        auto process = launcher.launch(app, {}, {}, Appearance::light, {});
         (void)!::write(fds[1], &process.pid, sizeof process.pid);
         for (;;) ::pause();
     }

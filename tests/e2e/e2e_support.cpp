@@ -62,7 +62,8 @@ std::string readText(const std::string& path) {
 
 namespace {
 
-const char* const redirectedVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+const char* const redirectedVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                           "XDG_STATE_HOME", "XDG_CACHE_HOME",  "TMPDIR"};
 
 plat::PlistDict readDict(const std::string& path) {
     std::error_code ec;
@@ -87,8 +88,10 @@ Sandbox::Sandbox() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/e2e-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("could not make the sandbox folder");
     root_ = pattern;
-    for (const char* sub : {"home", "config", "data", "cache", "tmp", "project"}) fs::create_directories(root_ + "/" + sub);
-    const std::string values[] = {root_ + "/home", configFolder(), dataFolder(), root_ + "/cache", temporaryFolder()};
+    for (const char* sub : {"home", "config", "data", "state", "cache", "tmp", "project"})
+        fs::create_directories(root_ + "/" + sub);
+    const std::string values[] = {root_ + "/home", configFolder(),   dataFolder(),
+                                  stateFolder(),   root_ + "/cache", temporaryFolder()};
     // GNOME's settings store belongs to the desktop: its service, started for the desktop, keeps it in the desktop's
     // configuration folder, where programs here must read it too.
     if (const char* desktopConfig = std::getenv("XDG_CONFIG_HOME"); desktopConfig && *desktopConfig == '/') {
@@ -155,7 +158,7 @@ void Sandbox::setGlobalPreferences(const plat::PlistDict& dict) const {
     writeDict(configFolder() + "/fremo/preferences/.GlobalPreferences.plist", dict);
 }
 
-std::string Sandbox::journalFile() const { return dataFolder() + "/Fremo/pending-appearance-restores.plist"; }
+std::string Sandbox::journalFile() const { return stateFolder() + "/fremo/pending-appearance-restores.plist"; }
 
 std::vector<std::string> Sandbox::fremoTemporaryFolders() const {
     std::vector<std::string> found;
@@ -236,9 +239,10 @@ public:
     ObservedLauncher(std::shared_ptr<AppLauncher> live, std::shared_ptr<Observations> seen)
         : live_(std::move(live)), seen_(std::move(seen)) {}
     LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, Appearance appearance) override {
+                           const std::map<std::string, std::string>& environment, Appearance appearance,
+                           const std::string& tempDir) override {
         if (seen_->beforeLaunch) seen_->beforeLaunch(appearance);
-        LaunchedProcess process = live_->launch(bundlePath, arguments, environment, appearance);
+        LaunchedProcess process = live_->launch(bundlePath, arguments, environment, appearance, tempDir);
         std::lock_guard<std::mutex> guard(seen_->mutex);
         seen_->launches.push_back({process.pid, appearance, arguments, environment});
         seen_->lastPid = process.pid;
@@ -247,6 +251,9 @@ public:
     bool isRunning(const LaunchedProcess& process) override { return live_->isRunning(process); }
     std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) override {
         return live_->endedEarlyNote(process);
+    }
+    std::optional<std::string> lastErrorLines(const LaunchedProcess& process) override {
+        return live_->lastErrorLines(process);
     }
     void terminate(const LaunchedProcess& process) override {
         live_->terminate(process);

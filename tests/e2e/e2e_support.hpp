@@ -38,8 +38,8 @@ std::optional<std::string> desktopProblem();
 // The whole contents of a file; empty when it cannot be read.
 std::string readText(const std::string& path);
 
-// A folder of its own for one test, with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR pointing
-// into it while it lives; the variables and the folder are put back and removed when it ends.
+// A folder of its own for one test, with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
+// TMPDIR pointing into it while it lives; the variables and the folder are put back and removed when it ends.
 class Sandbox {
 public:
     Sandbox();
@@ -53,6 +53,7 @@ public:
     std::string temporaryFolder() const { return root_ + "/tmp"; }
     std::string configFolder() const { return root_ + "/config"; }
     std::string dataFolder() const { return root_ + "/data"; }
+    std::string stateFolder() const { return root_ + "/state"; }
 
     // Writes a file (folders created), relative to the project folder unless absolute.
     std::string write(const std::string& path, const std::string& contents) const;

@@ -128,7 +128,10 @@ TEST_F(Faults, AForkingLaunchersProgramIsFoundShotAndEnded) {
     const std::string picture = sandbox_->project() + "/shots/wrapped.png";
     EXPECT_EQ(report.results[0].savedFiles, std::vector<std::string>{picture});
     EXPECT_EQ(readPicture(picture).kind, plat::PictureKind::png);
-    EXPECT_EQ(readText(streams), "/dev/null\n/dev/null\n/dev/null\n");
+    // Its input and output are nothing; its error goes to the pipe whose end the launch keeps, never to ours.
+    const std::string seen = readText(streams);
+    EXPECT_TRUE(seen.starts_with("/dev/null\n/dev/null\npipe:[")) << seen;
+    EXPECT_EQ(seen.find(fs::read_symlink("/proc/self/fd/2").string() + "\n"), std::string::npos) << seen;
 }
 
 // A program that ignores SIGTERM is killed once the 5 seconds of the quit have passed.

@@ -107,15 +107,36 @@ TEST_F(CheckCommand, CommandLineOfTheWrongShape) {
 }
 
 TEST_F(CheckCommand, CleanFilePrintsNothing) {
-    makeBundle("build/My App.app");
-    // The first script of the README.
+    write("applications/org.gnome.Calculator.desktop", "[Desktop Entry]\nName=Calculator\nExec=gnome-calculator\n");
+    // The first script of the README, with the desktop entry in the work folder.
     write("screenshots.fremo",
-          "# Pictures of My App for the website.\napp build/My App.app\nsave to website/assets\n\n"
-          "shot main-window\nresize window 1280 x 800\nwait 1 second\ncapture window\n");
+          "# Pictures of the calculator for the website.\napp applications/org.gnome.Calculator.desktop\n"
+          "wait for window up to 30 seconds\nsave to website/assets\n\n"
+          "shot main-window\nresize window 500 x 700\nwait 1 second\ncapture window\n");
     const Outcome result = run({"check"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "");
+}
+
+// An application may be a bundle, a desktop entry or a program: the check passes whatever is there (the launch tells
+// what cannot be started) and names only a path where nothing is.
+TEST_F(CheckCommand, TheAppLineTakesABundleADesktopEntryOrAProgram) {
+    makeBundle("My App.app");
+    write("org.example.Tool.desktop", "[Desktop Entry]\nExec=tool\n");
+    ::chmod(write("bin/tool", "#!/bin/sh\n").c_str(), 0755);
+    const std::vector<std::string> apps = {"\"My App.app\"", "org.example.Tool.desktop", "bin/tool",
+                                           (work / "bin/tool").string()};
+    for (const std::string& app : apps) {
+        write("screenshots.fremo", "app " + app + "\n\nshot a\ncapture window\n");
+        const Outcome result = run({"check"});
+        EXPECT_EQ(result.status, 0) << app << ": " << result.err;
+        EXPECT_EQ(result.err, "") << app;
+    }
+    write("screenshots.fremo", "app gone.desktop\n\nshot a\ncapture window\n");
+    const Outcome missing = run({"check"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "screenshots.fremo:1: no app bundle at \"gone.desktop\"\n    app gone.desktop\n");
 }
 
 TEST_F(CheckCommand, DefaultFileIsCheckedWithItsName) {

@@ -98,6 +98,15 @@ TEST_F(DocsScreenshots, TheScriptIsCleanAndItsSampleHasOnlyTheProblemItShows) {
     EXPECT_NE(typo.output.find("\"clik\""), std::string::npos) << typo.output;
 }
 
+// The script and the README name the same command for making the pictures again.
+TEST_F(DocsScreenshots, TheScriptAndTheReadmeNameTheSameCommand) {
+    const std::string command = "scripts/shoot-docs";
+    EXPECT_NE(readFile(script()).find("Make them again with: " + command + "\n"), std::string::npos);
+    EXPECT_NE(readFile(fs::path(FREMO_DOCS_FOLDER).parent_path() / "README.md").find("    " + command + "\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::path(FREMO_DOCS_FOLDER).parent_path() / command));
+}
+
 TEST_F(DocsScreenshots, ARunOnTheTestDesktopWritesEveryPictureWithoutAFailure) {
     const auto parsed = FremoParser::parse(readFile(script()), docs_.string());
     ASSERT_TRUE(parsed.diagnostics.empty());

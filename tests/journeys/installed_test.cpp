@@ -1,6 +1,7 @@
 // Fremo as installed: `cmake --install` of this build into a temporary prefix, then the launcher <prefix>/bin/Fremo
 // started with a script, as the desktop entry starts it, on the test desktop. Seen only from outside: its main
-// window shows the script, and Quit from the keyboard ends it with status 0.
+// window shows the script, and Quit from the keyboard ends it with status 0. An installed tree holds no path of the
+// build and still shoots once moved to another folder.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +46,29 @@ struct InstalledPrefix {
         std::error_code ignored;
         if (!path.empty()) fs::remove_all(path, ignored);
     }
+    // Moves the whole tree to a new folder beside it.
+    bool move() {
+        const std::string moved = path + "-moved";
+        std::error_code error;
+        fs::rename(path, moved, error);
+        if (error) return false;
+        path = moved;
+        return true;
+    }
 };
+
+// The bytes a program keeps for running (debug information left out, which names the source files by the place they
+// were compiled in and plays no part in running).
+std::string loadedBytes(const std::string& program) {
+    const std::string copy = program + ".stripped";
+    const std::string command = "objcopy --strip-debug '" + program + "' '" + copy + "' 2>/dev/null";
+    const bool stripped = std::system(command.c_str()) == 0;
+    std::ifstream in(stripped ? copy : program, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+    return bytes;
+}
 
 std::string linkTarget(const std::string& link) {
     std::error_code error;
@@ -75,6 +99,47 @@ TEST(InstalledFremo, TheLauncherOpensTheScriptInTheMainWindowAndQuitEndsItCleanl
     // Quit as a user would: the window has the keys once clicked.
     const auto frame = desk.frameOfText(pid, "6 pictures");
     ASSERT_TRUE(frame);
+    desk.driver().click(frame->center());
+    desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
+    EXPECT_EQ(fremo->waitForExit(20s), std::optional<int>(0)) << "Fremo said:\n" << fremo->output();
+    EXPECT_TRUE(processesRunning(prefix.path).empty()) << "nothing started from the prefix may be left running";
+}
+
+// The installed programs find their helpers beside themselves, not at the build's paths: moved to another folder as a
+// whole, the tree opens a script and shoots it, each launch on a session bus of its own (which needs the helper that
+// makes it), without a failure.
+TEST(InstalledFremo, AnInstallMovedToAnotherFolderStillShoots) {
+    if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+    InstalledPrefix prefix;
+    ASSERT_EQ(prefix.status, 0) << prefix.log;
+    const std::string programs = prefix.path + "/lib/fremo/Fremo.app/Contents/MacOS";
+    std::size_t looked = 0;
+    for (const auto& entry : fs::directory_iterator(programs)) {
+        const std::string bytes = loadedBytes(entry.path().string());
+        EXPECT_EQ(bytes.find(FREMO_BUILD_DIR), std::string::npos) << entry.path() << " holds the build's path";
+        ++looked;
+    }
+    EXPECT_GE(looked, 4u) << "Fremo, fremo and the helpers";
+    ASSERT_TRUE(prefix.move());
+
+    JourneyUser user;
+    auto fremo =
+        FremoProcess::program(prefix.path + "/bin/Fremo", {user.script()}, user.environment(), user.nextOutputFile());
+    const pid_t pid = fremo->pid();
+    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    Desk desk;
+    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
+    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
+    std::string problem;
+    ASSERT_TRUE(pressRunAll(desk, pid, &problem)) << problem;
+    ASSERT_TRUE(waitForRunToEnd(desk, pid, 5min)) << "the run did not end; on screen:\n" << desk.describe(pid);
+    EXPECT_FALSE(desk.showsText(pid, "failed:")) << desk.describe(pid);
+    EXPECT_TRUE(desk.textsContaining(pid, "session bus").empty()) << "every launch has its own bus";
+    EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 2 * exampleShots.size());
+
+    // Quit as a user would: the window has the keys once clicked (on the status bar's count of pictures).
+    const auto frame = desk.frameOfText(pid, "6 pictures");
+    ASSERT_TRUE(frame) << desk.describe(pid);
     desk.driver().click(frame->center());
     desk.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
     EXPECT_EQ(fremo->waitForExit(20s), std::optional<int>(0)) << "Fremo said:\n" << fremo->output();

@@ -59,9 +59,13 @@ void JourneyUser::writeScript(const std::string& text) const {
 }
 
 std::map<std::string, std::string> JourneyUser::environment() const {
-    return {{"HOME", root_ + "/home"},          {"XDG_CONFIG_HOME", root_ + "/config"},
-            {"XDG_CACHE_HOME", root_ + "/cache"}, {"XDG_DATA_HOME", root_ + "/data"},
-            {"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"TMPDIR", root_ + "/tmp"},
+    return {{"HOME", root_ + "/home"},
+            {"XDG_CONFIG_HOME", root_ + "/config"},
+            {"XDG_CACHE_HOME", root_ + "/cache"},
+            {"XDG_DATA_HOME", root_ + "/data"},
+            {"XDG_STATE_HOME", root_ + "/state"},
+            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
+            {"TMPDIR", root_ + "/tmp"},
             {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
 }
 

@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(desktopStyle(), "") << "the desktop starts light";
     }
 
-    std::string journal() const { return user_.root() + "/data/Fremo/pending-appearance-restores.plist"; }
+    std::string journal() const { return user_.root() + "/state/fremo/pending-appearance-restores.plist"; }
 
     // What a run left forced for the demo: its appearance preference, as the platform keeps it for the user.
     std::optional<plat::PlistValue> demoAppearancePreference() const {

@@ -52,7 +52,15 @@ protected:
         program_ = program;
         return true;
     }
-    std::string identifier() const { return program_.identifier(); }
+    // Shoots the installed program as the script names it (by its desktop entry or its command), its launch's
+    // preference domain being `domain`; false when the program or the entry is not installed.
+    bool use(const Program& program, const std::string& domain, const std::string& entry = {}) {
+        if (::access(program.executable.c_str(), X_OK) != 0 || (!entry.empty() && !fs::exists(entry))) return false;
+        program_ = program;
+        domain_ = domain;
+        return true;
+    }
+    std::string identifier() const { return domain_.empty() ? program_.identifier() : domain_; }
     // A large program on a machine whose processors are all busy takes well over a minute to show its window (a
     // second LibreOffice launch took more than 60 s at a load average of 40 on 8 processors).
     std::string header() const {
@@ -157,7 +165,53 @@ protected:
         return seen_->frames[seen_->capturedWindows[n]];
     }
 
+    // xcalc's shots: sized and placed through X, a button clicked at a point, keys typed; each step shows in the
+    // calculator's display, at the top of its window.
+    void shootXCalc(const std::string& settings) {
+        const RunReport report = run(settings +
+                                     "restart no\n"
+                                     "\nshot start\n"
+                                     "resize window 400 x 500\n"
+                                     "capture window\n"
+                                     "\nshot one\n"
+                                     "click at 192 518\n"
+                                     "capture window\n"
+                                     "\nshot sum\n"
+                                     "type \"+41=\"\n"
+                                     "capture window\n");
+        expectSuccess(report, 6);
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {400, 500}})) << i;
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            const Picture start = readPicture(picture("start", appearance));
+            const Picture one = readPicture(picture("one", appearance));
+            const Picture sum = readPicture(picture("sum", appearance));
+            const std::array<int, 4> display{10, 25, 390, 95};
+            EXPECT_GT(differingPixels(start, one, display), 20) << "the click on \"1\" shows in the display";
+            EXPECT_GT(differingPixels(one, sum, display), 20) << "the typed sum shows in the display";
+        }
+        lightAndDark("sum");  // the X toolkit keeps its own colours
+    }
+
+    // GNOME's calculator: button clicks by label, typing, light and dark.
+    void shootGnomeCalculator(const std::string& settings) {
+        const RunReport report = run(settings +
+                                     "\nshot sum\n"
+                                     "resize window 500 x 700\n"
+                                     "click \"7\"\n"
+                                     "click \"\u00d7\"\n"
+                                     "click \"6\"\n"
+                                     "click \"=\"\n"
+                                     "wait for \"42\"\n"
+                                     "type \"+8=\"\n"
+                                     "wait for \"50\"\n"
+                                     "capture window\n");
+        expectSuccess(report, 2);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {500, 700}})) << i;
+        expectLightAndDark("sum");
+    }
+
     Program program_;
+    std::string domain_;  // the launch's preference domain when the script names no bundle of the test's
     std::unique_ptr<Sandbox> sandbox_;
     std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
     std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
@@ -172,6 +226,10 @@ protected:
     if (!wrap(program))                                                                                        \
     GTEST_SKIP() << (program).executable << " is not installed (scripts/install-deps installs it from "         \
                                             "scripts/packages/test/real-programs.txt)"
+#define USE_OR_SKIP(program, ...)                                                                              \
+    if (!use(program, __VA_ARGS__))                                                                            \
+    GTEST_SKIP() << (program).executable << " is not installed (scripts/install-deps installs it from "         \
+                                            "scripts/packages/test/)"
 
 // GTK 3: a resize, a label click that turns a page, light and dark.
 TEST_F(RealPrograms, Gtk3WidgetFactory) {
@@ -619,32 +677,17 @@ TEST_F(RealPrograms, Gtk2Demo) {
 }
 
 // The X toolkit shows nothing to accessibility: its window is sized and placed through X, a button is clicked at a
-// point, and typed keys reach it (a terminal-like program without an editable element). Each step shows in the
-// calculator's display, at the top of its window.
+// point, and typed keys reach it (a terminal-like program without an editable element).
 TEST_F(RealPrograms, XCalcWithoutAccessibility) {
     WRAP_OR_SKIP((Program{"XCalc", "/usr/bin/xcalc", ""}));
-    const RunReport report = run(header() +
-                                 "restart no\n"
-                                 "\nshot start\n"
-                                 "resize window 400 x 500\n"
-                                 "capture window\n"
-                                 "\nshot one\n"
-                                 "click at 192 518\n"
-                                 "capture window\n"
-                                 "\nshot sum\n"
-                                 "type \"+41=\"\n"
-                                 "capture window\n");
-    expectSuccess(report, 6);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {400, 500}})) << i;
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        const Picture start = readPicture(picture("start", appearance));
-        const Picture one = readPicture(picture("one", appearance));
-        const Picture sum = readPicture(picture("sum", appearance));
-        const std::array<int, 4> display{10, 25, 390, 95};
-        EXPECT_GT(differingPixels(start, one, display), 20) << "the click on \"1\" shows in the display";
-        EXPECT_GT(differingPixels(one, sum, display), 20) << "the typed sum shows in the display";
-    }
-    lightAndDark("sum");  // the X toolkit keeps its own colours
+    shootXCalc(header());
+}
+
+// The same calculator named by its command, as a script names any installed program; its appearance preference is
+// kept under the program's name.
+TEST_F(RealPrograms, XCalcByItsCommand) {
+    USE_OR_SKIP((Program{"XCalc", "/usr/bin/xcalc", ""}), "xcalc");
+    shootXCalc("app /usr/bin/xcalc\nsave to shots\nwait for window up to 180 seconds\n");
 }
 
 // A terminal's text area is not editable to accessibility: typing goes to it because its window has the keyboard
@@ -665,20 +708,15 @@ TEST_F(RealPrograms, XTermTypesACommand) {
 // GTK 4 with libadwaita: button clicks by label, typing, light and dark.
 TEST_F(RealPrograms, GnomeCalculator) {
     WRAP_OR_SKIP((Program{"Calculator", "/usr/bin/gnome-calculator", ""}));
-    const RunReport report = run(header() +
-                                 "\nshot sum\n"
-                                 "resize window 500 x 700\n"
-                                 "click \"7\"\n"
-                                 "click \"\u00d7\"\n"
-                                 "click \"6\"\n"
-                                 "click \"=\"\n"
-                                 "wait for \"42\"\n"
-                                 "type \"+8=\"\n"
-                                 "wait for \"50\"\n"
-                                 "capture window\n");
-    expectSuccess(report, 2);
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i), (Frame{{80, 80}, {500, 700}})) << i;
-    expectLightAndDark("sum");
+    shootGnomeCalculator(header());
+}
+
+// The same calculator as the desktop's menus start it, by its desktop entry: the entry's Exec line runs, and the
+// launch's appearance preference is kept under the entry's name.
+TEST_F(RealPrograms, GnomeCalculatorByItsDesktopEntry) {
+    const std::string entry = "/usr/share/applications/org.gnome.Calculator.desktop";
+    USE_OR_SKIP((Program{"Calculator", "/usr/bin/gnome-calculator", ""}), "org.gnome.Calculator", entry);
+    shootGnomeCalculator("app " + entry + "\nsave to shots\nwait for window up to 180 seconds\n");
 }
 
 // wxWidgets (GTK 3): the Site Manager opens on its shortcut. FileZilla greets with a modal dialog at a first start,
@@ -790,13 +828,41 @@ TEST_F(RealPrograms, GnomeTerminalWithItsServer) {
     EXPECT_TRUE(shells.empty()) << shells.size() << " shell(s) left running";
 }
 
-// A real program that refuses its launch (an option it does not know) ends the shot with the runner's own message.
+// A real program that refuses its launch (an option it does not know) ends the shot with the runner's own message and
+// the program's own words.
 TEST_F(RealPrograms, AProgramThatRefusesItsLaunch) {
     WRAP_OR_SKIP((Program{"Refuser", "/usr/bin/gtk3-widget-factory", "--no-such-option"}));
     const RunReport report = run(header() + "appearance light\n\nshot one\ncapture window\n");
     ASSERT_EQ(report.results.size(), 1u);
     ASSERT_TRUE(report.results[0].failure);
-    EXPECT_EQ(*report.results[0].failure, "the app quit before it showed a window");
+    const std::string& failure = *report.results[0].failure;
+    RecordProperty("failure", failure);
+    std::cout << "failure: " << failure << std::endl;
+    EXPECT_TRUE(failure.starts_with("the app quit before it showed a window; it said on standard error: \""))
+        << failure;
+    EXPECT_NE(failure.find("Unknown option --no-such-option"), std::string::npos) << failure;
+}
+
+// A launcher whose program is missing (the package installs /usr/bin/idle, the launcher names idle3): the failure
+// ends with what the shell said, which names the program it could not find.
+TEST_F(RealPrograms, ALauncherWhoseProgramIsMissing) {
+    sandbox_->write("Idle.app/Contents/Info.plist",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                    "<key>CFBundleExecutable</key><string>Idle</string>\n"
+                    "<key>CFBundleIdentifier</key><string>org.example.real.Idle</string>\n</dict>\n</plist>\n");
+    const std::string launcher =
+        sandbox_->write("Idle.app/Contents/MacOS/Idle", "#!/bin/sh\nexec /usr/bin/idle3 \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    program_ = Program{"Idle", "/usr/bin/idle3", ""};
+    const RunReport report = run(header() + "appearance light\n\nshot one\ncapture window\n");
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].failure,
+              "the app quit before it showed a window; it said on standard error: "
+              "\"" +
+                  launcher + ": 2: exec: /usr/bin/idle3: not found\"");
+    const auto messages = log_.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "failed: " + *report.results[0].failure), messages.end())
+        << log_.text();
 }
 
 }  // namespace

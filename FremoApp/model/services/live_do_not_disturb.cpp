@@ -1,18 +1,12 @@
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include "FremoApp/model/app_copy.hpp"
-
-#ifndef FREMO_BUILT_SHORTCUTS
-#define FREMO_BUILT_SHORTCUTS "fremo-shortcuts"
-#endif
+#include "platform/system/helper_programs.hpp"
 
 namespace fremo::app {
 
@@ -21,9 +15,9 @@ DoNotDisturb::DoNotDisturb() : DoNotDisturb(defaultTool(), std::chrono::seconds(
 DoNotDisturb::DoNotDisturb(QString tool, std::chrono::milliseconds limit) : tool_(std::move(tool)), limit_(limit) {}
 
 QString DoNotDisturb::defaultTool() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fremo-shortcuts"));
-    if (QCoreApplication::instance() && QFileInfo(beside).isExecutable()) return beside;
-    return QStringLiteral(FREMO_BUILT_SHORTCUTS);
+    const std::string tool = plat::helperProgram("fremo-shortcuts");
+    // Not found: started by name, it fails and the run log says the shortcuts tool could not be run.
+    return tool.empty() ? QStringLiteral("fremo-shortcuts") : QString::fromStdString(tool);
 }
 
 QString sanitizedToolMessage(const QString& message) {

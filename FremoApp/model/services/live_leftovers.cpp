@@ -12,12 +12,12 @@ bool LiveLeftovers::anotherFremoRunning() {
     const int self = static_cast<int>(::getpid());
     const auto me = plat::processInfo(self);
     if (!me) return false;
-    const std::string journal = plat::dataHomeFolder();
+    const std::string journal = plat::stateHomeFolder();
     for (const auto& process : plat::allProcesses()) {
         if (process.pid == self || process.uid != me->uid || process.name != me->name || process.ended()) continue;
-        // Only a Fremo that keeps its journal where this one does (the same data folder) can be in the middle of
+        // Only a Fremo that keeps its journal where this one does (the same state folder) can be in the middle of
         // a run whose settings the journal holds.
-        if (plat::dataHomeFolderOf(process.pid).value_or(journal) == journal) return true;
+        if (plat::stateHomeFolderOf(process.pid).value_or(journal) == journal) return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "adapters/live_system_appearance.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/preferences.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -35,9 +36,7 @@ bool hasTestExtension() {
 LivePermissionProbe::LivePermissionProbe(QString appearanceTool, QString globalPreferencesFolder)
     : appearanceTool_(std::move(appearanceTool)), preferencesFolder_(std::move(globalPreferencesFolder)) {
     if (appearanceTool_.isEmpty()) appearanceTool_ = QString::fromStdString(LiveSystemAppearance::defaultTool());
-    if (preferencesFolder_.isEmpty())
-        preferencesFolder_ =
-            QDir(QString::fromStdString(plat::configHomeFolder())).filePath(QStringLiteral("fremo/preferences"));
+    if (preferencesFolder_.isEmpty()) preferencesFolder_ = QString::fromStdString(plat::preferencesFolder());
 }
 
 bool LivePermissionProbe::accessibilityTrusted(bool prompt) {

@@ -58,11 +58,12 @@ private:
 class AppLauncher {
 public:
     virtual ~AppLauncher() = default;
-    // Starts a new instance of the bundle with exactly these arguments and environment, shown in that
-    // appearance; returns once the process exists (the runner waits for windows itself). Throws.
+    // Starts a new instance of the application with exactly these arguments and environment, shown in that
+    // appearance; returns once the process exists (the runner waits for windows itself). `tempDir` is the launch's
+    // temporary folder, where the launcher may keep what it records of the launch. Throws.
     virtual LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
-                                   const std::map<std::string, std::string>& environment,
-                                   Appearance appearance) = 0;
+                                   const std::map<std::string, std::string>& environment, Appearance appearance,
+                                   const std::string& tempDir) = 0;
     // Whether the process still runs.
     virtual bool isRunning(const LaunchedProcess& process) = 0;
     // Ends the process and undoes whatever the launch changed for it; returns when that is done. Never fails.
@@ -80,6 +81,10 @@ public:
     // it quit (it handed its window over to another process), as a sentence for the run log; none when it can tell
     // nothing more. May wait a moment for that other process's window. Never fails.
     virtual std::optional<std::string> endedEarlyNote(const LaunchedProcess& process) = 0;
+    // Asked when the process has ended before it showed a window: the last lines it wrote on its standard error (a
+    // few, joined by "\n"); none when it wrote nothing or the launcher keeps nothing of it. May wait a moment for
+    // the last of it. Never fails.
+    virtual std::optional<std::string> lastErrorLines(const LaunchedProcess&) { return std::nullopt; }
 };
 
 // Finds the windows of a process. Called every 0.2 seconds while the runner waits, so it must be cheap.

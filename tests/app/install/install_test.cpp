@@ -76,6 +76,53 @@ TEST_F(InstallTree, DesktopEntryOpensScriptsOfItsOwnType) {
     EXPECT_TRUE(QFileInfo(at("share/icons/hicolor/scalable/apps/org.fremo.Fremo.svg")).isFile());
 }
 
+// The install brings the desktop's databases up to date, so the desktop takes a .fremo file for a script of its own
+// type, which Fremo opens, instead of plain text.
+TEST_F(InstallTree, TheDesktopKnowsTheScriptTypeAndThatFremoOpensIt) {
+    ASSERT_EQ(status, 0) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(at("share/mime/mime.cache")).isFile()) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(at("share/mime/text/x-fremo.xml")).isFile());
+    EXPECT_TRUE(readText(at("share/applications/mimeinfo.cache")).contains("text/x-fremo=org.fremo.Fremo.desktop;"))
+        << readText(at("share/applications/mimeinfo.cache")).toStdString();
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/gio"))) GTEST_SKIP() << "gio is not installed";
+    QTemporaryDir user;
+    const QString script = QDir(user.path()).filePath(QStringLiteral("screenshots.fremo"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("app Demo.app\n");
+    file.close();
+    // What the desktop's file manager asks, with only the prefix's databases and the system's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), user.path());
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), at("share") + QStringLiteral(":/usr/share"));
+    QProcess gio;
+    gio.setProcessEnvironment(environment);
+    gio.start(QStringLiteral("/usr/bin/gio"),
+              {QStringLiteral("info"), QStringLiteral("--attributes=standard::content-type"), script});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    EXPECT_TRUE(
+        QString::fromUtf8(gio.readAllStandardOutput()).contains(QStringLiteral("standard::content-type: text/x-fremo")))
+        << gio.readAllStandardError().toStdString();
+}
+
+// Installed into a staging folder, as a package is built, the databases are left to the package.
+TEST(StagedInstall, LeavesTheDesktopsDatabasesToThePackage) {
+    QTemporaryDir stage;
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), stage.path());
+    install.setProcessEnvironment(environment);
+    install.start(QStringLiteral(FREMO_CMAKE),
+                  {"--install", QStringLiteral(FREMO_BUILD_DIR), "--prefix", QStringLiteral("/opt/fremo-staged")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString share = stage.path() + QStringLiteral("/opt/fremo-staged/share");
+    EXPECT_TRUE(QFileInfo(share + QStringLiteral("/mime/packages/org.fremo.Fremo.xml")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/mime/mime.cache")));
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/applications/mimeinfo.cache")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/opt/fremo-staged"))) << "nothing is written outside the stage";
+}
+
 TEST_F(InstallTree, TheCommandLineLauncherRunsTheInstalledTool) {
     ASSERT_EQ(status, 0) << output.toStdString();
     const QString launcher = at("bin/fremo");

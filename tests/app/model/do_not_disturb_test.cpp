@@ -33,8 +33,8 @@ protected:
         else qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void shortcut(const QString& name, const QByteArray& body) {
-        const QString folder = config.filePath(QStringLiteral("Fremo/Shortcuts"));
+    void shortcut(const QString& name, const QByteArray& body, const QString& in = QStringLiteral("fremo/Shortcuts")) {
+        const QString folder = config.filePath(in);
         QDir().mkpath(folder);
         QFile file(folder + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -44,7 +44,7 @@ protected:
     }
 
     DoNotDisturb tool(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return DoNotDisturb(QStringLiteral(FREMO_BUILT_SHORTCUTS), limit);
+        return DoNotDisturb(DoNotDisturb::defaultTool(), limit);
     }
 };
 
@@ -71,7 +71,7 @@ TEST_F(DoNotDisturbTest, FailuresNameTheShortcutTheToolsWordsAndTheSetUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(config.filePath(QStringLiteral("Fremo"))).removeRecursively();
+        QDir(config.filePath(QStringLiteral("fremo"))).removeRecursively();
         if (c.body) shortcut(c.on ? DoNotDisturb::onShortcut : DoNotDisturb::offShortcut, *c.body);
         auto problem = tool().set(c.on);
         ASSERT_TRUE(problem);
@@ -81,6 +81,16 @@ TEST_F(DoNotDisturbTest, FailuresNameTheShortcutTheToolsWordsAndTheSetUp) {
         for (const auto& part : c.contains) EXPECT_TRUE(problem->contains(part)) << problem->toStdString();
         for (const auto& part : c.lacks) EXPECT_FALSE(problem->contains(part)) << problem->toStdString();
     }
+}
+
+// Earlier versions read the shortcuts from "Fremo" beside "fremo": a shortcut still there runs, and moves over.
+TEST_F(DoNotDisturbTest, AShortcutInTheFolderOfEarlierVersionsStillRunsAndMovesOver) {
+    const QString ran = config.filePath(QStringLiteral("ran"));
+    shortcut(DoNotDisturb::onShortcut, "touch '" + ran.toUtf8() + "'", QStringLiteral("Fremo/Shortcuts"));
+    EXPECT_EQ(tool().set(true), std::nullopt);
+    EXPECT_TRUE(QFile::exists(ran));
+    EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("fremo/Shortcuts/")) + DoNotDisturb::onShortcut));
+    EXPECT_FALSE(QDir(config.filePath(QStringLiteral("Fremo"))).exists()) << "nothing is left in the old folder";
 }
 
 TEST_F(DoNotDisturbTest, AToolThatCannotStartSaysSo) {
@@ -118,8 +128,8 @@ TEST_F(HangingShortcutRun, ARunWhoseShortcutHangsGoesOnAfterTheLimitAndEnds) {
     QTemporaryDir config;
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QDir().mkpath(config.filePath(QStringLiteral("Fremo/Shortcuts")));
-    QFile on(config.filePath(QStringLiteral("Fremo/Shortcuts/Fremo Do Not Disturb On")));
+    QDir().mkpath(config.filePath(QStringLiteral("fremo/Shortcuts")));
+    QFile on(config.filePath(QStringLiteral("fremo/Shortcuts/Fremo Do Not Disturb On")));
     ASSERT_TRUE(on.open(QIODevice::WriteOnly));
     on.write("#!/bin/sh\nexec sleep 60\n");
     on.close();
@@ -133,8 +143,7 @@ TEST_F(HangingShortcutRun, ARunWhoseShortcutHangsGoesOnAfterTheLimitAndEnds) {
     fakes.executor = std::make_shared<ThreadExecutor>();
     QDir(home.path()).mkpath(QStringLiteral("Demo.app"));
     auto services = fakes.services(preferences, bundleId, home.path(), {});
-    services.doNotDisturb =
-        std::make_shared<DoNotDisturb>(QStringLiteral(FREMO_BUILT_SHORTCUTS), std::chrono::milliseconds(300));
+    services.doNotDisturb = std::make_shared<DoNotDisturb>(DoNotDisturb::defaultTool(), std::chrono::milliseconds(300));
     AppModel model(services);
     ModelTestAccess::openText(model, home.filePath(QStringLiteral("screenshots.fremo")),
                               QStringLiteral("app Demo.app\n\nshot intro\ncapture window\n"));

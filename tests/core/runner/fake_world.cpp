@@ -28,7 +28,10 @@ class FakeLauncher : public AppLauncher {
 public:
     explicit FakeLauncher(FakeWorld& world) : world_(world) {}
     LaunchedProcess launch(const std::string& bundlePath, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, Appearance appearance) override {
+                           const std::map<std::string, std::string>& environment, Appearance appearance,
+                           const std::string& tempDir) override {
+        EXPECT_TRUE(world_.tempsMade.count(tempDir) && !world_.tempsRemoved.count(tempDir))
+            << "launched without its temporary folder";
         std::string args, env;
         for (const auto& a : arguments) args += (args.empty() ? "" : " ") + a;
         for (const auto& [k, v] : environment) env += (env.empty() ? "" : " ") + k + "=" + v;
@@ -49,6 +52,11 @@ public:
         EXPECT_FALSE(world_.isRunning(process.pid)) << "asked about an early end while the app runs";
         const FakeApp* app = world_.appOf(process.pid);
         return app ? app->endedEarlyNote : std::nullopt;
+    }
+    std::optional<std::string> lastErrorLines(const LaunchedProcess& process) override {
+        world_.record("last error lines " + std::to_string(process.pid));
+        const FakeApp* app = world_.appOf(process.pid);
+        return app ? app->errorLines : std::nullopt;
     }
     void terminate(const LaunchedProcess& process) override {
         world_.record("terminate " + std::to_string(process.pid));

@@ -44,6 +44,8 @@ struct FakeApp {
     std::optional<double> quitsAt;  // seconds after the launch
     // What the launcher tells about an early end (asked only once the app has ended).
     std::optional<std::string> endedEarlyNote;
+    // The last lines it wrote on standard error, as the launcher tells them.
+    std::optional<std::string> errorLines;
     std::optional<Point2> menuIcon;
     // Seconds after the launch from which the app receives keys, has a focused text field and owns the points
     // clicked; none: never.

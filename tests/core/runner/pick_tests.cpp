@@ -84,6 +84,12 @@ TEST(PickLabels, WaitsForTheFirstWindowWithoutLimit) {
     };
     const Row rows[] = {
         {"the app quits", [](FakeWorld& w) { w.app.quitsAt = 50; }, "the app quit before it showed a window", 50},
+        {"the app quits saying why",
+         [](FakeWorld& w) {
+             w.app.quitsAt = 50;
+             w.app.errorLines = "Unknown option --x";
+         },
+         "the app quit before it showed a window; it said on standard error: \"Unknown option --x\"", 50},
         {"the pick is stopped", [](FakeWorld& w) { w.stopAt = 100; }, "stopped", 100},
     };
     for (const auto& row : rows) {

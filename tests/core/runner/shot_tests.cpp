@@ -113,6 +113,26 @@ TEST(Shot, FirstWindow) {
          {"a (light)", "launching the app", "note: handed over to \"Term\\ninal\"",
           "failed: the app quit before it showed a window", "quitting the app"},
          {"a (light) failed \"the app quit before it showed a window\" saved []"}},
+        {"the app quits first and said why on standard error: its words end the failure, escaped, asked before it ends",
+         waits,
+         [](FakeWorld& world) {
+             world.app.windows.clear();
+             world.app.quitsAt = 1.0;
+             world.app.errorLines = "/bin/sh: 1: exec: /usr/bin/idle3: not found\n\x1b[1mbye\x1b[0m";
+         },
+         {},
+         {"a (light)", "launching the app",
+          "failed: the app quit before it showed a window; it said on standard error: \"/bin/sh: 1: exec: "
+          "/usr/bin/idle3: not found\\n\\u{1B}[1mbye\\u{1B}[0m\"",
+          "quitting the app"},
+         {"a (light) failed \"the app quit before it showed a window; it said on standard error: \"/bin/sh: 1: exec: "
+          "/usr/bin/idle3: not found\\n\\u{1B}[1mbye\\u{1B}[0m\"\" saved []"},
+         [](const FakeWorld& world, const RunReport&) {
+             const auto& journal = world.journal;
+             const auto asked = std::find(journal.begin(), journal.end(), "last error lines 100");
+             ASSERT_NE(asked, journal.end());
+             EXPECT_NE(std::find(asked, journal.end(), "terminate 100"), journal.end());
+         }},
         {"a stop ends the wait",
          waits,
          [](FakeWorld& world) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/system/application.hpp"
 #include "platform/system/bundle.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/processes.hpp"
@@ -188,7 +189,9 @@ TEST(LiveWorkspace, ReportsWhyABundleCannotBeOpened) {
         EXPECT_FALSE(result.pid);
         return result.error;
     };
-    EXPECT_NE(open(home.root + "/None.app").find("Info.plist"), std::string::npos);
+    EXPECT_EQ(open(home.root + "/None.app"), "nothing is there");
+    std::filesystem::create_directories(home.root + "/Empty.app");
+    EXPECT_EQ(open(home.root + "/Empty.app"), notAnApplicationProblem());
     std::string app = testing::makeBundle(home.root + "/NoExec.app", "com.example.N", "");
     ::chmod((app + "/Contents/MacOS/run").c_str(), 0644);
     EXPECT_EQ(open(app), "the bundle's program Contents/MacOS/run is not executable (no execute permission)");
@@ -205,6 +208,65 @@ TEST(LiveWorkspace, ReportsWhyABundleCannotBeOpened) {
     std::ofstream(script + "/Contents/MacOS/tool", std::ios::trunc) << "plain text\n";
     EXPECT_EQ(open(script),
               "the bundle's program Contents/MacOS/tool is not a program this system can run (Exec format error)");
+}
+
+// A desktop entry and an executable file start as a bundle does: the entry's own arguments first, then the launch's,
+// in the entry's folder when it names one; an executable file with the launch's arguments alone.
+TEST(LiveWorkspace, StartsDesktopEntriesAndExecutableFilesAsBundles) {
+    testing::TempHome home;
+    const std::string out = home.root + "/out.txt";
+    const std::string program = home.root + "/bin/recorder";
+    std::filesystem::create_directories(home.root + "/bin");
+    std::ofstream(program) << "#!/bin/sh\n{ for a in \"$@\"; do echo \"arg=$a\"; done; echo \"cwd=$(pwd)\";"
+                              " echo \"own=$OWN\"; echo END; } > " +
+                                  out + "\n";
+    ::chmod(program.c_str(), 0755);
+    const std::string entry = home.root + "/org.example.Recorder.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" << program
+                         << "\" --entry \"two words\" %U\nPath=" << home.tmp() << "\n";
+    OpenConfiguration config;
+    config.arguments = {"-AppleInterfaceStyle", "Dark", "--launch"};
+    config.environment = {{"OWN", "value"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {entry, "arg=--entry\narg=two words\narg=--launch\ncwd=" + home.tmp() + "\nown=value\nEND\n"},
+        {program, "arg=--launch\ncwd=/\nown=value\nEND\n"},
+    };
+    for (const auto& [path, expected] : cases) {
+        std::filesystem::remove(out);
+        OpenResult result;
+        LiveWorkspace().openApplication(path, config, [&](const OpenResult& r) { result = r; });
+        ASSERT_TRUE(result.pid) << path << ": " << result.error;
+        EXPECT_EQ(waitForFile(out), expected) << path;
+        testing::eventually([&] { return !ChildProcesses::groupAlive(*result.pid); });
+    }
+    OpenResult refused;
+    LiveWorkspace().openApplication(home.root + "/out.txt", config, [&](const OpenResult& r) { refused = r; });
+    EXPECT_FALSE(refused.pid);
+    EXPECT_EQ(refused.error, notAnApplicationProblem());
+}
+
+// What a program writes on standard error is kept in the file the configuration names, and its last lines are told
+// until the launch has ended; without a file it goes nowhere.
+TEST(LiveWorkspace, KeepsTheEndOfWhatTheProgramSaysOnStandardError) {
+    testing::TempHome home;
+    const std::string app = testing::makeBundle(
+        home.root + "/Talker.app", std::nullopt,
+        "echo to-output; echo 'first words' >&2; echo \"exec: /usr/bin/idle3: not found\" >&2; exit 127");
+    OpenConfiguration config;
+    config.errorFile = home.tmp() + "/stderr.txt";
+    LiveWorkspace workspace;
+    OpenResult result;
+    workspace.openApplication(app, config, [&](const OpenResult& r) { result = r; });
+    ASSERT_TRUE(result.pid) << result.error;
+    EXPECT_EQ(workspace.lastErrorLines(*result.pid), "first words\nexec: /usr/bin/idle3: not found");
+    EXPECT_EQ(readFileBounded(config.errorFile, 1 << 16), "first words\nexec: /usr/bin/idle3: not found\n");
+    workspace.applicationEnded(*result.pid);
+    EXPECT_EQ(workspace.lastErrorLines(*result.pid), std::nullopt) << "an ended launch is forgotten";
+
+    OpenResult silent;
+    workspace.openApplication(app, {}, [&](const OpenResult& r) { silent = r; });
+    ASSERT_TRUE(silent.pid) << silent.error;
+    EXPECT_EQ(workspace.lastErrorLines(*silent.pid), std::nullopt);
 }
 
 // The pids of the processes whose process group is `group` (from /proc).

@@ -24,8 +24,8 @@ TEST(Files, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(readFileBounded(link, 100), "new");
     EXPECT_EQ(readFileBounded(target, 100), "keep");
-    // No temporary files are left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(home.root), fs::directory_iterator()), 6);
+    // No temporary files are left behind: the home's five folders, the target and the link.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.root), fs::directory_iterator()), 7);
 }
 
 TEST(Files, AtomicWriteFailsCleanly) {
@@ -53,12 +53,15 @@ TEST(Files, UserFoldersFollowTheEnvironment) {
     EXPECT_EQ(homeFolder(), home.home());
     EXPECT_EQ(dataHomeFolder(), home.data());
     EXPECT_EQ(configHomeFolder(), home.config());
+    EXPECT_EQ(stateHomeFolder(), home.state());
     EXPECT_EQ(userTemporaryFolder(), home.tmp());
     ::setenv("XDG_DATA_HOME", "relative/path", 1);
     ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_STATE_HOME", "relative/path", 1);
     ::unsetenv("TMPDIR");
     EXPECT_EQ(dataHomeFolder(), home.home() + "/.local/share");
     EXPECT_EQ(configHomeFolder(), home.home() + "/.config");
+    EXPECT_EQ(stateHomeFolder(), home.home() + "/.local/state");
     EXPECT_EQ(userTemporaryFolder(), "/tmp");
 }
 

@@ -30,7 +30,7 @@ int startChild(const std::vector<std::string>& environment, bool newSession) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto info = processInfo(pid);
-        if (info && info->name == "sleep" && (environment.empty() || dataHomeFolderOf(pid))) break;
+        if (info && info->name == "sleep" && (environment.empty() || stateHomeFolderOf(pid))) break;
         std::this_thread::sleep_for(5ms);
     }
     return pid;
@@ -84,22 +84,22 @@ TEST(ProcessTable, AChildOfItsOwnGroupIsItsGroupsOnlyMemberUntilItEnds) {
     EXPECT_TRUE(runningMembersOf(1).empty()) << "the system's first process leads no launch";
 }
 
-TEST(ProcessTable, TheDataFolderAProcessStartedWith) {
+TEST(ProcessTable, TheStateFolderAProcessStartedWith) {
     struct Case {
         std::vector<std::string> environment;
         std::string folder;
     };
     const Case cases[] = {
-        {{"HOME=/home/ada", "XDG_DATA_HOME=/data/ada"}, "/data/ada"},
-        {{"HOME=/home/ada"}, "/home/ada/.local/share"},
-        {{"HOME=/home/ada", "XDG_DATA_HOME=relative/ignored"}, "/home/ada/.local/share"},
+        {{"HOME=/home/ada", "XDG_STATE_HOME=/state/ada", "XDG_DATA_HOME=/data/ada"}, "/state/ada"},
+        {{"HOME=/home/ada", "XDG_DATA_HOME=/data/ada"}, "/home/ada/.local/state"},
+        {{"HOME=/home/ada", "XDG_STATE_HOME=relative/ignored"}, "/home/ada/.local/state"},
     };
     for (const auto& c : cases) {
         const int child = startChild(c.environment, false);
-        EXPECT_EQ(dataHomeFolderOf(child), c.folder);
+        EXPECT_EQ(stateHomeFolderOf(child), c.folder);
         endChild(child);
     }
-    EXPECT_EQ(dataHomeFolderOf(static_cast<int>(::getpid())), dataHomeFolder());
+    EXPECT_EQ(stateHomeFolderOf(static_cast<int>(::getpid())), stateHomeFolder());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A temporary folder that stands in for the user's home, data, config and temporary folders during a test.
+// A temporary folder that stands in for the user's home, data, config, state and temporary folders during a test.
 #pragma once
 
 #include <cstdlib>
@@ -19,8 +19,10 @@ public:
         set("HOME", root + "/home");
         set("XDG_DATA_HOME", root + "/data");
         set("XDG_CONFIG_HOME", root + "/config");
+        set("XDG_STATE_HOME", root + "/state");
         set("TMPDIR", root + "/tmp");
-        for (const char* d : {"/home", "/data", "/config", "/tmp"}) std::filesystem::create_directories(root + d);
+        for (const char* d : {"/home", "/data", "/config", "/state", "/tmp"})
+            std::filesystem::create_directories(root + d);
     }
     ~TempHome() {
         for (auto& [name, value] : saved_) {
@@ -36,6 +38,7 @@ public:
     std::string home() const { return root + "/home"; }
     std::string data() const { return root + "/data"; }
     std::string config() const { return root + "/config"; }
+    std::string state() const { return root + "/state"; }
     std::string tmp() const { return root + "/tmp"; }
 
     std::string root;

@@ -1,0 +1,210 @@
+// Applications in the three forms a script may name them: bundle, desktop entry, executable file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system/application.hpp"
+#include "platform/system/desktop_entry.hpp"
+#include "tests/platform/system/temp_home.hpp"
+#include "tests/platform/system/test_bundle.hpp"
+
+namespace fremo::plat {
+namespace {
+
+std::string writeWithMode(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+TEST(DesktopEntry, ExecLinesAsTheFormatQuotesThem) {
+    struct Case {
+        const char* exec;  // as written after "Exec=" in the file
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"gnome-calculator", {"gnome-calculator"}},
+        {"libreoffice --calc %U", {"libreoffice", "--calc"}},
+        {"/usr/lib/firefox-esr/firefox-esr %u", {"/usr/lib/firefox-esr/firefox-esr"}},
+        {"app  --a   --b", {"app", "--a", "--b"}},
+        {"app %f %F %u %U %d %D %n %N %i %c %k %v %m", {"app"}},
+        {"app --file=%f", {"app", "--file="}},
+        {"app 100%%", {"app", "100%"}},
+        {"\"/opt/My App/run\" --x", {"/opt/My App/run", "--x"}},
+        {"app \"say \\\"hi\\\"\" \"\\$HOME\" \"a\\`b\"", {"app", "say \"hi\"", "$HOME", "a`b"}},
+        // The string escapes come first: \\\\ in the file is one backslash in a quoted argument.
+        {"app \"back\\\\\\\\slash\"", {"app", "back\\slash"}},
+        {"app\\sname --x", {"app", "name", "--x"}},
+        {"app \"\"", {"app", ""}},
+    };
+    for (const auto& c : cases) {
+        const auto entry = parseDesktopEntry(std::string("[Desktop Entry]\nExec=") + c.exec + "\n");
+        ASSERT_TRUE(entry) << c.exec;
+        std::string problem;
+        EXPECT_EQ(execWords(*entry->string("Exec"), problem), c.words) << c.exec;
+        EXPECT_EQ(problem, "") << c.exec;
+    }
+    std::string problem;
+    execWords("app \"open", problem);
+    EXPECT_EQ(problem, "its Exec line has a quote that is not closed");
+    execWords("app %x", problem);
+    EXPECT_EQ(problem, "its Exec line has \"%x\", which is no field code");
+    execWords("app 100%", problem);
+    EXPECT_EQ(problem, "its Exec line has \"%\", which is no field code");
+}
+
+TEST(DesktopEntry, OnlyTheDesktopEntryGroupCounts) {
+    const auto entry = parseDesktopEntry(
+        "\xEF\xBB\xBF# a note\n\n[Desktop Entry]\r\nName = Calculator\r\nName[de]=Rechner\nExec=first\nExec=second\n"
+        "Hidden=true\n[Desktop Action new]\nExec=other\nName=Other\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->string("Name"), "Calculator");
+    EXPECT_EQ(entry->string("Exec"), "first");
+    EXPECT_TRUE(entry->isTrue("Hidden"));
+    EXPECT_FALSE(entry->isTrue("Terminal"));
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Action x]\nExec=x\n"));
+    EXPECT_FALSE(parseDesktopEntry("Exec=x\n"));
+}
+
+class Applications : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    std::string bin = home.root + "/bin";
+    void SetUp() override {
+        writeWithMode(bin + "/tool", "#!/bin/sh\n", 0755);
+        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
+    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+    std::string entry(const std::string& file, const std::string& keys) {
+        return writeWithMode(home.root + "/" + file, "[Desktop Entry]\nType=Application\n" + keys);
+    }
+};
+
+TEST_F(Applications, ADesktopEntryStartsItsExecLineByItsFileName) {
+    const auto reading = readApplication(
+        entry("org.example.Tool.desktop", "Name=Example Tool\nExec=tool --fresh %U\nTryExec=tool\nPath=/srv\n"));
+    ASSERT_TRUE(reading.application) << reading.problem;
+    const Application& app = *reading.application;
+    EXPECT_EQ(app.kind, ApplicationKind::desktopEntry);
+    EXPECT_EQ(app.name, "Example Tool");
+    EXPECT_EQ(app.identifier, "org.example.Tool");
+    EXPECT_EQ(app.program, bin + "/tool");
+    EXPECT_EQ(app.arguments, std::vector<std::string>{"--fresh"});
+    EXPECT_EQ(app.workingFolder, "/srv");
+    EXPECT_EQ(app.programDescription, "the desktop entry's program tool");
+
+    // Without a Name the file names it; a file name that is no identifier is made one.
+    const auto plain = readApplication(entry("my_tool 2.desktop", "Exec=" + bin + "/tool\n"));
+    ASSERT_TRUE(plain.application) << plain.problem;
+    EXPECT_EQ(plain.application->name, "my_tool 2");
+    EXPECT_EQ(plain.application->identifier, "my-tool-2");
+    EXPECT_EQ(plain.application->program, bin + "/tool");
+}
+
+TEST_F(Applications, DesktopEntriesThatCannotBeStartedAreRefused) {
+    struct Case {
+        const char* keys;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"Exec=tool\nHidden=true\n", "the desktop entry is hidden (Hidden=true), which means deleted"},
+        {"Name=No program\n", "the desktop entry has no Exec line, so it names no program"},
+        {"Exec=  %U\n", "the desktop entry has no Exec line, so it names no program"},
+        {"Exec=tool\nTryExec=not-installed-anywhere\n",
+         "the desktop entry's TryExec program not-installed-anywhere is not installed"},
+        {"Exec=tool\nTryExec=/nowhere/tool\n", "the desktop entry's TryExec program /nowhere/tool is not installed"},
+        {"Exec=not-installed-anywhere --x\n",
+         "the desktop entry's program not-installed-anywhere is not in any folder of PATH"},
+        {"Exec=tool %z\n", "the desktop entry cannot be started: its Exec line has \"%z\", which is no field code"},
+    };
+    for (const auto& c : cases) {
+        const auto reading = readApplication(entry("refused.desktop", c.keys));
+        EXPECT_FALSE(reading.application) << c.keys;
+        EXPECT_EQ(reading.problem, c.problem) << c.keys;
+    }
+    writeWithMode(home.root + "/group.desktop", "[Desktop Action x]\nExec=tool\n");
+    EXPECT_EQ(readApplication(home.root + "/group.desktop").problem,
+              "the file has no [Desktop Entry] group, so it is no desktop entry");
+}
+
+TEST_F(Applications, AnExecutableFileIsTheProgramItself) {
+    const auto reading = readApplication(bin + "/tool");
+    ASSERT_TRUE(reading.application) << reading.problem;
+    EXPECT_EQ(reading.application->kind, ApplicationKind::executable);
+    EXPECT_EQ(reading.application->name, "tool");
+    EXPECT_EQ(reading.application->identifier, "tool");
+    EXPECT_EQ(reading.application->program, bin + "/tool");
+    EXPECT_TRUE(reading.application->arguments.empty());
+    EXPECT_EQ(reading.application->programDescription, "the program " + bin + "/tool");
+}
+
+TEST_F(Applications, ABundleKeepsItsOwnIdentifierAndIsNamedAfterItsFolder) {
+    const std::string app = testing::makeBundle(home.root + "/My Tool.app", "com.example.My", "exit 0");
+    const auto reading = readApplication(app + "/");
+    ASSERT_TRUE(reading.application) << reading.problem;
+    EXPECT_EQ(reading.application->kind, ApplicationKind::bundle);
+    EXPECT_EQ(reading.application->path, app);
+    EXPECT_EQ(reading.application->name, "My Tool");
+    EXPECT_EQ(reading.application->identifier, "com.example.My");
+    EXPECT_EQ(reading.application->program, app + "/Contents/MacOS/run");
+    EXPECT_FALSE(readApplication(testing::makeBundle(home.root + "/Bad.app", "a b", "")).application->identifier)
+        << "a bundle's invalid identifier is no identifier";
+}
+
+TEST_F(Applications, WhatIsNoneOfTheThreeIsToldSo) {
+    const std::string sentence = notAnApplicationProblem();
+    EXPECT_NE(sentence.find("application bundle"), std::string::npos);
+    EXPECT_NE(sentence.find("desktop entry"), std::string::npos);
+    EXPECT_NE(sentence.find("executable file"), std::string::npos);
+    std::filesystem::create_directories(home.root + "/Folder");
+    const std::string notes = writeWithMode(home.root + "/notes.txt", "hello\n");
+    for (const std::string& path : {home.root + "/Folder", notes, std::string("/dev/null")}) {
+        EXPECT_EQ(readApplication(path).problem, sentence) << path;
+        EXPECT_FALSE(applicationKindAt(path)) << path;
+        EXPECT_FALSE(applicationDisplayName(path)) << path;
+    }
+    EXPECT_EQ(readApplication(home.root + "/missing").problem, "nothing is there");
+    EXPECT_FALSE(applicationKindAt(home.root + "/missing"));
+}
+
+TEST_F(Applications, TheKindAndNameOfAPathForTheApplicationSide) {
+    const std::string bundle = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
+    const std::string desktop = entry("org.example.Tool.desktop", "Name=Example Tool\nExec=tool\n");
+    const std::string hidden = entry("hidden.desktop", "Exec=tool\nHidden=true\n");
+    EXPECT_EQ(applicationKindAt(bundle), ApplicationKind::bundle);
+    EXPECT_EQ(applicationKindAt(bundle + "/"), ApplicationKind::bundle);
+    EXPECT_EQ(applicationKindAt(desktop), ApplicationKind::desktopEntry);
+    EXPECT_EQ(applicationKindAt(hidden), ApplicationKind::desktopEntry) << "the kind is told without reading";
+    EXPECT_EQ(applicationKindAt(bin + "/tool"), ApplicationKind::executable);
+    EXPECT_EQ(applicationDisplayName(bundle), "Demo");
+    EXPECT_EQ(applicationDisplayName(desktop), "Example Tool");
+    EXPECT_EQ(applicationDisplayName(bin + "/tool"), "tool");
+    EXPECT_FALSE(applicationDisplayName(hidden)) << "an entry that cannot be started has no name to show";
+}
+
+TEST(SafeIdentifier, NamesBecomeValidIdentifiers) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"org.gnome.Calculator", "org.gnome.Calculator"},
+        {"xcalc", "xcalc"},
+        {"kcm_kwin_effects", "kcm-kwin-effects"},
+        {"my app", "my-app"},
+        {"a__b  c", "a-b-c"},
+        {"\xC3\x9C"
+         "berApp",
+         "-berApp"},
+        {"a..b", "a.b"},
+        {".GlobalPreferences", "GlobalPreferences"},
+        {"trailing.", "trailing"},
+        {"...", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(safeIdentifier(name), expected) << name;
+}
+
+}  // namespace
+}  // namespace fremo::plat
