@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/services/application_path.hpp"
 #include "core/editing/setup_block.hpp"
 #include "core/language/model.hpp"
 
@@ -467,11 +469,20 @@ void PreviewPanel::buildSetup() {
     row->setSpacing(12);
     const auto& appPath = drawn_->appPath;
     if (drawn_->appExists) {
+        // A bundle by its folder's name, a desktop entry by the name it gives, a program by its file name; the icon
+        // a desktop entry names where the theme has it.
+        const auto application = applicationAt(*appPath);
+        QIcon shownIcon;
+        if (application && !application->icon.isEmpty())
+            shownIcon = QFileInfo(application->icon).isAbsolute() ? QIcon(application->icon)
+                                                                   : QIcon::fromTheme(application->icon);
+        if (shownIcon.isNull()) shownIcon = QFileIconProvider().icon(QFileInfo(*appPath));
         auto* icon = new QLabel(header);
-        icon->setPixmap(QFileIconProvider().icon(QFileInfo(*appPath)).pixmap(56, 56));
+        icon->setPixmap(shownIcon.pixmap(56, 56));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = plainLabel(QFileInfo(*appPath).completeBaseName(), look::TextStyle::title3, palette.label, header);
+        const QString shownName = application ? application->name : QFileInfo(*appPath).completeBaseName();
+        auto* name = plainLabel(shownName, look::TextStyle::title3, palette.label, header);
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
         name->setObjectName(QStringLiteral("appName"));
         auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
