@@ -26,6 +26,7 @@
 #include "FremoApp/gallery/picture_readers.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/motion.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
@@ -67,10 +68,7 @@ QString captionDate(const QDateTime& date) {
 ShotButtons::ShotButtons(const ShotActions& actions, bool titled, bool small, QWidget* parent)
     : QWidget(parent), titled_(titled), small_(small) {
     setObjectName(QStringLiteral("shotButtons"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, look::withOpacity(look::Palette::current().windowBackground, 0.85));
-    setPalette(background);
+    look::setBackground(this, look::Role::windowBackground, 0.85);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(8);
@@ -504,12 +502,12 @@ void GridCell::place(const QRect& cardRect) {
 
 AppearanceIgnoredBar::AppearanceIgnoredBar(AppModel& model, QWidget* parent) : look::CardFrame(parent), model_(model) {
     setObjectName(QStringLiteral("appearanceIgnoredBar"));
-    setFill(look::withOpacity(look::Palette::current().yellow, 0.15));
+    setFill(look::Role::yellow, 0.15);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(look::Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(16, 16),
-                                          look::Palette::current().yellow, devicePixelRatioF()));
+    look::setSymbol(icon, QStringLiteral("exclamationmark.triangle.fill"), QSize(16, 16), look::Palette::current().yellow,
+                    devicePixelRatioF());
     icon->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
     auto* text = new QLabel(AppCopy::text("browser.appearanceIgnored"), this);
     text->setObjectName(QStringLiteral("browser.appearanceIgnored"));
@@ -653,11 +651,9 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     sizeRow->setContentsMargins(8, 8, 8, 8);
     const auto palette = look::Palette::current();
     auto* small = new QLabel(sizeBar);
-    small->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(11, 11), palette.secondaryLabel,
-                                           devicePixelRatioF()));
+    look::setSymbol(small, QStringLiteral("photo"), QSize(11, 11), palette.secondaryLabel, devicePixelRatioF());
     auto* large = new QLabel(sizeBar);
-    large->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(18, 18), palette.secondaryLabel,
-                                           devicePixelRatioF()));
+    look::setSymbol(large, QStringLiteral("photo"), QSize(18, 18), palette.secondaryLabel, devicePixelRatioF());
     slider_ = new QSlider(Qt::Horizontal, sizeBar);
     slider_->setObjectName(QStringLiteral("thumbnailHeight"));
     slider_->setRange(static_cast<int>(gallery::minThumbnailHeight), static_cast<int>(gallery::maxThumbnailHeight));

@@ -23,6 +23,7 @@
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
@@ -360,8 +361,7 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     row->setSpacing(8);
     const auto palette = look::Palette::current();
     auto* icon = new QLabel(view);
-    icon->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(16, 16), palette.secondaryLabel,
-                                          devicePixelRatioF()));
+    look::setSymbol(icon, QStringLiteral("photo"), QSize(16, 16), palette.secondaryLabel, devicePixelRatioF());
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* name = new look::ElidedLabel(picture.fileName, Qt::ElideMiddle, view);
@@ -393,18 +393,21 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* dot = new QLabel(card);
-    QPixmap circle(QSize(9, 9) * devicePixelRatioF());
-    circle.setDevicePixelRatio(devicePixelRatioF());
-    circle.fill(Qt::transparent);
-    {
+    const auto paintDot = [dot, kind = status.kind, ratio = devicePixelRatioF()] {
+        QPixmap circle(QSize(9, 9) * ratio);
+        circle.setDevicePixelRatio(ratio);
+        circle.fill(Qt::transparent);
         QPainter painter(&circle);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(statusColour(status.kind));
+        painter.setBrush(statusColour(kind));
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(0, 0, 9, 9));
-    }
-    dot->setPixmap(circle);
-    dot->setProperty("statusColour", statusColour(status.kind).name());
+        painter.end();
+        dot->setPixmap(circle);
+        dot->setProperty("statusColour", statusColour(kind).name());
+    };
+    paintDot();
+    look::onAppearanceChange(dot, paintDot);
     auto* title = plainLabel(status.title(), look::TextStyle::headline, palette.label, card);
     title->setObjectName(QStringLiteral("statusTitle"));
     header->addWidget(dot);
@@ -495,8 +498,8 @@ void PreviewPanel::buildSetup() {
         row->addLayout(texts, 1);
     } else {
         auto* icon = new QLabel(header);
-        icon->setPixmap(look::Symbols::pixmap(QStringLiteral("questionmark.app.dashed"), QSize(40, 40),
-                                              palette.tertiaryLabel, devicePixelRatioF()));
+        look::setSymbol(icon, QStringLiteral("questionmark.app.dashed"), QSize(40, 40), palette.tertiaryLabel,
+                        devicePixelRatioF());
         const char* key = appPath ? "editors.appNotBuilt" : "editors.noAppChosen";
         auto* text = plainLabel(AppCopy::text(key), look::TextStyle::body, palette.secondaryLabel, header);
         text->setObjectName(QString::fromLatin1(key));
