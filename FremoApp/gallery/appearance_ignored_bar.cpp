@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -20,12 +21,12 @@ namespace fremo::app {
 
 AppearanceIgnoredBar::AppearanceIgnoredBar(AppModel& model, QWidget* parent) : look::CardFrame(parent), model_(model) {
     setObjectName(QStringLiteral("appearanceIgnoredBar"));
-    setFill(look::withOpacity(look::Palette::current().yellow, 0.15));
+    setFill(look::Role::yellow, 0.15);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(look::Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(16, 16),
-                                          look::Palette::current().yellow, devicePixelRatioF()));
+    look::setSymbol(icon, QStringLiteral("exclamationmark.triangle.fill"), QSize(16, 16), look::Palette::current().yellow,
+                    devicePixelRatioF());
     icon->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
     auto* text = new QLabel(AppCopy::text("browser.appearanceIgnored"), this);
     text->setObjectName(QStringLiteral("browser.appearanceIgnored"));

@@ -18,6 +18,7 @@
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -61,11 +62,9 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     sizeRow->setContentsMargins(8, 8, 8, 8);
     const auto palette = look::Palette::current();
     auto* small = new QLabel(sizeBar);
-    small->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(11, 11), palette.secondaryLabel,
-                                           devicePixelRatioF()));
+    look::setSymbol(small, QStringLiteral("photo"), QSize(11, 11), palette.secondaryLabel, devicePixelRatioF());
     auto* large = new QLabel(sizeBar);
-    large->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(18, 18), palette.secondaryLabel,
-                                           devicePixelRatioF()));
+    look::setSymbol(large, QStringLiteral("photo"), QSize(18, 18), palette.secondaryLabel, devicePixelRatioF());
     slider_ = new QSlider(Qt::Horizontal, sizeBar);
     slider_->setObjectName(QStringLiteral("thumbnailHeight"));
     slider_->setAccessibleName(AppCopy::text("shell.shortcuts.size"));

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -109,8 +110,7 @@ void SizeHint::update() {
     warns_ = content.tooSmall;
     const auto palette = look::Palette::current();
     if (content.tooSmall) {
-        icon_->setPixmap(look::Symbols::pixmap(QStringLiteral("info.circle.fill"), QSize(14, 14), palette.blue,
-                                               devicePixelRatioF()));
+        look::setSymbol(icon_, QStringLiteral("info.circle.fill"), QSize(14, 14), palette.blue, devicePixelRatioF());
         icon_->setProperty("symbol", QStringLiteral("info.circle.fill"));
         icon_->show();
         label_->setText(AppCopy::text("browser.screenTooSmall"));
@@ -131,7 +131,7 @@ QString noticeText(const QString& notice) {
 
 NoticesBar::NoticesBar(const QStringList& notices, QWidget* parent) : look::CardFrame(parent) {
     setObjectName(QStringLiteral("noticesBar"));
-    setFill(look::withOpacity(look::Palette::current().blue, 0.12));
+    setFill(look::Role::blue, 0.12);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(4);
@@ -139,8 +139,8 @@ NoticesBar::NoticesBar(const QStringList& notices, QWidget* parent) : look::Card
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         auto* icon = new QLabel(this);
-        icon->setPixmap(look::Symbols::pixmap(QStringLiteral("info.circle.fill"), QSize(14, 14),
-                                              look::Palette::current().blue, devicePixelRatioF()));
+        look::setSymbol(icon, QStringLiteral("info.circle.fill"), QSize(14, 14), look::Palette::current().blue,
+                        devicePixelRatioF());
         icon->setProperty("symbol", QStringLiteral("info.circle.fill"));
         auto* text = new QLabel(noticeText(notice), this);
         text->setObjectName(QStringLiteral("notice"));

@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -22,12 +23,14 @@
 #include "FremoApp/gallery/image_viewer.hpp"
 #include "FremoApp/gallery/style.hpp"
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/elided_label.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/services/application_path.hpp"
 #include "core/editing/setup_block.hpp"
 #include "core/language/model.hpp"
 
@@ -369,8 +372,7 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     row->setSpacing(8);
     const auto palette = look::Palette::current();
     auto* icon = new QLabel(view);
-    icon->setPixmap(look::Symbols::pixmap(QStringLiteral("photo"), QSize(16, 16), palette.secondaryLabel,
-                                          devicePixelRatioF()));
+    look::setSymbol(icon, QStringLiteral("photo"), QSize(16, 16), palette.secondaryLabel, devicePixelRatioF());
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* name = new look::ElidedLabel(picture.fileName, Qt::ElideMiddle, view);
@@ -402,18 +404,21 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* dot = new QLabel(card);
-    QPixmap circle(QSize(9, 9) * devicePixelRatioF());
-    circle.setDevicePixelRatio(devicePixelRatioF());
-    circle.fill(Qt::transparent);
-    {
+    const auto paintDot = [dot, kind = status.kind, ratio = devicePixelRatioF()] {
+        QPixmap circle(QSize(9, 9) * ratio);
+        circle.setDevicePixelRatio(ratio);
+        circle.fill(Qt::transparent);
         QPainter painter(&circle);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(statusColour(status.kind));
+        painter.setBrush(statusColour(kind));
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(0, 0, 9, 9));
-    }
-    dot->setPixmap(circle);
-    dot->setProperty("statusColour", statusColour(status.kind).name());
+        painter.end();
+        dot->setPixmap(circle);
+        dot->setProperty("statusColour", statusColour(kind).name());
+    };
+    paintDot();
+    look::onAppearanceChange(dot, paintDot);
     auto* title = plainLabel(status.title(), look::TextStyle::headline, palette.label, card);
     title->setObjectName(QStringLiteral("statusTitle"));
     header->addWidget(dot);
@@ -478,11 +483,20 @@ void PreviewPanel::buildSetup() {
     row->setSpacing(12);
     const auto& appPath = drawn_->appPath;
     if (drawn_->appExists) {
+        // A bundle by its folder's name, a desktop entry by the name it gives, a program by its file name; the icon
+        // a desktop entry names where the theme has it.
+        const auto application = applicationAt(*appPath);
+        QIcon shownIcon;
+        if (application && !application->icon.isEmpty())
+            shownIcon = QFileInfo(application->icon).isAbsolute() ? QIcon(application->icon)
+                                                                   : QIcon::fromTheme(application->icon);
+        if (shownIcon.isNull()) shownIcon = QFileIconProvider().icon(QFileInfo(*appPath));
         auto* icon = new QLabel(header);
-        icon->setPixmap(QFileIconProvider().icon(QFileInfo(*appPath)).pixmap(56, 56));
+        icon->setPixmap(shownIcon.pixmap(56, 56));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = plainLabel(QFileInfo(*appPath).completeBaseName(), look::TextStyle::title3, palette.label, header);
+        const QString shownName = application ? application->name : QFileInfo(*appPath).completeBaseName();
+        auto* name = plainLabel(shownName, look::TextStyle::title3, palette.label, header);
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
         name->setObjectName(QStringLiteral("appName"));
         auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
@@ -495,8 +509,8 @@ void PreviewPanel::buildSetup() {
         row->addLayout(texts, 1);
     } else {
         auto* icon = new QLabel(header);
-        icon->setPixmap(look::Symbols::pixmap(QStringLiteral("questionmark.app.dashed"), QSize(40, 40),
-                                              palette.tertiaryLabel, devicePixelRatioF()));
+        look::setSymbol(icon, QStringLiteral("questionmark.app.dashed"), QSize(40, 40), palette.tertiaryLabel,
+                        devicePixelRatioF());
         const char* key = appPath ? "editors.appNotBuilt" : "editors.noAppChosen";
         auto* text = plainLabel(AppCopy::text(key), look::TextStyle::body, palette.secondaryLabel, header);
         text->setObjectName(QString::fromLatin1(key));

@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
 
@@ -12,10 +13,7 @@ namespace fremo::app {
 ShotButtons::ShotButtons(const ShotActions& actions, bool titled, bool small, QWidget* parent)
     : QWidget(parent), titled_(titled), small_(small) {
     setObjectName(QStringLiteral("shotButtons"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, look::withOpacity(look::Palette::current().windowBackground, 0.85));
-    setPalette(background);
+    look::setBackground(this, look::Role::windowBackground, 0.85);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(8);

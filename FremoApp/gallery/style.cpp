@@ -3,19 +3,14 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/look/symbols.hpp"
 
 namespace fremo::app {
 
-void setLabelColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
+void setLabelColour(QWidget* widget, const QColor& colour) { look::setTextColour(widget, colour); }
 
 QLabel* plainLabel(const QString& text, look::TextStyle style, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -30,9 +25,7 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, look::Palette::current().separator);
-    line->setPalette(palette);
+    look::setTextColour(line, look::Palette::current().separator);
     return line;
 }
 
@@ -58,7 +51,7 @@ EmptyState::EmptyState(const QString& symbol, QWidget* parent) : QWidget(parent)
     column->addStretch();
     const auto palette = look::Palette::current();
     icon_ = new QLabel(this);
-    icon_->setPixmap(look::Symbols::pixmap(symbol, QSize(40, 40), palette.secondaryLabel, devicePixelRatioF()));
+    look::setSymbol(icon_, symbol, QSize(40, 40), palette.secondaryLabel);
     icon_->setProperty("symbol", symbol);
     icon_->setAlignment(Qt::AlignCenter);
     title_ = plainLabel({}, look::TextStyle::title2, palette.label, this);

@@ -1,11 +1,11 @@
 #include "FremoApp/look/card_shape.hpp"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 
 namespace fremo::look {
@@ -67,14 +67,33 @@ void CardShape::strokeBorder(QPainter& painter, const QRectF& bounds, const QCol
 
 CardFrame::CardFrame(QWidget* parent) : QWidget(parent) {}
 
+QColor CardFrame::Tint::now() const { return role ? withOpacity(Palette::current().colour(*role), opacity) : fixed; }
+
+CardFrame::Tint CardFrame::Tint::of(const QColor& colour) {
+    Tint tint;
+    tint.role = Palette::current().roleOf(colour);
+    tint.fixed = colour;
+    return tint;
+}
+
 void CardFrame::setFill(const QColor& fill) {
-    glass_ = false;
-    fill_ = fill;
+    fill_ = Tint::of(fill);
+    update();
+}
+
+void CardFrame::setFill(Role role, double opacity) {
+    fill_ = Tint{role, opacity, {}};
     update();
 }
 
 void CardFrame::setBorder(const QColor& colour, double lineWidth) {
-    border_ = colour;
+    border_ = Tint::of(colour);
+    borderWidth_ = lineWidth;
+    update();
+}
+
+void CardFrame::setBorder(Role role, double opacity, double lineWidth) {
+    border_ = Tint{role, opacity, {}};
     borderWidth_ = lineWidth;
     update();
 }
@@ -84,22 +103,15 @@ bool CardFrame::containsPoint(const QPointF& point) const { return CardShape{}.p
 void CardFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF bounds(rect());
-    if (fill_.isValid() && fill_.alpha() > 0) CardShape{}.fill(painter, bounds, fill_);
-    if (border_.isValid() && borderWidth_ > 0) CardShape{}.strokeBorder(painter, bounds, border_, borderWidth_);
-}
-
-void CardFrame::changeEvent(QEvent* event) {
-    if (glass_ && event->type() == QEvent::PaletteChange) {
-        fill_ = withOpacity(Palette::current().quaternaryFill, 0.5);
-        update();
-    }
-    QWidget::changeEvent(event);
+    const QColor fill = fill_.now();
+    const QColor border = border_.now();
+    if (fill.isValid() && fill.alpha() > 0) CardShape{}.fill(painter, bounds, fill);
+    if (border.isValid() && borderWidth_ > 0) CardShape{}.strokeBorder(painter, bounds, border, borderWidth_);
 }
 
 CardFrame* glassCard(QWidget* parent) {
     auto* card = new CardFrame(parent);
-    card->fill_ = withOpacity(Palette::current().quaternaryFill, 0.5);
-    card->glass_ = true;
+    card->setFill(Role::quaternaryFill, 0.5);
     return card;
 }
 
@@ -109,8 +121,10 @@ void glassButtonStyle(QAbstractButton* button) {
     button->setStyleSheet(QString());
 }
 
-void glassProminentButtonStyle(QAbstractButton* button) {
-    button->setProperty("fremoProminent", true);
+namespace {
+
+// The accent face of a prominent button, in the accent of the appearance shown.
+void paintProminent(QAbstractButton* button) {
     QPalette palette = button->palette();
     const QColor accent = Palette::current().accent;
     palette.setColor(QPalette::Active, QPalette::Button, accent);
@@ -136,6 +150,18 @@ void glassProminentButtonStyle(QAbstractButton* button) {
                                          " color: rgba(255, 255, 255, 170); border-color: %4; }")
                               .arg(rgba(accent), rgba(accent.darker(120)), rgba(accent.lighter(150)),
                                    rgba(withOpacity(accent, 0.45))));
+}
+
+}  // namespace
+
+void glassProminentButtonStyle(QAbstractButton* button) {
+    button->setProperty("fremoProminent", true);
+    paintProminent(button);
+    if (button->property("fremoProminentFollows").toBool()) return;
+    button->setProperty("fremoProminentFollows", true);
+    onAppearanceChange(button, [button] {
+        if (isProminent(button)) paintProminent(button);
+    });
 }
 
 bool isProminent(const QAbstractButton* button) { return button->property("fremoProminent").toBool(); }

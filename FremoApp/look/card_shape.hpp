@@ -7,6 +7,10 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+
+#include "FremoApp/look/palette.hpp"
+
 class QAbstractButton;
 class QPainter;
 
@@ -35,30 +39,41 @@ struct CardShape {
 };
 
 // A widget whose background is a card: a fill and an optional border inside the card outline. Its children
-// are laid out by the caller.
+// are laid out by the caller. Colours of the palette keep their role: the card paints them in the appearance shown.
 class CardFrame : public QWidget {
     Q_OBJECT
 public:
     explicit CardFrame(QWidget* parent = nullptr);
 
+    // A colour of the palette (see Palette::roleOf) is painted in its role's colour of the appearance shown; any
+    // other colour as it is.
     void setFill(const QColor& fill);
+    // The role's colour at that opacity, in the appearance shown.
+    void setFill(Role role, double opacity = 1);
     void setBorder(const QColor& colour, double lineWidth = 1);
-    QColor fill() const { return fill_; }
-    QColor borderColour() const { return border_; }
+    void setBorder(Role role, double opacity, double lineWidth = 1);
+    // The fill and the border colour in the appearance shown.
+    QColor fill() const { return fill_.now(); }
+    QColor borderColour() const { return border_.now(); }
     double borderWidth() const { return borderWidth_; }
     // Clicks count inside the outline only.
     bool containsPoint(const QPointF& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    QColor fill_;
-    QColor border_;
+    // A colour as the card keeps it: a role at an opacity, or a fixed colour.
+    struct Tint {
+        std::optional<Role> role;
+        double opacity = 1;
+        QColor fixed;
+        QColor now() const;
+        static Tint of(const QColor& colour);
+    };
+    Tint fill_;
+    Tint border_;
     double borderWidth_ = 0;
-    bool glass_ = false;
-    friend CardFrame* glassCard(QWidget* parent);
 };
 
 // The card background: the quaternary fill at half opacity in the card outline; follows the appearance.

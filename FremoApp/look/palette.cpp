@@ -54,7 +54,9 @@ Palette Palette::forAppearance(Appearance appearance) {
         p.windowBackground = rgba(50, 50, 50);
         p.controlBackground = rgba(30, 30, 30);
         p.textBackground = rgba(30, 30, 30);
-        p.quaternaryFill = rgba(255, 255, 255, 0.1);
+        // A shade apart from the quaternary label and the separator, as in the light set: a kept colour is known by
+        // its role, and roles of one colour in one set must be of one colour in the other.
+        p.quaternaryFill = rgba(255, 255, 255, 0.09);
     }
     return p;
 }
@@ -67,6 +69,37 @@ Appearance currentAppearance() {
 }
 
 Palette Palette::current() { return forAppearance(currentAppearance()); }
+
+QColor Palette::colour(Role role) const {
+    switch (role) {
+    case Role::accent: return accent;
+    case Role::red: return red;
+    case Role::green: return green;
+    case Role::blue: return blue;
+    case Role::orange: return orange;
+    case Role::yellow: return yellow;
+    case Role::purple: return purple;
+    case Role::brown: return brown;
+    case Role::indigo: return indigo;
+    case Role::teal: return teal;
+    case Role::label: return label;
+    case Role::secondaryLabel: return secondaryLabel;
+    case Role::tertiaryLabel: return tertiaryLabel;
+    case Role::quaternaryLabel: return quaternaryLabel;
+    case Role::separator: return separator;
+    case Role::windowBackground: return windowBackground;
+    case Role::controlBackground: return controlBackground;
+    case Role::textBackground: return textBackground;
+    case Role::quaternaryFill: return quaternaryFill;
+    }
+    return label;
+}
+
+std::optional<Role> Palette::roleOf(const QColor& wanted) const {
+    for (int role = 0; role <= static_cast<int>(Role::quaternaryFill); ++role)
+        if (colour(static_cast<Role>(role)) == wanted) return static_cast<Role>(role);
+    return std::nullopt;
+}
 
 QColor withOpacity(QColor colour, double opacity) {
     colour.setAlphaF(static_cast<float>(std::clamp(colour.alphaF() * opacity, 0.0, 1.0)));

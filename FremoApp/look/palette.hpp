@@ -4,9 +4,20 @@
 
 #include <QColor>
 
+#include <optional>
+
 namespace fremo::look {
 
 enum class Appearance { light, dark };
+
+// The palette's colours by name, so that a view can keep the role of a colour and take it again in another
+// appearance.
+enum class Role {
+    accent, red, green, blue, orange, yellow, purple, brown, indigo, teal,
+    label, secondaryLabel, tertiaryLabel, quaternaryLabel,
+    separator, windowBackground, controlBackground, textBackground,
+    quaternaryFill,
+};
 
 struct Palette {
     // Tints.
@@ -21,6 +32,11 @@ struct Palette {
     static Palette forAppearance(Appearance appearance);
     // The set of the application's current appearance.
     static Palette current();
+
+    QColor colour(Role role) const;
+    // The role whose colour in this set is exactly `colour` (roles of the same colour in both appearances, such as
+    // accent and blue, answer the first of them); none for a colour of no role.
+    std::optional<Role> roleOf(const QColor& colour) const;
 };
 
 // Dark when the application's window colour is darker than its text colour.

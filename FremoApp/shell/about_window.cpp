@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/typography.hpp"
 #include "FremoApp/shell/texts.hpp"
@@ -16,11 +17,7 @@ using look::TextStyle;
 
 namespace {
 
-void makeSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-    label->setPalette(palette);
-}
+void makeSecondary(QLabel* label) { look::setTextColour(label, look::Palette::current().secondaryLabel); }
 
 QLabel* link(const QString& text, const QUrl& url, const std::function<void(const QUrl&)>& open, QWidget* parent) {
     auto* label = new QLabel(parent);

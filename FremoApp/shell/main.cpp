@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/crash_reporting.hpp"
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/model/emergency_break.hpp"
+#include "FremoApp/model/services/desktop_appearance.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/quit_signals.hpp"
 #include "FremoApp/shell/single_instance.hpp"
@@ -55,6 +57,9 @@ public:
     }
 };
 
+// How long the first frame may wait for the desktop's appearance, asked since the start.
+constexpr std::chrono::milliseconds desktopAppearanceLimit{50};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +78,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Fremo's windows follow the desktop's light or dark appearance, from the first frame when the desktop answers
+    // in time (asked off the main thread meanwhile), else as soon as it does, and on every change.
+    app::DesktopAppearance desktopAppearance(app::DesktopAppearance::liveSources());
+    QObject::connect(&desktopAppearance, &app::DesktopAppearance::changed, [](Appearance appearance) {
+        look::showAppearance(appearance == Appearance::dark ? look::Appearance::dark : look::Appearance::light);
+    });
+    desktopAppearance.start();
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
@@ -123,7 +135,8 @@ int main(int argc, char** argv) {
     // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
     shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });
     delegate->applicationWillFinishLaunching();
-    QTimer::singleShot(0, delegate.get(), [d = delegate.get()] {
+    QTimer::singleShot(0, delegate.get(), [d = delegate.get(), &desktopAppearance] {
+        desktopAppearance.waitForFirst(desktopAppearanceLimit);
         d->applicationDidFinishLaunching();
         if (qEnvironmentVariableIsSet("FREMO_REPORT_FIRST_FRAME") && d->window() && d->window()->windowHandle())
             d->window()->windowHandle()->installEventFilter(new FirstFrameReport(d));

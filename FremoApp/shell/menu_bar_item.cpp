@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_model.hpp"
@@ -103,6 +104,8 @@ void MenuBarController::show() {
     connect(item_.get(), &StatusItem::clicked, this, &MenuBarController::statusItemClicked);
     menu_ = std::make_unique<QMenu>();
     item_->setVisible(true);
+    // The symbol takes the text colour of the appearance shown.
+    look::onAppearanceChange(this, [this] { setRunning(model_.isRunning()); });
 }
 
 void MenuBarController::setRunning(bool running) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "FremoApp/model/services/application_path.hpp"
 #include "FremoApp/shell/dialogs.hpp"
 
 namespace fremo::shell::PathChooser {
@@ -11,10 +12,9 @@ PanelSetup setup(Kind kind) {
     PanelSetup panel;
     switch (kind) {
     case Kind::app:
-        // Application bundles only: here a bundle is a folder, so no plain file may be chosen.
-        panel.files = false;
+        // Applications only: a bundle (a folder here), a desktop entry or an executable file.
         panel.bundles = true;
-        panel.nameFilter = QStringLiteral("*.app");
+        panel.applications = true;
         break;
     case Kind::folder:
         panel.files = false;
@@ -32,11 +32,7 @@ PanelSetup setup(Kind kind) {
     return panel;
 }
 
-bool isBundle(const QString& path) {
-    const QFileInfo info(path);
-    return info.isDir() && info.fileName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive) &&
-           info.fileName().size() > 4;
-}
+bool isBundle(const QString& path) { return app::applicationKind(QFileInfo(path)) == app::ApplicationKind::bundle; }
 
 QString relative(const QString& path, const std::optional<QString>& base, const QString& home) {
     if (!base) return path;

@@ -16,11 +16,13 @@ namespace PathChooser {
 enum class Kind { app, folder, image, fileOrFolder };
 
 // The panel's set-up for a kind. Application bundles (folders named Name.app) are single items in every kind,
-// never opened as folders; `bundles` says whether one may be chosen.
+// never opened as folders; `bundles` says whether one may be chosen. With `applications`, the files shown and
+// chosen are the other two kinds of application: desktop entries and executables.
 struct PanelSetup {
     bool files = true;
     bool folders = false;
     bool bundles = false;
+    bool applications = false;
     bool mayCreateFolders = false;
     QString nameFilter;  // empty: any
 };

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QToolButton>
+
+#include "FremoApp/model/services/application_path.hpp"
 
 namespace fremo::shell {
 
@@ -19,6 +23,26 @@ bool matches(const QString& filter, const QString& name) {
     }
     return false;
 }
+
+// Whether a file is an application a panel that takes applications may choose: a desktop entry or an executable.
+bool isApplicationFile(const QFileInfo& item) {
+    const auto kind = app::applicationKind(item);
+    return kind == app::ApplicationKind::desktopEntry || kind == app::ApplicationKind::executable;
+}
+
+// The panel's list where only applications may be chosen: folders to go through, and the applications in them.
+class ApplicationsOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QFileInfo item = files->fileInfo(files->index(row, 0, parent));
+        return item.isDir() || isApplicationFile(item);
+    }
+};
 
 }  // namespace
 
@@ -35,6 +59,7 @@ PathPanel::PathPanel(const PathChooser::PanelSetup& setup, const QString& startF
     }
     setOption(QFileDialog::ReadOnly, !setup_.mayCreateFolders);
     if (!setup_.nameFilter.isEmpty()) setNameFilter(setup_.nameFilter);
+    if (setup_.applications) setProxyModel(new ApplicationsOnly(this));
     if (!startFolder.isEmpty()) setDirectory(startFolder);
     // Only where folders may be made is there a button to make one.
     if (auto* newFolder = findChild<QToolButton*>(QStringLiteral("newFolderButton")))
@@ -58,7 +83,9 @@ void PathPanel::accept() {
         else setDirectory(path);
         return;
     }
-    if (setup_.files && matches(setup_.nameFilter, item.fileName())) choose(path);
+    if (!setup_.files || !matches(setup_.nameFilter, item.fileName())) return;
+    if (setup_.applications && !isApplicationFile(item)) return;
+    choose(path);
 }
 
 void PathPanel::entered(const QString& folder) {

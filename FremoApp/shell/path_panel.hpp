@@ -1,7 +1,7 @@
 // The open panel of the path chooser: one item of the kinds its set-up allows, chosen as a macOS open panel
 // chooses it. A selected folder that may be chosen is returned by Open rather than opened; any other folder
 // opens. Application bundles are single items: they never open as folders, and a double click on one chooses it
-// where bundles may be chosen.
+// where bundles may be chosen. Where applications are asked for, the list shows only folders and applications.
 #pragma once
 
 #include <QFileDialog>

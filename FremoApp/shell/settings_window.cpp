@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
@@ -66,9 +67,7 @@ protected:
 QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(look::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-    label->setPalette(palette);
+    look::setTextColour(label, look::Palette::current().secondaryLabel);
     return label;
 }
 
@@ -120,9 +119,7 @@ GeneralSettingsView::GeneralSettingsView(app::AppModel& model, app::EmergencyBre
     problem_->setTextFormat(Qt::PlainText);
     problem_->setFont(look::font(TextStyle::callout));
     problem_->setWordWrap(true);
-    QPalette red = problem_->palette();
-    red.setColor(QPalette::WindowText, look::Palette::current().red);
-    problem_->setPalette(red);
+    look::setTextColour(problem_, look::Palette::current().red);
     breakBox->addWidget(problem_);
     breakBox->addWidget(settingDetail(text("shell.settings.emergencyBreak.detail")));
     page->addWidget(breakSection);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/visual/step_kind.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
@@ -31,9 +32,7 @@ QString trimmedSpacesAndTabs(QString text) {
 look::ElidedLabel* lineLabel(QWidget* parent) {
     auto* label = new look::ElidedLabel(QString(), Qt::ElideRight, parent);
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, levelColor(label, Level::secondary));
-    label->setPalette(palette);
+    look::setTextColour(label, levelColor(label, Level::secondary));
     return label;
 }
 

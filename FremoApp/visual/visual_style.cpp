@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QTextDocument>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/plain_text.hpp"
@@ -40,9 +41,7 @@ QFont roleFont(const QFont&, FontRole role) {
 }
 
 void setLevel(QLabel* label, Level level) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, levelColor(label, level));
-    label->setPalette(palette);
+    look::setTextColour(label, levelColor(label, level));
     label->setProperty("level", static_cast<int>(level));
 }
 
@@ -75,8 +74,7 @@ void setSymbol(QAbstractButton* button, const QString& name) {
 
 void setSymbol(QLabel* label, const QString& name, int size) {
     label->setProperty("symbol", name);
-    const QIcon icon = symbolIcon(name);
-    if (!icon.isNull()) label->setPixmap(icon.pixmap(size, size));
+    if (!symbolIcon(name).isNull()) look::setSymbol(label, name, QSize(size, size), QColor());
 }
 
 void setHelp(QWidget* widget, const char* key) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -25,7 +26,7 @@ void clearLayout(QLayout* layout) {
 
 QLabel* symbolLabel(const QString& name, const QColor& tint, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(look::Symbols::pixmap(name, QSize(size, size), tint, parent ? parent->devicePixelRatioF() : 1));
+    look::setSymbol(label, name, QSize(size, size), tint, parent ? parent->devicePixelRatioF() : 1);
     label->setFixedSize(size, size);
     return label;
 }
@@ -48,9 +49,7 @@ ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
         lineText_ = new ElidedLabel(QString::fromStdString(problem_.lineText), Qt::ElideRight, this);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         lineText_->setFont(mono);
-        QPalette palette = lineText_->palette();
-        palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-        lineText_->setPalette(palette);
+        look::setTextColour(lineText_, look::Palette::current().secondaryLabel);
         texts->addWidget(lineText_);
     }
     row->addLayout(texts, 1);
@@ -112,8 +111,8 @@ void ProblemsList::rebuild() {
 ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent)
     : look::CardFrame(parent), model_(model) {
     const look::Palette colours = look::Palette::current();
-    setFill(look::withOpacity(colours.red, 0.08));
-    setBorder(look::withOpacity(colours.red, 0.3), 1);
+    setFill(look::Role::red, 0.08);
+    setBorder(look::Role::red, 0.3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
@@ -124,9 +123,7 @@ ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWid
     QFont headline = heading_->font();
     headline.setBold(true);
     heading_->setFont(headline);
-    QPalette palette = heading_->palette();
-    palette.setColor(QPalette::WindowText, colours.red);
-    heading_->setPalette(palette);
+    look::setTextColour(heading_, colours.red);
     headingRow->addWidget(heading_, 1);
     layout->addLayout(headingRow);
     rowsLayout_ = new QVBoxLayout;

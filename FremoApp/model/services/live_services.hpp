@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "FremoApp/model/services/freedesktop_trash.hpp"
 #include "FremoApp/model/services/services.hpp"
 
 namespace fremo::app {
@@ -37,7 +38,8 @@ private:
 };
 
 // Opens addresses with the desktop's handlers, shows files in the file manager and moves them to the
-// freedesktop Trash of the user ($XDG_DATA_HOME/Trash).
+// freedesktop Trash (see freedesktop_trash.hpp): the user's own ($XDG_DATA_HOME/Trash), or the one at the top of the
+// item's file system.
 //
 // Revealing asks the desktop's file manager (org.freedesktop.FileManager1.ShowItems on the session bus) to show
 // the item selected in its folder; where no file manager answers, or it answers with an error, the folder that
@@ -53,7 +55,7 @@ public:
     std::optional<QString> moveToTrash(const QString& path) override;
 
 private:
-    QString trashFolder_;
+    FreedesktopTrash trash_;
     std::function<bool(const QUrl&)> opener_;
     std::optional<QString> fileManagerBus_;
 };

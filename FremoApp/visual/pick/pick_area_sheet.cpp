@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -39,9 +40,7 @@ PickAreaSheet::PickAreaSheet(AppModel& model, QString shot, AreaMode mode, Frame
     note->setObjectName(QStringLiteral("editors.pickAreaAgainNote"));
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
-    QPalette secondary = note->palette();
-    secondary.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-    note->setPalette(secondary);
+    look::setTextColour(note, look::Palette::current().secondaryLabel);
     bodies_->addWidget(note);
     layout->addWidget(bodies_);
 

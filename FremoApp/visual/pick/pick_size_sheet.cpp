@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -32,9 +33,7 @@ PickSizeSheet::PickSizeSheet(AppModel& model, CloseAction close, std::function<v
     instruction->setObjectName(QStringLiteral("editors.pickSizeInstruction"));
     instruction->setTextFormat(Qt::PlainText);
     instruction->setWordWrap(true);
-    QPalette secondary = instruction->palette();
-    secondary.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-    instruction->setPalette(secondary);
+    look::setTextColour(instruction, look::Palette::current().secondaryLabel);
     bodies_->addWidget(instruction);
     layout->addWidget(bodies_);
 

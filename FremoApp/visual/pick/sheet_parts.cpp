@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
@@ -13,11 +14,7 @@
 namespace fremo::app::pick {
 
 namespace {
-void makeSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-    label->setPalette(palette);
-}
+void makeSecondary(QLabel* label) { look::setTextColour(label, look::Palette::current().secondaryLabel); }
 }  // namespace
 
 QVBoxLayout* sheetLayout(QWidget* sheet) {
@@ -64,8 +61,8 @@ FailureView::FailureView(const char* titleKey, int minimumHeight, QWidget* paren
     layout->addStretch(1);
     auto* symbol = new QLabel(this);
     symbol->setProperty("symbol", QStringLiteral("exclamationmark.triangle"));
-    symbol->setPixmap(look::Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), QSize(32, 32),
-                                            look::Palette::current().secondaryLabel, devicePixelRatioF()));
+    look::setSymbol(symbol, QStringLiteral("exclamationmark.triangle"), QSize(32, 32),
+                    look::Palette::current().secondaryLabel, devicePixelRatioF());
     symbol->setAlignment(Qt::AlignHCenter);
     auto* title = new QLabel(AppCopy::text(titleKey), this);
     title->setObjectName(QString::fromLatin1(titleKey));

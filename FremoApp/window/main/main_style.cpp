@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 
@@ -26,12 +27,7 @@ QColor color(Tone tone) {
 }
 
 void setTone(QWidget* widget, Tone tone) {
-    auto palette = widget->palette();
-    const auto colour = color(tone);
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
+    look::setTextColour(widget, color(tone));
     widget->setProperty("tone", static_cast<int>(tone));
 }
 
@@ -47,6 +43,10 @@ QIcon symbol(const QString& name) { return look::Symbols::icon(name); }
 
 QPixmap symbolPixmap(const QString& name, int size, Tone tone) {
     return look::Symbols::pixmap(name, QSize(size, size), color(tone), 2);
+}
+
+void setSymbol(QLabel* label, const QString& name, int size, Tone tone) {
+    look::setSymbol(label, name, QSize(size, size), color(tone), 2);
 }
 
 QPixmap dot(Tone tone, int size) {

@@ -26,6 +26,8 @@ void styleText(QLabel* label, look::TextStyle style, Tone tone = Tone::primary,
 void setTone(QWidget* widget, Tone tone);
 QIcon symbol(const QString& name);
 QPixmap symbolPixmap(const QString& name, int size, Tone tone);
+// A label showing the symbol in the tone, kept in the tone when the appearance changes.
+void setSymbol(QLabel* label, const QString& name, int size, Tone tone);
 // A filled circle.
 QPixmap dot(Tone tone, int size);
 

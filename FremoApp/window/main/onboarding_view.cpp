@@ -44,8 +44,8 @@ QWidget* makeCard(const PermissionCard& card) {
     row->setSpacing(14);
     auto* symbol = new QLabel;
     symbol->setFixedWidth(32);
-    symbol->setPixmap(ui::symbolPixmap(card.symbol, look::pixelSize(look::TextStyle::title2) + 4,
-                                       card.granted ? ui::Tone::blue : ui::Tone::secondary));
+    ui::setSymbol(symbol, card.symbol, look::pixelSize(look::TextStyle::title2) + 4,
+                  card.granted ? ui::Tone::blue : ui::Tone::secondary);
     row->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -61,8 +61,8 @@ QWidget* makeCard(const PermissionCard& card) {
     if (card.granted) {
         auto* check = new QLabel;
         check->setObjectName(QStringLiteral("grantedMark"));
-        check->setPixmap(ui::symbolPixmap(QStringLiteral("checkmark.circle.fill"),
-                                          look::pixelSize(look::TextStyle::title) + 2, ui::Tone::green));
+        ui::setSymbol(check, QStringLiteral("checkmark.circle.fill"), look::pixelSize(look::TextStyle::title) + 2,
+                      ui::Tone::green);
         check->setAccessibleName(AppCopy::text("shell.permissions.granted"));
         row->addWidget(check);
         auto* dim = new QGraphicsOpacityEffect(frame);

@@ -121,9 +121,9 @@ void RunLogView::rebuildRows(int from) {
         const int iconSize = look::pixelSize(look::TextStyle::caption2);
         icon->setFixedSize(iconSize, iconSize);
         if (kind == LineKind::failure)
-            icon->setPixmap(ui::symbolPixmap(QStringLiteral("xmark.circle.fill"), iconSize, ui::Tone::red));
+            ui::setSymbol(icon, QStringLiteral("xmark.circle.fill"), iconSize, ui::Tone::red);
         else if (kind == LineKind::pictureWritten)
-            icon->setPixmap(ui::symbolPixmap(QStringLiteral("checkmark.circle.fill"), iconSize, ui::Tone::green));
+            ui::setSymbol(icon, QStringLiteral("checkmark.circle.fill"), iconSize, ui::Tone::green);
         // A plain line keeps the empty slot so every text starts at the same place.
         h->addWidget(icon, 0, Qt::AlignTop);
         // One row per line, whatever the line holds; the copy button still copies it whole.

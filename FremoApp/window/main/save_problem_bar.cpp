@@ -18,15 +18,15 @@ SaveProblemBar::SaveProblemBar(AppModel& model, QWidget* parent) : QWidget(paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
     auto* card = new look::CardFrame(this);
-    card->setFill(look::withOpacity(look::Palette::current().red, 0.12));
-    card->setBorder(look::withOpacity(look::Palette::current().red, 0.35));
+    card->setFill(look::Role::red, 0.12);
+    card->setBorder(look::Role::red, 0.35);
     outer->addWidget(card);
 
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
     auto* icon = new QLabel(card);
-    icon->setPixmap(ui::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, ui::Tone::red));
+    ui::setSymbol(icon, QStringLiteral("exclamationmark.triangle.fill"), 16, ui::Tone::red);
     icon->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
     row->addWidget(icon, 0, Qt::AlignTop);
 

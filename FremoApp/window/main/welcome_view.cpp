@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/look/default_button.hpp"
 #include "FremoApp/look/elided_label.hpp"
@@ -74,7 +75,7 @@ RecentFileCard::RecentFileCard(const QUrl& url, std::function<void()> remove, st
     auto* icon = new QLabel;
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::symbolPixmap(QStringLiteral("doc.text"), look::pixelSize(look::TextStyle::title3) + 4, ui::Tone::blue));
+    ui::setSymbol(icon, QStringLiteral("doc.text"), look::pixelSize(look::TextStyle::title3) + 4, ui::Tone::blue);
     icon->setStyleSheet(QStringLiteral("background: rgba(10, 132, 255, 31); border-radius: 8px;"));
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -327,10 +328,7 @@ NoFileView::NoFileView(AppModel& model, CommandSender& commands, QWidget* parent
     layout->addWidget(recentDivider_);
     recent_ = new RecentColumn(model_);
     recent_->setFixedWidth(300);
-    recent_->setAutoFillBackground(true);
-    auto palette = recent_->palette();
-    palette.setColor(QPalette::Window, look::withOpacity(look::Palette::current().quaternaryFill, 0.4));
-    recent_->setPalette(palette);
+    look::setBackground(recent_, look::Role::quaternaryFill, 0.4);
     layout->addWidget(recent_);
 
     connect(&model_, &AppModel::recentFilesChanged, this, &NoFileView::updateRecentColumn);

@@ -80,6 +80,15 @@ QColor colourOf(ColourRole role, const look::Palette& palette) {
 
 SourceHighlighter::SourceHighlighter(QTextDocument* document, const look::Palette& palette)
     : QSyntaxHighlighter(document) {
+    takeColours(palette);
+}
+
+void SourceHighlighter::setPalette(const look::Palette& palette) {
+    takeColours(palette);
+    rehighlight();
+}
+
+void SourceHighlighter::takeColours(const look::Palette& palette) {
     for (ColourRole role : {ColourRole::firstWord, ColourRole::quoted, ColourRole::note}) {
         formats_[static_cast<int>(role)].setForeground(colourOf(role, palette));
     }

@@ -48,11 +48,15 @@ class SourceHighlighter final : public QSyntaxHighlighter {
 
 public:
     explicit SourceHighlighter(QTextDocument* document, const look::Palette& palette);
+    // Colours the whole document again with the palette's colours.
+    void setPalette(const look::Palette& palette);
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    void takeColours(const look::Palette& palette);
+
     QTextCharFormat formats_[3];
     std::vector<ColourRange> ranges_;
 };

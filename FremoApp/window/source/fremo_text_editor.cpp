@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
@@ -55,6 +56,11 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, &FremoTextEditor::placeRuler);
     placeRuler();
+    // The words' colours and the lines' backgrounds are taken again in the new appearance.
+    look::onAppearanceChange(this, [this] {
+        highlighter_->setPalette(look::Palette::current());
+        if (painted_) paintBackgrounds(*painted_);
+    });
 }
 
 FremoTextEditor::~FremoTextEditor() = default;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
@@ -94,15 +95,19 @@ ScopeTag::ScopeTag(ScopeTagKind kind, QWidget* parent) : QLabel(ScopeTags::label
     setTextFormat(Qt::PlainText);
     QFont font = look::font(look::TextStyle::caption2, {QFont::Medium});
     setFont(font);
-    const QColor colour = ScopeTags::colour(kind);
-    const QColor background = look::withOpacity(colour, 0.15);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px;"
-                                 " padding: 1px 6px; }")
-                      .arg(colour.name())
-                      .arg(background.red())
-                      .arg(background.green())
-                      .arg(background.blue())
-                      .arg(background.alphaF()));
+    const auto paint = [this, kind] {
+        const QColor colour = ScopeTags::colour(kind);
+        const QColor background = look::withOpacity(colour, 0.15);
+        setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px;"
+                                     " padding: 1px 6px; }")
+                          .arg(colour.name())
+                          .arg(background.red())
+                          .arg(background.green())
+                          .arg(background.blue())
+                          .arg(background.alphaF()));
+    };
+    paint();
+    look::onAppearanceChange(this, paint);
     setToolTip(ScopeTags::help(kind));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -127,9 +132,7 @@ GrammarEntryRow::GrammarEntryRow(const Grammar::Entry& entry, AppModel& model, Q
     meaning->setTextFormat(Qt::PlainText);
     meaning->setWordWrap(true);
     meaning->setFont(look::font(look::TextStyle::caption));
-    QPalette palette = meaning->palette();
-    palette.setColor(QPalette::WindowText, colours.secondaryLabel);
-    meaning->setPalette(palette);
+    look::setTextColour(meaning, colours.secondaryLabel);
     meaning->setObjectName("meaning");
     texts->addWidget(meaning);
     auto* tags = new QHBoxLayout;
@@ -235,9 +238,7 @@ void GrammarReferenceView::rebuild() {
     if (settings.empty() && steps.empty()) {
         noMatch_ = new QLabel(AppCopy::Shell::grammarNoMatch(query), content_);
         noMatch_->setTextFormat(Qt::PlainText);
-        QPalette palette = noMatch_->palette();
-        palette.setColor(QPalette::WindowText, look::Palette::current().secondaryLabel);
-        noMatch_->setPalette(palette);
+        look::setTextColour(noMatch_, look::Palette::current().secondaryLabel);
         layout_->addWidget(noMatch_);
     }
     layout_->addStretch(1);

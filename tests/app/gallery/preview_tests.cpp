@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -167,6 +169,33 @@ TEST_F(PreviewTest, TheSetupNamesTheScriptsApplication) {
     shown->refresh();
     shown->findChild<QPushButton*>("editors.revealInFinder")->click();
     EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{home.filePath("later")});
+}
+
+TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
+    auto model = makeGalleryModel({});
+    auto shown = panel(*model);
+    QDir().mkpath(home.filePath("project/bin"));
+    QFile entry(home.filePath("project/org.example.Calc.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Calculator\nExec=calc\n");
+    entry.close();
+    QFile program(home.filePath("project/bin/x.calc"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    const struct {
+        const char* app;
+        QString name;
+    } cases[] = {
+        {"app org.example.Calc.desktop\n", "Calculator"},
+        {"app bin/x.calc\n", "x.calc"},
+    };
+    for (const auto& c : cases) {
+        ModelTestAccess::openText(*model, home.filePath("project/screenshots.fremo"), c.app);
+        shown->refresh();
+        ASSERT_NE(shown->findChild<QLabel*>("appName"), nullptr) << c.app;
+        EXPECT_EQ(shown->findChild<QLabel*>("appName")->text(), c.name);
+    }
 }
 
 TEST_F(PreviewTest, BarsStandAboveThePreview) {

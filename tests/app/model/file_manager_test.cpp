@@ -7,12 +7,11 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "FremoApp/model/services/live_services.hpp"
 #include "tests/app/model/model_test_access.hpp"
+#include "tests/app/model/private_bus.hpp"
 
 namespace fremo::app {
 namespace {
@@ -34,39 +33,6 @@ public slots:
         asked.push_back({uris, startupId});
         if (refuses) sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
     }
-};
-
-// A message bus of the test's own, with no services to start: only what the test puts on it answers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write("<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(folder_.path()) +
-                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!process_.waitForStarted()) return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
-        }
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QTemporaryDir folder_;
-    QProcess process_;
-    QString address_;
 };
 
 class FileManagerTest : public ::testing::Test {

@@ -125,6 +125,28 @@ TEST_F(LiveTrashTest, AFailedMoveIsReportedAndTheFileStays) {
     EXPECT_TRUE(QFile::exists(picture));
 }
 
+TEST(FreedesktopTrash, TheMountPointIsTheLongestMountedFolderThatHoldsThePath) {
+    const std::string table =
+        "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "30 22 0:25 / /media/disk rw shared:2 - tmpfs tmpfs rw\n"
+        "31 22 0:26 / /media/disk\\040two rw shared:3 - tmpfs tmpfs rw\n"
+        "32 30 0:27 / /media/disk/inner rw shared:4 - tmpfs tmpfs rw\n"
+        "garbage\n";
+    const struct {
+        const char* path;
+        const char* mount;
+    } cases[] = {
+        {"/home/me/shots/a.png", "/"},
+        {"/media/disk/shots/a.png", "/media/disk"},
+        {"/media/disk", "/media/disk"},
+        {"/media/diskette/a.png", "/"},
+        {"/media/disk two/a.png", "/media/disk two"},
+        {"/media/disk/inner/a.png", "/media/disk/inner"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FreedesktopTrash::mountPointOf(c.path, table), c.mount) << c.path;
+    EXPECT_EQ(FreedesktopTrash::mountPointOf("/media/disk/a.png", ""), "/");
+}
+
 TEST_F(LiveTrashTest, SettingsAddressesOfTheOtherPlatformOpenNothing) {
     EXPECT_FALSE(workspace.open(
         QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation")));

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,14 +29,18 @@ using Kind = PathChooser::Kind;
 
 class PathPanelTest : public ::testing::Test {
 protected:
-    // A project folder: a picture, a note, a folder holding a bundle, and a bundle.
+    // A project folder: a picture, a note, a folder holding a bundle, a bundle, a desktop entry and a program.
     void SetUp() override {
         for (const char* folder : {"project/data", "project/data/Inner.app/Contents", "project/Demo.app/Contents"})
             ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
-        for (const char* file : {"project/back.png", "project/notes.txt", "project/Demo.app/Contents/Info.plist"}) {
+        for (const char* file : {"project/back.png", "project/notes.txt", "project/Demo.app/Contents/Info.plist",
+                                 "project/calc.desktop", "project/run.sh"}) {
             QFile made(root.filePath(QString::fromLatin1(file)));
             ASSERT_TRUE(made.open(QIODevice::WriteOnly));
         }
+        QFile program(inProject(QStringLiteral("run.sh")));
+        ASSERT_TRUE(
+            program.setPermissions(program.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     }
 
     QString project() const { return root.filePath(QStringLiteral("project")); }
@@ -83,6 +88,15 @@ protected:
         EXPECT_TRUE(found.isValid()) << "no item " << name.toStdString();
         return found;
     }
+    // The names the panel's list shows, once `shown` is among them.
+    static QStringList names(PathPanel& panel, const QString& shown) {
+        item(panel, shown);
+        QStringList listed;
+        const QAbstractItemView* view = list(panel);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        return listed;
+    }
     // A click and a double click on an item, as the window gets them from the desktop.
     static void click(PathPanel& panel, const QString& name, bool twice = false) {
         const QModelIndex index = item(panel, name);
@@ -120,6 +134,9 @@ TEST_F(PathPanelTest, EachKindChoosesWhatItAllows) {
         {"a bundle where files or folders go", Kind::fileOrFolder, "Demo.app", false, "Demo.app"},
         {"a bundle where an application goes", Kind::app, "Demo.app", false, "Demo.app"},
         {"a bundle opened with a double click", Kind::app, "Demo.app", true, "Demo.app"},
+        {"a desktop entry where an application goes", Kind::app, "calc.desktop", false, "calc.desktop"},
+        {"a program where an application goes", Kind::app, "run.sh", false, "run.sh"},
+        {"a program double-clicked where an application goes", Kind::app, "run.sh", true, "run.sh"},
         {"a folder where a folder goes", Kind::folder, "data", false, "data"},
         // A bundle is no folder: nothing is chosen, and the panel stays until cancelled.
         {"a bundle where a folder goes", Kind::folder, "Demo.app", false, std::nullopt},
@@ -156,15 +173,30 @@ TEST_F(PathPanelTest, AFolderOpensWhereOnlyABundleMayBeChosenAndABundleNeverOpen
 TEST_F(PathPanelTest, APictureIsChosenAmongPicturesOnly) {
     QStringList listed;
     const auto answer = choose(Kind::image, [&](PathPanel& panel) {
-        item(panel, QStringLiteral("back.png"));
-        const QAbstractItemView* view = list(panel);
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        listed = names(panel, QStringLiteral("back.png"));
         doubleClick(panel, QStringLiteral("back.png"));
     });
     EXPECT_EQ(answer, QStringLiteral("back.png"));
     EXPECT_TRUE(listed.contains(QStringLiteral("data")));
     EXPECT_FALSE(listed.contains(QStringLiteral("notes.txt")));
+}
+
+TEST_F(PathPanelTest, AnApplicationIsChosenAmongApplicationsAndFoldersOnly) {
+    QStringList listed;
+    const auto answer = choose(Kind::app, [&](PathPanel& panel) {
+        listed = names(panel, QStringLiteral("calc.desktop"));
+        // A file that is no application is not chosen, whatever is typed.
+        auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("notes.txt"));
+        panel.accept();
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_FALSE(panel.chosen());
+        doubleClick(panel, QStringLiteral("calc.desktop"));
+    });
+    EXPECT_EQ(answer, QStringLiteral("calc.desktop"));
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Demo.app", "calc.desktop", "data", "run.sh"}));
 }
 
 TEST_F(PathPanelTest, CancelChoosesNothingAndOnlyTheFolderKindMakesFolders) {

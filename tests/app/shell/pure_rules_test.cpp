@@ -112,23 +112,24 @@ TEST(PathChooser, PanelSetUpPerKind) {
     using Kind = PathChooser::Kind;
     struct Case {
         Kind kind;
-        bool files, folders, bundles, mayCreateFolders;
+        bool files, folders, bundles, applications, mayCreateFolders;
     };
-    // Application bundles are folders here: the application kind takes them and nothing else.
+    // The application kind takes a bundle (a folder here), a desktop entry or a program, and nothing else.
     const Case cases[] = {
-        {Kind::app, false, false, true, false},
-        {Kind::folder, false, true, false, true},
-        {Kind::image, true, false, false, false},
-        {Kind::fileOrFolder, true, true, true, false},
+        {Kind::app, true, false, true, true, false},
+        {Kind::folder, false, true, false, false, true},
+        {Kind::image, true, false, false, false, false},
+        {Kind::fileOrFolder, true, true, true, false, false},
     };
     for (const auto& c : cases) {
         const auto setup = PathChooser::setup(c.kind);
         EXPECT_EQ(setup.files, c.files) << int(c.kind);
         EXPECT_EQ(setup.folders, c.folders) << int(c.kind);
         EXPECT_EQ(setup.bundles, c.bundles) << int(c.kind);
+        EXPECT_EQ(setup.applications, c.applications) << int(c.kind);
         EXPECT_EQ(setup.mayCreateFolders, c.mayCreateFolders) << int(c.kind);
     }
-    EXPECT_EQ(PathChooser::setup(Kind::app).nameFilter, "*.app");
+    EXPECT_EQ(PathChooser::setup(Kind::app).nameFilter, "");
     EXPECT_TRUE(PathChooser::setup(Kind::image).nameFilter.contains("*.png"));
 }
 

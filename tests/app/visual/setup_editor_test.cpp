@@ -147,6 +147,28 @@ TEST_F(SetupEditorTest, ChooseButtonsWriteTheAnsweredPath) {
     EXPECT_EQ(fakeHooks.asked[2].second, home.path());
 }
 
+TEST_F(SetupEditorTest, AChosenDesktopEntryOrProgramIsTheApplicationLineQuotedWhereItMustBe) {
+    openEditor(QStringLiteral("app A.app # the demo\n\nshot a\ncapture window\n"));
+    const struct {
+        const char* chosen;
+        const char* line;
+    } cases[] = {
+        {"/usr/share/applications/org.gnome.Calculator.desktop",
+         "app /usr/share/applications/org.gnome.Calculator.desktop # the demo"},
+        {"~/.local/share/applications/My Calc.desktop", "app ~/.local/share/applications/My Calc.desktop # the demo"},
+        // A path that would read back otherwise is quoted.
+        {"~/apps/Calc #2.desktop", "app \"~/apps/Calc #2.desktop\" # the demo"},
+        {"/usr/bin/xcalc", "app /usr/bin/xcalc # the demo"},
+    };
+    for (const auto& c : cases) {
+        fakeHooks.chosenPath = QString::fromUtf8(c.chosen);
+        in<QPushButton>("app", "choose.app")->click();
+        EXPECT_EQ(disk(), QString::fromUtf8(c.line) + QStringLiteral("\n\nshot a\ncapture window\n"));
+        EXPECT_EQ(in<CommitField>("app", "path.app")->value(), QString::fromUtf8(c.chosen));
+        EXPECT_EQ(fakeHooks.asked.back().first, PathKind::app);
+    }
+}
+
 TEST_F(SetupEditorTest, ListCardsAddChangeAndRemoveTheirLines) {
     openEditor(QStringLiteral("app A.app\n\nshot a\ncapture window\n"));
     EXPECT_FALSE(in<QLabel>("list.argument", "editors.none")->isHidden());
