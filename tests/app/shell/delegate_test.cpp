@@ -167,6 +167,7 @@ TEST_F(StartUp, ALaunchAtTheSameMomentIsServedOnceLaunchingHasFinished) {
     EXPECT_FALSE(delegate->window());
     EXPECT_TRUE(model().fileURL().isEmpty());
     delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(app::drainUntil([&] { return delegate->launchFinished(); }));
     // Both open, this launch's own first; the one handed over stays open.
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
     EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(other), QUrl::fromLocalFile(own)}));
