@@ -3,11 +3,14 @@
 // pictures read back from disk, and the checks that every run leaves nothing behind.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -216,5 +219,23 @@ private:
 };
 
 std::string demoBundle();
+
+// A test of runs on the test desktop: skipped where there is none, a sandbox of its own, and the run log printed when
+// it fails.
+class DesktopRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+        sandbox_ = std::make_unique<Sandbox>();
+    }
+    void TearDown() override {
+        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
+    }
+
+    std::unique_ptr<Sandbox> sandbox_;
+    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
+    std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
+    CollectingLog log_;
+};
 
 }  // namespace fremo::e2e

@@ -22,15 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Faults : public ::testing::Test {
+class Faults : public DesktopRunTest {
 protected:
-    void SetUp() override {
-        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
-        sandbox_ = std::make_unique<Sandbox>();
-    }
-    void TearDown() override {
-        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
-    }
 
     // Runs the script with the live ports and checks that the run left nothing behind.
     RunReport run(const FremoFile& file) {
@@ -62,10 +55,6 @@ protected:
         return bundle;
     }
 
-    std::unique_ptr<Sandbox> sandbox_;
-    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
-    std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
-    CollectingLog log_;
 };
 
 // The target is killed while a step waits for a label that never shows: the step says so within a poll or two,

@@ -66,15 +66,8 @@ ShotResult success(const std::string& name, Appearance appearance, std::vector<s
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public DesktopRunTest {
 protected:
-    void SetUp() override {
-        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
-        sandbox_ = std::make_unique<Sandbox>();
-    }
-    void TearDown() override {
-        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
-    }
 
     // The first line of every script.
     std::string app() const { return "app \"" + demoBundle() + "\"\n"; }
@@ -100,10 +93,6 @@ protected:
         return seen_->frames[seen_->capturedWindows[n]];
     }
 
-    std::unique_ptr<Sandbox> sandbox_;
-    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
-    std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
-    CollectingLog log_;
 };
 
 // ---- The main scenario: data copied into the launch's folder, a label from it, a click, light and dark ----------

@@ -83,15 +83,8 @@ int runShell(const std::string& lines, const std::string& folder, const std::vec
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ReadmeRecipes : public ::testing::Test {
+class ReadmeRecipes : public DesktopRunTest {
 protected:
-    void SetUp() override {
-        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
-        sandbox_ = std::make_unique<Sandbox>();
-    }
-    void TearDown() override {
-        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
-    }
 
     RunReport run(const std::string& text) {
         const Baseline baseline = Baseline::of(*sandbox_);
@@ -109,10 +102,6 @@ protected:
     }
 
     static bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
-
-    std::unique_ptr<Sandbox> sandbox_;
-    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
-    CollectingLog log_;
 };
 
 TEST_F(ReadmeRecipes, AFirstScript) {

@@ -34,15 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RealPrograms : public ::testing::Test {
+class RealPrograms : public DesktopRunTest {
 protected:
     void SetUp() override {
-        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
-        sandbox_ = std::make_unique<Sandbox>();
+        DesktopRunTest::SetUp();
         portals_ = desktopOffersPortal();
-    }
-    void TearDown() override {
-        if (HasFailure() && sandbox_) std::cerr << "run log:\n" << log_.text();
     }
 
     // Writes Name.app into the project folder; skips the test when the program is not installed (scripts/install-deps
@@ -212,10 +208,6 @@ protected:
 
     Program program_;
     std::string domain_;  // the launch's preference domain when the script names no bundle of the test's
-    std::unique_ptr<Sandbox> sandbox_;
-    std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
-    std::shared_ptr<Observations> seen_ = std::make_shared<Observations>();
-    CollectingLog log_;
     bool portals_ = false;  // a desktop whose session bus starts the desktop portal
 };
 

@@ -57,6 +57,13 @@ void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 // A whole number of points as the script writes it.
 std::string number(double value) { return std::to_string(static_cast<long long>(value)); }
 
+// `text` in double quotes, built in place (GCC 12 sees a false overlap in "\"" + text + "\"").
+std::string quoted(std::string text) {
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
+
 class PickPrograms : public ::testing::TestWithParam<Target> {
 protected:
     const Target& target() const { return GetParam(); }
@@ -69,8 +76,7 @@ protected:
                          << " is not installed (scripts/install-deps installs it from scripts/packages)";
         AppCopy::useKeysAsTexts(true);
         baseline_ = e2e::Baseline::of(*sandbox_);
-        const std::string app =
-            target().isDemo() ? "\"" + e2e::demoBundle() + "\"" : target().program.name + ".app";
+        const std::string app = target().isDemo() ? quoted(e2e::demoBundle()) : target().program.name + ".app";
         // The click comes after the capture: an area pick runs the shot only up to its capture. As a user would
         // for a slow program, the startup waits for a label: a program may show its window well before it has told
         // the accessibility bus what is in it (GTK 4 on a busy machine).
