@@ -72,13 +72,13 @@ protected:
 TEST_F(LauncherTest, InAWaylandSessionXWaylandIsMadeReadyBeforeEachLaunch) {
     {
         LiveAppLauncher launcher(fakes.platform());
-        launcher.launch(app, {}, {}, Appearance::light);
+        launcher.launch(app, {}, {}, Appearance::light, {});
         EXPECT_TRUE(fakes.xwaylandPrepared.empty());
     }
     fakes.environment = {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0"};
     LiveAppLauncher launcher(fakes.platform());
-    launcher.launch(app, {}, {}, Appearance::light);
-    launcher.launch(app, {}, {}, Appearance::dark);
+    launcher.launch(app, {}, {}, Appearance::light, {});
+    launcher.launch(app, {}, {}, Appearance::dark, {});
     EXPECT_EQ(fakes.xwaylandPrepared, (std::vector<std::size_t>{1, 2}));
 }
 
