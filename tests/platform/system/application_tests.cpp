@@ -57,16 +57,57 @@ TEST(DesktopEntry, ExecLinesAsTheFormatQuotesThem) {
 }
 
 TEST(DesktopEntry, OnlyTheDesktopEntryGroupCounts) {
+    // Groups before it are passed over; the first group after it ends it, a second "[Desktop Entry]" too.
     const auto entry = parseDesktopEntry(
-        "\xEF\xBB\xBF# a note\n\n[Desktop Entry]\r\nName = Calculator\r\nName[de]=Rechner\nExec=first\nExec=second\n"
-        "Hidden=true\n[Desktop Action new]\nExec=other\nName=Other\n");
+        "\xEF\xBB\xBF# a note\n\n[Other Group]\nName=Not this\nIcon=not-this\n"
+        "[Desktop Entry]\r\nName = Calculator \r\nName[de]=Rechner\nExec=first\nExec=second\nHidden=true\n"
+        "Comment=Tab\\there\\\\\n"
+        "[Desktop Action new]\nExec=other\nName=Other\n[Desktop Entry]\nIcon=second-group\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->string("Name"), "Calculator");
     EXPECT_EQ(entry->string("Exec"), "first");
+    EXPECT_EQ(entry->string("Comment"), "Tab\there\\");
+    EXPECT_EQ(entry->string("Icon"), std::nullopt);
     EXPECT_TRUE(entry->isTrue("Hidden"));
     EXPECT_FALSE(entry->isTrue("Terminal"));
     EXPECT_FALSE(parseDesktopEntry("[Desktop Action x]\nExec=x\n"));
     EXPECT_FALSE(parseDesktopEntry("Exec=x\n"));
+}
+
+// A localised key is read in the form for the locale as LC_MESSAGES writes it: lang_COUNTRY@MODIFIER, lang_COUNTRY,
+// lang@MODIFIER, lang, then the key itself.
+TEST(DesktopEntry, ALocalisedValueIsTheOneForTheMessagesLocale) {
+    const auto entry = parseDesktopEntry(
+        "[Desktop Entry]\nName=Calculator\nName[de]=Rechner\nName[de_AT]=Taschenrechner\nName[fr]=Calculatrice\n"
+        "Name[sr]=\xD0\x9A\xD0\xB0\xD0\xBB\xD0\xBA\xD1\x83\xD0\xBB\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80\n"
+        "Name[sr@latin]=Kalkulator\nName[sr_ME@latin]=Kalkulator ME\nName[ca@valencia]=Calculadora\n"
+        "Comment[de]=Nur\\sdeutsch\n");
+    ASSERT_TRUE(entry);
+    const struct {
+        const char* key;
+        const char* locale;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"Name", "en_US", "Calculator"},
+        {"Name", "de_DE", "Rechner"},
+        {"Name", "de", "Rechner"},
+        {"Name", "de_AT", "Taschenrechner"},
+        {"Name", "de_AT.UTF-8", "Taschenrechner"},
+        {"Name", "fr_FR@euro", "Calculatrice"},
+        {"Name", "", "Calculator"},
+        {"Name", "sr_RS", "\xD0\x9A\xD0\xB0\xD0\xBB\xD0\xBA\xD1\x83\xD0\xBB\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80"},
+        {"Name", "sr_RS@latin", "Kalkulator"},
+        {"Name", "sr@latin", "Kalkulator"},
+        {"Name", "sr_ME@latin", "Kalkulator ME"},
+        {"Name", "sr_ME.UTF-8@latin", "Kalkulator ME"},
+        {"Name", "ca_ES@valencia", "Calculadora"},
+        {"Name", "ca_ES", "Calculator"},
+        {"Comment", "de_DE", "Nur deutsch"},
+        {"Comment", "en_US", std::nullopt},
+        {"Icon", "de_DE", std::nullopt},
+        {"Nam", "de", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(entry->localeString(c.key, c.locale), c.value) << c.key << " " << c.locale;
 }
 
 class Applications : public ::testing::Test {
