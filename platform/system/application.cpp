@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "platform/system/bundle.hpp"
 #include "platform/system/desktop_entry.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/languages.hpp"
 #include "platform/system/preferences.hpp"
 #include "platform/system/processes.hpp"
 
@@ -14,7 +17,8 @@ namespace fremo::plat {
 namespace {
 
 constexpr std::size_t desktopEntryLimit = 1u << 20;
-const std::string desktopSuffix = ".desktop";
+constexpr std::string_view bundleSuffix = ".app";
+constexpr std::string_view desktopSuffix = ".desktop";
 
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -26,8 +30,21 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// Whether a file name has the ending, in any case, with a name before it.
+bool hasEnding(const std::string& name, std::string_view ending) {
+    if (name.size() <= ending.size()) return false;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const char c = name[name.size() - ending.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ending[i]) return false;
+    }
+    return true;
+}
+
+// A bundle's or a desktop entry's file name without its ending.
+std::string withoutEnding(const std::string& path, std::string_view ending) {
+    std::string name = lastComponent(path);
+    name.resize(name.size() - ending.size());
+    return name;
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -48,21 +65,35 @@ ApplicationReading refused(std::string problem) {
     return reading;
 }
 
+ApplicationReading accepted(Application application) {
+    ApplicationReading reading;
+    reading.application = std::move(application);
+    return reading;
+}
+
 ApplicationReading bundleApplication(const std::string& path) {
+    struct stat info {};
+    const std::string plist = path + "/Contents/Info.plist";
+    if (::stat(plist.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return refused(notAnApplicationProblem());
     BundleReading bundle = readBundle(path);
     if (!bundle.bundle) return refused(bundle.problem);
     Application application;
     application.kind = ApplicationKind::bundle;
     application.path = bundle.bundle->path;
-    std::string name = lastComponent(application.path);
-    if (endsWith(name, ".app") && name.size() > 4) name.resize(name.size() - 4);
-    application.name = name;
+    application.name = withoutEnding(application.path, bundleSuffix);
     application.identifier = bundle.bundle->identifier;
     application.program = bundle.bundle->executablePath();
     application.programDescription = "the bundle's program Contents/MacOS/" + bundle.bundle->executableName;
-    ApplicationReading reading;
-    reading.application = std::move(application);
-    return reading;
+    return accepted(std::move(application));
+}
+
+// A desktop entry's name and icon as people know them, in the language of their messages.
+ApplicationDisplay desktopEntryDisplay(const std::string& path, const DesktopEntry& entry) {
+    const std::string locale = messagesLocale();
+    ApplicationDisplay display{ApplicationKind::desktopEntry, withoutEnding(path, desktopSuffix), {}};
+    if (const auto name = entry.localeString("Name", locale); name && !name->empty()) display.name = *name;
+    display.icon = entry.localeString("Icon", locale).value_or(std::string());
+    return display;
 }
 
 ApplicationReading desktopEntryApplication(const std::string& path) {
@@ -94,16 +125,13 @@ ApplicationReading desktopEntryApplication(const std::string& path) {
         application.program = words.front();
     }
     application.arguments.assign(words.begin() + 1, words.end());
-    std::string file = lastComponent(path);
-    file.resize(file.size() - desktopSuffix.size());
-    const auto name = entry->string("Name");
-    application.name = name && !name->empty() ? *name : file;
-    application.identifier = safeIdentifier(file);
+    ApplicationDisplay display = desktopEntryDisplay(path, *entry);
+    application.name = std::move(display.name);
+    application.icon = std::move(display.icon);
+    application.identifier = safeIdentifier(withoutEnding(path, desktopSuffix));
     if (const auto folder = entry->string("Path"); folder && !folder->empty() && folder->front() == '/')
         application.workingFolder = *folder;
-    ApplicationReading reading;
-    reading.application = std::move(application);
-    return reading;
+    return accepted(std::move(application));
 }
 
 ApplicationReading executableApplication(const std::string& path) {
@@ -114,16 +142,14 @@ ApplicationReading executableApplication(const std::string& path) {
     application.identifier = safeIdentifier(application.name);
     application.program = path;
     application.programDescription = "the program " + path;
-    ApplicationReading reading;
-    reading.application = std::move(application);
-    return reading;
+    return accepted(std::move(application));
 }
 
 }  // namespace
 
 std::string notAnApplicationProblem() {
-    return "not an application bundle (a folder with Contents/Info.plist), a desktop entry (a .desktop file) or an "
-           "executable file";
+    return "not an application bundle (a .app folder with Contents/Info.plist), a desktop entry (a .desktop file) or "
+           "an executable file";
 }
 
 std::optional<std::string> safeIdentifier(const std::string& name) {
@@ -144,22 +170,31 @@ std::optional<std::string> safeIdentifier(const std::string& name) {
     return out;
 }
 
+std::optional<ApplicationKind> applicationKindOf(const std::string& path, ItemType type) {
+    const std::string target = withoutTrailingSlashes(path);
+    const std::string name = lastComponent(target);
+    switch (type) {
+        case ItemType::folder:
+            if (hasEnding(name, bundleSuffix)) return ApplicationKind::bundle;
+            return std::nullopt;
+        case ItemType::regularFile:
+            if (hasEnding(name, desktopSuffix)) return ApplicationKind::desktopEntry;
+            // Execute permission for this user, as the launch will need it.
+            if (::access(target.c_str(), X_OK) == 0) return ApplicationKind::executable;
+            return std::nullopt;
+        case ItemType::other: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<ApplicationKind> applicationKindAt(const std::string& path) {
-    if (path.empty()) return std::nullopt;
     const std::string target = withoutTrailingSlashes(path);
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) {
-        struct stat info {};
-        const std::string plist = target + "/Contents/Info.plist";
-        if (::stat(plist.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return ApplicationKind::bundle;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    if (endsWith(lastComponent(target), desktopSuffix) && lastComponent(target).size() > desktopSuffix.size())
-        return ApplicationKind::desktopEntry;
-    if (::access(target.c_str(), X_OK) == 0) return ApplicationKind::executable;
-    return std::nullopt;
+    if (target.empty() || ::stat(target.c_str(), &st) != 0) return std::nullopt;
+    const ItemType type = S_ISDIR(st.st_mode)   ? ItemType::folder
+                          : S_ISREG(st.st_mode) ? ItemType::regularFile
+                                                : ItemType::other;
+    return applicationKindOf(target, type);
 }
 
 ApplicationReading readApplication(const std::string& path) {
@@ -176,11 +211,19 @@ ApplicationReading readApplication(const std::string& path) {
     return refused(notAnApplicationProblem());
 }
 
-std::optional<std::string> applicationDisplayName(const std::string& path) {
-    if (!applicationKindAt(path)) return std::nullopt;
-    const ApplicationReading reading = readApplication(path);
-    if (!reading.application) return std::nullopt;
-    return reading.application->name;
+std::optional<ApplicationDisplay> applicationDisplay(const std::string& path) {
+    const std::string target = withoutTrailingSlashes(path);
+    const auto kind = applicationKindAt(target);
+    if (!kind) return std::nullopt;
+    switch (*kind) {
+        case ApplicationKind::bundle: return ApplicationDisplay{*kind, withoutEnding(target, bundleSuffix), {}};
+        case ApplicationKind::executable: return ApplicationDisplay{*kind, lastComponent(target), {}};
+        case ApplicationKind::desktopEntry: break;
+    }
+    // An entry that cannot be read or parsed is still shown, by its file's name.
+    const auto text = readFileBounded(target, desktopEntryLimit);
+    const auto entry = text ? parseDesktopEntry(*text) : std::nullopt;
+    return desktopEntryDisplay(target, entry.value_or(DesktopEntry{}));
 }
 
 }  // namespace fremo::plat

@@ -52,6 +52,40 @@ std::optional<std::string> DesktopEntry::string(const std::string& key) const {
     return unescaped(found->second);
 }
 
+std::optional<std::string> DesktopEntry::localeString(const std::string& key, const std::string& locale) const {
+    // lang_COUNTRY.ENCODING@MODIFIER taken apart; the encoding is dropped.
+    std::string_view rest = locale;
+    std::string_view modifier;
+    if (const auto at = rest.find('@'); at != std::string_view::npos) {
+        modifier = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+    }
+    rest = rest.substr(0, rest.find('.'));
+    std::string_view country;
+    if (const auto underscore = rest.find('_'); underscore != std::string_view::npos) {
+        country = rest.substr(underscore + 1);
+        rest = rest.substr(0, underscore);
+    }
+    const std::string_view language = rest;
+    const auto joined = [](std::string_view first, char separator, std::string_view second) {
+        std::string form(first);
+        form += separator;
+        form.append(second);
+        return form;
+    };
+    std::vector<std::string> forms;
+    if (!language.empty()) {
+        const std::string withCountry = joined(language, '_', country);
+        if (!country.empty() && !modifier.empty()) forms.push_back(joined(withCountry, '@', modifier));
+        if (!country.empty()) forms.push_back(withCountry);
+        if (!modifier.empty()) forms.push_back(joined(language, '@', modifier));
+        forms.emplace_back(language);
+    }
+    for (const std::string& form : forms)
+        if (auto value = string(joined(key, '[', form) + ']')) return value;
+    return string(key);
+}
+
 bool DesktopEntry::isTrue(const std::string& key) const { return string(key) == "true"; }
 
 std::optional<DesktopEntry> parseDesktopEntry(const std::string& text) {

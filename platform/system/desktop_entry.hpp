@@ -1,7 +1,8 @@
 // Desktop entries: the files (*.desktop) through which the desktop's menus start installed programs. Read as the
 // freedesktop Desktop Entry format has them: the keys of the group "[Desktop Entry]", string values with their
-// escapes (\s, \n, \t, \r, \\) undone, and the Exec command line split into the program and its arguments, quoting
-// undone and field codes (%f, %U, %i, ...) removed, as a launch without files to open has it.
+// escapes (\s, \n, \t, \r, \\) undone, localised values (Name[de]) chosen for the user's language, and the Exec
+// command line split into the program and its arguments, quoting undone and field codes (%f, %U, %i, ...) removed, as
+// a launch without files to open has it.
 #pragma once
 
 #include <map>
@@ -15,6 +16,10 @@ struct DesktopEntry {
     std::map<std::string, std::string> keys;  // the group's keys with their raw values; the first of a key counts
     // A key's value with the string escapes undone; none when the key is absent.
     std::optional<std::string> string(const std::string& key) const;
+    // A localised key's value for a locale written as LC_MESSAGES is (lang_COUNTRY.ENCODING@MODIFIER, all but the
+    // language optional): the first of Key[lang_COUNTRY@MODIFIER], Key[lang_COUNTRY], Key[lang@MODIFIER] and
+    // Key[lang] that the entry has, else Key itself; the encoding plays no part. None when the key is absent.
+    std::optional<std::string> localeString(const std::string& key, const std::string& locale) const;
     // Whether a boolean key holds "true".
     bool isTrue(const std::string& key) const;
 };

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/system/plist.hpp"
@@ -117,6 +118,17 @@ std::optional<std::string> gettextLanguage(const std::string& code) {
         // A script ("Hans") or a variant has no place in a gettext code.
     }
     return lower(language) + (region ? "_" + *region : "");
+}
+
+std::string messagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string locale = value;
+        const std::string base = locale.substr(0, locale.find_first_of(".@"));
+        return base == "C" || base == "POSIX" ? std::string() : locale;
+    }
+    return {};
 }
 
 bool localeInstalled(const std::string& name) {

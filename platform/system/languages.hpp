@@ -21,6 +21,11 @@ std::optional<std::vector<std::string>> parsePlistTextArray(const std::string& t
 // ("zh-Hans-CN" becomes "zh_CN"). None when the code is no language code.
 std::optional<std::string> gettextLanguage(const std::string& code);
 
+// The locale this process shows messages in, as the C library picks it for LC_MESSAGES: LC_ALL, else LC_MESSAGES,
+// else LANG, the first one set and not empty ("de_DE.UTF-8", "sr_RS@latin"). Empty when none is set and for the C
+// locale ("C", "C.UTF-8", "POSIX"), which has no language.
+std::string messagesLocale();
+
 // Whether the C library has that locale ("de_DE.UTF-8").
 bool localeInstalled(const std::string& name);
 

@@ -1,7 +1,7 @@
-// What an application path names, as the application shows and chooses it. A script's `app` may name an
-// application bundle (a folder Name.app), a desktop entry (a file Name.desktop, as a desktop's menus start a
-// program) or an executable file (the program itself); the launcher starts all three alike. Here is what the views
-// need of them: which of the three a path is, and the name and icon a user knows it by.
+// What an application path names, as the application shows and chooses it: the platform's reading of applications
+// (platform/system/application.hpp) in Qt's terms. A script's `app` may name an application bundle (a folder
+// Name.app), a desktop entry (a file Name.desktop, as a desktop's menus start a program) or an executable file (the
+// program itself); the launcher starts all three and tells them apart by the same rule as the views here.
 #pragma once
 
 #include <QFileInfo>
@@ -9,9 +9,11 @@
 
 #include <optional>
 
+#include "platform/system/application.hpp"
+
 namespace fremo::app {
 
-enum class ApplicationKind { bundle, desktopEntry, executable };
+using ApplicationKind = plat::ApplicationKind;
 
 struct ApplicationPath {
     ApplicationKind kind;
@@ -23,16 +25,12 @@ struct ApplicationPath {
     QString icon;
 };
 
-// The kind of application at the path, from the item alone without reading it (fit for listing a folder): a folder
-// named *.app, a file named *.desktop, a file this user may execute; none for anything else.
+// The kind of application an item is, from what a folder listing already knows of it (its name and type) and, for a
+// file, whether this user may execute it; none for anything else. Nothing is read.
 std::optional<ApplicationKind> applicationKind(const QFileInfo& item);
 
-// The application at the path, its desktop entry read; none when the path names none of the three kinds.
+// The application at the path, a desktop entry read for its name and icon; none when the path names none of the
+// three kinds.
 std::optional<ApplicationPath> applicationAt(const QString& path);
-
-// The value of a desktop entry's key in its [Desktop Entry] group, the entry's text given: the form for the
-// language `locale` (such as "de_DE") where the entry has one (Name[de_DE], then Name[de]), else the plain key's;
-// escapes (\s, \n, \t, \r, \\) read back. None when the key is missing.
-std::optional<QString> desktopEntryValue(const QString& entry, const QString& key, const QString& locale);
 
 }  // namespace fremo::app

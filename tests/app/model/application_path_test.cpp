@@ -1,10 +1,14 @@
-// What an application path names, as the views show and choose it: a bundle, a desktop entry or an executable,
-// with the name a user knows it by.
+// What an application path names, as the views show and choose it: the platform's reading in Qt's terms, for items
+// as a folder listing has them and for names and icons in any script.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "FremoApp/model/services/application_path.hpp"
 
@@ -29,70 +33,55 @@ protected:
     QTemporaryDir root;
 };
 
-TEST_F(ApplicationPathTest, EachKindIsKnownWithTheNameAUserKnowsItBy) {
-    QDir(root.path()).mkpath("My Demo.app/Contents");
-    QDir(root.path()).mkpath("plain folder");
-    const QString entry = make("org.example.Calc.desktop",
-                               "# a comment\n[Desktop Entry]\nType=Application\nName=Calculator\\sPlus\n"
-                               "Exec=calc %U\nIcon=accessories-calculator\n[Desktop Action New]\nName=Other\n",
-                               readable);
-    const QString nameless = make("nameless.desktop", "[Desktop Entry]\nExec=x\n", readable);
-    const QString program = make("bin/xcalc", "#!/bin/sh\n", executable);
-    const QString text = make("notes.txt", "notes", readable);
-    const QString link = root.filePath("bin/calc-link");
-    ASSERT_TRUE(QFile::link(program, link));
+TEST_F(ApplicationPathTest, ItemsOfAListingAreTheKindTheLauncherTakesThemFor) {
+    QDir(root.path()).mkpath(QStringLiteral("Caf\u00e9.app/Contents"));
+    QDir(root.path()).mkpath(QStringLiteral("plain folder"));
+    make(QStringLiteral("Rechner.desktop"), "[Desktop Entry]\nExec=x\n", readable);
+    make(QStringLiteral("bin/\u00fcbersicht"), "#!/bin/sh\n", executable);
+    make(QStringLiteral("notes.txt"), "notes", readable);
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("bin/\u00fcbersicht")), root.filePath(QStringLiteral("run"))));
 
-    struct Case {
-        QString path;
-        std::optional<ApplicationKind> kind;
-        QString name;
-        QString icon;
+    const std::map<QString, std::optional<ApplicationKind>> expected = {
+        {QStringLiteral("Caf\u00e9.app"), ApplicationKind::bundle},
+        {QStringLiteral("plain folder"), std::nullopt},
+        {QStringLiteral("Rechner.desktop"), ApplicationKind::desktopEntry},
+        {QStringLiteral("bin"), std::nullopt},
+        {QStringLiteral("notes.txt"), std::nullopt},
+        {QStringLiteral("run"), ApplicationKind::executable},
     };
-    const Case cases[] = {
-        {root.filePath("My Demo.app"), ApplicationKind::bundle, "My Demo", ""},
-        {entry, ApplicationKind::desktopEntry, "Calculator Plus", "accessories-calculator"},
-        {nameless, ApplicationKind::desktopEntry, "nameless", ""},
-        {program, ApplicationKind::executable, "xcalc", ""},
-        {link, ApplicationKind::executable, "calc-link", ""},
-        {text, std::nullopt, "", ""},
-        {root.filePath("plain folder"), std::nullopt, "", ""},
-        {root.filePath("missing"), std::nullopt, "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(applicationKind(QFileInfo(c.path)), c.kind);
-        const auto application = applicationAt(c.path);
-        ASSERT_EQ(application.has_value(), c.kind.has_value());
-        if (!application) continue;
-        EXPECT_EQ(application->kind, *c.kind);
-        EXPECT_EQ(application->name, c.name);
-        EXPECT_EQ(application->icon, c.icon);
+    const QFileInfoList listed = QDir(root.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(listed.size(), qsizetype(expected.size()));
+    for (const QFileInfo& item : listed) {
+        SCOPED_TRACE(item.fileName().toStdString());
+        EXPECT_EQ(applicationKind(item), expected.at(item.fileName()));
+        EXPECT_EQ(applicationKind(item), plat::applicationKindAt(QFile::encodeName(item.filePath()).toStdString()));
     }
+    EXPECT_EQ(applicationKind(QFileInfo(root.filePath(QStringLiteral("bin/\u00fcbersicht")))),
+              ApplicationKind::executable);
+    EXPECT_EQ(applicationKind(QFileInfo(root.filePath(QStringLiteral("missing")))), std::nullopt);
 }
 
-TEST(DesktopEntryValues, TheEntrysGroupAndTheUsersLanguageDecide) {
-    const QString entry = QStringLiteral(
-        "[Other Group]\nName=Not this\n"
-        "[Desktop Entry]\nName = Calculator \nName[de]=Rechner\nName[de_AT]=Taschenrechner\nName[fr]=Calculatrice\n"
-        "Comment=Tab\\there\\\\\nName=Second name is ignored\n"
-        "[Desktop Entry]\nIcon=second-group\n");
-    const struct {
-        const char* key;
-        const char* locale;
-        std::optional<QString> value;
-    } cases[] = {
-        {"Name", "en_US", QString("Calculator")},
-        {"Name", "de_DE", QString("Rechner")},
-        {"Name", "de_AT", QString("Taschenrechner")},
-        {"Name", "de_AT.UTF-8", QString("Taschenrechner")},
-        {"Name", "fr_FR@euro", QString("Calculatrice")},
-        {"Name", "", QString("Calculator")},
-        {"Comment", "en_US", QString("Tab\there\\")},
-        {"Icon", "en_US", std::nullopt},
-        {"Nam", "en_US", std::nullopt},
+TEST_F(ApplicationPathTest, NamesAndIconsComeAcrossWhateverTheirLetters) {
+    QDir(root.path()).mkpath(QStringLiteral("Caf\u00e9.app/Contents"));
+    const QString entry = make(QStringLiteral("org.example.Calc.desktop"),
+                               "[Desktop Entry]\nName=Rechner f\xC3\xBCr \xC3\x9C\nExec=calc\n"
+                               "Icon=/opt/\xC3\xBC/calc.png\n",
+                               readable);
+    const QString program = make(QStringLiteral("bin/\u00fcbersicht"), "#!/bin/sh\n", executable);
+    const std::pair<QString, std::optional<ApplicationPath>> cases[] = {
+        {root.filePath(QStringLiteral("Caf\u00e9.app")),
+         ApplicationPath{ApplicationKind::bundle, QStringLiteral("Caf\u00e9"), {}}},
+        {entry, ApplicationPath{ApplicationKind::desktopEntry, QStringLiteral("Rechner f\u00fcr \u00dc"),
+                                QStringLiteral("/opt/\u00fc/calc.png")}},
+        {program, ApplicationPath{ApplicationKind::executable, QStringLiteral("\u00fcbersicht"), {}}},
+        {root.filePath(QStringLiteral("missing")), std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(desktopEntryValue(entry, c.key, c.locale), c.value) << c.key << " " << c.locale;
+    const auto shown = [](const std::optional<ApplicationPath>& application) {
+        return application ? QStringList{QString::number(int(application->kind)), application->name, application->icon}
+                           : QStringList{};
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(shown(applicationAt(path)), shown(expected)) << path.toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/system/application.hpp"
 #include "platform/system/desktop_entry.hpp"
+#include "tests/platform/system/scoped_environment.hpp"
 #include "tests/platform/system/temp_home.hpp"
 #include "tests/platform/system/test_bundle.hpp"
 
@@ -57,28 +58,71 @@ TEST(DesktopEntry, ExecLinesAsTheFormatQuotesThem) {
 }
 
 TEST(DesktopEntry, OnlyTheDesktopEntryGroupCounts) {
+    // Groups before it are passed over; the first group after it ends it, a second "[Desktop Entry]" too.
     const auto entry = parseDesktopEntry(
-        "\xEF\xBB\xBF# a note\n\n[Desktop Entry]\r\nName = Calculator\r\nName[de]=Rechner\nExec=first\nExec=second\n"
-        "Hidden=true\n[Desktop Action new]\nExec=other\nName=Other\n");
+        "\xEF\xBB\xBF# a note\n\n[Other Group]\nName=Not this\nIcon=not-this\n"
+        "[Desktop Entry]\r\nName = Calculator \r\nName[de]=Rechner\nExec=first\nExec=second\nHidden=true\n"
+        "Comment=Tab\\there\\\\\n"
+        "[Desktop Action new]\nExec=other\nName=Other\n[Desktop Entry]\nIcon=second-group\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->string("Name"), "Calculator");
     EXPECT_EQ(entry->string("Exec"), "first");
+    EXPECT_EQ(entry->string("Comment"), "Tab\there\\");
+    EXPECT_EQ(entry->string("Icon"), std::nullopt);
     EXPECT_TRUE(entry->isTrue("Hidden"));
     EXPECT_FALSE(entry->isTrue("Terminal"));
     EXPECT_FALSE(parseDesktopEntry("[Desktop Action x]\nExec=x\n"));
     EXPECT_FALSE(parseDesktopEntry("Exec=x\n"));
 }
 
+// A localised key is read in the form for the locale as LC_MESSAGES writes it: lang_COUNTRY@MODIFIER, lang_COUNTRY,
+// lang@MODIFIER, lang, then the key itself.
+TEST(DesktopEntry, ALocalisedValueIsTheOneForTheMessagesLocale) {
+    const auto entry = parseDesktopEntry(
+        "[Desktop Entry]\nName=Calculator\nName[de]=Rechner\nName[de_AT]=Taschenrechner\nName[fr]=Calculatrice\n"
+        "Name[sr]=\xD0\x9A\xD0\xB0\xD0\xBB\xD0\xBA\xD1\x83\xD0\xBB\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80\n"
+        "Name[sr@latin]=Kalkulator\nName[sr_ME@latin]=Kalkulator ME\nName[ca@valencia]=Calculadora\n"
+        "Comment[de]=Nur\\sdeutsch\n");
+    ASSERT_TRUE(entry);
+    const struct {
+        const char* key;
+        const char* locale;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"Name", "en_US", "Calculator"},
+        {"Name", "de_DE", "Rechner"},
+        {"Name", "de", "Rechner"},
+        {"Name", "de_AT", "Taschenrechner"},
+        {"Name", "de_AT.UTF-8", "Taschenrechner"},
+        {"Name", "fr_FR@euro", "Calculatrice"},
+        {"Name", "", "Calculator"},
+        {"Name", "sr_RS", "\xD0\x9A\xD0\xB0\xD0\xBB\xD0\xBA\xD1\x83\xD0\xBB\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80"},
+        {"Name", "sr_RS@latin", "Kalkulator"},
+        {"Name", "sr@latin", "Kalkulator"},
+        {"Name", "sr_ME@latin", "Kalkulator ME"},
+        {"Name", "sr_ME.UTF-8@latin", "Kalkulator ME"},
+        {"Name", "ca_ES@valencia", "Calculadora"},
+        {"Name", "ca_ES", "Calculator"},
+        {"Comment", "de_DE", "Nur deutsch"},
+        {"Comment", "en_US", std::nullopt},
+        {"Icon", "de_DE", std::nullopt},
+        {"Nam", "de", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(entry->localeString(c.key, c.locale), c.value) << c.key << " " << c.locale;
+}
+
 class Applications : public ::testing::Test {
 protected:
     testing::TempHome home;
+    testing::ScopedEnvironment environment;
     std::string bin = home.root + "/bin";
     void SetUp() override {
         writeWithMode(bin + "/tool", "#!/bin/sh\n", 0755);
-        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        environment.set("PATH", bin + ":/usr/bin:/bin");
+        // Names as the entries give them, whatever the language of whoever runs the tests.
+        for (const char* name : {"LC_ALL", "LC_MESSAGES"}) environment.set(name, std::nullopt);
+        environment.set("LANG", "C.UTF-8");
     }
-    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
-    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     std::string entry(const std::string& file, const std::string& keys) {
         return writeWithMode(home.root + "/" + file, "[Desktop Entry]\nType=Application\n" + keys);
@@ -86,12 +130,13 @@ protected:
 };
 
 TEST_F(Applications, ADesktopEntryStartsItsExecLineByItsFileName) {
-    const auto reading = readApplication(
-        entry("org.example.Tool.desktop", "Name=Example Tool\nExec=tool --fresh %U\nTryExec=tool\nPath=/srv\n"));
+    const auto reading = readApplication(entry(
+        "org.example.Tool.desktop", "Name=Example Tool\nExec=tool --fresh %U\nTryExec=tool\nPath=/srv\nIcon=tool\n"));
     ASSERT_TRUE(reading.application) << reading.problem;
     const Application& app = *reading.application;
     EXPECT_EQ(app.kind, ApplicationKind::desktopEntry);
     EXPECT_EQ(app.name, "Example Tool");
+    EXPECT_EQ(app.icon, "tool");
     EXPECT_EQ(app.identifier, "org.example.Tool");
     EXPECT_EQ(app.program, bin + "/tool");
     EXPECT_EQ(app.arguments, std::vector<std::string>{"--fresh"});
@@ -104,6 +149,25 @@ TEST_F(Applications, ADesktopEntryStartsItsExecLineByItsFileName) {
     EXPECT_EQ(plain.application->name, "my_tool 2");
     EXPECT_EQ(plain.application->identifier, "my-tool-2");
     EXPECT_EQ(plain.application->program, bin + "/tool");
+    EXPECT_EQ(plain.application->icon, "");
+}
+
+TEST_F(Applications, ADesktopEntryIsNamedInTheLanguageOfTheUsersMessages) {
+    const std::string path = entry("org.example.Calc.desktop",
+                                   "Name=Calculator\nName[de]=Rechner\nIcon=calc\nIcon[de]=rechner\nExec=tool\n");
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"de_DE.UTF-8", "Rechner"}, {"de_CH", "Rechner"}, {"fr_FR", "Calculator"}, {"C", "Calculator"}};
+    for (const auto& [locale, name] : cases) {
+        environment.set("LC_MESSAGES", locale);
+        const auto reading = readApplication(path);
+        ASSERT_TRUE(reading.application) << reading.problem;
+        EXPECT_EQ(reading.application->name, name) << *locale;
+        const auto display = applicationDisplay(path);
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->name, name) << *locale;
+        EXPECT_EQ(display->icon, reading.application->icon) << *locale;
+        EXPECT_EQ(display->icon, name == "Rechner" ? "rechner" : "calc") << *locale;
+    }
 }
 
 TEST_F(Applications, DesktopEntriesThatCannotBeStartedAreRefused) {
@@ -166,25 +230,80 @@ TEST_F(Applications, WhatIsNoneOfTheThreeIsToldSo) {
     for (const std::string& path : {home.root + "/Folder", notes, std::string("/dev/null")}) {
         EXPECT_EQ(readApplication(path).problem, sentence) << path;
         EXPECT_FALSE(applicationKindAt(path)) << path;
-        EXPECT_FALSE(applicationDisplayName(path)) << path;
+        EXPECT_FALSE(applicationDisplay(path)) << path;
     }
     EXPECT_EQ(readApplication(home.root + "/missing").problem, "nothing is there");
     EXPECT_FALSE(applicationKindAt(home.root + "/missing"));
+    // A folder named as a bundle is chosen as one, but without Contents/Info.plist it lacks what makes one.
+    std::filesystem::create_directories(home.root + "/Empty.app/Contents");
+    EXPECT_EQ(applicationKindAt(home.root + "/Empty.app"), ApplicationKind::bundle);
+    EXPECT_EQ(readApplication(home.root + "/Empty.app").problem, sentence);
 }
 
-TEST_F(Applications, TheKindAndNameOfAPathForTheApplicationSide) {
+// Which form a path has is told by its name and type alone, as the chooser lists a folder and the launcher takes the
+// path; what people know it by is read only from a desktop entry, also one that cannot be started.
+TEST_F(Applications, EachFormIsKnownByItsNameAndTypeAndShownByTheNameAUserKnows) {
     const std::string bundle = testing::makeBundle(home.root + "/Demo.app", "com.example.Demo", "exit 0");
-    const std::string desktop = entry("org.example.Tool.desktop", "Name=Example Tool\nExec=tool\n");
-    const std::string hidden = entry("hidden.desktop", "Exec=tool\nHidden=true\n");
-    EXPECT_EQ(applicationKindAt(bundle), ApplicationKind::bundle);
-    EXPECT_EQ(applicationKindAt(bundle + "/"), ApplicationKind::bundle);
-    EXPECT_EQ(applicationKindAt(desktop), ApplicationKind::desktopEntry);
-    EXPECT_EQ(applicationKindAt(hidden), ApplicationKind::desktopEntry) << "the kind is told without reading";
-    EXPECT_EQ(applicationKindAt(bin + "/tool"), ApplicationKind::executable);
-    EXPECT_EQ(applicationDisplayName(bundle), "Demo");
-    EXPECT_EQ(applicationDisplayName(desktop), "Example Tool");
-    EXPECT_EQ(applicationDisplayName(bin + "/tool"), "tool");
-    EXPECT_FALSE(applicationDisplayName(hidden)) << "an entry that cannot be started has no name to show";
+    std::filesystem::create_directories(home.root + "/My Demo.app/Contents");
+    std::filesystem::create_directories(home.root + "/Loud.APP");
+    testing::makeBundle(home.root + "/Unnamed", "com.example.Unnamed", "exit 0");
+    std::filesystem::create_directories(home.root + "/plain folder");
+    const std::string calc = entry("org.example.Calc.desktop",
+                                   "# a comment\nName=Calculator\\sPlus\nExec=calc %U\nIcon=accessories-calculator\n"
+                                   "[Desktop Action New]\nName=Other\nIcon=other\n");
+    const std::string nameless = writeWithMode(home.root + "/nameless.desktop", "[Desktop Entry]\nExec=x\n");
+    const std::string hidden = entry("hidden.desktop", "Name=Hidden Tool\nExec=tool\nHidden=true\n");
+    const std::string groupless = writeWithMode(home.root + "/groupless.desktop", "Name=No group\n", 0755);
+    const std::string loud = entry("Loud.DESKTOP", "Name=Loud\nExec=tool\n");
+    const std::string link = home.root + "/bin/tool-link";
+    std::filesystem::create_symlink(bin + "/tool", link);
+    const std::string notes = writeWithMode(home.root + "/notes.txt", "notes");
+    const std::string suffixOnly = writeWithMode(home.root + "/.desktop", "[Desktop Entry]\nExec=tool\n");
+
+    struct Case {
+        std::string path;
+        std::optional<ApplicationKind> kind;
+        std::string name;
+        std::string icon;
+    };
+    const Case cases[] = {
+        {bundle, ApplicationKind::bundle, "Demo", ""},
+        {bundle + "/", ApplicationKind::bundle, "Demo", ""},
+        {home.root + "/My Demo.app", ApplicationKind::bundle, "My Demo", ""},
+        {home.root + "/Loud.APP", ApplicationKind::bundle, "Loud", ""},
+        {home.root + "/Unnamed", std::nullopt, "", ""},
+        {home.root + "/plain folder", std::nullopt, "", ""},
+        {calc, ApplicationKind::desktopEntry, "Calculator Plus", "accessories-calculator"},
+        {nameless, ApplicationKind::desktopEntry, "nameless", ""},
+        {hidden, ApplicationKind::desktopEntry, "Hidden Tool", ""},
+        {groupless, ApplicationKind::desktopEntry, "groupless", ""},
+        {loud, ApplicationKind::desktopEntry, "Loud", ""},
+        {bin + "/tool", ApplicationKind::executable, "tool", ""},
+        {link, ApplicationKind::executable, "tool-link", ""},
+        {notes, std::nullopt, "", ""},
+        {suffixOnly, std::nullopt, "", ""},
+        {home.root + "/missing", std::nullopt, "", ""},
+        {"/dev/null", std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(applicationKindAt(c.path), c.kind);
+        const auto display = applicationDisplay(c.path);
+        ASSERT_EQ(display.has_value(), c.kind.has_value());
+        if (!display) continue;
+        EXPECT_EQ(display->kind, *c.kind);
+        EXPECT_EQ(display->name, c.name);
+        EXPECT_EQ(display->icon, c.icon);
+        // What can be started is shown as it is read for the launch.
+        if (const auto reading = readApplication(c.path); reading.application) {
+            EXPECT_EQ(reading.application->kind, display->kind);
+            EXPECT_EQ(reading.application->name, display->name);
+            EXPECT_EQ(reading.application->icon, display->icon);
+        }
+    }
+    EXPECT_FALSE(readApplication(hidden).application) << "shown, but not started";
+    EXPECT_EQ(readApplication(home.root + "/Unnamed").problem, notAnApplicationProblem())
+        << "a bundle is a folder named Name.app";
 }
 
 TEST(SafeIdentifier, NamesBecomeValidIdentifiers) {

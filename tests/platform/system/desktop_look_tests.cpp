@@ -6,37 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "platform/system/desktop_look.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/processes.hpp"
+#include "tests/platform/system/scoped_environment.hpp"
 #include "tests/platform/system/temp_home.hpp"
 
 namespace fremo::plat {
 namespace {
-
-// Sets environment variables for the test's life.
-class Environment {
-public:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 std::string writeTool(const std::string& path, const std::string& script) {
     std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
@@ -45,7 +23,7 @@ std::string writeTool(const std::string& path, const std::string& script) {
 }
 
 TEST(DesktopLook, TellsTheDesktopByItsName) {
-    Environment environment;
+    testing::ScopedEnvironment environment;
     struct Case {
         std::optional<std::string> desktops;
         bool gnomeLike;
@@ -73,7 +51,7 @@ protected:
         if (!GnomeColourScheme().read()) GTEST_SKIP() << "GNOME's interface settings are not installed";
     }
     testing::TempHome home;
-    Environment environment;
+    testing::ScopedEnvironment environment;
 };
 
 TEST_F(GnomeColourSchemeTest, SwitchesAndPutsBackTheColourScheme) {
@@ -108,7 +86,7 @@ TEST_F(GnomeColourSchemeTest, AValueThatDoesNotStickIsAFailure) {
 
 TEST(GnomeColourScheme, WithoutTheToolTheDesktopHasNoSuchSetting) {
     testing::TempHome home;
-    Environment environment;
+    testing::ScopedEnvironment environment;
     environment.set("PATH", home.root);
     GnomeColourScheme missing;
     EXPECT_FALSE(missing.read());
@@ -175,7 +153,7 @@ TEST(KdeColourScheme, AppliesSchemesAndPutsTheOldOneBack) {
 
     // A KDE session without the tool is no Plasma desktop: it has no scheme to switch; one journalled on a Plasma
     // desktop cannot be put back there.
-    Environment environment;
+    testing::ScopedEnvironment environment;
     environment.set("PATH", home.root + "/none");
     KdeColourScheme withoutTool;
     EXPECT_EQ(withoutTool.read(), std::nullopt);

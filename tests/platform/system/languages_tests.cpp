@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/system/workspace.hpp"
+#include "tests/platform/system/scoped_environment.hpp"
 
 namespace fremo::plat {
 namespace {
@@ -106,6 +107,32 @@ TEST(Languages, CodesTheGettextWay) {
 TEST(Languages, InstalledLocalesAreAskedOfTheSystem) {
     EXPECT_TRUE(localeInstalled("C.UTF-8"));
     EXPECT_FALSE(localeInstalled("xx_YY.UTF-8"));
+}
+
+// The locale messages are shown in, as the C library chooses it for LC_MESSAGES.
+TEST(Languages, TheMessagesLocaleIsLcAllElseLcMessagesElseLang) {
+    struct Case {
+        std::optional<std::string> all, messages, lang;
+        std::string locale;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "de_DE.UTF-8", "de_DE.UTF-8"},
+        {std::nullopt, "sr_RS@latin", "de_DE.UTF-8", "sr_RS@latin"},
+        {"fr_FR", "sr_RS@latin", "de_DE.UTF-8", "fr_FR"},
+        {"", "", "pt_BR", "pt_BR"},
+        {std::nullopt, std::nullopt, std::nullopt, ""},
+        {"C.UTF-8", "de_DE", "de_DE", ""},
+        {std::nullopt, "POSIX", "de_DE", ""},
+        {std::nullopt, std::nullopt, "C", ""},
+    };
+    testing::ScopedEnvironment environment;
+    for (const auto& c : cases) {
+        environment.set("LC_ALL", c.all);
+        environment.set("LC_MESSAGES", c.messages);
+        environment.set("LANG", c.lang);
+        EXPECT_EQ(messagesLocale(), c.locale) << c.all.value_or("-") << " " << c.messages.value_or("-") << " "
+                                              << c.lang.value_or("-");
+    }
 }
 
 TEST(LaunchCommand, LanguagesReachTheProgramAsLanguageAndLang) {

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 
 #include <unistd.h>
+
+#include "tests/platform/system/scoped_environment.hpp"
 
 namespace fremo::testing {
 
@@ -25,10 +25,6 @@ public:
             std::filesystem::create_directories(root + d);
     }
     ~TempHome() {
-        for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -44,14 +40,8 @@ public:
     std::string root;
 
 private:
-    void set(const std::string& name, const std::string& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
+    void set(const std::string& name, const std::string& value) { environment_.set(name, value); }
+    ScopedEnvironment environment_;
 };
 
 }  // namespace fremo::testing
