@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/model/app_copy.hpp"
 
@@ -35,8 +36,12 @@ GridCell::GridCell(QWidget* parent) : QWidget(parent) {
     badge_->setObjectName(QStringLiteral("browser.newBadge"));
     badge_->setFont(look::font(look::TextStyle::caption2, {QFont::DemiBold}));
     badge_->setContentsMargins(5, 1, 5, 1);
-    badge_->setStyleSheet(QStringLiteral("QLabel { border-radius: 7px; background: %1; }")
-                              .arg(look::withOpacity(palette.accent, 0.2).name(QColor::HexArgb)));
+    const auto tintBadge = [badge = badge_] {
+        badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 7px; background: %1; }")
+                                 .arg(look::withOpacity(look::Palette::current().accent, 0.2).name(QColor::HexArgb)));
+    };
+    tintBadge();
+    look::onAppearanceChange(badge_, tintBadge);
     date_ = plainLabel({}, look::TextStyle::callout, palette.secondaryLabel, caption_);
     date_->setObjectName(QStringLiteral("date"));
     count_ = plainLabel({}, look::TextStyle::callout, palette.tertiaryLabel, caption_);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 #include "core/editing/shot_edits.hpp"
@@ -84,9 +85,7 @@ void ShotNameField::showLine() {
     const auto message = hasFocus() ? problem() : std::nullopt;
     if (message) {
         line_->setText(*message);
-        QPalette palette = line_->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xE0, 0x30, 0x30));
-        line_->setPalette(palette);
+        look::setTextColour(line_, look::Palette::current().red);
         line_->setProperty("problem", true);
     } else {
         line_->setText(stepCount(editor_.stepCount()));

@@ -289,7 +289,8 @@ TEST_F(OutsideJourney, AScriptWrittenInTwoPartsWhileTheUserTypesIsAskedAboutAndT
     pollUntil([] { return false; }, 500ms);
     EXPECT_TRUE(desk_.shows(pid, Seen::keepFremoVersion)) << "typing answered the question";
     EXPECT_TRUE(desk_.shows(pid, Seen::useFileOnDisk));
-    EXPECT_TRUE(desk_.showsText(pid, "capture window\nxtyping on")) << "keys typed while it showed were lost";
+    EXPECT_TRUE(desk_.showsText(pid, "capture window\nxtyping on"))
+        << "keys typed while it showed were lost; on screen then:\n" << desk_.describe(pid);
     EXPECT_EQ(user_.readScript(), first + rest) << "the other program's file must be whole and untouched";
 
     ASSERT_TRUE(desk_.click(pid, Seen::useFileOnDisk, 5s));

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -37,6 +38,7 @@ RunLogView::RunLogView(QWidget* parent) : QWidget(parent) {
     header->addWidget(title);
     header->addStretch(1);
     statusDot_ = new QLabel;
+    statusDot_->setObjectName(QStringLiteral("runStatusDot"));
     statusDot_->setFixedSize(7, 7);
     statusText_ = new QLabel;
     ui::styleText(statusText_, look::TextStyle::caption, ui::Tone::secondary);
@@ -77,6 +79,8 @@ RunLogView::RunLogView(QWidget* parent) : QWidget(parent) {
 
     setRunning(false);
     setLines({});
+    // The dot's colour is the appearance's own: drawn again when the appearance changes.
+    look::onAppearanceChange(this, [this] { setRunning(running_); });
 }
 
 void RunLogView::setRunning(bool running) {

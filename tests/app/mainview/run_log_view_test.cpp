@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "FremoApp/look/appearance.hpp"
 #include "FremoApp/window/main/run_log_view.hpp"
 #include "tests/app/mainview/mainview_fixture.hpp"
 
@@ -41,6 +42,22 @@ TEST_F(RunLogViewTest, CopyJoinsLinesWithLineFeedsAndNoneAtTheEnd) {
     view.setLines({QStringLiteral("[1] first"), QStringLiteral("[2] second")});
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("copyLog")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[1] first\n[2] second"));
+}
+
+// The status dot is drawn in the green of the appearance shown, and again when the desktop's appearance changes.
+TEST_F(RunLogViewTest, TheStatusDotFollowsTheAppearance) {
+    RunLogView view;
+    auto* dot = view.findChild<QLabel*>(QStringLiteral("runStatusDot"));
+    ASSERT_NE(dot, nullptr);
+    const auto middle = [dot] {
+        const QImage image = dot->pixmap().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (look::Appearance appearance : {look::Appearance::dark, look::Appearance::light}) {
+        look::showAppearance(appearance);
+        EXPECT_EQ(middle(), look::Palette::current().green)
+            << (appearance == look::Appearance::dark ? "dark" : "light");
+    }
 }
 
 TEST_F(RunLogViewTest, LinesAreShownAsPlainTextAndRowsFollowTheLog) {
