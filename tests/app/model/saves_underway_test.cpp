@@ -4,6 +4,7 @@
 // save; the last test types into a real file through the program's own writer.
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -122,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                   {original + "a", original}, original}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The writer reports on its own thread; the model's state (the text on disk, the problem, the "edited" state) and
+// the signals the views follow change only on the main thread, once it handles the report.
+TEST_F(SavesUnderwayTest, WhatASaveDidIsTakenOnTheMainThread) {
+    std::vector<QThread*> signalled;
+    for (auto signal : {&AppModel::diskTextChanged, &AppModel::saveProblemChanged})
+        QObject::connect(model.get(), signal, model.get(), [&] { signalled.push_back(QThread::currentThread()); },
+                         Qt::DirectConnection);
+    type(original + "a");
+    ASSERT_TRUE(writer->write());
+    setFolderWritable(home.path(), false);
+    type(original + "ab");
+    ASSERT_TRUE(writer->report());
+    // The report has been made on the writer's thread; nothing of it is the model's until the main thread takes it.
+    EXPECT_EQ(model->diskText(), original);
+    EXPECT_TRUE(model->isSaving());
+    EXPECT_TRUE(signalled.empty());
+    drain();
+    EXPECT_EQ(model->diskText(), original + "a");
+    ASSERT_TRUE(model->isSaving()) << "the second key's save follows";
+    ASSERT_TRUE(writer->write());
+    ASSERT_TRUE(writer->report());
+    EXPECT_TRUE(model->saveProblem().isEmpty());
+    drain();
+    EXPECT_FALSE(model->saveProblem().isEmpty());
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    ASSERT_EQ(signalled.size(), 2u);
+    for (QThread* thread : signalled) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
 TEST_F(SavesUnderwayTest, OurOwnSaveIsNeverTakenForAnotherProgramsChange) {
     type(original + "a");
     ASSERT_TRUE(writer->write());
@@ -221,7 +251,8 @@ TEST_F(SavesUnderwayTest, AFailedSaveIsShownAndAKeyTypedMeanwhileTriesAgain) {
     type(original + "ab");
     ASSERT_TRUE(writer->report());
     drain();
-    EXPECT_TRUE(model->saveProblem().startsWith("“screenshots.fremo” could not be saved: ")) << model->saveProblem().toStdString();
+    EXPECT_TRUE(model->saveProblem().startsWith("“screenshots.fremo” could not be saved: "))
+        << model->saveProblem().toStdString();
     EXPECT_EQ(model->diskText(), original);
     EXPECT_TRUE(model->isSaving()) << "the key's save follows the failed one";
 
