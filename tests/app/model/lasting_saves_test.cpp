@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,21 @@ protected:
     void TearDown() override { lasting::listener = nullptr; }
     QString folder() const { return home.path(); }
     QString beside(const QString& name) const { return QDir(folder()).filePath(name); }
+    // Runs `save` in a copy of this program that is killed once its save has written the temporary file and before
+    // it renames it over the script.
+    static void killedHalfWay(const std::function<void()>& save) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ScriptFile::beforeCommitForTesting() = [](const QString&) { ::raise(SIGKILL); };
+            save();
+            ::_exit(0);  // not reached when the kill came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the save should have been killed half-way";
+    }
 };
 
 TEST_F(LastingSaveTest, ASaveIsOnTheDiskBeforeItReplacesTheScriptAndTheFolderIsFlushedAfter) {
@@ -100,17 +116,11 @@ TEST_F(LastingSaveTest, ASaveIsOnTheDiskBeforeItReplacesTheScriptAndTheFolderIsF
 TEST_F(LastingSaveTest, ASaveKilledHalfWayLeavesTheScriptWholeAndWhatItLeftGoesAtTheNextOpen) {
     const QByteArray original = "shot a\ncapture window\n";
     const QString large = QString::fromUtf8(original) + QString(900'000, QLatin1Char('#'));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ScriptFile::beforeCommitForTesting() = [](const QString&) { ::raise(SIGKILL); };
+    killedHalfWay([&] {
         model->setText(large);
         model->save();
-        ::_exit(0);  // not reached when the kill came
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save should have been killed half-way";
+    });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(readBytes(path), original) << "the script must be the last whole version";
     const QStringList left = temporariesBeside(path);
     ASSERT_EQ(left.size(), 1) << "the killed save should have left its file";
@@ -168,21 +178,15 @@ TEST_F(LastingSaveTest, ASaveKilledHalfWayLeavesTheScriptWholeAndWhatItLeftGoesA
 // ends the whole program half-way, the script is the last whole version, and the next open removes what was left.
 TEST_F(LastingSaveTest, ASaveKilledOnTheWriterThreadLeavesTheScriptWholeAndWhatItLeftGoesAtTheNextOpen) {
     const QByteArray original = "shot a\ncapture window\n";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    killedHalfWay([&] {
         fakes.scriptWriter = std::make_shared<SerialScriptWriter>();
         auto writing = makeModel();
-        if (writing->open(QUrl::fromLocalFile(path))) ::_exit(2);
-        ScriptFile::beforeCommitForTesting() = [](const QString&) { ::raise(SIGKILL); };
+        if (writing->open(QUrl::fromLocalFile(path))) return;
         writing->setText(QString::fromUtf8(original) + "x");
         writing->save();
         writing->finishSaving();
-        ::_exit(0);  // not reached when the kill came
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save should have been killed half-way";
+    });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(readBytes(path), original) << "the script must be the last whole version";
     const QStringList left = temporariesBeside(path);
     ASSERT_EQ(left.size(), 1) << "the killed save should have left its file";
