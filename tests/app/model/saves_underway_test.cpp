@@ -21,7 +21,7 @@ namespace {
 using std::chrono::milliseconds;
 
 const QString original = QStringLiteral("shot a\ncapture window\n");
-const QByteArray theirs = "shot theirs\ncapture window\n";
+const QByteArray othersText = "shot theirs\ncapture window\n";
 
 class SavesUnderwayTest : public OpenScriptFixture {
 public:
@@ -192,19 +192,19 @@ TEST_P(AnotherProgramDuringASave, NeverLosesEitherVersion) {
     type(original + "a");
     switch (c.when) {
     case Outside::When::beforeTheDisk:
-        ASSERT_TRUE(writeFromAnotherProgram(path, theirs));
+        ASSERT_TRUE(writeFromAnotherProgram(path, othersText));
         model->checkDisk();  // the watcher's news
         ASSERT_TRUE(writer->write());
         break;
     case Outside::When::beforeTheRename:
-        ScriptFile::beforeCommitForTesting() = [this](const QString&) { writeFromAnotherProgram(path, theirs); };
+        ScriptFile::beforeCommitForTesting() = [this](const QString&) { writeFromAnotherProgram(path, othersText); };
         ASSERT_TRUE(writer->write());
         ScriptFile::beforeCommitForTesting() = nullptr;
         break;
     case Outside::When::afterTheDisk:
         ASSERT_TRUE(writer->write());
         ASSERT_EQ(readBytes(path), (original + "a").toUtf8());
-        ASSERT_TRUE(writeFromAnotherProgram(path, theirs));
+        ASSERT_TRUE(writeFromAnotherProgram(path, othersText));
         model->checkDisk();
         break;
     }
@@ -217,12 +217,12 @@ TEST_P(AnotherProgramDuringASave, NeverLosesEitherVersion) {
 
     EXPECT_EQ(model->externalChange(), c.asked);
     EXPECT_EQ(model->text(), c.text);
-    EXPECT_EQ(readBytes(path), theirs) << "nothing may be written over the other program's version unasked";
+    EXPECT_EQ(readBytes(path), othersText) << "nothing may be written over the other program's version unasked";
     EXPECT_EQ(writer->overlapping(), 0);
     if (c.asked) {
         // The user's choice: their version, and one undo brings the user's text back.
         model->resolveExternalChange(false);
-        EXPECT_EQ(model->text(), QString::fromUtf8(theirs));
+        EXPECT_EQ(model->text(), QString::fromUtf8(othersText));
         model->stepHistory(true);
         EXPECT_EQ(model->text(), c.text);
     } else {
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Outside{"BeforeTheDisk", Outside::When::beforeTheDisk, false, true, original + "a"},
                       Outside{"BeforeTheDiskWithAKey", Outside::When::beforeTheDisk, true, true, original + "ab"},
                       Outside{"BeforeTheRename", Outside::When::beforeTheRename, false, true, original + "a"},
-                      Outside{"AfterTheDisk", Outside::When::afterTheDisk, false, false, QString::fromUtf8(theirs)},
+                      Outside{"AfterTheDisk", Outside::When::afterTheDisk, false, false, QString::fromUtf8(othersText)},
                       Outside{"AfterTheDiskWithAKey", Outside::When::afterTheDisk, true, true, original + "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -354,7 +354,7 @@ TEST_F(SavesUnderwayTest, OpeningAnotherFileWhileASaveIsUnderwayKeepsEachFileIts
 
 // Keeping Fremo's version over another program's: the write is a save like any other, waited for before leaving.
 TEST_F(SavesUnderwayTest, KeepingFremosVersionBeforeLeavingWaitsForItsSave) {
-    ASSERT_TRUE(writeFromAnotherProgram(path, theirs));
+    ASSERT_TRUE(writeFromAnotherProgram(path, othersText));
     type(original + "a");
     letSavesEnd();
     ASSERT_TRUE(model->externalChange());
