@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QUuid>
 
+class QDeadlineTimer;
+class QEventLoop;
 class QTimer;
 
 #include <atomic>
@@ -178,7 +180,18 @@ public:
     const QString& sourceText() const { return text_; }
     void setSourceText(const QString& text);
     void stepHistory(bool undoing);
+    // Saves the text on the script writer's thread; the model's state follows when the writer reports. A save asked
+    // for while one is underway is made once it has reported, with the text as it is then: never two at once, the
+    // newest text last.
     void save();
+    // A save of the script is underway, or asked for behind one.
+    bool isSaving() const { return saveUnderway_.has_value(); }
+    // Waits, events flowing, until no save is underway, for at most `saveWaitLimit`: the text that is not on disk
+    // yet is saved too, unless the last save failed. True when no save is left underway. A save that outlasted one
+    // wait is not waited for again until it reports.
+    bool finishSaving();
+    // Longer than a flush of the script takes on any disk that works, short enough for a user waiting to close.
+    static constexpr std::chrono::milliseconds saveWaitLimit{10000};
     // Looks at the script on disk. A change made by another program is taken (or asked about) only once it has
     // settled: the file looked the same for `outsideChangeSettling`, no writer holds it open since its last
     // change, and it did not change while it was read. Until then it looks again by itself.
@@ -195,13 +208,15 @@ public:
     bool askingExternalChange() const { return askingExternalChange_; }
 
     // --- Document ---------------------------------------------------------------------------------------------
-    // True while closing or replacing the file would lose text: an external change is pending, or the editor's
-    // text is not what the file holds (a failed write). The shell asks before closing, opening or quitting.
+    // True while closing or replacing the file would lose text: an external change is pending, a save is underway,
+    // or the editor's text is not what the file holds (a failed write). The shell asks before closing, opening or
+    // quitting.
     bool hasUnsavedChanges() const;
-    // Asked before the open file is closed or replaced (closing it, opening another file, quitting): while closing
-    // it would lose text, asks the user what to do with that text and does it. An unsaved text can be saved again
-    // (going on only when that works) or discarded; a pending external change is resolved either way. True when
-    // the caller may go on; false when the user cancelled, saving failed again, or the file changed meanwhile.
+    // Asked before the open file is closed or replaced (closing it, opening another file, quitting): a save underway
+    // is waited for first (`finishSaving`); while closing would still lose text, asks the user what to do with that
+    // text and does it. An unsaved text can be saved again (going on only when that works) or discarded; a pending
+    // external change is resolved either way. True when the caller may go on; false when the user cancelled, saving
+    // failed again, or the file changed meanwhile.
     bool mayLeaveFile();
     // Opening fails with the reader's message.
     std::optional<QString> open(const QUrl& url);
@@ -449,13 +464,36 @@ private:
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
-    void writeText(const std::optional<FileStamp>& expected);
+    // Hands a save of the text to the writer, over the version of the file expected to hold the known text.
+    void startSave(const std::optional<FileStamp>& expected, std::shared_ptr<const std::string> known);
+    // What the writer did, on the main thread; then what waited for it.
+    void applySave(ScriptSaved saved);
+    // The file is closed or replaced: saves asked for and looks waiting for a save are of the file that was open.
+    void forgetSaves();
+    // mayLeaveFile once it is the only one asking.
+    bool askToLeave();
+    // Waits, events flowing, until the save underway has reported or the deadline passes.
+    void waitForSaveReport(const QDeadlineTimer& deadline);
+    // The save the writer is making: its text, and the document it is of (a later open or close raises the count).
+    struct SaveUnderway {
+        QString text;
+        quint64 document = 0;
+    };
+    std::optional<SaveUnderway> saveUnderway_;
+    bool saveAgain_ = false;     // a save was asked for while one was underway
+    bool lookAfterSave_ = false;  // a look at the disk waits for the save underway to report
+    quint64 document_ = 0;
+    std::chrono::milliseconds saveWaitLimit_ = saveWaitLimit;
+    bool writerSilent_ = false;  // the save underway did not report within the limit of a wait
+    std::vector<QEventLoop*> savingWaits_;  // the waits for a save's report, each ended by the next report
     // The notice of a script larger than the reader opens, for the size just written (none: no file).
     void noteSize(std::optional<std::int64_t> bytes);
     // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that
     // version holds that text without being read again.
-    void noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp);
-    std::string diskBytes_;
+    void noteDisk(const std::optional<QString>& text, std::shared_ptr<const std::string> utf8,
+                  std::optional<FileStamp> stamp);
+    bool diskHolds(const std::string& utf8) const { return diskText_ && diskBytes_ && *diskBytes_ == utf8; }
+    std::shared_ptr<const std::string> diskBytes_;
     std::optional<FileStamp> diskStamp_;
     // The file began with a byte-order mark when it was last read: it is written back with one.
     bool diskByteOrderMark_ = false;

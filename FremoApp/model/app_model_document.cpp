@@ -43,14 +43,24 @@ PathWatcher& AppModel::fileWatcher() {
 
 bool AppModel::hasUnsavedChanges() const {
     if (fileURL_.isEmpty()) return false;
-    return externalChange_ || !diskText_ || *diskText_ != text_;
+    return externalChange_ || isSaving() || !diskText_ || *diskText_ != text_;
 }
 
 bool AppModel::mayLeaveFile() {
     if (!hasUnsavedChanges()) return true;
     if (askingToLeave_) return false;
     askingToLeave_ = true;
+    const bool mayLeave = askToLeave();
+    askingToLeave_ = false;
+    return mayLeave;
+}
+
+bool AppModel::askToLeave() {
     const QUrl file = fileURL_;
+    // The save underway, and the text not yet saved, go first: most often nothing is left to ask about then.
+    finishSaving();
+    if (fileURL_ != file) return false;
+    if (!hasUnsavedChanges()) return true;
     const QString name = QFileInfo(file.toLocalFile()).fileName();
     const bool external = externalChange_;
     int answer = 0;
@@ -68,7 +78,6 @@ bool AppModel::mayLeaveFile() {
             {AppCopy::text("model.unsaved.trySaving"), AppCopy::text("model.unsaved.discard"),
              AppCopy::text("model.cancel")});
     }
-    askingToLeave_ = false;
     // Whatever happened while the question showed (another file opened, the change resolved) is not what was asked.
     if (fileURL_ != file || externalChange_ != external) return false;
     if (external) {
@@ -78,12 +87,14 @@ bool AppModel::mayLeaveFile() {
         }
         if (answer == 1) {
             resolveExternalChange(true);
+            finishSaving();
             return !hasUnsavedChanges();
         }
         return false;
     }
     if (answer == 0) {
         save();
+        finishSaving();
         return !hasUnsavedChanges();
     }
     return answer == 1;
@@ -98,9 +109,10 @@ std::optional<QString> AppModel::open(const QUrl& url) {
 
     const QUrl fileUrl = QUrl::fromLocalFile(path);
     const QString text = read.text();
+    forgetSaves();
     assign(fileURL_, fileUrl, &AppModel::fileURLChanged);
     loadText(text);
-    noteDisk(text, read.bytes, read.stamp);
+    noteDisk(text, std::make_shared<const std::string>(read.bytes), read.stamp);
     diskByteOrderMark_ = read.byteOrderMark;
     setExternalChange(false);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
@@ -145,6 +157,7 @@ std::optional<QString> AppModel::openSample() {
 void AppModel::closeFile() {
     cancelCheck();
     if (!launchOptions_.separate) services_.defaults->remove(openFileKey);
+    forgetSaves();
     assign(fileURL_, QUrl(), &AppModel::fileURLChanged);
     loadText(QString());
     noteDisk(std::nullopt, {}, std::nullopt);
@@ -170,6 +183,13 @@ void AppModel::closeFile() {
     // Neither the save folder nor the script is watched any more (a watcher never made watches nothing).
     if (watcher_) watcher_->watch(QUrl());
     if (fileWatcher_) fileWatcher_->watch(QUrl());
+}
+
+void AppModel::forgetSaves() {
+    // A save underway goes on (the writer makes the saves in order), but what it did is no longer this file's.
+    ++document_;
+    saveAgain_ = false;
+    lookAfterSave_ = false;
 }
 
 void AppModel::rememberRecent(const QUrl& url) {

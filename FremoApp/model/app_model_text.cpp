@@ -1,8 +1,14 @@
 // The script text: undo and redo, writing every change to the file, and noticing changes made by others.
 #include "FremoApp/model/app_model.hpp"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/path_watcher.hpp"
@@ -69,8 +75,9 @@ void AppModel::stepHistory(bool undoing) {
     recheck();
 }
 
-void AppModel::noteDisk(const std::optional<QString>& text, std::string utf8, std::optional<FileStamp> stamp) {
-    diskBytes_ = std::move(utf8);
+void AppModel::noteDisk(const std::optional<QString>& text, std::shared_ptr<const std::string> utf8,
+                        std::optional<FileStamp> stamp) {
+    diskBytes_ = text ? std::move(utf8) : nullptr;
     diskStamp_ = text ? stamp : std::nullopt;
     assign(diskText_, text, &AppModel::diskTextChanged);
 }
@@ -84,28 +91,85 @@ std::shared_ptr<const std::string> AppModel::textUtf8() const {
     return utf8_;
 }
 
-void AppModel::writeText(const std::optional<FileStamp>& expected) {
-    std::string utf8 = *textUtf8();
-    const ScriptWrite result = ScriptFile::write(fileURL_.toLocalFile(), utf8, expected, diskByteOrderMark_);
-    switch (result.outcome) {
-    case ScriptWrite::Outcome::written: {
-        const auto size = static_cast<std::int64_t>(utf8.size()) + (diskByteOrderMark_ ? 3 : 0);
-        noteDisk(text_, std::move(utf8), result.stamp);
-        assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
-        noteSize(size);
-        break;
+void AppModel::startSave(const std::optional<FileStamp>& expected, std::shared_ptr<const std::string> known) {
+    saveUnderway_ = SaveUnderway{text_, document_};
+    ScriptSave job{fileURL_.toLocalFile(), text_, expected, std::move(known), diskByteOrderMark_};
+    if (!services_.scriptWriter) {
+        applySave(ScriptFile::save(job));
+        return;
     }
-    case ScriptWrite::Outcome::changedMeanwhile:
-        setExternalChange(true);
-        break;
-    case ScriptWrite::Outcome::failed:
-        // Not saved: the text on disk stays what it was, so the next change tries again. When the folder it was
-        // in is gone (renamed, moved or deleted), that is what the user is told, not the system's word for it.
-        if (!QFileInfo(QFileInfo(ScriptFile::target(fileURL_.toLocalFile())).absolutePath()).isDir())
-            noteScriptGone();
-        else
-            assign(saveProblem_, result.error, &AppModel::saveProblemChanged);
-        break;
+    // The report comes back to the main thread; a writer that reports on it (a test's) is heard at once.
+    services_.scriptWriter->save(std::move(job), [model = QPointer<AppModel>(this), home = thread(),
+                                                  queue = mainQueue_.queue()](ScriptSaved saved) {
+        if (QThread::currentThread() == home) {
+            if (model) model->applySave(std::move(saved));
+            return;
+        }
+        queue->post([model, saved = std::move(saved)]() mutable {
+            if (model) model->applySave(std::move(saved));
+        });
+    });
+}
+
+void AppModel::applySave(ScriptSaved saved) {
+    const std::optional<SaveUnderway> underway = std::exchange(saveUnderway_, std::nullopt);
+    writerSilent_ = false;
+    // A save of a file closed (or opened again) since tells nothing about the file open now.
+    if (underway && underway->document == document_) {
+        diskByteOrderMark_ = saved.byteOrderMark;
+        switch (saved.outcome) {
+        case ScriptWrite::Outcome::written: {
+            const auto size = static_cast<std::int64_t>(saved.utf8->size()) + (saved.byteOrderMark ? 3 : 0);
+            noteDisk(underway->text, std::move(saved.utf8), saved.stamp);
+            assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
+            noteSize(size);
+            break;
+        }
+        case ScriptWrite::Outcome::changedMeanwhile:
+            setExternalChange(true);
+            break;
+        case ScriptWrite::Outcome::failed:
+            // Not saved: the text on disk stays what it was, so the next change tries again. When the folder it
+            // was in is gone (renamed, moved or deleted), that is what the user is told, not the system's word.
+            if (saved.folderGone)
+                noteScriptGone();
+            else
+                assign(saveProblem_, saved.error, &AppModel::saveProblemChanged);
+            break;
+        }
+    }
+    // What waited for the save: a look at the disk, which now knows the version written, then the newest text.
+    if (std::exchange(lookAfterSave_, false)) checkDisk();
+    if (std::exchange(saveAgain_, false)) save();
+    for (QEventLoop* wait : savingWaits_) wait->quit();
+}
+
+void AppModel::waitForSaveReport(const QDeadlineTimer& deadline) {
+    if (!isSaving() || deadline.hasExpired()) return;
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    limit.start(std::max<qint64>(1, deadline.remainingTime()));
+    savingWaits_.push_back(&wait);
+    wait.exec();
+    std::erase(savingWaits_, &wait);
+}
+
+bool AppModel::finishSaving() {
+    // A save that did not report within the limit is not waited for again, however often the user is asked.
+    if (writerSilent_) return !isSaving();
+    const QDeadlineTimer deadline(saveWaitLimit_);
+    for (;;) {
+        // Keys typed meanwhile whose save was not asked for yet; not again after a failure, which is the user's
+        // to answer.
+        if (!isSaving() && saveProblem_.isEmpty()) save();
+        if (!isSaving()) return true;
+        if (deadline.hasExpired()) {
+            writerSilent_ = true;
+            return false;
+        }
+        waitForSaveReport(deadline);
     }
 }
 
@@ -122,29 +186,12 @@ void AppModel::noteSize(std::optional<std::int64_t> bytes) {
 
 void AppModel::save() {
     if (fileURL_.isEmpty() || externalChange_) return;
+    if (isSaving()) {
+        saveAgain_ = true;
+        return;
+    }
     if (diskText_ && *diskText_ == text_) return;
-    const QString path = fileURL_.toLocalFile();
-    // The version last read or written is still there: it holds the text on disk, no need to read it.
-    if (diskStamp_ && ScriptFile::stamp(path) == diskStamp_) {
-        writeText(diskStamp_);
-        return;
-    }
-    const ScriptRead read = ScriptFile::read(path);
-    switch (read.outcome) {
-    case ScriptRead::Outcome::missing: writeText(std::nullopt); return;
-    case ScriptRead::Outcome::failed:
-        // Somebody left something we cannot read in its place: never overwrite it unasked.
-        setExternalChange(true);
-        return;
-    case ScriptRead::Outcome::read:
-        if (!diskText_ || read.bytes != diskBytes_) {
-            setExternalChange(true);
-            return;
-        }
-        diskByteOrderMark_ = read.byteOrderMark;
-        writeText(read.stamp);
-        return;
-    }
+    startSave(diskStamp_, diskText_ ? diskBytes_ : nullptr);
 }
 
 void AppModel::setTextApart(const QString& text) {
@@ -209,6 +256,12 @@ void AppModel::askWhenTypingPauses() {
 
 void AppModel::checkDisk() {
     if (fileURL_.isEmpty()) return;
+    // While our own save is underway the file may already be its version, which the model does not know yet:
+    // looked at once the save has reported, so that it is never taken for another program's.
+    if (isSaving()) {
+        lookAfterSave_ = true;
+        return;
+    }
     // What arrived from the watcher first: a writer may still hold the file open.
     fileWatcher().catchUp();
     fileWatcher().watch(fileURL_);
@@ -231,13 +284,13 @@ void AppModel::checkDisk() {
         return;
     }
     diskByteOrderMark_ = read.byteOrderMark;
-    if (diskText_ && diskBytes_ == read.bytes) {
+    if (diskHolds(read.bytes)) {
         diskStamp_ = read.stamp;
         return;
     }
     if (!diskText_ && read.bytes == *textUtf8()) {
         // The script is back where it was, holding the editor's text.
-        noteDisk(text_, std::move(read.bytes), read.stamp);
+        noteDisk(text_, textUtf8(), read.stamp);
         assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
         return;
     }
@@ -245,7 +298,7 @@ void AppModel::checkDisk() {
         // The editor holds nothing the disk lacks: take the new text over silently, as one undo step of its own.
         // The text on disk is noted first, so that a view saving on the text's change finds nothing to write.
         const QString text = read.text();
-        noteDisk(text, std::move(read.bytes), read.stamp);
+        noteDisk(text, std::make_shared<const std::string>(std::move(read.bytes)), read.stamp);
         setTextApart(text);
         recheck();
         return;
@@ -256,6 +309,14 @@ void AppModel::checkDisk() {
 void AppModel::resolveExternalChange(bool keepFremoVersion) {
     setExternalChange(false);
     if (fileURL_.isEmpty()) return;
+    // The choice is about the file as our own save underway leaves it.
+    const QDeadlineTimer deadline(saveWaitLimit_);
+    while (isSaving() && !deadline.hasExpired()) waitForSaveReport(deadline);
+    if (keepFremoVersion && isSaving()) {
+        // A disk that does not answer: the newest text follows the save underway.
+        saveAgain_ = true;
+        return;
+    }
     const QString path = fileURL_.toLocalFile();
     ScriptRead read = ScriptFile::read(path);
     if (read.outcome == ScriptRead::Outcome::read) diskByteOrderMark_ = read.byteOrderMark;
@@ -263,11 +324,12 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
         // Replaces the version just looked at, whatever it is, in its form; a newer one arriving meanwhile asks
         // again.
         if (read.outcome == ScriptRead::Outcome::read && read.text() == text_) {
-            noteDisk(text_, std::move(read.bytes), read.stamp);
+            noteDisk(text_, std::make_shared<const std::string>(std::move(read.bytes)), read.stamp);
             assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
             return;
         }
-        writeText(read.stamp);
+        const bool wasRead = read.outcome == ScriptRead::Outcome::read;
+        startSave(read.stamp, wasRead ? std::make_shared<const std::string>(std::move(read.bytes)) : nullptr);
         return;
     }
     if (read.outcome != ScriptRead::Outcome::read) return;
@@ -277,7 +339,7 @@ void AppModel::resolveExternalChange(bool keepFremoVersion) {
         return;
     }
     const QString text = read.text();
-    noteDisk(text, std::move(read.bytes), read.stamp);
+    noteDisk(text, std::make_shared<const std::string>(std::move(read.bytes)), read.stamp);
     assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
     setTextApart(text);
     recheck();

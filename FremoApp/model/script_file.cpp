@@ -181,6 +181,38 @@ ScriptWrite ScriptFile::write(const QString& path, const std::string& utf8, cons
     return {ScriptWrite::Outcome::written, {}, fileStampOf(written)};
 }
 
+ScriptSaved ScriptFile::save(const ScriptSave& save) {
+    ScriptSaved saved;
+    saved.utf8 = std::make_shared<const std::string>(save.text.toStdString());
+    saved.byteOrderMark = save.byteOrderMark;
+    std::optional<FileStamp> expected = save.expected;
+    if (!expected || stamp(save.path) != expected) {
+        const ScriptRead read = ScriptFile::read(save.path);
+        switch (read.outcome) {
+        case ScriptRead::Outcome::missing: expected.reset(); break;
+        case ScriptRead::Outcome::failed:
+            // Somebody left something that cannot be read in its place: never overwritten unasked.
+            saved.outcome = ScriptWrite::Outcome::changedMeanwhile;
+            return saved;
+        case ScriptRead::Outcome::read:
+            if (!save.known || read.bytes != *save.known) {
+                saved.outcome = ScriptWrite::Outcome::changedMeanwhile;
+                return saved;
+            }
+            saved.byteOrderMark = read.byteOrderMark;
+            expected = read.stamp;
+            break;
+        }
+    }
+    const ScriptWrite written = write(save.path, *saved.utf8, expected, saved.byteOrderMark);
+    saved.outcome = written.outcome;
+    saved.error = written.error;
+    saved.stamp = written.stamp;
+    if (written.outcome == ScriptWrite::Outcome::failed)
+        saved.folderGone = !QFileInfo(QFileInfo(target(save.path)).absolutePath()).isDir();
+    return saved;
+}
+
 void ScriptFile::removeLeftovers(const QString& path) {
     const QString targetPath = target(path);
     const QByteArray prefix = temporaryPrefix(targetPath);

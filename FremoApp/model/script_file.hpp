@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,35 @@ struct ScriptWrite {
     std::optional<FileStamp> stamp;  // for `written`: the version just written
 };
 
+// One save of the open script as the model asks for it: the text, and the version of the file it last knew.
+struct ScriptSave {
+    QString path;
+    QString text;
+    // The version last read or written (none: not known), and the text it holds as UTF-8 (none: whatever is at the
+    // path is somebody else's).
+    std::optional<FileStamp> expected;
+    std::shared_ptr<const std::string> known;
+    bool byteOrderMark = false;  // the form last known: written with a byte-order mark
+};
+
+// What a save did. `changedMeanwhile` also when the file was found changed (or unreadable) before anything was
+// written.
+struct ScriptSaved {
+    ScriptWrite::Outcome outcome = ScriptWrite::Outcome::failed;
+    QString error;                             // for `failed`
+    bool folderGone = false;                   // for `failed`: the folder the file was in is no longer there
+    std::optional<FileStamp> stamp;            // for `written`: the version just written
+    std::shared_ptr<const std::string> utf8;   // the text as UTF-8, as written (or meant to be)
+    bool byteOrderMark = false;                // the form the file has on disk: with a byte-order mark
+};
+
 struct ScriptFile {
     ScriptFile() = delete;
+
+    // Saves the text unless somebody else changed the file: the version last known, when still there, is written
+    // over without being read; otherwise the file is read, and written over only while it holds the known text (in
+    // the form it has now), or when nothing is at the path. Runs on any thread.
+    static ScriptSaved save(const ScriptSave& save);
 
     // The text of the script at `path` (links followed). `missing` only when nothing exists at the path (or a
     // link names nothing); every other failure (a folder, a FIFO, no permission, not UTF-8, too large) is `failed`.

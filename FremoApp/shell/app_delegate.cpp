@@ -620,6 +620,8 @@ void AppDelegate::finishQuit() {
     if (quitAllowed_ || !quitting_) return;
     disconnect(quitWaitEnded_);
     if (quitWaitTimer_) quitWaitTimer_->stop();
+    // The script's save underway reaches the disk first; only what is still unsaved then is asked about.
+    model_->finishSaving();
     if (mustAskBeforeQuitting()) {
         // The question is about the open script: the window shows it (also when it was the window just closed).
         showMainWindow();
@@ -644,7 +646,9 @@ void AppDelegate::observeSession() {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!model_->hasUnsavedChanges()) return;
         if (!manager.allowsInteraction()) {
-            model_->save();  // one more try; nothing can be asked
+            // One more try; nothing can be asked.
+            model_->save();
+            model_->finishSaving();
             return;
         }
         if (!mayEndSession()) manager.cancel();

@@ -3,7 +3,8 @@
 // with its light and dark picture and its fingerprint stored). A key goes to the editor as the user types it, once
 // everything the last one set off is done. Two times are taken, as the user meets them:
 // - the time of each iteration: from the key to the window painted again with the character, the text stored and
-//   saved (what the main thread does before the typed character shows; what waits for the repaint is left out);
+//   handed to the script's writer (what the main thread does before the typed character shows; what waits for the
+//   repaint, and the writer's own thread, are left out);
 // - `problems_ms`: from the key until the script's check on the model's thread pool is taken and the views and
 //   menus that follow it are painted again (when a mistake would show in the problems row).
 //
@@ -27,6 +28,7 @@
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/emergency_break.hpp"
+#include "FremoApp/model/services/live_script_writer.hpp"
 #include "FremoApp/model/services/live_services.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/dialogs.hpp"
@@ -85,8 +87,9 @@ struct Application {
     explicit Application(const bench::ProjectShape& shape) {
         project = bench::prepare(shape, user);
         auto preferences = std::make_shared<plat::FilePreferences>(user.root() + "/config/fremo/preferences");
-        // The checks run on a pool of the model's own, as in the program.
+        // The checks run on a pool of the model's own, and the saves on the script's writer, as in the program.
         fakes.executor = std::make_shared<app::ThreadPoolExecutor>();
+        fakes.scriptWriter = std::make_shared<app::SerialScriptWriter>();
         app::AppServices services = fakes.services(preferences, "org.fremo.Fremo",
                                                    QString::fromStdString(user.project()), {});
         shell::ShellServices shellServices;
@@ -122,13 +125,14 @@ struct Application {
         static_cast<app::ThreadPoolExecutor&>(*fakes.executor).waitForDone();
     }
 
-    // Until the model's check is taken, the events it queued are handled and the window is painted again.
+    // Until the model's check is taken and its save has reported, the events they queued are handled and the window
+    // is painted again.
     void settle() {
         QElapsedTimer waited;
         waited.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        } while (delegate->model().isChecking() && waited.elapsed() < 60'000);
+        } while ((delegate->model().isChecking() || delegate->model().isSaving()) && waited.elapsed() < 60'000);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (QWidget* window = delegate->window()) window->repaint();
     }

@@ -3,6 +3,7 @@
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
 #include "FremoApp/model/services/live_leftovers.hpp"
 #include "FremoApp/model/services/live_running.hpp"
+#include "FremoApp/model/services/live_script_writer.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ AppServices AppServices::live(const QStringList& arguments) {
     services.engine = std::make_shared<LiveRunEngine>();
     services.doNotDisturb = std::make_shared<DoNotDisturb>();
     services.leftovers = std::make_shared<LiveLeftovers>();
+    services.scriptWriter = std::make_shared<SerialScriptWriter>();
     services.applicationSupportFolder = QString::fromStdString(plat::dataHomeFolder());
     services.arguments = arguments;
     services.currentFolder = QDir::currentPath();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "FremoApp/model/script_file.hpp"
 #include "core/language/diagnostic.hpp"
 #include "core/language/model.hpp"
 #include "core/runner/ports/ports.hpp"
@@ -175,6 +176,16 @@ public:
     virtual void run(std::function<void()> work) = 0;
 };
 
+// Saves the open script off the main thread, so that no key waits for the disk: one save at a time, in the order
+// they were asked for.
+class ScriptWriter {
+public:
+    virtual ~ScriptWriter() = default;
+    // Runs `ScriptFile::save(save)` once every save asked for before it has ended, then `done` with what it did; both
+    // on the writer's thread.
+    virtual void save(ScriptSave save, std::function<void(ScriptSaved)> done) = 0;
+};
+
 struct AppServices {
     std::shared_ptr<UserDefaults> defaults;
     BundleInfo bundle;
@@ -188,6 +199,7 @@ struct AppServices {
     std::shared_ptr<FileExisting> fileExisting;
     std::shared_ptr<Executor> executor;
     std::shared_ptr<Leftovers> leftovers;  // none: nothing is looked for at start-up
+    std::shared_ptr<ScriptWriter> scriptWriter;  // none: each save is made at once on the calling thread
     // The user's Application Support folder ($XDG_DATA_HOME).
     QString applicationSupportFolder;
     // The process's command line without the program's path, and its current folder.

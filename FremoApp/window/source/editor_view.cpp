@@ -36,12 +36,11 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     connect(editor_, &FremoTextEditor::inserted, this, [this] { model_.setSourceInsertion(std::nullopt); });
 
     // Every change of the text while the editor is shown, whatever made it, is saved and checked; the calls go
-    // back into the model, so they wait for the model's signal to finish. The save waits on the disk (the file is
-    // flushed before it replaces the script) and the check reads the whole script, so both start once the key is
-    // drawn, the save first, before the views that only follow the edit; keys typed meanwhile are saved together.
+    // back into the model, so they wait for the model's signal to finish. The save only hands the text to the
+    // script's writer, so it goes at once, before the key is drawn, and the disk works while the screen does; the
+    // check reads the whole script, so it starts once the key is drawn, before the views that only follow the edit.
     connect(&model_, &AppModel::textChanged, this, &EditorView::updateEditor);
-    auto* save = new look::AfterPaint([this] { model_.save(); }, this, look::AfterPaint::Turn::early);
-    connect(&model_, &AppModel::textChanged, save, &look::AfterPaint::request);
+    connect(&model_, &AppModel::textChanged, this, [this] { model_.save(); }, Qt::QueuedConnection);
     auto* check = new look::AfterPaint([this] { model_.recheck(); }, this, look::AfterPaint::Turn::early);
     connect(&model_, &AppModel::textChanged, check, &look::AfterPaint::request);
     for (auto signal : {&AppModel::selectionChanged, &AppModel::sectionsChanged, &AppModel::sourceJumpChanged,

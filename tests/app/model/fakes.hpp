@@ -179,6 +179,8 @@ struct FakeServices {
     std::shared_ptr<PortsFactory> ports;
     std::shared_ptr<RunEngine> engine;
     std::shared_ptr<Leftovers> leftovers;
+    // None: each save is made at once, on the thread that asks for it.
+    std::shared_ptr<ScriptWriter> scriptWriter;
 
     AppServices services(std::shared_ptr<plat::Preferences> preferences, const std::string& bundleId,
                          const QString& home, const QStringList& arguments) const {
@@ -195,6 +197,7 @@ struct FakeServices {
         s.fileExisting = std::make_shared<FakeFileExisting>();
         s.executor = executor;
         s.leftovers = leftovers;
+        s.scriptWriter = scriptWriter;
         s.applicationSupportFolder = QDir(home).filePath(QStringLiteral("share"));
         s.arguments = arguments;
         s.currentFolder = home;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FremoApp/model/services/live_script_writer.hpp"
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
@@ -72,6 +74,21 @@ protected:
     void TearDown() override { lasting::listener = nullptr; }
     QString folder() const { return home.path(); }
     QString beside(const QString& name) const { return QDir(folder()).filePath(name); }
+    // Runs `save` in a copy of this program that is killed once its save has written the temporary file and before
+    // it renames it over the script.
+    static void killedHalfWay(const std::function<void()>& save) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ScriptFile::beforeCommitForTesting() = [](const QString&) { ::raise(SIGKILL); };
+            save();
+            ::_exit(0);  // not reached when the kill came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the save should have been killed half-way";
+    }
 };
 
 TEST_F(LastingSaveTest, ASaveIsOnTheDiskBeforeItReplacesTheScriptAndTheFolderIsFlushedAfter) {
@@ -99,17 +116,11 @@ TEST_F(LastingSaveTest, ASaveIsOnTheDiskBeforeItReplacesTheScriptAndTheFolderIsF
 TEST_F(LastingSaveTest, ASaveKilledHalfWayLeavesTheScriptWholeAndWhatItLeftGoesAtTheNextOpen) {
     const QByteArray original = "shot a\ncapture window\n";
     const QString large = QString::fromUtf8(original) + QString(900'000, QLatin1Char('#'));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ScriptFile::beforeCommitForTesting() = [](const QString&) { ::raise(SIGKILL); };
+    killedHalfWay([&] {
         model->setText(large);
         model->save();
-        ::_exit(0);  // not reached when the kill came
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save should have been killed half-way";
+    });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(readBytes(path), original) << "the script must be the last whole version";
     const QStringList left = temporariesBeside(path);
     ASSERT_EQ(left.size(), 1) << "the killed save should have left its file";
@@ -161,6 +172,29 @@ TEST_F(LastingSaveTest, ASaveKilledHalfWayLeavesTheScriptWholeAndWhatItLeftGoesA
     reopened->setText(reopened->text() + "x");
     reopened->save();
     EXPECT_EQ(readBytes(path), original + "x");
+}
+
+// The same on the program's own writer thread, with the main thread waiting for the save as quitting does: the kill
+// ends the whole program half-way, the script is the last whole version, and the next open removes what was left.
+TEST_F(LastingSaveTest, ASaveKilledOnTheWriterThreadLeavesTheScriptWholeAndWhatItLeftGoesAtTheNextOpen) {
+    const QByteArray original = "shot a\ncapture window\n";
+    killedHalfWay([&] {
+        fakes.scriptWriter = std::make_shared<SerialScriptWriter>();
+        auto writing = makeModel();
+        if (writing->open(QUrl::fromLocalFile(path))) return;
+        writing->setText(QString::fromUtf8(original) + "x");
+        writing->save();
+        writing->finishSaving();
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(readBytes(path), original) << "the script must be the last whole version";
+    const QStringList left = temporariesBeside(path);
+    ASSERT_EQ(left.size(), 1) << "the killed save should have left its file";
+
+    auto reopened = makeModel();
+    ASSERT_EQ(reopened->open(QUrl::fromLocalFile(path)), std::nullopt);
+    EXPECT_EQ(reopened->text(), QString::fromUtf8(original));
+    EXPECT_TRUE(temporariesBeside(path).isEmpty()) << "the killed save's file should be gone";
 }
 
 }  // namespace

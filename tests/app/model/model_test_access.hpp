@@ -29,7 +29,7 @@ public:
         // The file holds the text, as after opening it: nothing is unsaved.
         if (written) {
             model.diskText_ = text;
-            model.diskBytes_ = text.toStdString();
+            model.diskBytes_ = std::make_shared<const std::string>(text.toStdString());
         }
     }
     static void setText(AppModel& model, const QString& text) { model.text_ = text; }
@@ -67,6 +67,8 @@ public:
     static void setRunningFlag(AppModel& model, bool running) {
         model.assign(model.isRunning_, running, &AppModel::isRunningChanged);
     }
+    // How long leaving the file waits for a save underway.
+    static void setSaveWaitLimit(AppModel& model, std::chrono::milliseconds limit) { model.saveWaitLimit_ = limit; }
     static bool isWatchingSaveFolder(AppModel& model) { return model.watcher_ && model.watcher_->isWatching(); }
 };
 

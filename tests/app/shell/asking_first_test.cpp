@@ -3,10 +3,12 @@
 // asks, every answer does what it says, and Cancel keeps the script open with its text and the disk as it was.
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include "FremoApp/shell/main_window.hpp"
+#include "tests/app/model/held_script_writer.hpp"
 #include "tests/app/model/script_helpers.hpp"
 #include "tests/app/shell/shell_fixture.hpp"
 
@@ -275,6 +277,27 @@ TEST_F(AskingFirst, QuittingDuringARunAndCancellingKeepsTheProgramAndTheText) {
     EXPECT_EQ(model().text(), "# mine\n");
     EXPECT_TRUE(model().externalChange());
     EXPECT_EQ(app::readBytes(running), theirs);
+}
+
+// A quit (the menu's, the last window's, a terminating signal's) while the script's save is underway waits for it,
+// events flowing, and then quits without a question, and without bringing back the window just closed; the text is
+// on disk.
+TEST_F(AskingFirst, QuittingWhileASaveIsUnderwayWaitsForItAndAsksNothing) {
+    auto writer = std::make_shared<app::HeldScriptWriter>();
+    fakes.scriptWriter = writer;
+    start();
+    edit(mine);
+    ASSERT_TRUE(model().isSaving());
+    delegate->window()->close();
+    bool letGo = false;
+    QTimer::singleShot(100, delegate.get(), [&] { letGo = writer->write() && writer->report(); });
+    QEvent quitEvent(QEvent::Quit);
+    EXPECT_TRUE(delegate->eventFilter(qApp, &quitEvent)) << "held back while the save is underway";
+    EXPECT_TRUE(app::drainUntil([&] { return delegate->quitAgreed(); }));
+    EXPECT_TRUE(letGo);
+    EXPECT_TRUE(fakes.alerts->asked.empty());
+    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_EQ(app::readBytes(script), mine);
 }
 
 TEST_F(AskingFirst, TheEndOfTheSessionAsksOnceAndItsAnswerHoldsForItsText) {
