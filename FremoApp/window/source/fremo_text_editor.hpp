@@ -20,7 +20,6 @@
 namespace fremo::app {
 
 class LineNumberRuler;
-class SourceHighlighter;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
 
@@ -91,7 +90,6 @@ private:
     void placeRuler();
 
     SourceBridge bridge_;
-    SourceHighlighter* highlighter_ = nullptr;
     LineNumberRuler* ruler_ = nullptr;
     std::optional<Paint> painted_;
     std::optional<QUuid> jumped_;
