@@ -433,6 +433,9 @@ private:
     // Document, text and checking.
     void cancelCheck();
     struct CheckOutcome;
+    // Starts the check of the present text on the executor's thread.
+    void startCheck(quint64 generation);
+    void applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url);
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
@@ -32,6 +34,33 @@ TEST_F(CheckingTest, OnlyTheLastOfQuickEditsAppliesItsResults) {
     EXPECT_FALSE(model->isChecking());
     EXPECT_EQ(names.count(), 1);
     EXPECT_EQ(model->shotNames().size(), 7);
+}
+
+// The problems shown are always those of the newest text: a mistake typed and taken back before its check came
+// back never shows, and one left in shows once its check is in, before the rest of the check's results.
+TEST_F(CheckingTest, TheProblemsShownAreThoseOfTheNewestText) {
+    QSignalSpy problems(model.get(), &AppModel::diagnosticsChanged);
+    const std::vector<Diagnostic> before = model->diagnostics();
+    const QString clean = model->text();
+    QString mistaken = clean;
+    mistaken.insert(mistaken.indexOf("capture window"), "x");
+    model->setSourceText(mistaken);
+    model->recheck();
+    model->setSourceText(clean);
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(problems.count(), 0);
+    EXPECT_EQ(model->diagnostics(), before);
+
+    QSignalSpy names(model.get(), &AppModel::shotNamesChanged);
+    model->setSourceText(mistaken + "\nshot encore\ncapture window\n");
+    model->recheck();
+    settle(*model);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(std::any_of(model->diagnostics().begin(), model->diagnostics().end(),
+                            [](const Diagnostic& problem) { return problem.line == 8; }));
+    EXPECT_EQ(names.count(), 1);
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro", "encore"}));
 }
 
 TEST_F(CheckingTest, ASelectedShotThatVanishesFallsBackToTheSetupAndShowsIt) {
