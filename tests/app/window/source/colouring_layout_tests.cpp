@@ -177,6 +177,18 @@ TEST_F(ColouringLayoutTest, EditedLinesAreColouredForTheirNewText) {
     }
 }
 
+// A source editor on screen with a script put in, as the source editor view puts it in.
+struct ShownEditor {
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    explicit ShownEditor(const QString& text) {
+        editor.resize(500, 300);
+        editor.show();
+        inputs.text = text;
+        editor.apply(inputs);
+    }
+};
+
 // One coloured range of the document: where it starts and how long it is, in the document's positions, and its
 // colour.
 struct Shown {
@@ -231,14 +243,9 @@ TEST(SourceEditorColours, BlockByBlockTheColoursAreThoseOfTheWholeText) {
         {"no text", ""},
     };
     for (const auto& [name, text] : scripts) {
-        FremoTextEditor editor;
-        editor.resize(500, 300);
-        editor.show();
-        EditorInputs inputs;
-        inputs.text = text;
-        editor.apply(inputs);
-        editor.viewport()->repaint();
-        EXPECT_EQ(shownColours(editor), wholeTextColours(editor, palette)) << name;
+        ShownEditor shown(text);
+        shown.editor.viewport()->repaint();
+        EXPECT_EQ(shownColours(shown.editor), wholeTextColours(shown.editor, palette)) << name;
     }
 }
 
@@ -261,12 +268,8 @@ int pixelsOf(const QImage& image, const QColor& colour) {
 // shows them, and so does a jump.
 TEST(SourceEditorColours, AFarScrollOrJumpShowsItsLinesColouredInTheFirstFrame) {
     const look::Palette palette = look::Palette::current();
-    FremoTextEditor editor;
-    editor.resize(500, 300);
-    editor.show();
-    EditorInputs inputs;
-    inputs.text = scriptOf(8000);
-    editor.apply(inputs);
+    ShownEditor shown(scriptOf(8000));
+    FremoTextEditor& editor = shown.editor;
     editor.viewport()->repaint();
     const auto coloured = [&](const char* when) {
         const QImage frame = editor.viewport()->grab().toImage();
@@ -280,8 +283,8 @@ TEST(SourceEditorColours, AFarScrollOrJumpShowsItsLinesColouredInTheFirstFrame) 
     coloured("scrolled");
     EXPECT_TRUE(hasColours(editor.document()->findBlockByNumber(5001)));
 
-    inputs.jump = SourceJump{QUuid::createUuid(), {7000, 7001}, 7000};
-    editor.apply(inputs);
+    shown.inputs.jump = SourceJump{QUuid::createUuid(), {7000, 7001}, 7000};
+    editor.apply(shown.inputs);
     QCoreApplication::processEvents();  // the jump is carried out on the next turn
     ASSERT_GT(editor.verticalScrollBar()->value(), 6900);
     coloured("jumped");
@@ -291,12 +294,9 @@ TEST(SourceEditorColours, AFarScrollOrJumpShowsItsLinesColouredInTheFirstFrame) 
 // The source editor colours through the layout: a script put in shows its colours, and typing colours the line
 // again.
 TEST(SourceEditorColours, TheEditorShowsTheScannersColoursAndFollowsTyping) {
-    FremoTextEditor editor;
-    editor.resize(500, 300);
-    editor.show();
-    EditorInputs inputs;
-    inputs.text = scriptOf(3000);
-    editor.apply(inputs);
+    ShownEditor shown(scriptOf(3000));
+    FremoTextEditor& editor = shown.editor;
+    EditorInputs& inputs = shown.inputs;
     QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [&](const QString& text) {
         inputs.text = text;
         editor.apply(inputs);
