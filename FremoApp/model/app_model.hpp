@@ -439,6 +439,9 @@ private:
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
+    // The text and file of the newest check started.
+    std::shared_ptr<const std::string> checkingText_;
+    QUrl checkingURL_;
     void writeText(const std::optional<FileStamp>& expected);
     // The notice of a script larger than the reader opens, for the size just written (none: no file).
     void noteSize(std::optional<std::int64_t> bytes);

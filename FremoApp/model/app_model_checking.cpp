@@ -61,6 +61,12 @@ struct AppModel::CheckOutcome {
 
 void AppModel::recheck() {
     const bool wasChecking = isChecking();
+    if (wasChecking && !fileURL_.isEmpty() && checkingURL_ == fileURL_ && checkingText_ == textUtf8()) {
+        // The check running is of this very text (the source editor asks again for the text a file was opened
+        // with): it stands, and is not started over.
+        assign(sections_, *textSections(), &AppModel::sectionsChanged);
+        return;
+    }
     const quint64 generation = ++checkGeneration_;
     newestCheck_->store(generation);
     if (fileURL_.isEmpty()) {
@@ -78,6 +84,8 @@ void AppModel::recheck() {
 void AppModel::startCheck(quint64 generation) {
     const auto utf8 = textUtf8();
     const QUrl url = fileURL_;
+    checkingText_ = utf8;
+    checkingURL_ = url;
     const std::string folder = scriptFolder().toStdString();
     // The check, the expected pictures and the save folder's catalogue are worked out on the executor's thread;
     // the results come back to the main thread, where a newer check or closing the file drops them. Reading a

@@ -63,6 +63,41 @@ TEST_F(CheckingTest, TheProblemsShownAreThoseOfTheNewestText) {
     EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro", "encore"}));
 }
 
+// Runs the work at once and counts it.
+class CountingExecutor final : public Executor {
+public:
+    void run(std::function<void()> work) override {
+        ++runs;
+        work();
+    }
+    int runs = 0;
+};
+
+// A check asked for again before the one running is in, with the same text of the same file (the source editor
+// follows the text a file was opened with), leaves that check to finish; a changed text is checked again.
+TEST_F(ModelFixture, AskingAgainForTheTextBeingCheckedStartsNoSecondCheck) {
+    auto executor = std::make_shared<CountingExecutor>();
+    fakes.executor = executor;
+    const QString path = QDir(home.path()).filePath("screenshots.fremo");
+    writeBytes(path, script);
+    auto model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    ASSERT_TRUE(model->isChecking());
+    model->recheck();
+    EXPECT_EQ(executor->runs, 1);
+    settle(*model);
+    EXPECT_FALSE(model->isChecking());
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro"}));
+
+    model->recheck();  // a check of the same text once the last one is in: the disk may have changed since
+    EXPECT_EQ(executor->runs, 2);
+    model->setSourceText(model->text() + "\nshot encore\ncapture window\n");
+    model->recheck();
+    EXPECT_EQ(executor->runs, 3);
+    settle(*model);
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro", "encore"}));
+}
+
 TEST_F(CheckingTest, ASelectedShotThatVanishesFallsBackToTheSetupAndShowsIt) {
     model->setSelection(Selection::shot("outro"));
     const auto jumpBefore = model->sourceJump();
