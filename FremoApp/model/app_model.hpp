@@ -461,6 +461,9 @@ private:
     // Document, text and checking.
     void cancelCheck();
     struct CheckOutcome;
+    // Starts the check of the present text on the executor's thread.
+    void startCheck(quint64 generation);
+    void applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url);
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
@@ -486,6 +489,9 @@ private:
     std::chrono::milliseconds saveWaitLimit_ = saveWaitLimit;
     bool writerSilent_ = false;  // the save underway did not report within the limit of a wait
     std::vector<QEventLoop*> savingWaits_;  // the waits for a save's report, each ended by the next report
+    // The text and file of the newest check started.
+    std::shared_ptr<const std::string> checkingText_;
+    QUrl checkingURL_;
     // The notice of a script larger than the reader opens, for the size just written (none: no file).
     void noteSize(std::optional<std::int64_t> bytes);
     // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that

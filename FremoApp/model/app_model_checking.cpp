@@ -42,10 +42,9 @@ std::shared_ptr<const std::vector<Section>> AppModel::textSections() const {
     return textSections_;
 }
 
-// What a check finds, worked out off the main thread: the problems, the parsed script's save folder, shots and
-// expected pictures, and the catalogue of the save folder against those pictures.
+// What a check finds besides the problems, worked out off the main thread: the parsed script's save folder, shots
+// and expected pictures, and the catalogue of the save folder against those pictures.
 struct AppModel::CheckOutcome {
-    std::vector<Diagnostic> diagnostics;
     QUrl saveFolder;
     std::vector<ExpectedPicture> expected;
     QStringList shotNames;
@@ -62,17 +61,31 @@ struct AppModel::CheckOutcome {
 
 void AppModel::recheck() {
     const bool wasChecking = isChecking();
+    if (wasChecking && !fileURL_.isEmpty() && checkingURL_ == fileURL_ && checkingText_ == textUtf8()) {
+        // The check running is of this very text (the source editor asks again for the text a file was opened
+        // with): it stands, and is not started over.
+        assign(sections_, *textSections(), &AppModel::sectionsChanged);
+        return;
+    }
     const quint64 generation = ++checkGeneration_;
     newestCheck_->store(generation);
-    const auto utf8 = textUtf8();
-    assign(sections_, *textSections(), &AppModel::sectionsChanged);
     if (fileURL_.isEmpty()) {
+        assign(sections_, *textSections(), &AppModel::sectionsChanged);
         appliedGeneration_ = generation;
         if (wasChecking) emit checkTaskChanged();
         return;
     }
+    startCheck(generation);
+    // The sections are found here while the check runs on its thread: the check does not wait for them.
+    assign(sections_, *textSections(), &AppModel::sectionsChanged);
     if (!wasChecking) emit checkTaskChanged();
+}
+
+void AppModel::startCheck(quint64 generation) {
+    const auto utf8 = textUtf8();
     const QUrl url = fileURL_;
+    checkingText_ = utf8;
+    checkingURL_ = url;
     const std::string folder = scriptFolder().toStdString();
     // The check, the expected pictures and the save folder's catalogue are worked out on the executor's thread;
     // the results come back to the main thread, where a newer check or closing the file drops them. Reading a
@@ -90,7 +103,12 @@ void AppModel::recheck() {
                              newPaths = newPaths_] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
         Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
-        outcome->diagnostics = std::move(checked.diagnostics);
+        if (newest->load() != generation) return;
+        // The problems go to the window first: the problems row of a mistake just typed does not wait for the
+        // pictures, shots and catalogue of the whole script, which follow in a turn of their own.
+        queue->post([this, generation, diagnostics = std::move(checked.diagnostics), url]() mutable {
+            applyProblems(generation, std::move(diagnostics), url);
+        });
         const std::string saveFolder = resolvePath(checked.file.settings.saveTo, folder);
         outcome->saveFolder = QUrl::fromLocalFile(QString::fromStdString(saveFolder));
         outcome->expected = Runner::expectedPictures(checked.file);
@@ -115,9 +133,13 @@ void AppModel::recheck() {
     });
 }
 
+void AppModel::applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url) {
+    if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
+    assign(diagnostics_, std::move(diagnostics), &AppModel::diagnosticsChanged);
+}
+
 void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url) {
     if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
-    assign(diagnostics_, std::move(outcome.diagnostics), &AppModel::diagnosticsChanged);
     assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
     assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
     // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's

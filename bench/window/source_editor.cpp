@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"

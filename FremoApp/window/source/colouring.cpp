@@ -78,30 +78,4 @@ QColor colourOf(ColourRole role, const look::Palette& palette) {
     return palette.label;
 }
 
-SourceHighlighter::SourceHighlighter(QTextDocument* document, const look::Palette& palette)
-    : QSyntaxHighlighter(document) {
-    takeColours(palette);
-}
-
-void SourceHighlighter::setPalette(const look::Palette& palette) {
-    takeColours(palette);
-    rehighlight();
-}
-
-void SourceHighlighter::takeColours(const look::Palette& palette) {
-    for (ColourRole role : {ColourRole::firstWord, ColourRole::quoted, ColourRole::note}) {
-        formats_[static_cast<int>(role)].setForeground(colourOf(role, palette));
-    }
-}
-
-// A block may still hold line ends the document keeps inside it (a line separator, a next-line character): the
-// block is coloured as the lines they make.
-void SourceHighlighter::highlightBlock(const QString& text) {
-    ranges_.clear();
-    appendColours(text, 0, ranges_);
-    for (const ColourRange& range : ranges_) {
-        setFormat(range.start, range.length, formats_[static_cast<int>(range.role)]);
-    }
-}
-
 }  // namespace fremo::app

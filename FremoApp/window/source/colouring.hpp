@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
-#include <QSyntaxHighlighter>
 
 #include <vector>
 
@@ -41,24 +40,5 @@ std::vector<ColourRange> colours(const QString& text);
 
 // The colour of a role on the given palette: purple words, brown quotes and notes in the secondary text colour.
 QColor colourOf(ColourRole role, const look::Palette& palette);
-
-// Colours the editor's document block by block; a changed block is coloured again on its own.
-class SourceHighlighter final : public QSyntaxHighlighter {
-    Q_OBJECT
-
-public:
-    explicit SourceHighlighter(QTextDocument* document, const look::Palette& palette);
-    // Colours the whole document again with the palette's colours.
-    void setPalette(const look::Palette& palette);
-
-protected:
-    void highlightBlock(const QString& text) override;
-
-private:
-    void takeColours(const look::Palette& palette);
-
-    QTextCharFormat formats_[3];
-    std::vector<ColourRange> ranges_;
-};
 
 }  // namespace fremo::app

@@ -4,13 +4,14 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
-#include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
@@ -42,6 +43,11 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
 }  // namespace
 
 FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    // The document colours its blocks as they are laid out: a long script goes in without being coloured whole.
+    auto* text = new QTextDocument(this);
+    colouring_ = new ColouringLayout(text, look::Palette::current());
+    text->setDocumentLayout(colouring_);
+    setDocument(text);
     // Undo and redo belong to the model's history; the editor's own would undo behind its back.
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -50,7 +56,6 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setAccessibleName(AppCopy::text("browser.theFremoFile"));
     document()->setDocumentMargin(6);
-    highlighter_ = new SourceHighlighter(document(), look::Palette::current());
     ruler_ = new LineNumberRuler(this);
     connect(document(), &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
     connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
@@ -58,7 +63,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     placeRuler();
     // The words' colours and the lines' backgrounds are taken again in the new appearance.
     look::onAppearanceChange(this, [this] {
-        highlighter_->setPalette(look::Palette::current());
+        colouring_->setPalette(look::Palette::current());
         if (painted_) paintBackgrounds(*painted_);
     });
 }

@@ -19,8 +19,8 @@
 
 namespace fremo::app {
 
+class ColouringLayout;
 class LineNumberRuler;
-class SourceHighlighter;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
 
@@ -91,8 +91,8 @@ private:
     void placeRuler();
 
     SourceBridge bridge_;
-    SourceHighlighter* highlighter_ = nullptr;
     LineNumberRuler* ruler_ = nullptr;
+    ColouringLayout* colouring_ = nullptr;  // the document's layout
     std::optional<Paint> painted_;
     std::optional<QUuid> jumped_;
     std::optional<QUuid> inserted_;

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/script_helpers.hpp"
 
@@ -32,6 +34,68 @@ TEST_F(CheckingTest, OnlyTheLastOfQuickEditsAppliesItsResults) {
     EXPECT_FALSE(model->isChecking());
     EXPECT_EQ(names.count(), 1);
     EXPECT_EQ(model->shotNames().size(), 7);
+}
+
+// The problems shown are always those of the newest text: a mistake typed and taken back before its check came
+// back never shows, and one left in shows once its check is in, before the rest of the check's results.
+TEST_F(CheckingTest, TheProblemsShownAreThoseOfTheNewestText) {
+    QSignalSpy problems(model.get(), &AppModel::diagnosticsChanged);
+    const std::vector<Diagnostic> before = model->diagnostics();
+    const QString clean = model->text();
+    QString mistaken = clean;
+    mistaken.insert(mistaken.indexOf("capture window"), "x");
+    model->setSourceText(mistaken);
+    model->recheck();
+    model->setSourceText(clean);
+    model->recheck();
+    settle(*model);
+    EXPECT_EQ(problems.count(), 0);
+    EXPECT_EQ(model->diagnostics(), before);
+
+    QSignalSpy names(model.get(), &AppModel::shotNamesChanged);
+    model->setSourceText(mistaken + "\nshot encore\ncapture window\n");
+    model->recheck();
+    settle(*model);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(std::any_of(model->diagnostics().begin(), model->diagnostics().end(),
+                            [](const Diagnostic& problem) { return problem.line == 8; }));
+    EXPECT_EQ(names.count(), 1);
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro", "encore"}));
+}
+
+// Runs the work at once and counts it.
+class CountingExecutor final : public Executor {
+public:
+    void run(std::function<void()> work) override {
+        ++runs;
+        work();
+    }
+    int runs = 0;
+};
+
+// A check asked for again before the one running is in, with the same text of the same file (the source editor
+// follows the text a file was opened with), leaves that check to finish; a changed text is checked again.
+TEST_F(ModelFixture, AskingAgainForTheTextBeingCheckedStartsNoSecondCheck) {
+    auto executor = std::make_shared<CountingExecutor>();
+    fakes.executor = executor;
+    const QString path = QDir(home.path()).filePath("screenshots.fremo");
+    writeBytes(path, script);
+    auto model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    ASSERT_TRUE(model->isChecking());
+    model->recheck();
+    EXPECT_EQ(executor->runs, 1);
+    settle(*model);
+    EXPECT_FALSE(model->isChecking());
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro"}));
+
+    model->recheck();  // a check of the same text once the last one is in: the disk may have changed since
+    EXPECT_EQ(executor->runs, 2);
+    model->setSourceText(model->text() + "\nshot encore\ncapture window\n");
+    model->recheck();
+    EXPECT_EQ(executor->runs, 3);
+    settle(*model);
+    EXPECT_EQ(model->shotNames(), QStringList({"intro", "outro", "encore"}));
 }
 
 TEST_F(CheckingTest, ASelectedShotThatVanishesFallsBackToTheSetupAndShowsIt) {

@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
-
-#include <algorithm>
-
 #include "FremoApp/window/source/colouring.hpp"
 
 namespace fremo::app {
@@ -71,31 +65,6 @@ TEST(Colouring, LaterLinesAreOffsetByTheLinesAndEndsBeforeThem) {
         EXPECT_EQ(colours(text), ranges({{0, 5, R::firstWord}, {9, 1, R::firstWord}})) << int(end);
     }
     EXPECT_EQ(colours("\n\r\n\rshot"), ranges({{4, 4, R::firstWord}}));
-}
-
-// The editor's highlighter gives each block exactly the ranges of its line (in position order), in the role's
-// colour.
-TEST(Colouring, HighlighterFormatsEveryBlockWithItsLineColours) {
-    QPlainTextEdit edit;
-    // A line separator stays inside its block and still ends a line of colours.
-    const QString text = QString("app \"Demo\" # the app\n\nshot main\n  click \"O") + QChar(0x2028) + "K\" now";
-    edit.setPlainText(text);
-    const look::Palette palette = look::Palette::current();
-    SourceHighlighter highlighter(edit.document(), palette);
-    highlighter.rehighlight();
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
-        std::vector<ColourRange> expected;
-        appendColours(block.text(), 0, expected);
-        std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.start < b.start; });
-        const auto formats = block.layout()->formats();
-        ASSERT_EQ(formats.size(), static_cast<qsizetype>(expected.size())) << block.text().toStdString();
-        for (qsizetype i = 0; i < formats.size(); ++i) {
-            const ColourRange& range = expected[static_cast<std::size_t>(i)];
-            EXPECT_EQ(formats[i].start, range.start);
-            EXPECT_EQ(formats[i].length, range.length);
-            EXPECT_EQ(formats[i].format.foreground().color(), colourOf(range.role, palette));
-        }
-    }
 }
 
 }  // namespace

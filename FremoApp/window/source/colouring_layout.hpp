@@ -1,0 +1,51 @@
+// The source editor's document layout, which colours each block of the script just before the block is laid out.
+//
+// A block is laid out only when it is shown or measured, so a script of tens of thousands of lines goes into the
+// editor without being coloured whole: the lines on screen are coloured as they are drawn, the others when they
+// first come into view. A block keeps its colours until its text changes; a changed block is coloured again before
+// its next layout. The colours are exactly the display scanner's (colouring.hpp), in the role's colour.
+#pragma once
+
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/window/source/colouring.hpp"
+
+namespace fremo::app {
+
+class ColouringLayout final : public QPlainTextDocumentLayout {
+public:
+    ColouringLayout(QTextDocument* document, const look::Palette& palette);
+
+    // Every layout of a block by the editor, its painting included, asks for the block's rectangle first.
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Colours every block again in the palette's colours, each as it is next laid out.
+    void setPalette(const look::Palette& palette);
+
+    // The block carries the colours of its present text.
+    static bool isColoured(const QTextBlock& block);
+
+protected:
+    void documentChanged(int from, int removed, int added) override;
+
+private:
+    void takeColours(const look::Palette& palette);
+    void colour(const QTextBlock& block) const;
+    // The colours of the blocks a change touched no longer stand.
+    void forget(int from, int removed, int added);
+
+    QTextCharFormat formats_[3];
+    mutable std::vector<ColourRange> ranges_;
+    bool changing_ = false;                 // the document has this layout follow a change
+    mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on
+};
+
+}  // namespace fremo::app
