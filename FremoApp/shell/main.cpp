@@ -143,5 +143,7 @@ int main(int argc, char** argv) {
     });
     const int status = QApplication::exec();
     delegate.reset();
+    // The values stored last are on disk before the program ends.
+    defaults->flush();
     return status;
 }

@@ -67,13 +67,22 @@ const PlistDict& FilePreferences::load(const std::string& file) {
         loaded_.erase(file);
         return none;
     }
-    if (auto it = loaded_.find(file); it != loaded_.end() && it->second.settled && it->second.stamp == *stamp)
+    auto it = loaded_.find(file);
+    if (it != loaded_.end() && it->second.settled && it->second.stamp == *stamp) return it->second.contents;
+    auto bytes = readFileBounded(file, preferencesFileLimit);
+    // A file the stamp cannot vouch for yet is read again, but parsed again only when its bytes changed: a large
+    // file written moments before the program started is not parsed anew for every value read.
+    if (it != loaded_.end() && it->second.stamp == *stamp && bytes && it->second.bytes == *bytes) {
+        it->second.settled = settled;
+        if (settled) it->second.bytes.clear();
         return it->second.contents;
+    }
     Loaded& loaded = loaded_[file];
-    loaded = {*stamp, {}, settled};
-    if (auto bytes = readFileBounded(file, preferencesFileLimit)) {
+    loaded = {*stamp, {}, settled, {}};
+    if (bytes) {
         auto root = parsePlist(*bytes);
         if (root && root->asDict()) loaded.contents = *root->asDict();
+        if (!settled) loaded.bytes = std::move(*bytes);
     }
     return loaded.contents;
 }
@@ -98,20 +107,26 @@ void FilePreferences::set(const std::string& key, const std::optional<PlistValue
 }
 
 bool FilePreferences::synchronize(const std::string& appID) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    // One synchronize at a time writes; reads and stores wait only while the changes are taken, not while the file
+    // is serialized and written, so a thread that writes holds no reader up.
+    std::lock_guard<std::mutex> writing(writing_);
+    std::unique_lock<std::mutex> lock(mutex_);
     auto it = pending_.find(appID);
     if (it == pending_.end()) return true;
-    auto changes = std::move(it->second);
-    pending_.erase(it);
     auto file = fileOf(appID);
-    if (!file) return false;
+    if (!file) {
+        pending_.erase(it);
+        return false;
+    }
+    // The changes stay pending until the file holds them: a read meanwhile still finds them.
+    const auto changes = it->second;
     PlistDict dict = load(*file);
     bool changed = false;
-    for (auto& [key, value] : changes) {
+    for (const auto& [key, value] : changes) {
         const auto stored = dict.find(key);
         if (value) {
             if (stored != dict.end() && stored->second == *value) continue;
-            dict[key] = std::move(*value);
+            dict[key] = *value;
         } else {
             if (stored == dict.end()) continue;
             dict.erase(stored);
@@ -119,18 +134,37 @@ bool FilePreferences::synchronize(const std::string& appID) {
         changed = true;
     }
     // Values set again as they are stored leave the file alone: a large file is not written anew for them.
-    if (!changed) return true;
-    loaded_.erase(*file);
-    if (dict.empty()) return removeFile(*file);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(*file).parent_path(), ignored);
-    try {
-        writeFileAtomically(*file, serializePlist(PlistValue(dict)));
-    } catch (const std::exception&) {
-        return false;
+    bool written = true;
+    if (changed) {
+        lock.unlock();
+        if (dict.empty()) {
+            written = removeFile(*file);
+        } else {
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(*file).parent_path(), ignored);
+            try {
+                writeFileAtomically(*file, serializePlist(PlistValue(dict)));
+            } catch (const std::exception&) {
+                written = false;
+            }
+        }
+        lock.lock();
+        // The file put in place holds what was just written.
+        loaded_.erase(*file);
+        if (written && !dict.empty()) {
+            if (const auto stamp = stampOf(*file)) loaded_[*file] = {*stamp, std::move(dict), true, {}};
+        }
     }
-    // The file put in place holds what was just written.
-    if (const auto stamp = stampOf(*file)) loaded_[*file] = {*stamp, std::move(dict), true};
+    // What was written is no longer pending; a key stored again meanwhile waits for the next synchronize, and what
+    // could not be written stays to be tried again.
+    if (!written) return false;
+    if (auto now = pending_.find(appID); now != pending_.end()) {
+        for (const auto& [key, value] : changes) {
+            if (auto change = now->second.find(key); change != now->second.end() && change->second == value)
+                now->second.erase(change);
+        }
+        if (now->second.empty()) pending_.erase(now);
+    }
     return true;
 }
 

@@ -66,6 +66,7 @@ private:
     bool synchronize(const std::string& appID);
 
     std::string folder_;
+    std::mutex writing_;  // held by the one synchronize writing, before mutex_
     std::mutex mutex_;
     // Changes not yet synchronized, per domain and key (none = removed). They are applied to the file's current
     // contents when synchronizing, so keys other processes changed meanwhile are kept.
@@ -83,6 +84,8 @@ private:
         // again within the file system's clock tick, its size the same, leaving the stamp as it was: such a file is
         // read again each time until it has settled. What this store wrote itself is known.
         bool settled = false;
+        // The bytes parsed, kept while the file has not settled.
+        std::string bytes;
     };
     static std::optional<FileStamp> stampOf(const std::string& file, bool* settled = nullptr);
     // The files read or written so far, by path.

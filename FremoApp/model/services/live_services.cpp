@@ -65,7 +65,8 @@ AppServices AppServices::live(const QStringList& arguments) {
     AppServices services;
     services.bundle = readBundleInfo(QCoreApplication::applicationDirPath());
     services.defaults = std::make_shared<UserDefaults>(std::make_shared<plat::FilePreferences>(),
-                                                       services.bundle.bundleIdentifier.toStdString());
+                                                       services.bundle.bundleIdentifier.toStdString(),
+                                                       UserDefaults::Writing::inBackground);
     services.clock = std::make_shared<LiveClock>();
     services.permissions = std::make_shared<LivePermissionProbe>();
     services.workspace = std::make_shared<LiveWorkspace>();

@@ -29,12 +29,21 @@ namespace fremo::app {
 // Keys may hold any text, "/" included; values keep their types.
 class UserDefaults {
 public:
-    UserDefaults(std::shared_ptr<plat::Preferences> store, std::string domain)
-        : store_(std::move(store)), domain_(std::move(domain)) {}
+    // When the domain's file is written after a value is stored. The file can be large (it keeps the fingerprints
+    // of every shot), so the program writes it on a thread of its own, and values stored meanwhile go in one write.
+    enum class Writing { atOnce, inBackground };
+
+    UserDefaults(std::shared_ptr<plat::Preferences> store, std::string domain, Writing writing = Writing::atOnce);
+    // Writes what is still to be written.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     std::optional<plat::PlistValue> value(const QString& key) const;
-    // Stores the value (none removes the key) and writes the domain at once.
+    // Stores the value (none removes the key); it reads back at once, and the domain is written as `Writing` says.
     void set(const QString& key, const std::optional<plat::PlistValue>& value);
+    // Waits until every value stored so far is written; false when the last write failed.
+    bool flush();
     void remove(const QString& key) { set(key, std::nullopt); }
 
     // Typed reads: none when the key is missing or holds another type.
@@ -51,8 +60,11 @@ public:
     const std::string& domain() const { return domain_; }
 
 private:
+    class Writer;
+
     std::shared_ptr<plat::Preferences> store_;
     std::string domain_;
+    std::unique_ptr<Writer> writer_;  // none: written at once
 };
 
 // The application bundle's information dictionary, read once.

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 #include "FremoApp/model/services/live_services.hpp"
@@ -79,6 +83,85 @@ TEST(LiveUserDefaults, WrongTypesAndCorruptFilesReadAsMissingAndReadingChangesNo
         QFile read(file);
         ASSERT_TRUE(read.open(QIODevice::ReadOnly));
         EXPECT_EQ(read.readAll(), bytes);
+    }
+}
+
+// The program's own store: the domain's file is written on a thread of its own, stores made while a write is
+// underway go in one write after it, and nothing stored is lost once flushed or when the store goes.
+class GatedPreferences final : public plat::Preferences {
+public:
+    explicit GatedPreferences(const std::string& folder) : files(folder) {}
+    std::optional<plat::PlistValue> copyAppValue(const std::string& key, const std::string& appID) override {
+        return files.copyAppValue(key, appID);
+    }
+    void setAppValue(const std::string& key, const std::optional<plat::PlistValue>& value,
+                     const std::string& appID) override {
+        files.setAppValue(key, value, appID);
+    }
+    bool appSynchronize(const std::string& appID) override {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            writers.push_back(std::this_thread::get_id());
+            entered.notify_all();
+            opened.wait(lock, [this] { return open; });
+        }
+        return files.appSynchronize(appID);
+    }
+    std::optional<plat::PlistValue> copyGlobalValue(const std::string&) override { return std::nullopt; }
+    void setGlobalValue(const std::string&, const std::optional<plat::PlistValue>&) override {}
+    bool globalSynchronize() override { return true; }
+
+    void waitForWriters(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered.wait(lock, [&] { return writers.size() >= count; });
+    }
+    void letThrough() {
+        std::lock_guard<std::mutex> guard(mutex);
+        open = true;
+        opened.notify_all();
+    }
+
+    plat::FilePreferences files;
+    std::mutex mutex;
+    std::condition_variable entered, opened;
+    std::vector<std::thread::id> writers;
+    bool open = false;
+};
+
+TEST(LiveUserDefaults, StoresAreWrittenOffTheCallingThreadTogetherAndAreOnDiskAfterAFlush) {
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    const auto onDisk = [&](const char* key) { return plat::FilePreferences(folder).copyAppValue(key, "org.fremo.Fremo"); };
+    auto store = std::make_shared<GatedPreferences>(folder);
+    UserDefaults defaults(store, "org.fremo.Fremo", UserDefaults::Writing::inBackground);
+    defaults.setString("editorMode", "source");
+    // The first write waits at the gate; the caller goes on, and reads what it stored.
+    store->waitForWriters(1);
+    defaults.setBool("showRunLog", true);
+    defaults.setString("editorMode", "visual");
+    EXPECT_EQ(defaults.stringValue("editorMode"), "visual");
+    EXPECT_FALSE(onDisk("showRunLog"));
+    store->letThrough();
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(onDisk("showRunLog"), plat::PlistValue(true));
+    EXPECT_EQ(onDisk("editorMode"), plat::PlistValue("visual"));
+    std::lock_guard<std::mutex> guard(store->mutex);
+    EXPECT_EQ(store->writers.size(), 2u);
+    for (const auto& writer : store->writers) EXPECT_NE(writer, std::this_thread::get_id());
+}
+
+TEST(LiveUserDefaults, WhatWasStoredLastIsOnDiskWhenTheStoreGoes) {
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    for (int round = 0; round < 20; ++round) {
+        {
+            UserDefaults defaults(std::make_shared<plat::FilePreferences>(folder), "org.fremo.Fremo",
+                                  UserDefaults::Writing::inBackground);
+            for (int i = 0; i <= round; ++i) defaults.setNumber("count", i);
+        }
+        EXPECT_EQ(plat::FilePreferences(folder).copyAppValue("count", "org.fremo.Fremo"),
+                  plat::PlistValue(static_cast<double>(round)))
+            << round;
     }
 }
 

@@ -105,6 +105,21 @@ TEST(FilePreferences, ReadsFollowTheFileWhateverChangedIt) {
     EXPECT_FALSE(reader.copyAppValue("mode", "com.example.App"));
 }
 
+// A domain that could not be written keeps its changes: they read back, and the next synchronize writes them.
+TEST(FilePreferences, ChangesThatCouldNotBeWrittenStayPending) {
+    testing::TempHome home;
+    const std::string folder = home.config() + "/fremo/preferences";
+    std::filesystem::create_directories(home.config() + "/fremo");
+    std::ofstream(folder) << "a file where the folder should be";
+    FilePreferences store;
+    store.setAppValue("mode", PlistValue("visual"), "com.example.App");
+    EXPECT_FALSE(store.appSynchronize("com.example.App"));
+    EXPECT_EQ(store.copyAppValue("mode", "com.example.App"), PlistValue("visual"));
+    std::filesystem::remove(folder);
+    EXPECT_TRUE(store.appSynchronize("com.example.App"));
+    EXPECT_EQ(FilePreferences().copyAppValue("mode", "com.example.App"), PlistValue("visual"));
+}
+
 TEST(FilePreferences, GlobalDomainAndContainerPaths) {
     testing::TempHome home;
     FilePreferences p;
