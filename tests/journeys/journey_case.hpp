@@ -88,7 +88,8 @@ protected:
         return found;
     }
 
-    static bool demoRunning() { return !processesRunning("DemoApp.app/Contents/MacOS/DemoApp").empty(); }
+    static constexpr const char* demoProgram = "DemoApp.app/Contents/MacOS/DemoApp";
+    static bool demoRunning() { return !processesRunning(demoProgram).empty(); }
     static bool demoGone() {
         return pollUntil([] { return !demoRunning(); }, 15s);
     }

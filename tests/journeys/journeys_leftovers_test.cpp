@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -43,11 +45,21 @@ protected:
         ASSERT_TRUE(pollUntil([&] { return demoRunning() && !runFolders().empty(); }, 30s)) << "the demo did not start";
         ASSERT_TRUE(pollUntil([&] { return fs::exists(user_.picturesFolder() + "/main-window-light.png"); }, 40s))
             << "the run did not get into its second shot";
-        // Each shot launches the demo afresh: the second one's launch holds until the run is broken off.
-        ASSERT_TRUE(pollUntil([] { return demoRunning(); }, 30s)) << "the second shot did not launch the demo";
+        // Each shot launches the demo afresh: the second one's launch holds until the run is broken off. The first
+        // shot's demo may still be quitting when its picture is on disk, so the one to wait for is a single demo
+        // that stays.
+        ASSERT_TRUE(pollUntil([] { return oneDemoStays(); }, 30s)) << "the second shot did not launch the demo";
         ASSERT_EQ(desktopStyle(), "Dark");
         ASSERT_TRUE(fs::exists(journal()));
         ASSERT_TRUE(demoAppearancePreference().has_value());
+    }
+
+    // One demo process runs, the same one for a second and a half.
+    static bool oneDemoStays() {
+        const std::vector<pid_t> running = processesRunning(demoProgram);
+        if (running.size() != 1) return false;
+        std::this_thread::sleep_for(1500ms);
+        return processesRunning(demoProgram) == running;
     }
 
     // What a Fremo that died during a run leaves behind.
