@@ -93,7 +93,7 @@ std::shared_ptr<const std::string> AppModel::textUtf8() const {
 
 void AppModel::startSave(const std::optional<FileStamp>& expected, std::shared_ptr<const std::string> known) {
     saveUnderway_ = SaveUnderway{text_, document_};
-    ScriptSave job{fileURL_.toLocalFile(), text_, expected, std::move(known), diskByteOrderMark_};
+    ScriptSave job{fileURL_.toLocalFile(), textUtf8(), expected, std::move(known), diskByteOrderMark_};
     if (!services_.scriptWriter) {
         applySave(ScriptFile::save(job));
         return;

@@ -183,7 +183,7 @@ ScriptWrite ScriptFile::write(const QString& path, const std::string& utf8, cons
 
 ScriptSaved ScriptFile::save(const ScriptSave& save) {
     ScriptSaved saved;
-    saved.utf8 = std::make_shared<const std::string>(save.text.toStdString());
+    saved.utf8 = save.utf8;
     saved.byteOrderMark = save.byteOrderMark;
     std::optional<FileStamp> expected = save.expected;
     if (!expected || stamp(save.path) != expected) {

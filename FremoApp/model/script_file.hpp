@@ -41,7 +41,7 @@ struct ScriptWrite {
 // One save of the open script as the model asks for it: the text, and the version of the file it last knew.
 struct ScriptSave {
     QString path;
-    QString text;
+    std::shared_ptr<const std::string> utf8;  // the text as UTF-8
     // The version last read or written (none: not known), and the text it holds as UTF-8 (none: whatever is at the
     // path is somebody else's).
     std::optional<FileStamp> expected;

@@ -32,7 +32,7 @@ public:
 
     void save(ScriptSave save, std::function<void(ScriptSaved)> done) override {
         std::lock_guard<std::mutex> guard(lock_);
-        texts_.push_back(save.text);
+        texts_.push_back(QString::fromStdString(*save.utf8));
         if (asked_ > reporting_) ++overlapping_;
         ++asked_;
         waiting_.emplace_back(std::move(save), std::move(done));
