@@ -8,7 +8,7 @@
 
 namespace fremo::plat::x11 {
 
-std::optional<std::string> desktopAccessibilityBus() {
+std::optional<std::string> desktopAccessibilityBus(int timeoutMs) {
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return std::string(address);
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -17,7 +17,7 @@ std::optional<std::string> desktopAccessibilityBus() {
         return std::nullopt;
     }
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs,
                                                   nullptr, &error);
     g_object_unref(bus);
     if (!reply) {

@@ -13,8 +13,8 @@
 namespace fremo::plat::x11 {
 
 // The desktop's accessibility bus: AT_SPI_BUS_ADDRESS when set, else what org.a11y.Bus answers on the session bus;
-// none when neither says.
-std::optional<std::string> desktopAccessibilityBus();
+// none when neither says. `timeoutMs` bounds the wait for that answer.
+std::optional<std::string> desktopAccessibilityBus(int timeoutMs = 5000);
 
 // Makes the root window's AT_SPI_BUS name the address (a property of type STRING, as the launcher writes it), when it
 // names another bus or none; false when the display cannot be reached or refuses.

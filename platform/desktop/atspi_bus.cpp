@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "platform/desktop/accessibility_bus.hpp"
 
 namespace fremo::plat::x11::atspi {
 
@@ -50,33 +52,12 @@ struct ReplyCollector {
 }  // namespace
 
 GDBusConnection* openBus() {
-    std::string address;
-    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) {
-        address = given;
-    } else {
-        GError* error = nullptr;
-        GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!session) {
-            if (error) g_error_free(error);
-            return nullptr;
-        }
-        GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                      "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-        if (reply) {
-            const gchar* text = nullptr;
-            g_variant_get(reply, "(&s)", &text);
-            address = text ? text : "";
-            g_variant_unref(reply);
-        }
-        if (error) g_error_free(error);
-        g_object_unref(session);
-    }
-    if (address.empty()) return nullptr;
+    const std::optional<std::string> address = desktopAccessibilityBus(kCallTimeoutMs);
+    if (!address) return nullptr;
     const auto asClient = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
     GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), asClient, nullptr, nullptr, &error);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address->c_str(), asClient, nullptr, nullptr, &error);
     if (error) g_error_free(error);
     if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
     return bus;
