@@ -126,6 +126,11 @@ std::string configHomeFolder() {
     return v.empty() ? homeFolder() + "/.config" : v;
 }
 
+std::string cacheHomeFolder() {
+    std::string v = absoluteEnv("XDG_CACHE_HOME");
+    return v.empty() ? homeFolder() + "/.cache" : v;
+}
+
 std::string userTemporaryFolder() {
     std::string v = absoluteEnv("TMPDIR");
     while (v.size() > 1 && v.back() == '/') v.pop_back();

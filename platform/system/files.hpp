@@ -20,11 +20,13 @@ void writeFileAtomically(const std::string& path, const std::string& bytes);
 bool removeFile(const std::string& path);
 
 // The user's folders. HOME; $XDG_DATA_HOME else ~/.local/share; $XDG_CONFIG_HOME else ~/.config; $XDG_STATE_HOME
-// else ~/.local/state (relative XDG values are ignored, as the XDG rules say); $TMPDIR else /tmp.
+// else ~/.local/state; $XDG_CACHE_HOME else ~/.cache (relative XDG values are ignored, as the XDG rules say); $TMPDIR
+// else /tmp.
 std::string homeFolder();
 std::string dataHomeFolder();
 std::string configHomeFolder();
 std::string stateHomeFolder();
+std::string cacheHomeFolder();
 std::string userTemporaryFolder();
 // The state folder of a process whose environment holds these values of XDG_STATE_HOME and HOME (null: unset).
 std::string stateHomeFolderFor(const char* xdgStateHome, const char* home);

@@ -102,12 +102,6 @@ std::string schemeColourGroups(const std::string& scheme) {
     return text;
 }
 
-std::string cacheFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache == '/') return cache;
-    return homeFolder() + "/.cache";
-}
-
 }  // namespace
 
 std::string kdeGlobalsForLaunch(bool dark, const std::optional<std::string>& schemeFile) {
@@ -137,7 +131,7 @@ std::optional<std::string> installedBreezeScheme(bool dark) {
 std::optional<std::string> prepareKdeColourScheme(bool dark, std::string& problem, std::string base) {
     if (base.empty()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        base = (runtime && *runtime == '/' ? std::string(runtime) : cacheFolder()) + "/fremo";
+        base = (runtime && *runtime == '/' ? std::string(runtime) : cacheHomeFolder()) + "/fremo";
     }
     const std::string folder = base + (dark ? "/kde-dark" : "/kde-light");
     std::error_code error;
