@@ -59,6 +59,10 @@ std::string installedProgram(const std::string& named) {
     return named.front() == '/' && isExecutableFile(named) ? named : std::string();
 }
 
+ItemType itemTypeOf(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? ItemType::folder : S_ISREG(st.st_mode) ? ItemType::regularFile : ItemType::other;
+}
+
 ApplicationReading refused(std::string problem) {
     ApplicationReading reading;
     reading.problem = std::move(problem);
@@ -191,17 +195,14 @@ std::optional<ApplicationKind> applicationKindAt(const std::string& path) {
     const std::string target = withoutTrailingSlashes(path);
     struct stat st {};
     if (target.empty() || ::stat(target.c_str(), &st) != 0) return std::nullopt;
-    const ItemType type = S_ISDIR(st.st_mode)   ? ItemType::folder
-                          : S_ISREG(st.st_mode) ? ItemType::regularFile
-                                                : ItemType::other;
-    return applicationKindOf(target, type);
+    return applicationKindOf(target, itemTypeOf(st));
 }
 
 ApplicationReading readApplication(const std::string& path) {
     const std::string target = withoutTrailingSlashes(path);
     struct stat st {};
     if (target.empty() || ::stat(target.c_str(), &st) != 0) return refused("nothing is there");
-    const auto kind = applicationKindAt(target);
+    const auto kind = applicationKindOf(target, itemTypeOf(st));
     if (!kind) return refused(notAnApplicationProblem());
     switch (*kind) {
         case ApplicationKind::bundle: return bundleApplication(target);
