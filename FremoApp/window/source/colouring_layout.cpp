@@ -30,6 +30,10 @@ void ColouringLayout::takeColours(const look::Palette& palette) {
 }
 
 void ColouringLayout::setPalette(const look::Palette& palette) {
+    bool same = true;
+    for (ColourRole role : {ColourRole::firstWord, ColourRole::quoted, ColourRole::note})
+        same &= formats_[static_cast<int>(role)].foreground().color() == colourOf(role, palette);
+    if (same) return;
     takeColours(palette);
     // Every block loses its colours and its lines; those on screen are coloured and laid out again at once.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())

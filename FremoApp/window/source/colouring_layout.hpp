@@ -27,7 +27,8 @@ public:
     // Every layout of a block by the editor, its painting included, asks for the block's rectangle first.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    // Colours every block again in the palette's colours, each as it is next laid out.
+    // Colours every block again in the palette's colours, each as it is next laid out; nothing when they are the
+    // colours it has.
     void setPalette(const look::Palette& palette);
 
     // The block carries the colours of its present text.

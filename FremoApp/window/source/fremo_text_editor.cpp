@@ -13,6 +13,7 @@
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
+#include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "core/editing/snippet_placement.hpp"
@@ -22,6 +23,27 @@ namespace fremo::app {
 namespace {
 
 constexpr int centringRetries = 20;
+
+// A change that puts in this many characters or more goes into a new document made off the main thread: a
+// hundred thousand characters take the main thread about 15 ms, a megabyte ten times as long.
+constexpr qsizetype longChange = 100'000;
+
+// The events through which the user changes the text, or acts on where it is: each first waits for a text being
+// made, so that it acts on that text.
+bool actsOnText(QEvent::Type type) {
+    switch (type) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::ContextMenu: return true;
+    default: return false;
+    }
+}
 
 // A colour laid over the base colour at the given opacity, made opaque, so that a later background covers an
 // earlier one completely (a problem line inside the highlighted section shows only the problem colour).
@@ -71,10 +93,16 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
 FremoTextEditor::~FremoTextEditor() = default;
 
 void FremoTextEditor::apply(const EditorInputs& inputs) {
+    // While a document is being made, the newest inputs wait for it.
+    if (build_) {
+        waiting_ = inputs;
+        return;
+    }
     // Text: replaced only when the model's differs, so text that comes back after typing leaves the caret alone.
     // A text changed elsewhere (undo, a visual edit, another program's version) keeps the caret and the selection
     // on the characters they were on.
     if (inputs.text != bridge_.scriptText()) {
+        if (buildsText(inputs)) return;
         const QString before = bridge_.documentText();
         const int anchor = textCursor().anchor();
         const int position = textCursor().position();
@@ -124,6 +152,70 @@ void FremoTextEditor::replaceText(const QString& text) {
     edit.setPosition(static_cast<int>(before.size() - suffix), QTextCursor::KeepAnchor);
     edit.insertText(after.mid(prefix, after.size() - suffix - prefix));
     replacing_ = false;
+}
+
+bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
+    const auto [prefix, suffix] = commonEnds(bridge_.scriptText(), inputs.text);
+    if (inputs.text.size() - prefix - suffix < longChange) return false;
+    const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
+                                           document()->documentMargin(), look::Palette::current()};
+    build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
+    waiting_ = inputs;
+    // Queued: the build is let go of once its signal has returned.
+    connect(build_.get(), &DocumentBuild::finished, this, &FremoTextEditor::finishTakingText, Qt::QueuedConnection);
+    return true;
+}
+
+void FremoTextEditor::finishTakingText() {
+    // Taking one text may start the next, when the model's text changed meanwhile by as much again.
+    while (build_) {
+        const EditorInputs inputs = *std::exchange(waiting_, std::nullopt);
+        if (inputs.text == build_->scriptText()) {
+            takeDocument();
+        } else {
+            build_.reset();  // a text no longer wanted
+        }
+        apply(inputs);
+    }
+}
+
+void FremoTextEditor::takeDocument() {
+    const std::unique_ptr<DocumentBuild> build = std::move(build_);
+    DocumentBuild::Made made = build->take(this);
+    const QString before = bridge_.documentText();
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    const int scrolled = verticalScrollBar()->value();
+    QTextDocument* old = document();
+    // The marks drawn over the old text go with it; they are drawn again on the new one.
+    setExtraSelections({});
+    painted_.reset();
+    bridge_ = std::move(made.bridge);
+    colouring_ = made.colouring;
+    colouring_->setCursorWidth(cursorWidth());
+    setDocument(made.document);
+    connect(made.document, &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+    delete old;
+    // The colours the text was made in are those of the appearance then.
+    colouring_->setPalette(look::Palette::current());
+    const TextChangeMap change(before, bridge_.documentText());
+    QTextCursor caret(document());
+    caret.setPosition(onCharacterBoundary(*document(), change.map(anchor)));
+    caret.setPosition(onCharacterBoundary(*document(), change.map(position)), QTextCursor::KeepAnchor);
+    setTextCursor(caret);
+    verticalScrollBar()->setValue(scrolled);
+    placeRuler();
+    ruler_->redraw();
+}
+
+void FremoTextEditor::cut() {
+    finishTakingText();
+    QPlainTextEdit::cut();
+}
+
+void FremoTextEditor::paste() {
+    finishTakingText();
+    QPlainTextEdit::paste();
 }
 
 void FremoTextEditor::documentEdited() {
@@ -228,6 +320,7 @@ void FremoTextEditor::insert(const SourceInsertion& insertion) {
 }
 
 bool FremoTextEditor::event(QEvent* event) {
+    if (build_ && actsOnText(event->type())) finishTakingText();
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
@@ -236,6 +329,11 @@ bool FremoTextEditor::event(QEvent* event) {
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+bool FremoTextEditor::viewportEvent(QEvent* event) {
+    if (build_ && actsOnText(event->type())) finishTakingText();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void FremoTextEditor::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,11 @@
 // lines, and carries out the model's one-shot requests (jumps and insertions) once each, by their id. It keeps no
 // script state of its own: every change the user makes leaves as `textEdited` with the whole new script text,
 // byte for byte what the file holds apart from the change; undo and redo leave as `historyStep`.
+//
+// A long new text (a large script opened) goes into a new document made on a worker thread (document_build.hpp)
+// while the window goes on; until the editor takes it, the inputs wait with it, and whatever the user does to the
+// text (a key, a click, a drop, the edit menu's cut and paste) first waits for it, so nothing typed meanwhile is
+// lost or goes into the text being replaced.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -11,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,6 +26,7 @@
 namespace fremo::app {
 
 class ColouringLayout;
+class DocumentBuild;
 class LineNumberRuler;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
@@ -62,6 +69,16 @@ public:
     int centringAttempts() const { return centringAttempts_; }
     int paintCount() const { return paintCount_; }
 
+    // A long text's document is being made; the editor shows the text it had until it takes it.
+    bool isTakingText() const { return build_ != nullptr; }
+    // Takes the document being made, waiting for it if need be, and brings the editor in step with its inputs.
+    void finishTakingText();
+
+public slots:
+    // The edit menu reaches the focused editor's cut and paste by name; like keys, they wait for a text being made.
+    void cut();
+    void paste();
+
 signals:
     void textEdited(const QString& text);
     void inserted();
@@ -69,6 +86,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -83,6 +101,8 @@ private:
     };
 
     void replaceText(const QString& text);
+    bool buildsText(const EditorInputs& inputs);
+    void takeDocument();
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);
@@ -94,6 +114,8 @@ private:
     LineNumberRuler* ruler_ = nullptr;
     ColouringLayout* colouring_ = nullptr;  // the document's layout
     std::optional<Paint> painted_;
+    std::unique_ptr<DocumentBuild> build_;
+    std::optional<EditorInputs> waiting_;  // the newest inputs, kept while a document is being made
     std::optional<QUuid> jumped_;
     std::optional<QUuid> inserted_;
     bool started_ = false;

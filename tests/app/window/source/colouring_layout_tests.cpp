@@ -187,6 +187,7 @@ struct ShownEditor {
         editor.show();
         inputs.text = text;
         editor.apply(inputs);
+        editor.finishTakingText();  // a long text's document is made off the main thread
     }
 };
 

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QPointer>
+
+#include <functional>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
@@ -41,6 +44,7 @@ protected:
     void load(const QString& text) {
         inputs.text = text;
         editor.apply(inputs);
+        editor.finishTakingText();  // a long text's document is made off the main thread
     }
 
     QByteArray onDisk() {
@@ -371,6 +375,108 @@ TEST_F(EditorFixture, RulerWidensPastFourDigits) {
     editor.moveCursor(QTextCursor::End);
     settle();
     for (const auto& label : editor.ruler()->labels()) EXPECT_GE(label.rect.left(), 0);
+}
+
+// A long script, as a large script file opens: 8,000 lines of about 20 characters.
+QString longScript(const QString& first = "app \"Demo\"\n") {
+    QString text = first;
+    for (int i = 0; text.size() < 150'000; ++i) text += QString("shot s%1\n  click \"Open\"\n").arg(i);
+    return text;
+}
+
+// A long text goes into a document made off the main thread; once the editor takes it, it shows the text with the
+// problem and section marks, the caret at its start, and its lines coloured.
+TEST_F(EditorFixture, ALongTextIsMadeAsideAndShownWithItsMarks) {
+    const QString text = longScript();
+    inputs.text = text;
+    inputs.problemLines = {1};
+    inputs.highlight = LineSpan{0, 2};
+    editor.apply(inputs);
+    ASSERT_TRUE(editor.isTakingText());
+    EXPECT_TRUE(editor.document()->isEmpty());  // the editor goes on with what it had
+    EXPECT_EQ(editor.paintCount(), 0);
+    QTRY_VERIFY(!editor.isTakingText());
+    EXPECT_EQ(editor.scriptText(), text);
+    EXPECT_EQ(editor.document()->toRawText(), editor.bridge().documentText());
+    EXPECT_EQ(editor.document()->blockCount(), editor.bridge().lineCount());
+    EXPECT_EQ(editor.extraSelections().size(), 2);
+    EXPECT_EQ(editor.textCursor().position(), 0);
+    EXPECT_EQ(editor.document()->parent(), &editor);
+    editor.viewport()->repaint();
+    EXPECT_FALSE(editor.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+// Whatever the user does to the text while its document is being made waits for it: nothing is lost, and nothing
+// goes into the text being replaced.
+TEST_F(EditorFixture, EditsWhileALongTextIsMadeGoIntoThatText) {
+    const std::vector<std::pair<const char*, std::function<void(FremoTextEditor&)>>> cases = {
+        {"keys",
+         [](FremoTextEditor& e) {
+             QTest::keyClicks(&e, "# hi");
+             QTest::keyClick(&e, Qt::Key_Return);
+         }},
+        {"the edit menu's paste",
+         [](FremoTextEditor& e) {
+             QGuiApplication::clipboard()->setText("# hi\n");
+             QMetaObject::invokeMethod(&e, "paste");
+         }},
+    };
+    for (const auto& [name, edit] : cases) {
+        SCOPED_TRACE(name);
+        load("");
+        const QString text = longScript();
+        inputs.text = text;
+        editor.apply(inputs);
+        ASSERT_TRUE(editor.isTakingText());
+        edit(editor);
+        EXPECT_FALSE(editor.isTakingText());
+        EXPECT_EQ(inputs.text, "# hi\n" + text);
+        EXPECT_EQ(onDisk(), ("# hi\n" + text).toUtf8());
+    }
+}
+
+// A text that changes again while its document is being made: the newest one is shown, made aside again when it
+// is long; the caret stays on its characters when the long text is replaced by a longer one.
+TEST_F(EditorFixture, TheNewestTextIsShownAndTheCaretKeepsItsCharacters) {
+    const QString first = longScript();
+    const QString second = longScript("app \"Other\"\n");
+    inputs.text = first;
+    editor.apply(inputs);
+    inputs.text = second;
+    editor.apply(inputs);
+    QTRY_VERIFY(!editor.isTakingText());
+    EXPECT_EQ(editor.scriptText(), second);
+
+    inputs.text = "shot short\n";
+    editor.apply(inputs);
+    inputs.text = first;
+    editor.apply(inputs);
+    inputs.text = "shot short\n";
+    editor.apply(inputs);
+    QTRY_VERIFY(!editor.isTakingText());
+    EXPECT_EQ(editor.document()->toPlainText(), "shot short\n");
+
+    load(first);
+    caretAt(20);
+    inputs.text = QString("# a note\n").repeated(15'000) + first;  // a long change ahead of the caret
+    editor.apply(inputs);
+    ASSERT_TRUE(editor.isTakingText());
+    QTRY_VERIFY(!editor.isTakingText());
+    EXPECT_EQ(editor.textCursor().position(), 20 + inputs.text.size() - first.size());
+}
+
+// An editor closed while its text is being made waits for the worker and lets the document go.
+TEST(FremoTextEditor, AnEditorClosedWhileItsTextIsMadeLetsItGo) {
+    QPointer<QTextDocument> shown;
+    {
+        FremoTextEditor editor;
+        EditorInputs inputs;
+        inputs.text = longScript();
+        editor.apply(inputs);
+        EXPECT_TRUE(editor.isTakingText());
+        shown = editor.document();
+    }
+    EXPECT_TRUE(shown.isNull());
 }
 
 }  // namespace

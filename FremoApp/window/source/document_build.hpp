@@ -1,0 +1,70 @@
+// The source editor's document for a long text, made on a worker thread.
+//
+// Putting a megabyte of script into a QTextDocument costs tens of thousands of blocks, and the editor's first
+// layout then makes a layout object for each: together a few hundred milliseconds that the main thread would
+// spend before the window could draw or answer. A build does that work on a thread of the pool while the window
+// goes on: the text goes in with the block ends the editor's bridge gives it, in the editor's font, options and
+// colours, every block's layout object is made, and the document is handed to the main thread, to be taken there
+// by the editor once `finished` is emitted (or at once, waiting for the worker, when something cannot wait).
+#pragma once
+
+#include <QFont>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QTextOption>
+
+#include <memory>
+
+#include "FremoApp/look/palette.hpp"
+#include "FremoApp/window/source/source_bridge.hpp"
+
+class QTextDocument;
+
+namespace fremo::app {
+
+class ColouringLayout;
+
+class DocumentBuild final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the new document takes of the editor's present one.
+    struct Settings {
+        QFont font;
+        QTextOption option;
+        qreal margin = 0;
+        look::Palette palette;
+    };
+
+    // The made document, with its colouring layout and the bridge that maps it to the script text.
+    struct Made {
+        QTextDocument* document = nullptr;
+        ColouringLayout* colouring = nullptr;
+        SourceBridge bridge;
+    };
+
+    DocumentBuild(QString scriptText, Settings settings, QObject* parent = nullptr);
+    // Waits for the worker; a document that was never taken goes with the build.
+    ~DocumentBuild() override;
+
+    // The script text the document is made of.
+    const QString& scriptText() const { return scriptText_; }
+    bool isFinished() const { return future_.isFinished(); }
+
+    // The document, owned from now on by `owner` (on the main thread); waits for the worker when it has not
+    // finished. Taken once.
+    Made take(QObject* owner);
+
+signals:
+    void finished();
+
+private:
+    QString scriptText_;
+    QFuture<std::shared_ptr<Made>> future_;
+    QFutureWatcher<std::shared_ptr<Made>> watcher_;
+    bool taken_ = false;
+};
+
+}  // namespace fremo::app
