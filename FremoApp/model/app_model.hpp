@@ -221,6 +221,11 @@ public:
     // Opening fails with the reader's message.
     std::optional<QString> open(const QUrl& url);
     void reopenLastFile();
+    // The script this launch opens: the file named on the command line, else the one open when Fremo last quit
+    // (none for a separate instance, or when that file is gone).
+    std::optional<QString> scriptToOpen() const;
+    // Opens the script this launch opens; the error when the named file could not be opened.
+    std::optional<QString> openScriptOfLaunch();
     std::optional<QString> openSample();
     void closeFile();
     void forgetRecent(const QUrl& url);

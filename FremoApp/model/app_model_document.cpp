@@ -142,6 +142,20 @@ void AppModel::reopenLastFile() {
     (void)open(QUrl::fromLocalFile(*stored));
 }
 
+std::optional<QString> AppModel::scriptToOpen() const {
+    if (launchOptions_.file) return QString::fromStdString(*launchOptions_.file);
+    if (launchOptions_.separate) return std::nullopt;
+    const auto stored = services_.defaults->stringValue(openFileKey);
+    if (!stored || stored->isEmpty() || !QFileInfo::exists(*stored)) return std::nullopt;
+    return *stored;
+}
+
+std::optional<QString> AppModel::openScriptOfLaunch() {
+    if (launchOptions_.file) return open(QUrl::fromLocalFile(QString::fromStdString(*launchOptions_.file)));
+    if (!launchOptions_.separate) reopenLastFile();
+    return std::nullopt;
+}
+
 std::optional<QString> AppModel::openSample() {
     const QString folder = QDir(dataFolder_).filePath(QStringLiteral("Sample"));
     const QString file = QDir(folder).filePath(QStringLiteral("screenshots.fremo"));

@@ -28,6 +28,8 @@
 #include "FremoApp/shell/settings_window.hpp"
 #include "FremoApp/shell/texts.hpp"
 #include "FremoApp/window/main_view.hpp"
+#include "FremoApp/window/source/document_build.hpp"
+#include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "core/language/samples.hpp"
 
 namespace fremo::shell {
@@ -75,6 +77,11 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     assertMainThread();
+    // A long script that opens in the source editor is made into the editor's document on a worker while the
+    // menus and the window are made.
+    if (model_->mode() == app::EditorMode::source)
+        if (const std::optional<QString> script = model_->scriptToOpen())
+            app::FremoTextEditor::prepareDocument(*script);
     buildMainMenu();
     // Quitting passes through here first, so that a run in progress can end properly.
     qApp->installEventFilter(this);
@@ -92,13 +99,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     makeMainWindow();
     // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
     model_->cleanUpAfterEarlierRuns();
-    const LaunchOptions& options = model_->launchOptions();
-    std::optional<QString> error;
-    if (options.file) {
-        error = model_->open(QUrl::fromLocalFile(QString::fromStdString(*options.file)));
-    } else if (!options.separate) {
-        model_->reopenLastFile();
-    }
+    const std::optional<QString> error = model_->openScriptOfLaunch();
+    // A document made for a script the editor did not take goes.
+    app::DocumentBuild::forgetPrepared();
     bringToFront(window_);
     look::afterFirstFrame(*window_, this, [this] { finishLaunching(); });
     if (error) presentError(*error);

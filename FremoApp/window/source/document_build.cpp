@@ -7,11 +7,31 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "FremoApp/model/script_file.hpp"
 #include "FremoApp/window/source/colouring_layout.hpp"
 
 namespace fremo::app {
 
+// Where the text comes from: given, or read from the script file on the worker, as the model reads it.
+struct DocumentBuild::Source {
+    std::optional<QString> path;
+    std::promise<QString> text;
+};
+
 namespace {
+
+std::unique_ptr<DocumentBuild>& prepared() {
+    static std::unique_ptr<DocumentBuild> build;
+    return build;
+}
+
+QString textOf(DocumentBuild::Source& source, const QString& given) {
+    if (!source.path) return given;
+    const ScriptRead read = ScriptFile::read(*source.path);
+    QString text = read.outcome == ScriptRead::Outcome::read ? read.text() : QString();
+    source.text.set_value(text);
+    return text;
+}
 
 std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const DocumentBuild::Settings& settings,
                                           QThread* mainThread) {
@@ -37,25 +57,52 @@ std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const Docum
 
 }  // namespace
 
-DocumentBuild::DocumentBuild(QString scriptText, Settings settings, QObject* parent)
-    : QObject(parent), scriptText_(std::move(scriptText)) {
+DocumentBuild::DocumentBuild(QString scriptText, Settings settings)
+    : DocumentBuild(std::make_shared<Source>(), std::move(settings)) {
+    source_->text.set_value(scriptText);
+}
+
+DocumentBuild::DocumentBuild(std::shared_ptr<Source> source, Settings settings)
+    : source_(std::move(source)), scriptText_(source_->text.get_future().share()) {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &DocumentBuild::finished);
-    future_ = QtConcurrent::run(make, scriptText_, std::move(settings), QCoreApplication::instance()->thread());
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    // A given text is in the shared future already; a file is read by the worker first.
+    future_ = QtConcurrent::run([source = source_, text = scriptText_, settings = std::move(settings), mainThread] {
+        return make(textOf(*source, source->path ? QString() : text.get()), settings, mainThread);
+    });
     watcher_.setFuture(future_);
 }
 
 DocumentBuild::~DocumentBuild() {
     if (taken_) return;
-    future_.waitForFinished();
-    if (future_.resultCount() > 0) delete future_.result()->document;
+    // The document belongs to the main thread; a worker still at work hands it there to be deleted.
+    future_.then([](const std::shared_ptr<Made>& made) { made->document->deleteLater(); });
 }
+
+QString DocumentBuild::scriptText() const { return scriptText_.get(); }
 
 DocumentBuild::Made DocumentBuild::take(QObject* owner) {
     Q_ASSERT(!taken_);
     taken_ = true;
     const std::shared_ptr<Made> made = future_.result();  // waits for the worker
     made->document->setParent(owner);
-    return std::move(*made);
+    Made taken = std::move(*made);
+    made->document = nullptr;
+    return taken;
 }
+
+void DocumentBuild::prepare(const QString& scriptPath, Settings settings) {
+    auto source = std::make_shared<Source>();
+    source->path = scriptPath;
+    prepared().reset(new DocumentBuild(std::move(source), std::move(settings)));
+}
+
+std::unique_ptr<DocumentBuild> DocumentBuild::claim(const QString& scriptText) {
+    std::unique_ptr<DocumentBuild> build = std::move(prepared());
+    if (build && build->scriptText() == scriptText) return build;
+    return nullptr;
+}
+
+void DocumentBuild::forgetPrepared() { prepared().reset(); }
 
 }  // namespace fremo::app

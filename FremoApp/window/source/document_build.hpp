@@ -6,6 +6,9 @@
 // goes on: the text goes in with the block ends the editor's bridge gives it, in the editor's font, options and
 // colours, every block's layout object is made, and the document is handed to the main thread, to be taken there
 // by the editor once `finished` is emitted (or at once, waiting for the worker, when something cannot wait).
+//
+// A launch that opens a script in the source editor prepares its build from the file before the window is made
+// (`prepare`); the editor then claims it for the text the model read, when the two are the same text.
 #pragma once
 
 #include <QFont>
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QTextOption>
 
+#include <future>
 #include <memory>
 
 #include "FremoApp/look/palette.hpp"
@@ -30,7 +34,7 @@ class DocumentBuild final : public QObject {
     Q_OBJECT
 
 public:
-    // What the new document takes of the editor's present one.
+    // What the new document takes of the editor's.
     struct Settings {
         QFont font;
         QTextOption option;
@@ -45,23 +49,38 @@ public:
         SourceBridge bridge;
     };
 
-    DocumentBuild(QString scriptText, Settings settings, QObject* parent = nullptr);
-    // Waits for the worker; a document that was never taken goes with the build.
+    DocumentBuild(QString scriptText, Settings settings);
+    // A build that is not taken lets its document go, at once or once the worker has finished; it never waits.
     ~DocumentBuild() override;
 
-    // The script text the document is made of.
-    const QString& scriptText() const { return scriptText_; }
+    // The script text the document is made of (for a prepared build, once the worker has read the file: empty
+    // when it could not).
+    QString scriptText() const;
     bool isFinished() const { return future_.isFinished(); }
 
     // The document, owned from now on by `owner` (on the main thread); waits for the worker when it has not
     // finished. Taken once.
     Made take(QObject* owner);
 
+    // Starts the build of the script file the window is about to open; at most one is prepared.
+    static void prepare(const QString& scriptPath, Settings settings);
+    // The prepared build, when it is of this very text; otherwise none, and the prepared one is let go.
+    static std::unique_ptr<DocumentBuild> claim(const QString& scriptText);
+    // Lets a prepared build that nothing claimed go.
+    static void forgetPrepared();
+
 signals:
     void finished();
 
+public:
+    // Where a build's text comes from.
+    struct Source;
+
 private:
-    QString scriptText_;
+    explicit DocumentBuild(std::shared_ptr<Source> source, Settings settings);
+
+    std::shared_ptr<Source> source_;
+    std::shared_future<QString> scriptText_;
     QFuture<std::shared_ptr<Made>> future_;
     QFutureWatcher<std::shared_ptr<Made>> watcher_;
     bool taken_ = false;

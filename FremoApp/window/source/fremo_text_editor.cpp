@@ -1,5 +1,6 @@
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -53,6 +54,12 @@ QColor over(const QColor& base, QColor colour, double opacity) {
                             static_cast<float>(base.blueF() * (1 - opacity) + colour.blueF() * opacity));
 }
 
+bool sameOptions(const QTextOption& a, const QTextOption& b) {
+    return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() && a.flags() == b.flags() &&
+           a.tabStopDistance() == b.tabStopDistance() && a.textDirection() == b.textDirection() &&
+           a.useDesignMetrics() == b.useDesignMetrics();
+}
+
 // A position that does not split a surrogate pair.
 int onCharacterBoundary(const QTextDocument& document, int position) {
     if (position > 0 && position < document.characterCount() - 1 &&
@@ -64,20 +71,32 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
 
 }  // namespace
 
+DocumentBuild::Settings FremoTextEditor::documentSettings() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return {QFontDatabase::systemFont(QFontDatabase::FixedFont), option, 6, look::Palette::current()};
+}
+
+void FremoTextEditor::prepareDocument(const QString& scriptPath) {
+    // A file of fewer bytes holds fewer characters.
+    if (QFileInfo(scriptPath).size() >= longChange) DocumentBuild::prepare(scriptPath, documentSettings());
+}
+
 FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    const DocumentBuild::Settings settings = documentSettings();
     // The document colours its blocks as they are laid out: a long script goes in without being coloured whole.
     auto* text = new QTextDocument(this);
-    colouring_ = new ColouringLayout(text, look::Palette::current());
+    colouring_ = new ColouringLayout(text, settings.palette);
     text->setDocumentLayout(colouring_);
     setDocument(text);
     // Undo and redo belong to the model's history; the editor's own would undo behind its back.
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setWordWrapMode(settings.option.wrapMode());
+    setFont(settings.font);
     setTabChangesFocus(false);
     setAccessibleName(AppCopy::text("browser.theFremoFile"));
-    document()->setDocumentMargin(6);
+    document()->setDocumentMargin(settings.margin);
     ruler_ = new LineNumberRuler(this);
     connect(document(), &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
     connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
@@ -157,9 +176,12 @@ void FremoTextEditor::replaceText(const QString& text) {
 bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
     const auto [prefix, suffix] = commonEnds(bridge_.scriptText(), inputs.text);
     if (inputs.text.size() - prefix - suffix < longChange) return false;
-    const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
-                                           document()->documentMargin(), look::Palette::current()};
-    build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
+    build_ = DocumentBuild::claim(inputs.text);
+    if (!build_) {
+        const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
+                                               document()->documentMargin(), look::Palette::current()};
+        build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
+    }
     waiting_ = inputs;
     // Queued: the build is let go of once its signal has returned.
     connect(build_.get(), &DocumentBuild::finished, this, &FremoTextEditor::finishTakingText, Qt::QueuedConnection);
@@ -182,26 +204,33 @@ void FremoTextEditor::finishTakingText() {
 void FremoTextEditor::takeDocument() {
     const std::unique_ptr<DocumentBuild> build = std::move(build_);
     DocumentBuild::Made made = build->take(this);
+    QTextDocument* old = document();
+    QTextDocument* text = made.document;
+    // The document takes what the editor's has, where it was made otherwise (before the editor was, or before the
+    // appearance was known); each change lays the document out again.
+    if (text->defaultFont() != old->defaultFont()) text->setDefaultFont(old->defaultFont());
+    if (!sameOptions(text->defaultTextOption(), old->defaultTextOption()))
+        text->setDefaultTextOption(old->defaultTextOption());
+    if (text->documentMargin() != old->documentMargin()) text->setDocumentMargin(old->documentMargin());
+    made.colouring->setPalette(look::Palette::current());
+    made.colouring->setCursorWidth(cursorWidth());
+
     const QString before = bridge_.documentText();
     const int anchor = textCursor().anchor();
     const int position = textCursor().position();
     const int scrolled = verticalScrollBar()->value();
-    QTextDocument* old = document();
     // The marks drawn over the old text go with it; they are drawn again on the new one.
     setExtraSelections({});
     painted_.reset();
     bridge_ = std::move(made.bridge);
     colouring_ = made.colouring;
-    colouring_->setCursorWidth(cursorWidth());
-    setDocument(made.document);
-    connect(made.document, &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+    setDocument(text);
+    connect(text, &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
     delete old;
-    // The colours the text was made in are those of the appearance then.
-    colouring_->setPalette(look::Palette::current());
     const TextChangeMap change(before, bridge_.documentText());
-    QTextCursor caret(document());
-    caret.setPosition(onCharacterBoundary(*document(), change.map(anchor)));
-    caret.setPosition(onCharacterBoundary(*document(), change.map(position)), QTextCursor::KeepAnchor);
+    QTextCursor caret(text);
+    caret.setPosition(onCharacterBoundary(*text, change.map(anchor)));
+    caret.setPosition(onCharacterBoundary(*text, change.map(position)), QTextCursor::KeepAnchor);
     setTextCursor(caret);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();

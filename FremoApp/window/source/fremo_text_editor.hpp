@@ -21,12 +21,12 @@
 #include <utility>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
 
 class ColouringLayout;
-class DocumentBuild;
 class LineNumberRuler;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
@@ -68,6 +68,13 @@ public:
     // painted.
     int centringAttempts() const { return centringAttempts_; }
     int paintCount() const { return paintCount_; }
+
+    // What a new editor's document is made with: the fixed-width system font, wrapping at the editor's width, a
+    // margin of 6 and the current colours (a document made for an editor before it exists uses the same).
+    static DocumentBuild::Settings documentSettings();
+    // Starts making the document of a script file about to open in a new editor, when it is long enough to be
+    // made aside (document_build.hpp).
+    static void prepareDocument(const QString& scriptPath);
 
     // A long text's document is being made; the editor shows the text it had until it takes it.
     bool isTakingText() const { return build_ != nullptr; }

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QPointer>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -465,18 +465,51 @@ TEST_F(EditorFixture, TheNewestTextIsShownAndTheCaretKeepsItsCharacters) {
     EXPECT_EQ(editor.textCursor().position(), 20 + inputs.text.size() - first.size());
 }
 
-// An editor closed while its text is being made waits for the worker and lets the document go.
-TEST(FremoTextEditor, AnEditorClosedWhileItsTextIsMadeLetsItGo) {
-    QPointer<QTextDocument> shown;
+// An editor closed while its text is made does not wait for the worker; the document goes once it is made.
+TEST(FremoTextEditor, AnEditorClosedWhileItsTextIsMadeGoesAtOnce) {
     {
         FremoTextEditor editor;
         EditorInputs inputs;
         inputs.text = longScript();
         editor.apply(inputs);
         EXPECT_TRUE(editor.isTakingText());
-        shown = editor.document();
     }
-    EXPECT_TRUE(shown.isNull());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A script's document prepared from its file before the editor exists is taken by the editor for that very text,
+// and only for it.
+TEST(FremoTextEditor, APreparedDocumentIsTakenForItsOwnTextOnly) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("screenshots.fremo");
+    const QString text = longScript();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+
+    DocumentBuild::prepare(path, FremoTextEditor::documentSettings());
+    EXPECT_EQ(DocumentBuild::claim(text + "# changed since\n"), nullptr);
+    EXPECT_EQ(DocumentBuild::claim(text), nullptr);  // the one prepared went with the other text
+
+    DocumentBuild::prepare(path, FremoTextEditor::documentSettings());
+    FremoTextEditor editor;
+    editor.resize(500, 300);
+    editor.show();
+    EditorInputs inputs;
+    inputs.text = text;
+    editor.apply(inputs);
+    ASSERT_TRUE(editor.isTakingText());
+    EXPECT_EQ(DocumentBuild::claim(text), nullptr);  // the editor has it
+    QTRY_VERIFY(!editor.isTakingText());
+    EXPECT_EQ(editor.scriptText(), text);
+    EXPECT_EQ(editor.document()->toRawText(), editor.bridge().documentText());
+    EXPECT_EQ(editor.document()->defaultFont(), editor.font());
+
+    DocumentBuild::prepare(folder.filePath("missing.fremo"), FremoTextEditor::documentSettings());
+    EXPECT_EQ(DocumentBuild::claim(QString("x")), nullptr);  // nothing read is no text
+    DocumentBuild::forgetPrepared();
 }
 
 }  // namespace
