@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QBuffer>
 #include <QImageReader>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -76,7 +79,8 @@ struct Listing {
     bool complete = false;    // false: the folder could not be listed
     bool searchable = false;  // the folder could not be listed, but its files may still be reachable by name
     // Each name, and whether it is a picture counted among the other files (until an expected picture claims it).
-    std::unordered_map<std::string, bool> names;
+    using Names = std::unordered_map<std::string, bool>;
+    Names names;
     DIR* folder = nullptr;  // open while the scan looks at the files in it
 
     Listing() = default;
@@ -140,51 +144,74 @@ bool describes(const GalleryPicture& entry, const ExpectedPicture& picture, cons
 Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>& expected,
                       const QSet<QString>& newPaths, const Gallery* previous) {
     Gallery gallery;
-    gallery.pictures.reserve(expected.size());
     const std::string folderPath = QFile::encodeName(folder).toStdString();
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // One listing, then a look only at the expected files that are there: a script with thousands of shots
     // whose pictures were never taken costs no look-up per missing file.
     Listing listing;
     listFolder(folderPath, listing);
-    std::string filePath = folderPath;
-    if (filePath.empty() || filePath.back() != '/') filePath += '/';
-    const std::size_t folderLength = filePath.size();
+    std::string folderSlash = folderPath;
+    if (folderSlash.empty() || folderSlash.back() != '/') folderSlash += '/';
+    // The expected pictures that name a file of the folder, each an entry of the gallery in their order.
+    std::vector<const ExpectedPicture*> named;
+    named.reserve(expected.size());
+    for (const auto& picture : expected)
+        if (isPlainFileName(picture.fileName)) named.push_back(&picture);
+    gallery.pictures.resize(named.size());
+    // The listed name each entry's picture has, marked once every part is done.
+    std::vector<Listing::Names::iterator> claimed(named.size(), listing.names.end());
     const QString light = QStringLiteral("light");
     const QString dark = QStringLiteral("dark");
-    // The texts of the last scan are kept while it stood for the same pictures: a check after a keystroke
-    // mostly finds the same ones.
-    const std::vector<GalleryPicture>* earlier = previous ? &previous->pictures : nullptr;
-    for (const auto& picture : expected) {
-        if (!isPlainFileName(picture.fileName)) continue;
-        const std::size_t index = gallery.pictures.size();
-        GalleryPicture entry;
-        if (earlier && index < earlier->size() && describes((*earlier)[index], picture, prefix)) {
-            const GalleryPicture& kept = (*earlier)[index];
-            entry.shotName = kept.shotName;
-            entry.variant = kept.variant;
-            entry.fileName = kept.fileName;
-            entry.path = kept.path;
-        } else {
-            earlier = nullptr;
-            entry.shotName = QString::fromStdString(picture.shotName);
-            entry.variant = picture.appearance == Appearance::dark ? dark : light;
-            entry.fileName = QString::fromStdString(picture.fileName);
-            entry.path = prefix + entry.fileName;
+
+    // The entries are made in parts, side by side on the pool's threads: a save folder of tens of thousands of
+    // pictures is as many look-ups, each on its own.
+    const auto scanPart = [&](std::pair<std::size_t, std::size_t> part) {
+        std::string filePath = folderSlash;
+        // The texts of the last scan are kept while it stood for the same pictures: a check after a keystroke
+        // mostly finds the same ones.
+        const std::vector<GalleryPicture>* earlier = previous ? &previous->pictures : nullptr;
+        for (std::size_t index = part.first; index < part.second; ++index) {
+            const ExpectedPicture& picture = *named[index];
+            GalleryPicture& entry = gallery.pictures[index];
+            if (earlier && index < earlier->size() && describes((*earlier)[index], picture, prefix)) {
+                const GalleryPicture& kept = (*earlier)[index];
+                entry.shotName = kept.shotName;
+                entry.variant = kept.variant;
+                entry.fileName = kept.fileName;
+                entry.path = kept.path;
+            } else {
+                earlier = nullptr;
+                entry.shotName = QString::fromStdString(picture.shotName);
+                entry.variant = picture.appearance == Appearance::dark ? dark : light;
+                entry.fileName = QString::fromStdString(picture.fileName);
+                entry.path = prefix + entry.fileName;
+            }
+            bool look = listing.searchable;
+            if (listing.complete && !listing.names.empty()) {
+                const auto found = listing.names.find(picture.fileName);
+                look = found != listing.names.end();
+                claimed[index] = found;
+            }
+            if (look) {
+                struct stat info {};
+                if (listing.look(filePath, folderSlash.size(), picture.fileName, info))
+                    entry.modified = localDate(info);
+            }
+            entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
         }
-        bool look = listing.searchable;
-        if (listing.complete && !listing.names.empty()) {
-            const auto found = listing.names.find(picture.fileName);
-            look = found != listing.names.end();
-            if (look) found->second = false;  // an expected picture is none of the other files
-        }
-        if (look) {
-            struct stat info {};
-            if (listing.look(filePath, folderLength, picture.fileName, info)) entry.modified = localDate(info);
-        }
-        entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
-        gallery.pictures.push_back(std::move(entry));
-    }
+    };
+    constexpr std::size_t partSize = 2048;
+    const std::size_t parts =
+        std::clamp<std::size_t>(named.size() / partSize, 1, static_cast<std::size_t>(QThread::idealThreadCount()));
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t part = 0; part < parts; ++part)
+        ranges.emplace_back(named.size() * part / parts, named.size() * (part + 1) / parts);
+    if (parts == 1) scanPart(ranges.front());
+    else QtConcurrent::blockingMap(ranges, scanPart);
+
+    // An expected picture is none of the other files.
+    for (const auto found : claimed)
+        if (found != listing.names.end()) found->second = false;
     for (const auto& [name, other] : listing.names)
         if (other) ++gallery.otherFiles;
     return gallery;

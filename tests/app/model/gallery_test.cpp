@@ -62,6 +62,36 @@ TEST_F(GalleryTest, ScanDatesExpectedPicturesAndCountsOnlyStrayPngFiles) {
     EXPECT_EQ(gallery.otherFiles, 4);
 }
 
+// A folder of thousands of pictures is looked at in parts side by side: every entry is still the one of its own
+// expected picture, in order, with names that reach elsewhere left out, and a scan that starts from the last one
+// finds the same gallery.
+TEST_F(GalleryTest, AScanOfThousandsOfPicturesGivesEveryPictureItsOwnEntry) {
+    std::vector<ExpectedPicture> pictures;
+    for (int shot = 0; shot < 6000; ++shot) {
+        const std::string name = "s" + std::to_string(shot);
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            const std::string file = name + (appearance == Appearance::dark ? "-dark.png" : "-light.png");
+            pictures.push_back({name, appearance, file});
+            if (shot % 3 != 0) touch(QString::fromStdString(file));
+        }
+        if (shot % 1000 == 0) pictures.push_back({name, Appearance::light, "../" + name + ".png"});
+        if (shot % 500 == 0) touch(QString::fromStdString(name + "-stray.png"));
+    }
+    const Gallery gallery = Gallery::scan(folder.path(), pictures, {});
+    ASSERT_EQ(gallery.pictures.size(), 12'000u);
+    for (std::size_t index = 0; index < gallery.pictures.size(); ++index) {
+        const GalleryPicture& entry = gallery.pictures[index];
+        const int shot = static_cast<int>(index / 2);
+        const bool dark = index % 2 == 1;
+        ASSERT_EQ(entry.shotName, QString("s%1").arg(shot)) << index;
+        EXPECT_EQ(entry.variant, dark ? QStringLiteral("dark") : QStringLiteral("light")) << index;
+        EXPECT_EQ(entry.path, path(QString("s%1-%2.png").arg(shot).arg(entry.variant))) << index;
+        EXPECT_EQ(entry.modified.has_value(), shot % 3 != 0) << index;
+    }
+    EXPECT_EQ(gallery.otherFiles, 12);
+    EXPECT_EQ(Gallery::scan(folder.path(), pictures, {}, &gallery), gallery);
+}
+
 TEST_F(GalleryTest, NamesThatReachOutsideTheFolderAreIgnored) {
     QTemporaryDir outside;
     QFile(outside.filePath("secret.png")).open(QIODevice::WriteOnly);
