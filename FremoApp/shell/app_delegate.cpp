@@ -95,7 +95,8 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
     assertMainThread();
     // The window is made first and put on screen once the script is in it, so that its first frame shows the
-    // script; what that frame does not show (the menu bar item, the emergency-break key, the updater) follows it.
+    // script (a long script's text follows as soon as its document is made); what that frame does not show (the
+    // menu bar item, the emergency-break key, the updater) follows it.
     makeMainWindow();
     // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
     model_->cleanUpAfterEarlierRuns();
