@@ -183,8 +183,11 @@ bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
         build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
     }
     waiting_ = inputs;
-    // Queued: the build is let go of once its signal has returned.
+    // Queued: the build is let go of once its signal has returned. A prepared build may have finished before the
+    // editor claimed it.
     connect(build_.get(), &DocumentBuild::finished, this, &FremoTextEditor::finishTakingText, Qt::QueuedConnection);
+    if (build_->isFinished())
+        QMetaObject::invokeMethod(this, &FremoTextEditor::finishTakingText, Qt::QueuedConnection);
     return true;
 }
 

@@ -395,7 +395,7 @@ TEST_F(EditorFixture, ALongTextIsMadeAsideAndShownWithItsMarks) {
     ASSERT_TRUE(editor.isTakingText());
     EXPECT_TRUE(editor.document()->isEmpty());  // the editor goes on with what it had
     EXPECT_EQ(editor.paintCount(), 0);
-    QTRY_VERIFY(!editor.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isTakingText(); }, 5000));
     EXPECT_EQ(editor.scriptText(), text);
     EXPECT_EQ(editor.document()->toRawText(), editor.bridge().documentText());
     EXPECT_EQ(editor.document()->blockCount(), editor.bridge().lineCount());
@@ -444,7 +444,7 @@ TEST_F(EditorFixture, TheNewestTextIsShownAndTheCaretKeepsItsCharacters) {
     editor.apply(inputs);
     inputs.text = second;
     editor.apply(inputs);
-    QTRY_VERIFY(!editor.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isTakingText(); }, 5000));
     EXPECT_EQ(editor.scriptText(), second);
 
     inputs.text = "shot short\n";
@@ -453,7 +453,7 @@ TEST_F(EditorFixture, TheNewestTextIsShownAndTheCaretKeepsItsCharacters) {
     editor.apply(inputs);
     inputs.text = "shot short\n";
     editor.apply(inputs);
-    QTRY_VERIFY(!editor.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isTakingText(); }, 5000));
     EXPECT_EQ(editor.document()->toPlainText(), "shot short\n");
 
     load(first);
@@ -461,7 +461,7 @@ TEST_F(EditorFixture, TheNewestTextIsShownAndTheCaretKeepsItsCharacters) {
     inputs.text = QString("# a note\n").repeated(15'000) + first;  // a long change ahead of the caret
     editor.apply(inputs);
     ASSERT_TRUE(editor.isTakingText());
-    QTRY_VERIFY(!editor.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isTakingText(); }, 5000));
     EXPECT_EQ(editor.textCursor().position(), 20 + inputs.text.size() - first.size());
 }
 
@@ -502,10 +502,20 @@ TEST(FremoTextEditor, APreparedDocumentIsTakenForItsOwnTextOnly) {
     editor.apply(inputs);
     ASSERT_TRUE(editor.isTakingText());
     EXPECT_EQ(DocumentBuild::claim(text), nullptr);  // the editor has it
-    QTRY_VERIFY(!editor.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isTakingText(); }, 5000));
     EXPECT_EQ(editor.scriptText(), text);
     EXPECT_EQ(editor.document()->toRawText(), editor.bridge().documentText());
     EXPECT_EQ(editor.document()->defaultFont(), editor.font());
+
+    // A document made before the editor claims it is taken all the same.
+    DocumentBuild::prepare(path, FremoTextEditor::documentSettings());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();  // the build has told that it finished, before anything claimed it
+    FremoTextEditor later;
+    later.apply(inputs);
+    ASSERT_TRUE(later.isTakingText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isTakingText(); }, 5000));
+    EXPECT_EQ(later.scriptText(), text);
 
     DocumentBuild::prepare(folder.filePath("missing.fremo"), FremoTextEditor::documentSettings());
     EXPECT_EQ(DocumentBuild::claim(QString("x")), nullptr);  // nothing read is no text
