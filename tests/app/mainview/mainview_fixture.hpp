@@ -34,7 +34,7 @@ protected:
     // Opens a script and lets its check finish.
     void openScript(AppModel& model, const QString& path) {
         ASSERT_FALSE(model.open(QUrl::fromLocalFile(path)).has_value());
-        QTRY_VERIFY(!model.isChecking());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isChecking(); }, 5000));
     }
 
     RecordingCommands commands;

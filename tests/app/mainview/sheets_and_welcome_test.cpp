@@ -124,7 +124,7 @@ TEST_F(WelcomeTest, CopyButtonShowsCopiedForTwoSecondsAfterEachFirstPress) {
     EXPECT_EQ(commands.sent, QStringList{Command::copyAgentInstructions});
     EXPECT_TRUE(button.copied());
     EXPECT_EQ(button.text(), QStringLiteral("browser.copied"));
-    QTRY_VERIFY_WITH_TIMEOUT(!button.copied(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button.copied(); }, 3000));
     EXPECT_EQ(button.text(), QStringLiteral("browser.agentInstructions"));
 }
 

@@ -79,7 +79,8 @@ TEST_F(StatusBarTest, TheProblemsButtonCountsTheProblemsAndOpensTheirListUntilTh
     EXPECT_FALSE(button->isVisible()) << "a clean script has no problems button";
 
     model->setSourceText(model->text() + QStringLiteral("clik \"Hello\"\nwiat 2\n"));
-    QTRY_COMPARE(model->diagnostics().size(), std::size_t{2});
+    model->recheck();  // as the source editor asks once the key is drawn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->diagnostics().size() == 2; }, 5000));
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->text(), AppCopy::Browser::problemCount(2));
 
@@ -95,7 +96,8 @@ TEST_F(StatusBarTest, TheProblemsButtonCountsTheProblemsAndOpensTheirListUntilTh
     EXPECT_EQ(listsMade, 1) << "the list is made once and follows the model itself";
 
     model->setSourceText(QString::fromUtf8(cleanScript));
-    QTRY_VERIFY(model->diagnostics().empty());
+    model->recheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->diagnostics().empty(); }, 5000));
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(button->isVisible());
 }
