@@ -108,6 +108,9 @@ public:
     bool automationGranted() const { return automationGranted_; }
     const QUrl& fileURL() const { return fileURL_; }  // empty: no file open
     const QString& text() const { return text_; }
+    // The text as UTF-8, made once per version of the text and shared by the save, the check, the statuses and
+    // the views that read the script.
+    std::shared_ptr<const std::string> textUtf8() const;
     const QStringList& undoStack() const { return undoStack_; }
     const QStringList& redoStack() const { return redoStack_; }
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
@@ -520,8 +523,7 @@ private:
     void askWhenTypingPauses();
     // A change of the text that did not come from typing: the keystroke after it starts a new undo step.
     void setTextApart(const QString& text);
-    // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.
-    std::shared_ptr<const std::string> textUtf8() const;
+    // The text the UTF-8 was made from, and the UTF-8.
     mutable QString utf8Source_;
     mutable std::shared_ptr<const std::string> utf8_;
     // The sections of the text, found once per version of the text and shared by the check and the statuses.
