@@ -111,9 +111,22 @@ const ShotStatusIndex::Pictures* ShotStatusIndex::pictures(const QString& shot) 
     return found == pictures_.cend() ? nullptr : &found.value();
 }
 
+void ShotStatusIndex::offerPrints(std::shared_ptr<const std::string> text, std::shared_ptr<ShotFingerprints> prints) {
+    offeredText_ = std::move(text);
+    offeredPrints_ = std::move(prints);
+}
+
 const ShotFingerprints& ShotStatusIndex::prints() const {
     if (!printsRead_) {
-        currentPrints_.read(*textUtf8_(), *textSections_());
+        const std::shared_ptr<const std::string> utf8 = textUtf8_();
+        // Prints read elsewhere tell no change against the ones read here before: they are taken only when every
+        // shot is to be counted anyway.
+        if (offeredPrints_ && offeredText_ == utf8 && !counts_)
+            currentPrints_ = std::move(*offeredPrints_);
+        else
+            currentPrints_.read(*utf8, *textSections_());
+        offeredText_.reset();
+        offeredPrints_.reset();
         printsRead_ = true;
     }
     return currentPrints_;

@@ -65,6 +65,11 @@ public:
     // Brings the index up to what the inputs hold now; a part whose input is unchanged is kept.
     void follow(const ShotStatusInputs& inputs);
 
+    // The fingerprints of a version of the text (as UTF-8) read on another thread, every shot's words read
+    // already. They stand in for the index's own reading of that version when it has yet to read it and is to count
+    // every shot (as after a file is opened); otherwise they are let go when the text is next read.
+    void offerPrints(std::shared_ptr<const std::string> text, std::shared_ptr<ShotFingerprints> prints);
+
     ShotStatus status(const QString& shot) const;
     // At least one picture of the shot is in the gallery, and every one of them exists.
     bool hasEveryPicture(const QString& shot) const;
@@ -115,6 +120,8 @@ private:
     QHash<QString, std::string> storedPrints_;  // the stored fingerprints as UTF-8
     mutable ShotFingerprints currentPrints_;
     mutable bool printsRead_ = false;
+    mutable std::shared_ptr<const std::string> offeredText_;
+    mutable std::shared_ptr<ShotFingerprints> offeredPrints_;
     mutable std::optional<std::optional<QDateTime>> scriptModified_;
     mutable std::optional<ShotStatusCounts> counts_;
     // While the counts stand: what each name added, the names by their composed form (as the fingerprints tell
