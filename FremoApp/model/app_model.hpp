@@ -495,8 +495,8 @@ private:
     // The text and file of the newest check started.
     std::shared_ptr<const std::string> checkingText_;
     QUrl checkingURL_;
-    // A file was opened: its next check also reads every shot's fingerprint, which counting the statuses of all its
-    // shots needs, so that the main thread does not.
+    // A file was opened: its next check also reads every shot's fingerprint and makes the stored ones UTF-8, which
+    // counting the statuses of all its shots needs, so that the main thread does not.
     bool checkReadsPrints_ = false;
     // The notice of a script larger than the reader opens, for the size just written (none: no file).
     void noteSize(std::optional<std::int64_t> bytes);

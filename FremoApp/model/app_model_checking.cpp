@@ -62,6 +62,9 @@ struct AppModel::CheckOutcome {
     // The text checked, and its shots' fingerprints when the check was asked to read them.
     std::shared_ptr<const std::string> text;
     std::shared_ptr<ShotFingerprints> prints;
+    // The stored fingerprints the check started with, and the same as UTF-8 when it was asked to read the prints.
+    QMap<QString, QString> stored;
+    std::shared_ptr<ShotStatusIndex::StoredPrints> storedUtf8;
 };
 
 void AppModel::recheck() {
@@ -98,6 +101,7 @@ void AppModel::startCheck(quint64 generation) {
     auto outcome = std::make_shared<CheckOutcome>();
     outcome->text = utf8;
     const bool readPrints = std::exchange(checkReadsPrints_, false);
+    if (readPrints) outcome->stored = fingerprints_;
     outcome->scannedAtRevision = imageRevision_;
     outcome->scannedFrom = gallery_;
     // The folder whose changes of entries the watcher reports, when it is the one the catalogue was read from.
@@ -130,6 +134,8 @@ void AppModel::startCheck(quint64 generation) {
             prints->read(*utf8);
             prints->readEveryShot();
             outcome->prints = std::move(prints);
+            outcome->storedUtf8 =
+                std::make_shared<ShotStatusIndex::StoredPrints>(ShotStatusIndex::storedPrintsOf(outcome->stored));
         }
         if (newest->load() != generation) return;
         // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
@@ -156,6 +162,7 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
     if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
     // Before anything is shown: the views that follow the shots and the gallery count the shots' statuses.
     if (outcome.prints) statusIndex_.offerPrints(std::move(outcome.text), std::move(outcome.prints));
+    if (outcome.storedUtf8) statusIndex_.offerStoredPrints(outcome.stored, std::move(outcome.storedUtf8));
     assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
     assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
     // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's

@@ -69,6 +69,12 @@ public:
     // already. They stand in for the index's own reading of that version when it has yet to read it and is to count
     // every shot (as after a file is opened); otherwise they are let go when the text is next read.
     void offerPrints(std::shared_ptr<const std::string> text, std::shared_ptr<ShotFingerprints> prints);
+    // The stored fingerprints as the index compares them, by shot name.
+    using StoredPrints = QHash<QString, std::string>;
+    static StoredPrints storedPrintsOf(const QMap<QString, QString>& fingerprints);
+    // The same made on another thread from `fingerprints`: they stand in for the index's own when those are the
+    // stored fingerprints it follows (the same shared map), and are let go when it next needs its own.
+    void offerStoredPrints(const QMap<QString, QString>& fingerprints, std::shared_ptr<StoredPrints> prints);
 
     ShotStatus status(const QString& shot) const;
     // At least one picture of the shot is in the gallery, and every one of them exists.
@@ -117,7 +123,12 @@ private:
     bool followed_ = false;
 
     QHash<QString, Pictures> pictures_;
-    QHash<QString, std::string> storedPrints_;  // the stored fingerprints as UTF-8
+    // The stored fingerprints as UTF-8, made when first needed after they changed.
+    const StoredPrints& storedPrints() const;
+    mutable StoredPrints storedPrints_;
+    mutable bool storedRead_ = false;
+    mutable QMap<QString, QString> offeredStoredFrom_;
+    mutable std::shared_ptr<StoredPrints> offeredStored_;
     mutable ShotFingerprints currentPrints_;
     mutable bool printsRead_ = false;
     mutable std::shared_ptr<const std::string> offeredText_;
