@@ -63,7 +63,7 @@ QString segmentTitle(const QString& variant) {
 }
 
 std::optional<QString> scriptAppPath(const AppModel& model) {
-    const auto setup = SetupBlock::find(model.text().toStdString());
+    const auto setup = SetupBlock::find(*model.textUtf8());
     const auto app = setup.first(SetupSetting::Kind::app);
     if (!app || model.fileURL().isEmpty()) return std::nullopt;
     const auto* value = std::get_if<SetupSetting::App>(&app->value);

@@ -108,6 +108,9 @@ public:
     bool automationGranted() const { return automationGranted_; }
     const QUrl& fileURL() const { return fileURL_; }  // empty: no file open
     const QString& text() const { return text_; }
+    // The text as UTF-8, made once per version of the text and shared by the save, the check, the statuses and
+    // the views that read the script.
+    std::shared_ptr<const std::string> textUtf8() const;
     const QStringList& undoStack() const { return undoStack_; }
     const QStringList& redoStack() const { return redoStack_; }
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
@@ -497,6 +500,9 @@ private:
     // The text and file of the newest check started.
     std::shared_ptr<const std::string> checkingText_;
     QUrl checkingURL_;
+    // A file was opened: its next check also reads every shot's fingerprint and makes the stored ones UTF-8, which
+    // counting the statuses of all its shots needs, so that the main thread does not.
+    bool checkReadsPrints_ = false;
     // The notice of a script larger than the reader opens, for the size just written (none: no file).
     void noteSize(std::optional<std::int64_t> bytes);
     // The text the file holds, as UTF-8, and the file's version that holds it: a file that still has that
@@ -525,8 +531,7 @@ private:
     void askWhenTypingPauses();
     // A change of the text that did not come from typing: the keystroke after it starts a new undo step.
     void setTextApart(const QString& text);
-    // The text as UTF-8, made once per version of the text and shared by the save, the check and the statuses.
-    std::shared_ptr<const std::string> textUtf8() const;
+    // The text the UTF-8 was made from, and the UTF-8.
     mutable QString utf8Source_;
     mutable std::shared_ptr<const std::string> utf8_;
     // The sections of the text, found once per version of the text and shared by the check and the statuses.

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include "FremoApp/model/path_watcher.hpp"
+#include "core/editing/shot_fingerprints.hpp"
 #include "core/language/checker.hpp"
 #include "core/runner/runner.hpp"
 
@@ -57,6 +59,12 @@ struct AppModel::CheckOutcome {
     bool kept = false;
     qint64 scannedAtRevision = 0;  // the image revision when the check started
     std::shared_ptr<const Gallery> scannedFrom;
+    // The text checked, and its shots' fingerprints when the check was asked to read them.
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<ShotFingerprints> prints;
+    // The stored fingerprints the check started with, and the same as UTF-8 when it was asked to read the prints.
+    QMap<QString, QString> stored;
+    std::shared_ptr<ShotStatusIndex::StoredPrints> storedUtf8;
 };
 
 void AppModel::recheck() {
@@ -91,6 +99,9 @@ void AppModel::startCheck(quint64 generation) {
     // the results come back to the main thread, where a newer check or closing the file drops them. Reading a
     // large save folder no longer holds up the window; a keystroke costs the main thread only what it shows.
     auto outcome = std::make_shared<CheckOutcome>();
+    outcome->text = utf8;
+    const bool readPrints = std::exchange(checkReadsPrints_, false);
+    if (readPrints) outcome->stored = fingerprints_;
     outcome->scannedAtRevision = imageRevision_;
     outcome->scannedFrom = gallery_;
     // The folder whose changes of entries the watcher reports, when it is the one the catalogue was read from.
@@ -100,7 +111,7 @@ void AppModel::startCheck(quint64 generation) {
     auto fileExisting = services_.fileExisting;
     auto queue = mainQueue_.queue();
     services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue, watchedFolder,
-                             newPaths = newPaths_] {
+                             readPrints, newPaths = newPaths_] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
         Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
         if (newest->load() != generation) return;
@@ -116,6 +127,15 @@ void AppModel::startCheck(quint64 generation) {
         for (auto& shot : checked.file.shots) {
             outcome->shotNames.append(QString::fromStdString(shot.name));
             outcome->shotNamesUtf8.push_back(std::move(shot.name));
+        }
+        if (readPrints) {
+            if (newest->load() != generation) return;
+            auto prints = std::make_shared<ShotFingerprints>();
+            prints->read(*utf8);
+            prints->readEveryShot();
+            outcome->prints = std::move(prints);
+            outcome->storedUtf8 =
+                std::make_shared<ShotStatusIndex::StoredPrints>(ShotStatusIndex::storedPrintsOf(outcome->stored));
         }
         if (newest->load() != generation) return;
         // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
@@ -140,6 +160,9 @@ void AppModel::applyProblems(quint64 generation, std::vector<Diagnostic> diagnos
 
 void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url) {
     if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
+    // Before anything is shown: the views that follow the shots and the gallery count the shots' statuses.
+    if (outcome.prints) statusIndex_.offerPrints(std::move(outcome.text), std::move(outcome.prints));
+    if (outcome.storedUtf8) statusIndex_.offerStoredPrints(outcome.stored, std::move(outcome.storedUtf8));
     assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
     assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
     // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's

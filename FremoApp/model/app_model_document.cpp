@@ -131,6 +131,7 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     setSelection(Selection::setup());
     if (!launchOptions_.separate) services_.defaults->setString(openFileKey, path);
     rememberRecent(fileUrl);
+    checkReadsPrints_ = true;
     recheck();
     return std::nullopt;
 }

@@ -44,9 +44,7 @@ void ShotStatusIndex::follow(const ShotStatusInputs& inputs) {
     if (!followed_ || !fingerprints_.isSharedWith(inputs.fingerprints)) {
         fingerprints_ = inputs.fingerprints;
         storedPrints_.clear();
-        storedPrints_.reserve(fingerprints_.size());
-        for (auto it = fingerprints_.cbegin(); it != fingerprints_.cend(); ++it)
-            storedPrints_.insert(it.key(), it.value().toStdString());
+        storedRead_ = false;
         everything = true;
     }
     if (!followed_ || !failures_.isSharedWith(inputs.failures)) {
@@ -111,9 +109,47 @@ const ShotStatusIndex::Pictures* ShotStatusIndex::pictures(const QString& shot) 
     return found == pictures_.cend() ? nullptr : &found.value();
 }
 
+ShotStatusIndex::StoredPrints ShotStatusIndex::storedPrintsOf(const QMap<QString, QString>& fingerprints) {
+    StoredPrints prints;
+    prints.reserve(fingerprints.size());
+    for (auto it = fingerprints.cbegin(); it != fingerprints.cend(); ++it) prints.insert(it.key(), it.value().toStdString());
+    return prints;
+}
+
+void ShotStatusIndex::offerStoredPrints(const QMap<QString, QString>& fingerprints, std::shared_ptr<StoredPrints> prints) {
+    offeredStoredFrom_ = fingerprints;
+    offeredStored_ = std::move(prints);
+}
+
+const ShotStatusIndex::StoredPrints& ShotStatusIndex::storedPrints() const {
+    if (!storedRead_) {
+        if (offeredStored_ && offeredStoredFrom_.isSharedWith(fingerprints_))
+            storedPrints_ = std::move(*offeredStored_);
+        else
+            storedPrints_ = storedPrintsOf(fingerprints_);
+        offeredStoredFrom_ = {};
+        offeredStored_.reset();
+        storedRead_ = true;
+    }
+    return storedPrints_;
+}
+
+void ShotStatusIndex::offerPrints(std::shared_ptr<const std::string> text, std::shared_ptr<ShotFingerprints> prints) {
+    offeredText_ = std::move(text);
+    offeredPrints_ = std::move(prints);
+}
+
 const ShotFingerprints& ShotStatusIndex::prints() const {
     if (!printsRead_) {
-        currentPrints_.read(*textUtf8_(), *textSections_());
+        const std::shared_ptr<const std::string> utf8 = textUtf8_();
+        // Prints read elsewhere tell no change against the ones read here before: they are taken only when every
+        // shot is to be counted anyway.
+        if (offeredPrints_ && offeredText_ == utf8 && !counts_)
+            currentPrints_ = std::move(*offeredPrints_);
+        else
+            currentPrints_.read(*utf8, *textSections_());
+        offeredText_.reset();
+        offeredPrints_.reset();
         printsRead_ = true;
     }
     return currentPrints_;
@@ -141,8 +177,9 @@ ShotStatus::Kind ShotStatusIndex::kind(const QString& shot, const Pictures* pict
 ShotStatus ShotStatusIndex::status(const QString& shot) const {
     if (auto failure = failures_.constFind(shot); failure != failures_.cend())
         return {ShotStatus::Kind::failed, failure.value()};
-    const auto stored = storedPrints_.constFind(shot);
-    return {kind(shot, pictures(shot), stored == storedPrints_.cend() ? nullptr : &stored.value()), {}};
+    const StoredPrints& prints = storedPrints();
+    const auto stored = prints.constFind(shot);
+    return {kind(shot, pictures(shot), stored == prints.cend() ? nullptr : &stored.value()), {}};
 }
 
 bool ShotStatusIndex::hasEveryPicture(const QString& shot) const {
@@ -153,8 +190,9 @@ bool ShotStatusIndex::hasEveryPicture(const QString& shot) const {
 ShotStatusIndex::Counted ShotStatusIndex::counted(const QString& shot) const {
     if (failures_.contains(shot)) return {ShotStatus::Kind::failed, false, 0};
     const Pictures* found = pictures(shot);
-    const auto stored = storedPrints_.constFind(shot);
-    return {kind(shot, found, stored == storedPrints_.cend() ? nullptr : &stored.value()),
+    const StoredPrints& prints = storedPrints();
+    const auto stored = prints.constFind(shot);
+    return {kind(shot, found, stored == prints.cend() ? nullptr : &stored.value()),
             found && found->dated == found->count, 0};
 }
 
@@ -181,7 +219,7 @@ void ShotStatusIndex::recount() const {
         if (found == counted_.end()) {
             found = counted_.insert(shot, counted(shot));
             byComposedName_[text::nfc(shot.toStdString())].append(shot);
-            if (!storedPrints_.contains(shot)) datedByScript_.append(shot);
+            if (!storedPrints().contains(shot)) datedByScript_.append(shot);
         }
         ++found->times;
     }

@@ -65,6 +65,17 @@ public:
     // Brings the index up to what the inputs hold now; a part whose input is unchanged is kept.
     void follow(const ShotStatusInputs& inputs);
 
+    // The fingerprints of a version of the text (as UTF-8) read on another thread, every shot's words read
+    // already. They stand in for the index's own reading of that version when it has yet to read it and is to count
+    // every shot (as after a file is opened); otherwise they are let go when the text is next read.
+    void offerPrints(std::shared_ptr<const std::string> text, std::shared_ptr<ShotFingerprints> prints);
+    // The stored fingerprints as the index compares them, by shot name.
+    using StoredPrints = QHash<QString, std::string>;
+    static StoredPrints storedPrintsOf(const QMap<QString, QString>& fingerprints);
+    // The same made on another thread from `fingerprints`: they stand in for the index's own when those are the
+    // stored fingerprints it follows (the same shared map), and are let go when it next needs its own.
+    void offerStoredPrints(const QMap<QString, QString>& fingerprints, std::shared_ptr<StoredPrints> prints);
+
     ShotStatus status(const QString& shot) const;
     // At least one picture of the shot is in the gallery, and every one of them exists.
     bool hasEveryPicture(const QString& shot) const;
@@ -112,9 +123,16 @@ private:
     bool followed_ = false;
 
     QHash<QString, Pictures> pictures_;
-    QHash<QString, std::string> storedPrints_;  // the stored fingerprints as UTF-8
+    // The stored fingerprints as UTF-8, made when first needed after they changed.
+    const StoredPrints& storedPrints() const;
+    mutable StoredPrints storedPrints_;
+    mutable bool storedRead_ = false;
+    mutable QMap<QString, QString> offeredStoredFrom_;
+    mutable std::shared_ptr<StoredPrints> offeredStored_;
     mutable ShotFingerprints currentPrints_;
     mutable bool printsRead_ = false;
+    mutable std::shared_ptr<const std::string> offeredText_;
+    mutable std::shared_ptr<ShotFingerprints> offeredPrints_;
     mutable std::optional<std::optional<QDateTime>> scriptModified_;
     mutable std::optional<ShotStatusCounts> counts_;
     // While the counts stand: what each name added, the names by their composed form (as the fingerprints tell

@@ -85,7 +85,7 @@ void StepBlockCard::refresh() {
         return;
     }
     context_.base = scriptFolder(model_);
-    const auto block = ShotBlock::find(stage_, model_.text().toStdString());
+    const auto block = ShotBlock::find(stage_, *model_.textUtf8());
     const std::vector<std::size_t> positions = block ? block->stepIndices() : std::vector<std::size_t>();
     const BlockTarget target{std::nullopt, stage_};
     std::map<std::size_t, StepCard*> kept;

@@ -202,33 +202,33 @@ StepBlockCard* SetupEditorView::blockCard(Stage stage) const {
 }
 
 void SetupEditorView::refresh() {
-    const SetupBlock block = SetupBlock::find(model_.text().toStdString());
+    const SetupBlock block = SetupBlock::find(*model_.textUtf8());
     otherLines_->setVisible(!otherLines(block).empty());
     for (const auto& [id, card] : cards_) card->refresh(block);
 }
 
 void SetupEditorView::write(K kind, const std::optional<Set>& setting) {
-    SetupBlock block = SetupBlock::find(model_.text().toStdString());
+    SetupBlock block = SetupBlock::find(*model_.textUtf8());
     block.set(kind, setting);
     model_.applySetup(block);
 }
 
 void SetupEditorView::replaceLine(std::size_t index, K kind, const Set& setting) {
-    SetupBlock block = SetupBlock::find(model_.text().toStdString());
+    SetupBlock block = SetupBlock::find(*model_.textUtf8());
     if (index >= block.lines.size() || !block.lines[index].setting || block.lines[index].setting->kind() != kind) return;
     block.lines[index].setting = setting;
     model_.applySetup(block);
 }
 
 void SetupEditorView::removeLine(std::size_t index, K kind) {
-    SetupBlock block = SetupBlock::find(model_.text().toStdString());
+    SetupBlock block = SetupBlock::find(*model_.textUtf8());
     if (index >= block.lines.size() || !block.lines[index].setting || block.lines[index].setting->kind() != kind) return;
     block.lines.erase(block.lines.begin() + static_cast<std::ptrdiff_t>(index));
     model_.applySetup(block);
 }
 
 void SetupEditorView::add(const Set& setting) {
-    SetupBlock block = SetupBlock::find(model_.text().toStdString());
+    SetupBlock block = SetupBlock::find(*model_.textUtf8());
     block.add(setting);
     model_.applySetup(block);
 }
@@ -485,7 +485,7 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     });
     // The other coordinate is the current point's, read when the number arrives.
     const auto currentPoint = [this] {
-        const auto setting = SetupBlock::find(model_.text().toStdString()).first(K::place);
+        const auto setting = SetupBlock::find(*model_.textUtf8()).first(K::place);
         const Point2* point = setting ? setting->as<Set::Place>()->placement.point() : nullptr;
         return point ? *point : Point2{0, 0};
     };

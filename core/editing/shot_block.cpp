@@ -206,7 +206,8 @@ std::optional<ShotBlock> ShotBlock::find(const std::string& name, std::string_vi
 std::optional<ShotBlock> ShotBlock::find(Stage block, std::string_view text) {
     const std::optional<std::string_view> header = blockHeader(block);
     if (!header) return std::nullopt;
-    const FremoParser::Result parsed = FremoParser::parse(text, "/");
+    // The blocks stand above the first shot: the shots after it are not read.
+    const FremoParser::Result parsed = FremoParser::parseSetup(text, "/");
     const auto found = parsed.file.blocks.find(block);
     if (found == parsed.file.blocks.end()) return std::nullopt;
     return read(std::string(*header), found->second.line, found->second.steps, text);

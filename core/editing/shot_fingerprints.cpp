@@ -130,6 +130,12 @@ const std::string& ShotFingerprints::ownPrint(const Shot& shot) const {
     return *shot.print;
 }
 
+void ShotFingerprints::readEveryShot() const {
+    sharedPrint();
+    for (const auto& [name, shot] : shots_)
+        if (shot.fits) ownPrint(shot);
+}
+
 const ShotFingerprints::Shot* ShotFingerprints::find(std::string_view shot) const {
     const auto found = text::isAscii(shot) ? shots_.find(shot) : shots_.find(text::nfc(shot));
     return found == shots_.end() || !found->second.fits ? nullptr : &found->second;

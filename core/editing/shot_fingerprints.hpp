@@ -30,6 +30,10 @@ public:
     // Whether the shot is in the text and its fingerprint is `print`; builds nothing.
     bool matches(std::string_view shot, std::string_view print) const;
 
+    // Reads the words of every shot now, so that `of` and `matches` read none later: what a thread that hands the
+    // fingerprints over to another does before it lets go of them.
+    void readEveryShot() const;
+
     // How many shots' words had to be read again since the text was last taken (for tests and measuring).
     std::size_t shotsRead() const { return shotsRead_; }
 

@@ -741,6 +741,8 @@ public:
         }
     }
 
+    bool pastSetup() const { return shotSeen; }
+
     FremoFile finish(const std::string& baseDirectory) {
         finishCurrentShot();
         FremoFile file;
@@ -933,6 +935,8 @@ void FremoParser::Incremental::read(std::string_view lines) {
                                         [&](std::int64_t number, std::string_view line) { state.line(number, line); });
 }
 
+bool FremoParser::Incremental::pastSetup() const { return state_->reading.pastSetup(); }
+
 FremoParser::Result FremoParser::Incremental::finish(std::string_view rest, const std::string& baseDirectory) {
     State& state = *state_;
     state.line(state.nextNumber, rest);
@@ -960,6 +964,19 @@ FremoParser::Result parseWith(std::string_view text, const std::string& baseDire
 
 FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory) {
     return parseWith(text, baseDirectory, nullptr, nullptr);
+}
+
+FremoParser::Result FremoParser::parseSetup(std::string_view text, const std::string& baseDirectory) {
+    Incremental parser(nullptr, nullptr);
+    // Line by line, so that the reading stops at the first shot's header.
+    std::size_t start = 0;
+    while (!parser.pastSetup()) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) return parser.finish(text.substr(start), baseDirectory);
+        parser.read(text.substr(start, feed + 1 - start));
+        start = feed + 1;
+    }
+    return parser.finish({}, baseDirectory);
 }
 
 FremoParser::Result FremoParser::parse(std::string_view text, const std::string& baseDirectory,

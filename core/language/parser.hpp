@@ -90,6 +90,11 @@ struct FremoParser {
                         const std::function<void(const Shot&)>* takeShot,
                         const std::function<void(std::int64_t, std::string_view)>& everyLine);
 
+    // Reads the text only up to its first shot's header line: no line after it changes the project settings or
+    // the blocks, so the file's settings and blocks are those of `parse`, read in the time of the setup's lines
+    // however many shots follow. Its shots and diagnostics are only those of the lines read.
+    static Result parseSetup(std::string_view text, const std::string& baseDirectory);
+
     // The same reading for a text that arrives in pieces: `read` with each piece in order, each made of whole lines
     // that end with a line feed, then `finish` with the rest of the text after its last line feed (its last line,
     // often empty). A piece is read as it comes and not kept; shots go to `*takeShot` when it is given, and
@@ -104,6 +109,8 @@ struct FremoParser {
 
         void read(std::string_view lines);
         Result finish(std::string_view rest, const std::string& baseDirectory);
+        // A shot's header line has been read: the settings and the blocks are complete.
+        bool pastSetup() const;
 
     private:
         struct State;

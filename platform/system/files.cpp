@@ -42,6 +42,35 @@ std::optional<std::string> readFileBounded(const std::string& path, std::size_t 
     return out;
 }
 
+bool fileHolds(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != bytes.size()) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t compared = 0;
+    bool same = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        // The end of the file: the same bytes when it is where the bytes end (a file that shrank since it was
+        // looked at ends earlier; one that grew goes on after).
+        if (n == 0) {
+            same = compared == bytes.size();
+            break;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        if (got > bytes.size() - compared || std::memcmp(buffer, bytes.data() + compared, got) != 0) break;
+        compared += got;
+    }
+    ::close(fd);
+    return same;
+}
+
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
     std::string folder = ".";
     std::string name = path;

@@ -4,12 +4,17 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fremo::plat {
 
 // Reads a whole regular file (links followed) of at most maxBytes bytes. None when it is missing, not a regular
 // file, unreadable or larger than maxBytes. Never blocks on a FIFO or a device.
 std::optional<std::string> readFileBounded(const std::string& path, std::size_t maxBytes);
+
+// Whether the regular file (links followed) holds exactly `bytes`: read piece by piece and compared, without a copy
+// of the whole file. False when it is missing, not a regular file or unreadable. Never blocks on a FIFO or a device.
+bool fileHolds(const std::string& path, std::string_view bytes);
 
 // Writes bytes to a new temporary file beside `path`, flushes it and renames it over `path`, so readers see the old
 // or the new contents and never a part. A symbolic link at `path` is replaced, not followed. Throws

@@ -69,14 +69,16 @@ const PlistDict& FilePreferences::load(const std::string& file) {
     }
     auto it = loaded_.find(file);
     if (it != loaded_.end() && it->second.settled && it->second.stamp == *stamp) return it->second.contents;
-    auto bytes = readFileBounded(file, preferencesFileLimit);
     // A file the stamp cannot vouch for yet is read again, but parsed again only when its bytes changed: a large
-    // file written moments before the program started is not parsed anew for every value read.
-    if (it != loaded_.end() && it->second.stamp == *stamp && bytes && it->second.bytes == *bytes) {
+    // file written moments before the program started is not parsed anew for every value read. It is compared
+    // with the bytes kept as it is read, without a copy: the values read while it settles cost no new memory.
+    if (it != loaded_.end() && it->second.stamp == *stamp && !it->second.settled &&
+        fileHolds(file, it->second.bytes)) {
         it->second.settled = settled;
         if (settled) it->second.bytes.clear();
         return it->second.contents;
     }
+    auto bytes = readFileBounded(file, preferencesFileLimit);
     Loaded& loaded = loaded_[file];
     loaded = {*stamp, {}, settled, {}};
     if (bytes) {

@@ -170,6 +170,28 @@ TEST_F(ShotStatuses, AreWhatTheRulesGiveForEveryShot) {
     EXPECT_GT(counts.changed, 100);
 }
 
+TEST_F(ShotStatuses, AreWhatTheRulesGiveWhenTheScriptIsOpenedAgain) {
+    // The fingerprints stored as a run leaves them; the script opened by a new start, its first check reading the
+    // shots' fingerprints for the statuses.
+    plat::PlistDict stored;
+    for (auto it = model->fingerprints().cbegin(); it != model->fingerprints().cend(); ++it)
+        stored.emplace(it.key().toStdString(), plat::PlistValue(it.value().toStdString()));
+    preferences->domains[bundleId]["fingerprints:" + path.toStdString()] = plat::PlistValue(stored);
+    const QMap<QString, QString> fingerprints = model->fingerprints();
+    model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    settle(*model);
+    ASSERT_EQ(model->fingerprints(), fingerprints);
+    ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
+    EXPECT_GT(model->statusCounts().upToDate, 100);
+    EXPECT_GT(model->statusCounts().changed, 100);
+    // The statuses go on from there: an edit of one shot, then of the block every shot shares.
+    model->setText(QString(model->text()).replace("shot s1000\nclick \"Item 12\"", "shot s1000\nclick \"Item 9\""));
+    ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
+    model->setText(QString(model->text()).replace("press escape", "press return"));
+    ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
+}
+
 TEST_F(ShotStatuses, FollowEveryEditOfTheText) {
     const QString text = model->text();
     const auto edit = [&](const QString& from, const QString& to) {

@@ -216,6 +216,32 @@ TEST(ShotFingerprints, OnlyTheShotsWhoseLinesChangedAreReadAgain) {
     EXPECT_EQ(index.shotsRead(), 52U);
 }
 
+TEST(ShotFingerprints, ReadAheadAndHandedOverTheyReadNoShotAgain) {
+    std::string text = "app Demo.app\n\nstartup\nwait 1 second\n";
+    for (int shot = 0; shot < 20; ++shot) text += "\nshot s" + std::to_string(shot) + "\nclick \"Item\"\ncapture window\n";
+    text += "\nshot s3\npress return\n";  // a second shot of a name has no fingerprint of its own
+    ShotFingerprints ahead;
+    ahead.read(text);
+    ahead.readEveryShot();
+    EXPECT_EQ(ahead.shotsRead(), 20U);
+
+    // Moved to where it is asked, as a thread hands it over: every answer is there, and is the one from scratch.
+    ShotFingerprints taken = std::move(ahead);
+    for (const std::string& name : shotNamesOf(text)) {
+        EXPECT_EQ(taken.of(name), fromScratch(name, text)) << name;
+        EXPECT_TRUE(taken.matches(name, *fromScratch(name, text))) << name;
+    }
+    EXPECT_EQ(taken.shotsRead(), 20U);
+
+    // The next version of the text is read against it as against one read here.
+    text.insert(text.find("shot s7\nclick \"Item") + 15, "s");
+    taken.read(text);
+    EXPECT_FALSE(taken.sharedChanged());
+    EXPECT_EQ(taken.changedShots(), std::vector<std::string>{"s7"});
+    EXPECT_EQ(taken.of("s7"), fromScratch("s7", text));
+    EXPECT_EQ(taken.shotsRead(), 21U);
+}
+
 TEST(ShotFingerprints, AreWhatTheShotEditsGive) {
     ShotFingerprints index;
     index.read(script);

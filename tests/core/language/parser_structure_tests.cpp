@@ -217,6 +217,28 @@ TEST(ParseFile, ShotsHandedOverAsTheyAreRead) {
     }
 }
 
+TEST(ParseFile, TheSetupAloneReadsTheSettingsAndBlocksOfTheWholeScript) {
+    const std::string texts[] = {
+        "",
+        "app A.app\nsave to out",
+        "app A.app\nstartup\npress cmd+n\nbefore each shot\nwait 1 second\nafter each shot\npress escape\n"
+        "shot a\nwait 1 second\napp late.app\nbefore each shot\nclick \"x\"\nsave to elsewhere\n",
+        // A header with no name still ends the setup; what follows belongs to no block.
+        "appearance light and dark\nstartup\nclick \"A\"\nshot\nclick \"B\"\nafter each shot\nwait 2 seconds\n",
+        // A quote never closed on a "shot" line makes it no header.
+        "startup\nshot \"open\nclick \"A\"\r\nshot b\r\nclick \"B\"",
+        "# notes only\n\n  \nstartup\n# a note\npress cmd+q",
+        "SHOT upper\nstartup\npress cmd+n\n",
+    };
+    for (const std::string& text : texts) {
+        const auto whole = parse(text);
+        const auto setup = FremoParser::parseSetup(text, "/work/shots");
+        EXPECT_EQ(setup.file.settings, whole.file.settings) << text;
+        EXPECT_EQ(setup.file.blocks, whole.file.blocks) << text;
+        EXPECT_EQ(setup.file.baseDirectory, whole.file.baseDirectory) << text;
+    }
+}
+
 TEST(ParseFile, ProjectSettingsRepeated) {
     struct Case {
         std::string text;

@@ -48,6 +48,35 @@ TEST(Files, BoundedReadsRefuseLargeFilesFifosAndFolders) {
     EXPECT_FALSE(readFileBounded(home.root + "/fifo", 100));  // returns at once, no writer needed
 }
 
+TEST(Files, AFileHoldsExactlyItsBytes) {
+    testing::TempHome home;
+    const std::string file = home.root + "/f";
+    // Larger than one piece of the reading, so that a difference in a later piece counts.
+    std::string large(200'000, 'a');
+    large[150'000] = 'b';
+    std::ofstream(file, std::ios::binary) << large;
+    struct Case {
+        std::string bytes;
+        bool held;
+    };
+    std::string later = large;
+    later[150'000] = 'c';
+    const Case cases[] = {
+        {large, true},
+        {later, false},                    // the same size, one byte apart after the first piece
+        {large.substr(0, 199'999), false},  // the file is longer
+        {large + "a", false},              // the file is shorter
+        {"", false},
+    };
+    for (const Case& each : cases) EXPECT_EQ(fileHolds(file, each.bytes), each.held) << each.bytes.size();
+    std::ofstream(home.root + "/empty");
+    EXPECT_TRUE(fileHolds(home.root + "/empty", ""));
+    EXPECT_FALSE(fileHolds(home.root + "/none", ""));
+    EXPECT_FALSE(fileHolds(home.root, ""));
+    ASSERT_EQ(::mkfifo((home.root + "/fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(fileHolds(home.root + "/fifo", ""));  // returns at once, no writer needed
+}
+
 TEST(Files, UserFoldersFollowTheEnvironment) {
     testing::TempHome home;
     EXPECT_EQ(homeFolder(), home.home());
