@@ -2,6 +2,8 @@
 #include "FremoApp/model/app_model.hpp"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -113,6 +115,18 @@ void AppModel::startCheck(quint64 generation) {
     services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue, watchedFolder,
                              readPrints, newPaths = newPaths_] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
+        // Every shot's fingerprint is read beside the check and the folder's scan, on a thread of its own.
+        QFuture<void> printsRead;
+        if (readPrints) {
+            printsRead = QtConcurrent::run([utf8, outcome] {
+                auto prints = std::make_shared<ShotFingerprints>();
+                prints->read(*utf8);
+                prints->readEveryShot();
+                outcome->prints = std::move(prints);
+                outcome->storedUtf8 =
+                    std::make_shared<ShotStatusIndex::StoredPrints>(ShotStatusIndex::storedPrintsOf(outcome->stored));
+            });
+        }
         Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
         if (newest->load() != generation) return;
         // The problems go to the window first: the problems row of a mistake just typed does not wait for the
@@ -128,15 +142,6 @@ void AppModel::startCheck(quint64 generation) {
             outcome->shotNames.append(QString::fromStdString(shot.name));
             outcome->shotNamesUtf8.push_back(std::move(shot.name));
         }
-        if (readPrints) {
-            if (newest->load() != generation) return;
-            auto prints = std::make_shared<ShotFingerprints>();
-            prints->read(*utf8);
-            prints->readEveryShot();
-            outcome->prints = std::move(prints);
-            outcome->storedUtf8 =
-                std::make_shared<ShotStatusIndex::StoredPrints>(ShotStatusIndex::storedPrintsOf(outcome->stored));
-        }
         if (newest->load() != generation) return;
         // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
         // catalogue as it is: the watcher tells of entries added, removed or renamed in the folder since.
@@ -149,6 +154,7 @@ void AppModel::startCheck(quint64 generation) {
             outcome->scanned = true;
             if (gallery != *outcome->scannedFrom) outcome->gallery = std::move(gallery);
         }
+        printsRead.waitForFinished();
         queue->post([this, generation, outcome, url] { applyCheck(generation, *outcome, url); });
     });
 }

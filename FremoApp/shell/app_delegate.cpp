@@ -94,13 +94,14 @@ void AppDelegate::applicationWillFinishLaunching() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     assertMainThread();
-    // The window is made first and put on screen once the script is in it, so that its first frame shows the
-    // script (a long script's text follows as soon as its document is made); what that frame does not show (the
-    // menu bar item, the emergency-break key, the updater) follows it.
-    makeMainWindow();
     // What an earlier Fremo that died during a run left behind is put right first; the run log says what.
     model_->cleanUpAfterEarlierRuns();
+    // The script is opened before the window is made, so that its check is under way on its thread meanwhile;
+    // the window is put on screen with the script in it, so that its first frame shows the script (a long
+    // script's text follows as soon as its document is made). What that frame does not show (the menu bar item,
+    // the emergency-break key, the updater) follows it.
     const std::optional<QString> error = model_->openScriptOfLaunch();
+    makeMainWindow();
     // A document made for a script the editor did not take goes.
     app::DocumentBuild::forgetPrepared();
     bringToFront(window_);
