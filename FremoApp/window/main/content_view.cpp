@@ -142,6 +142,12 @@ ContentView::~ContentView() = default;
 
 void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A view made with its script already open gives the keyboard to the editor once it is in its window: the
+    // focus given while it was being made had no window to keep it.
+    if (!shown_) {
+        shown_ = true;
+        focusOpenedScript();
+    }
     refreshPermissionsOnScreen();
 }
 

@@ -80,6 +80,7 @@ private:
     bool onboardingCompleted_ = false;
     bool showPreview_ = true;
     bool permissionsRefreshWaiting_ = false;  // one refresh waits for the frame, however often it is asked for
+    bool shown_ = false;  // the view has been on screen
 
     QStackedWidget* screens_ = nullptr;
     QWidget* onboarding_ = nullptr;
