@@ -229,6 +229,8 @@ public:
     std::optional<QString> scriptToOpen() const;
     // Opens the script this launch opens; the error when the named file could not be opened.
     std::optional<QString> openScriptOfLaunch();
+    // The file open when Fremo last quit, while it still exists.
+    std::optional<QString> lastOpenFile() const;
     std::optional<QString> openSample();
     void closeFile();
     void forgetRecent(const QUrl& url);

@@ -136,19 +136,21 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     return std::nullopt;
 }
 
+std::optional<QString> AppModel::lastOpenFile() const {
+    const auto stored = services_.defaults->stringValue(openFileKey);
+    if (!stored || stored->isEmpty() || !QFileInfo::exists(*stored)) return std::nullopt;
+    return *stored;
+}
+
 void AppModel::reopenLastFile() {
     if (!fileURL_.isEmpty()) return;
-    const auto stored = services_.defaults->stringValue(openFileKey);
-    if (!stored || stored->isEmpty() || !QFileInfo::exists(*stored)) return;
-    (void)open(QUrl::fromLocalFile(*stored));
+    if (const auto last = lastOpenFile()) (void)open(QUrl::fromLocalFile(*last));
 }
 
 std::optional<QString> AppModel::scriptToOpen() const {
     if (launchOptions_.file) return QString::fromStdString(*launchOptions_.file);
     if (launchOptions_.separate) return std::nullopt;
-    const auto stored = services_.defaults->stringValue(openFileKey);
-    if (!stored || stored->isEmpty() || !QFileInfo::exists(*stored)) return std::nullopt;
-    return *stored;
+    return lastOpenFile();
 }
 
 std::optional<QString> AppModel::openScriptOfLaunch() {
