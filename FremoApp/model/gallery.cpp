@@ -1,4 +1,5 @@
 #include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/in_parts.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/png_thumbnail.hpp"
 #include "FremoApp/model/thumbnail_cache.hpp"
@@ -9,8 +10,6 @@
 #include <QHash>
 #include <QBuffer>
 #include <QImageReader>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -165,12 +164,12 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
 
     // The entries are made in parts, side by side on the pool's threads: a save folder of tens of thousands of
     // pictures is as many look-ups, each on its own.
-    const auto scanPart = [&](std::pair<std::size_t, std::size_t> part) {
+    inParts(named.size(), 2048, [&](std::size_t first, std::size_t end) {
         std::string filePath = folderSlash;
         // The texts of the last scan are kept while it stood for the same pictures: a check after a keystroke
         // mostly finds the same ones.
         const std::vector<GalleryPicture>* earlier = previous ? &previous->pictures : nullptr;
-        for (std::size_t index = part.first; index < part.second; ++index) {
+        for (std::size_t index = first; index < end; ++index) {
             const ExpectedPicture& picture = *named[index];
             GalleryPicture& entry = gallery.pictures[index];
             if (earlier && index < earlier->size() && describes((*earlier)[index], picture, prefix)) {
@@ -199,15 +198,7 @@ Gallery Gallery::scan(const QString& folder, const std::vector<ExpectedPicture>&
             }
             entry.isNew = entry.modified.has_value() && newPaths.contains(entry.path);
         }
-    };
-    constexpr std::size_t partSize = 2048;
-    const std::size_t parts =
-        std::clamp<std::size_t>(named.size() / partSize, 1, static_cast<std::size_t>(QThread::idealThreadCount()));
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (std::size_t part = 0; part < parts; ++part)
-        ranges.emplace_back(named.size() * part / parts, named.size() * (part + 1) / parts);
-    if (parts == 1) scanPart(ranges.front());
-    else QtConcurrent::blockingMap(ranges, scanPart);
+    });
 
     // An expected picture is none of the other files.
     for (const auto found : claimed)

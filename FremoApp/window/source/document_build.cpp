@@ -5,13 +5,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
+#include "FremoApp/model/in_parts.hpp"
 #include "FremoApp/model/script_file.hpp"
 #include "FremoApp/window/source/colouring_layout.hpp"
 
@@ -54,15 +50,9 @@ std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const Docum
     QTextCursor(document).insertText(made->bridge.documentText());
     // The editor's first layout asks every block for its layout object; they are made here instead, in parts side
     // by side: each is a block's own, and nothing changes the document meanwhile.
-    const int blocks = document->blockCount();
-    const int parts = std::clamp(blocks / 8192, 1, QThread::idealThreadCount());
-    std::vector<std::pair<int, int>> ranges;
-    for (int part = 0; part < parts; ++part)
-        ranges.emplace_back(static_cast<int>(qint64(blocks) * part / parts),
-                            static_cast<int>(qint64(blocks) * (part + 1) / parts));
-    QtConcurrent::blockingMap(ranges, [document](std::pair<int, int> range) {
-        QTextBlock block = document->findBlockByNumber(range.first);
-        for (int number = range.first; number < range.second && block.isValid(); ++number, block = block.next())
+    inParts(static_cast<std::size_t>(document->blockCount()), 8192, [document](std::size_t first, std::size_t end) {
+        QTextBlock block = document->findBlockByNumber(static_cast<int>(first));
+        for (std::size_t number = first; number < end && block.isValid(); ++number, block = block.next())
             block.layout();
     });
     // The document, its layout and its frames belong to the main thread from here on.
