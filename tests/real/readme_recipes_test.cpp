@@ -65,6 +65,13 @@ std::string codeBlock(const std::string& heading, const std::string& start) {
     return {};
 }
 
+// A word for the shell, whatever the path holds.
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // Runs shell lines in a folder with a few variables set; the exit status.
 int runShell(const std::string& lines, const std::string& folder, const std::vector<std::string>& variables) {
     std::vector<std::string> environment = plat::currentEnvironment();
@@ -177,8 +184,16 @@ TEST_F(ReadmeRecipes, ScriptsRunCheckForAUserWhoIsNotRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     const std::string root = std::string(FREMO_SOURCE_DIR);
     struct stat tree {};
-    if (::stat(root.c_str(), &tree) != 0 || tree.st_uid != 0 || (tree.st_mode & S_IROTH) == 0)
-        GTEST_SKIP() << "the tree is not root's, readable by others";
+    if (::stat(root.c_str(), &tree) != 0 || tree.st_uid != 0)
+        GTEST_SKIP() << "the tree at " << root << " is not root's";
+    // The recipe is for a tree that other users can read. A clone in a folder closed to them (root's own home, say)
+    // is not one: asked as that user, whether it can reach the tree and read it.
+    const std::string asUser = "exec setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string run = quoted(root + "/scripts/run");
+    if (runShell(asUser + "test -r " + quoted(root + "/CMakeLists.txt") + " -a -r " + run + " -a -x " + run, "/", {}) !=
+        0)
+        GTEST_SKIP() << "another user cannot reach or read the tree at " << root
+                     << " (a folder on its way is closed to others), so the recipe for such a user does not apply";
     // The user's own folder (home and cache) where any user may reach it.
     std::string pattern = "/tmp/fremo-user-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -195,8 +210,7 @@ TEST_F(ReadmeRecipes, ScriptsRunCheckForAUserWhoIsNotRoot) {
     ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(script.c_str(), 65534, 65534), 0);
     const std::string output = user + "/output.txt";
-    const int status = runShell("exec setpriv --reuid=65534 --regid=65534 --clear-groups " + root +
-                                    "/scripts/run check " + script + " > " + output + " 2>&1",
+    const int status = runShell(asUser + run + " check " + quoted(script) + " > " + quoted(output) + " 2>&1",
                                 "/", {"HOME=" + user, "XDG_CACHE_HOME=" + user + "/cache", "FREMO_BUILD_DIR="});
     const std::string said = readText(output);
     EXPECT_EQ(status, 0) << said;
