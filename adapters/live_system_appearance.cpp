@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -225,7 +226,15 @@ bool LiveSystemAppearance::replayPendingRestore() {
 }
 
 void LiveSystemAppearance::setDarkMode(bool dark) {
-    plat::ProcessOutcome outcome = runner_->run(tool_, {"-e", script(dark)});
+    if (tool_.empty()) throw FremoRunError(plat::helperNotFound("fremo-osascript"));
+    plat::ProcessOutcome outcome;
+    try {
+        outcome = runner_->run(tool_, {"-e", script(dark)});
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::no_such_file_or_directory)
+            throw FremoRunError(plat::helperNotFound("fremo-osascript", tool_));
+        throw;
+    }
     if (outcome.exitStatus != 0) throw FremoRunError(errorText(outcome.standardError));
 }
 

@@ -17,4 +17,11 @@ std::string helperProgram(const std::string& name);
 // The same for a given running program (its absolute path).
 std::string helperProgramFor(const std::string& runningProgram, const std::string& name);
 
+// Why a helper cannot be started, naming it and every place it was looked for: "fremo-osascript was not found at
+// /opt/fremo/lib/fremo/Fremo.app/Contents/MacOS/fremo-osascript". With a path (a helper its caller named), that one.
+std::string helperNotFound(const std::string& name, const std::string& path = {});
+
+// The same for a given running program.
+std::string helperNotFoundFor(const std::string& runningProgram, const std::string& name);
+
 }  // namespace fremo::plat

@@ -95,7 +95,7 @@ std::string LaunchBus::defaultHelper() { return helperProgram("fremo-launch-bus"
 
 std::unique_ptr<LaunchBus> LaunchBus::start(const std::string& helper, bool dark, std::string& problem) {
     if (helper.empty() || ::access(helper.c_str(), X_OK) != 0) {
-        problem = "fremo-launch-bus is not installed";
+        problem = helperNotFound("fremo-launch-bus", helper);
         return nullptr;
     }
     Pipe keepAlive, output, errors;

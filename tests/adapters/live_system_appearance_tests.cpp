@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "adapters/live_app_launcher.hpp"
+#include "platform/system/helper_programs.hpp"
 
 #include "tests/platform/system/temp_home.hpp"
 
@@ -108,14 +109,23 @@ TEST_F(AppearanceTest, ScriptFailuresCarryTheTrimmedErrorOutput) {
     EXPECT_FALSE(preferences->copyGlobalValue("AppleInterfaceStyleSwitchesAutomatically"));
 }
 
-TEST_F(AppearanceTest, AToolThatCannotStartFailsWithTheSystemsError) {
+// A tool that is not there is named, with where it was looked for, not left as the system's bare error.
+TEST_F(AppearanceTest, AMissingToolIsNamedWithWhereItWasLookedFor) {
     runner->cannotStart = true;
-    try {
-        appearance.set(Appearance::dark);
-        FAIL();
-    } catch (const std::system_error& e) {
-        EXPECT_EQ(e.code().value(), ENOENT);
+    LiveSystemAppearance notFound{preferences, runner, ""};
+    const std::pair<LiveSystemAppearance*, std::string> cases[] = {
+        {&appearance, "fremo-osascript was not found at /tools/osascript"},
+        {&notFound, plat::helperNotFound("fremo-osascript")},
+    };
+    for (const auto& [tool, message] : cases) {
+        try {
+            tool->set(Appearance::dark);
+            ADD_FAILURE() << message;
+        } catch (const FremoRunError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
     }
+    EXPECT_EQ(cases[1].second.rfind("fremo-osascript was not found at /", 0), 0u) << cases[1].second;
 }
 
 // The desktop's setting is journalled before the first switch and the entry removed when it is put back, so a
@@ -342,6 +352,17 @@ TEST(LiveSystemAppearanceIntegration, TheDarkModeToolSwitchesTheGlobalStyle) {
     }
     ::unsetenv("FREMO_OSASCRIPT_FAIL");
     EXPECT_EQ(live.setting(), SystemAppearanceSetting::fixed(Appearance::light));
+
+    // The tool gone from where it was found.
+    const std::string gone = home.root + "/gone/fremo-osascript";
+    LiveSystemAppearance removed(std::make_shared<plat::FilePreferences>(),
+                                 std::make_shared<plat::LiveProcessRunner>(), gone);
+    try {
+        removed.set(Appearance::dark);
+        ADD_FAILURE();
+    } catch (const FremoRunError& e) {
+        EXPECT_EQ(e.message(), "fremo-osascript was not found at " + gone);
+    }
 }
 
 }  // namespace

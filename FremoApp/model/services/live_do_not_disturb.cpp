@@ -1,5 +1,6 @@
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <signal.h>
@@ -10,15 +11,15 @@
 
 namespace fremo::app {
 
+namespace {
+constexpr const char* toolName = "fremo-shortcuts";
+}  // namespace
+
 DoNotDisturb::DoNotDisturb() : DoNotDisturb(defaultTool(), std::chrono::seconds(30)) {}
 
 DoNotDisturb::DoNotDisturb(QString tool, std::chrono::milliseconds limit) : tool_(std::move(tool)), limit_(limit) {}
 
-QString DoNotDisturb::defaultTool() {
-    const std::string tool = plat::helperProgram("fremo-shortcuts");
-    // Not found: started by name, it fails and the run log says the shortcuts tool could not be run.
-    return tool.empty() ? QStringLiteral("fremo-shortcuts") : QString::fromStdString(tool);
-}
+QString DoNotDisturb::defaultTool() { return QString::fromStdString(plat::helperProgram(toolName)); }
 
 QString sanitizedToolMessage(const QString& message) {
     QString out;
@@ -39,6 +40,9 @@ QString sanitizedToolMessage(const QString& message) {
 
 std::optional<QString> DoNotDisturb::set(bool on) {
     const QString name = on ? onShortcut : offShortcut;
+    // Not found: the run log says which tool and where it was looked for.
+    if (tool_.isEmpty())
+        return AppCopy::DoNotDisturb::couldNotRunShortcuts(QString::fromStdString(plat::helperNotFound(toolName)));
     QProcess process;
     process.setProgram(tool_);
     process.setArguments({QStringLiteral("run"), name});
@@ -47,8 +51,12 @@ std::optional<QString> DoNotDisturb::set(bool on) {
     // The shortcut leads a process group of its own, so that one signal ends it with whatever it started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
-    if (!process.waitForStarted(-1))
+    if (!process.waitForStarted(-1)) {
+        if (!QFileInfo(tool_).isExecutable())
+            return AppCopy::DoNotDisturb::couldNotRunShortcuts(
+                QString::fromStdString(plat::helperNotFound(toolName, tool_.toStdString())));
         return AppCopy::DoNotDisturb::couldNotRunShortcuts(process.errorString());
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + limit_;
     bool timedOut = false;

@@ -16,7 +16,7 @@ public:
     static inline const QString onShortcut = QStringLiteral("Fremo Do Not Disturb On");
     static inline const QString offShortcut = QStringLiteral("Fremo Do Not Disturb Off");
 
-    // The tool as plat::helperProgram finds it, waited for at most 30 seconds.
+    // The tool as plat::helperProgram finds it (none when it is found nowhere), waited for at most 30 seconds.
     DoNotDisturb();
     DoNotDisturb(QString tool, std::chrono::milliseconds limit);
 

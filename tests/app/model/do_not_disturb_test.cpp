@@ -11,6 +11,7 @@
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/services/live_do_not_disturb.hpp"
+#include "platform/system/helper_programs.hpp"
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/model_test_access.hpp"
 
@@ -93,11 +94,18 @@ TEST_F(DoNotDisturbTest, AShortcutInTheFolderOfEarlierVersionsStillRunsAndMovesO
     EXPECT_FALSE(QDir(config.filePath(QStringLiteral("Fremo"))).exists()) << "nothing is left in the old folder";
 }
 
-TEST_F(DoNotDisturbTest, AToolThatCannotStartSaysSo) {
-    DoNotDisturb missing(config.filePath(QStringLiteral("no-such-tool")), std::chrono::seconds(1));
-    auto problem = missing.set(true);
-    ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->startsWith(QStringLiteral("donotdisturb.couldNotRunShortcuts ")));
+// A tool that is not there is named with where it was looked for.
+TEST_F(DoNotDisturbTest, AToolThatCannotStartSaysWhichAndWhere) {
+    const QString gone = config.filePath(QStringLiteral("no-such-tool"));
+    const std::pair<QString, QString> cases[] = {
+        {gone, QStringLiteral("fremo-shortcuts was not found at ") + gone},
+        {QString(), QString::fromStdString(plat::helperNotFound("fremo-shortcuts"))},
+    };
+    for (const auto& [tool, reason] : cases) {
+        auto problem = DoNotDisturb(tool, std::chrono::seconds(1)).set(true);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(*problem, QStringLiteral("donotdisturb.couldNotRunShortcuts ") + reason);
+    }
 }
 
 TEST_F(DoNotDisturbTest, AHangingShortcutIsKilledWithWhatItStartedAfterTheLimit) {

@@ -50,6 +50,25 @@ TEST(HelperPrograms, AProgramOfABuildTreeFindsThemInItsBuildTree) {
     EXPECT_EQ(helperProgramFor(fakeProgram(inner + "/bin/tool"), "fremo-osascript"), "");
 }
 
+// A helper that is found nowhere is named with every place it was looked for.
+TEST(HelperPrograms, AMissingHelperIsNamedWithWhereItWasLookedFor) {
+    testing::TempHome home;
+    const std::string macos = home.root + "/usr/lib/fremo/Fremo.app/Contents/MacOS";
+    EXPECT_EQ(helperNotFoundFor(fakeProgram(macos + "/Fremo"), "fremo-osascript"),
+              "fremo-osascript was not found at " + macos + "/fremo-osascript");
+    const std::string build = home.root + "/build";
+    fakeProgram(build + "/CMakeCache.txt", 0644);
+    EXPECT_EQ(helperNotFoundFor(fakeProgram(build + "/tests/tool"), "fremo-launch-bus"),
+              "fremo-launch-bus was not found at " + build + "/tests/fremo-launch-bus, " + build +
+                  "/platform/system/fremo-launch-bus or " + build + "/Fremo.app/Contents/MacOS/fremo-launch-bus");
+    EXPECT_EQ(helperNotFoundFor(fakeProgram(build + "/Fremo.app/Contents/MacOS/Fremo"), "fremo-shortcuts"),
+              "fremo-shortcuts was not found at " + build + "/Fremo.app/Contents/MacOS/fremo-shortcuts or " + build +
+                  "/platform/system/fremo-shortcuts")
+        << "each place once";
+    EXPECT_EQ(helperNotFound("fremo-shortcuts", "/opt/gone/fremo-shortcuts"),
+              "fremo-shortcuts was not found at /opt/gone/fremo-shortcuts");
+}
+
 TEST(HelperPrograms, ThisTestFindsTheHelpersOfItsBuild) {
     for (const char* name : {"fremo-osascript", "fremo-shortcuts"}) {
         const std::string found = helperProgram(name);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/system/files.hpp"
+#include "platform/system/helper_programs.hpp"
 #include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
 #include "platform/system/workspace.hpp"
@@ -240,9 +241,10 @@ TEST_F(LaunchBusTest, ItsDaemonEndsWhenTheHelperIsKilled) {
 TEST_F(LaunchBusTest, SaysWhyItCannotStart) {
     std::string problem;
     EXPECT_FALSE(LaunchBus::start("", true, problem));
-    EXPECT_EQ(problem, "fremo-launch-bus is not installed");
+    EXPECT_EQ(problem, helperNotFound("fremo-launch-bus"));
+    EXPECT_EQ(problem.rfind("fremo-launch-bus was not found at /", 0), 0u) << problem;
     EXPECT_FALSE(LaunchBus::start(home.root + "/no-such-helper", true, problem));
-    EXPECT_EQ(problem, "fremo-launch-bus is not installed");
+    EXPECT_EQ(problem, "fremo-launch-bus was not found at " + home.root + "/no-such-helper");
 
     setenv("PATH", home.root);  // no dbus-daemon in it
     EXPECT_FALSE(LaunchBus::start(LaunchBus::defaultHelper(), true, problem));
@@ -294,7 +296,7 @@ TEST_F(LaunchBusTest, TheWorkspaceStartsEachProgramOnABusOfItsOwn) {
     const auto [shared, desktop] = launch(without, {});
     EXPECT_EQ(desktop, "unix:path=/run/desktop-bus");
     EXPECT_EQ(shared.notices,
-              std::vector<std::string>{LiveWorkspace::sharedBusNotice("fremo-launch-bus is not installed")});
+              std::vector<std::string>{LiveWorkspace::sharedBusNotice(helperNotFound("fremo-launch-bus", ""))});
     end(without, *shared.pid);
 }
 
