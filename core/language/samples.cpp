@@ -26,7 +26,7 @@ std::string_view Samples::sample() {
 
 std::string_view Samples::newFile() {
     return
-        "# This is a configuration file for Fremo: create repeatable screenshots of macOS apps.\n"
+        "# This is a configuration file for Fremo: create repeatable screenshots of desktop applications.\n"
         "# https://fremo.example.org/\n"
         "\n"
         "# Fremo file: one instruction per line. Lines starting with # are notes.\n"
@@ -34,7 +34,8 @@ std::string_view Samples::newFile() {
         "\n"
         "# ---- Settings: lines before the first \"shot\" apply to every shot ----\n"
         "\n"
-        "# The app to shoot. Paths are relative to this file.\n"
+        "# The app to shoot: a bundle, a desktop entry or a command (app /usr/bin/xcalc). Paths are relative to this "
+        "file.\n"
         "app build/My App.app\n"
         "\n"
         "# Where the images go. Default: a \"screenshots\" folder next to this file.\n"
@@ -58,7 +59,7 @@ std::string_view Samples::newFile() {
         "# environment MY_APP_DATA_DIR {tmp}/data\n"
         "\n"
         "# For an app whose light and dark pictures come out the same.\n"
-        "# Fremo switches the whole Mac to light, then dark, and back afterwards.\n"
+        "# Fremo switches the whole desktop to light, then dark, and back afterwards.\n"
         "# switch mac appearance\n"
         "\n"
         "# Wait for the app's first window after launch. Leave the line out for an app\n"

@@ -18,7 +18,7 @@ struct RunOptions {
     std::optional<std::vector<std::string>> only;
     // Run only this appearance; none runs what the script says.
     std::optional<Appearance> appearance;
-    // Switch the whole Mac's appearance for each appearance of the run, in addition to the script's setting.
+    // Switch the whole desktop's appearance for each appearance of the run, in addition to the script's setting.
     bool switchSystemAppearance = false;
 };
 

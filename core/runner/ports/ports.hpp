@@ -201,7 +201,7 @@ public:
     virtual Instant now() = 0;
 };
 
-// The appearance of the whole Mac.
+// The appearance of the whole desktop.
 class SystemAppearance {
 public:
     virtual ~SystemAppearance() = default;
@@ -209,7 +209,7 @@ public:
     virtual Appearance current() = 0;
     // The Mac's appearance setting.
     virtual SystemAppearanceSetting setting() = 0;
-    // Switches the whole Mac to that appearance. Throws.
+    // Switches the whole desktop to that appearance. Throws.
     virtual void set(Appearance appearance) = 0;
     // Puts a remembered setting back. Throws.
     virtual void restore(const SystemAppearanceSetting& setting) = 0;

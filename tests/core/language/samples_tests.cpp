@@ -40,7 +40,16 @@ TEST(Samples, Shape) {
 
     EXPECT_EQ(sample[0], "# A sample fremo file. Press Run (\xE2\x8C\x98R) to try it.");
     EXPECT_EQ(sample[15], "# To shoot your own app, choose File > New Fremo File\xE2\x80\xA6 for a file full of examples.");
-    EXPECT_EQ(newFile[0], "# This is a configuration file for Fremo: create repeatable screenshots of macOS apps.");
+    // The template speaks of this desktop; the language's own words stay.
+    EXPECT_EQ(newFile[0],
+              "# This is a configuration file for Fremo: create repeatable screenshots of desktop applications.");
+    EXPECT_EQ(newFile[8],
+              "# The app to shoot: a bundle, a desktop entry or a command (app /usr/bin/xcalc). Paths are relative to "
+              "this file.");
+    EXPECT_EQ(newFile[32], "# Fremo switches the whole desktop to light, then dark, and back afterwards.");
+    EXPECT_EQ(newFile[33], "# switch mac appearance");
+    EXPECT_EQ(Samples::newFile().find("macOS"), std::string_view::npos);
+    EXPECT_EQ(Samples::newFile().find("Mac "), std::string_view::npos);
     EXPECT_EQ(newFile[1].rfind("# https://", 0), 0u);
     EXPECT_EQ(newFile[25].rfind("# argument -", 0), 0u);
     EXPECT_EQ(newFile[25].substr(newFile[25].size() - 3), " NO");
