@@ -146,5 +146,32 @@ TEST(InstalledFremo, AnInstallMovedToAnotherFolderStillShoots) {
     EXPECT_TRUE(processesRunning(prefix.path).empty()) << "nothing started from the prefix may be left running";
 }
 
+// A helper that is not where the program looks for it is named in the run log, with that place: the launch goes on
+// without the bus it would make.
+TEST(InstalledFremo, ARunWithoutAHelperNamesItAndWhereItWasLookedFor) {
+    if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+    InstalledPrefix prefix;
+    ASSERT_EQ(prefix.status, 0) << prefix.log;
+    const std::string helper = prefix.path + "/lib/fremo/Fremo.app/Contents/MacOS/fremo-launch-bus";
+    ASSERT_TRUE(fs::remove(helper)) << helper;
+
+    JourneyUser user;
+    user.writeScript("app DemoApp.app\nsave to screenshots\nappearance light\nwait for window\n\n"
+                     "shot main-window\ncapture window\n");
+    auto fremo =
+        FremoProcess::program(prefix.path + "/bin/Fremo", {user.script()}, user.environment(), user.nextOutputFile());
+    const pid_t pid = fremo->pid();
+    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    Desk desk;
+    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
+    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
+    std::string problem;
+    ASSERT_TRUE(pressRunAll(desk, pid, &problem)) << problem;
+    ASSERT_TRUE(waitForRunToEnd(desk, pid, 2min)) << "the run did not end; on screen:\n" << desk.describe(pid);
+    EXPECT_FALSE(desk.textsContaining(pid, "fremo-launch-bus was not found at " + helper).empty())
+        << desk.describe(pid);
+    EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 1u) << "the shot is still taken";
+}
+
 }  // namespace
 }  // namespace fremo::journeys
