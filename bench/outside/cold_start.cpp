@@ -1,8 +1,9 @@
 // Starting Fremo with a script, beside desktop programs started in the same minutes, as the user sees it: from the
 // start of the program to its window showing its content (24 or more distinct colours), to the window settled (its
-// last change larger than 400 pixels) and to its main thread idle; and whether the first frame on screen already had
-// its content. Fremo reopens the 10 KB script of the last session in its source editor; kcalc, gtk3-widget-factory
-// and Qt Designer start as they do for a new user. Each start has a home of its own; the programs start in turns,
+// last change larger than 400 pixels) and to its main thread idle; and its first frame on screen, looked at the moment
+// its window becomes viewable: whether it already had its content, and how long the content took after it. Fremo
+// reopens the 10 KB script of the last session in its source editor; kcalc, gtk3-widget-factory and Qt Designer
+// start as they do for a new user. Each start has a home of its own; the programs start in turns,
 // and each round prints Fremo's time to content divided by each program's.
 //
 // Run by hand on the test desktop (never a timed test):

@@ -55,6 +55,8 @@ double percentile(std::vector<double> values, double fraction) {
 
 double Sample::median() const { return percentile(values, 0.5); }
 double Sample::p95() const { return percentile(values, 0.95); }
+double Sample::min() const { return percentile(values, 0.0); }
+double Sample::max() const { return percentile(values, 1.0); }
 
 // ---- Programs ------------------------------------------------------------------------------------------------
 
@@ -213,11 +215,28 @@ struct Screen::State {
     int damageEvent = 0, damageError = 0;
     Atom clientList = 0, wmPid = 0;
     std::map<Window, Damage> damages;
-    std::map<Window, Clock::time_point> firstDamage;
+    std::map<Window, Clock::time_point> lastDamage;
+    std::map<Window, Shown> shown;
 
-    void watch(Window window) {
+    // Watches a window for its drawing and for the moment it becomes viewable; one already viewable is copied now.
+    void watch(Window window, Clock::time_point at) {
         if (damages.count(window)) return;
         damages[window] = XDamageCreate(display, window, XDamageReportNonEmpty);
+        XSelectInput(display, window, VisibilityChangeMask);
+        noteShown(window, at);
+    }
+    // Copies a program's window from the screen the first time it is found viewable. The copy is taken before any
+    // other event is read: what the server showed when it mapped the window, before the program drew into it.
+    void noteShown(Window window, Clock::time_point at) {
+        if (shown.count(window) || !pidOf(window)) return;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly) {
+            return;
+        }
+        const auto box = frame(window);
+        if (!box) return;
+        shown[window] = Shown{window, at, grab(*box)};
     }
     std::optional<pid_t> pidOf(Window window) {
         Atom type = 0;
@@ -232,6 +251,41 @@ struct Screen::State {
         if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
         XFree(data);
         return pid;
+    }
+    std::optional<Box> frame(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) return std::nullopt;
+        return Box{x, y, attributes.width, attributes.height};
+    }
+    Pixels grab(const Box& wanted) {
+        const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+        const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+        Box box = wanted;
+        box.x = std::clamp(wanted.x, 0, screenWidth);
+        box.y = std::clamp(wanted.y, 0, screenHeight);
+        box.width = std::max(0, std::min(wanted.x + wanted.width, screenWidth) - box.x);
+        box.height = std::max(0, std::min(wanted.y + wanted.height, screenHeight) - box.y);
+        Pixels pixels;
+        pixels.box = box;
+        if (box.width == 0 || box.height == 0) return pixels;
+        XImage* image = XGetImage(display, root, box.x, box.y, static_cast<unsigned>(box.width),
+                                  static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        pixels.data.resize(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
+        for (int y = 0; y < box.height; ++y) {
+            std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width);
+            if (image->bits_per_pixel == 32) {
+                std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                            static_cast<std::size_t>(box.width) * 4);
+            } else {
+                for (int x = 0; x < box.width; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
     }
 };
 
@@ -274,11 +328,15 @@ void Screen::handleEvents(const std::function<void(unsigned long, Clock::time_po
         XNextEvent(display, &event);
         const auto at = Clock::now();
         if (event.type == CreateNotify) {
-            state_->watch(event.xcreatewindow.window);
+            state_->watch(event.xcreatewindow.window, at);
+        } else if (event.type == VisibilityNotify) {
+            state_->noteShown(event.xvisibility.window, at);
         } else if (event.type == state_->damageEvent + XDamageNotify) {
             const auto* damage = reinterpret_cast<const XDamageNotifyEvent*>(&event);
             XDamageSubtract(display, damage->damage, None, None);
-            state_->firstDamage.emplace(damage->drawable, at);
+            // A window drawn into is on screen even when its becoming viewable was not seen.
+            state_->noteShown(damage->drawable, at);
+            state_->lastDamage[damage->drawable] = at;
             if (onDamage) onDamage(damage->drawable, at);
         }
     }
@@ -300,7 +358,7 @@ std::vector<unsigned long> Screen::windowsOf(pid_t pid) {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, windows[i], &attributes) || attributes.map_state != IsViewable) continue;
             found.emplace_back(static_cast<long>(attributes.width) * attributes.height, windows[i]);
-            state_->watch(windows[i]);
+            state_->watch(windows[i], Clock::now());
         }
         XFree(data);
     }
@@ -310,57 +368,31 @@ std::vector<unsigned long> Screen::windowsOf(pid_t pid) {
     return windows;
 }
 
-std::optional<Box> Screen::frame(unsigned long window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(state_->display, window, &attributes)) return std::nullopt;
-    int x = 0, y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(state_->display, window, state_->root, 0, 0, &x, &y, &child)) return std::nullopt;
-    return Box{x, y, attributes.width, attributes.height};
-}
+std::optional<Box> Screen::frame(unsigned long window) { return state_->frame(window); }
 
-std::optional<Clock::time_point> Screen::firstDrawn(pid_t pid, std::chrono::milliseconds limit) {
+std::optional<Shown> Screen::firstShown(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     while (true) {
         handleEvents();
-        std::optional<Clock::time_point> first;
-        for (const auto& [window, at] : state_->firstDamage) {
+        const Shown* first = nullptr;
+        for (const auto& [window, shown] : state_->shown) {
             if (state_->pidOf(window) != pid) continue;
-            if (!first || at < *first) first = at;
+            if (!first || shown.at < first->at) first = &shown;
         }
-        if (first || Clock::now() >= end) return first;
+        if (first) return *first;
+        if (Clock::now() >= end) return std::nullopt;
         pollfd wait{descriptor(), POLLIN, 0};
         ::poll(&wait, 1, 5);
     }
 }
 
-Pixels Screen::grab(const Box& wanted) {
-    const int screenWidth = DisplayWidth(state_->display, DefaultScreen(state_->display));
-    const int screenHeight = DisplayHeight(state_->display, DefaultScreen(state_->display));
-    Box box = wanted;
-    box.x = std::clamp(wanted.x, 0, screenWidth);
-    box.y = std::clamp(wanted.y, 0, screenHeight);
-    box.width = std::max(0, std::min(wanted.x + wanted.width, screenWidth) - box.x);
-    box.height = std::max(0, std::min(wanted.y + wanted.height, screenHeight) - box.y);
-    Pixels pixels;
-    pixels.box = box;
-    if (box.width == 0 || box.height == 0) return pixels;
-    XImage* image = XGetImage(state_->display, state_->root, box.x, box.y, static_cast<unsigned>(box.width),
-                              static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    pixels.data.resize(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
-    for (int y = 0; y < box.height; ++y) {
-        std::uint32_t* row = pixels.data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width);
-        if (image->bits_per_pixel == 32) {
-            std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                        static_cast<std::size_t>(box.width) * 4);
-        } else {
-            for (int x = 0; x < box.width; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
+std::optional<Clock::time_point> Screen::lastDrawn(unsigned long window) const {
+    const auto found = state_->lastDamage.find(window);
+    if (found == state_->lastDamage.end()) return std::nullopt;
+    return found->second;
 }
+
+Pixels Screen::grab(const Box& box) { return state_->grab(box); }
 
 void Screen::key(const std::string& keysym, const std::vector<std::string>& modifiers) {
     Display* display = state_->display;
@@ -465,10 +497,19 @@ Sample Starts::idleAtLeast(const IdleWatch& watch) const {
 
 namespace {
 
-// What a start showed, seen after each drawing into the program's largest window.
+// What a start showed: its first frame, as its window came on screen, then the program's largest window after each
+// drawing into it.
 class StartWatch {
 public:
-    StartWatch(Screen& screen, pid_t pid, Clock::time_point drawn) : screen_(screen), pid_(pid), lastDrawn_(drawn) {}
+    StartWatch(Screen& screen, pid_t pid, const Shown& first)
+        : screen_(screen), pid_(pid), window_(first.window), lastDrawn_(first.at) {
+        if (!first.pixels.data.empty()) see(first.pixels, first.at);
+        // What was drawn while the window came on screen, before this watch began, is looked at on the first turn.
+        if (const auto drawn = screen.lastDrawn(first.window); drawn && *drawn > first.at) {
+            lastDrawn_ = *drawn;
+            drawn_ = true;
+        }
+    }
 
     // Handles the drawing that arrived and looks at the window when it was drawn into.
     void handle() {
@@ -500,11 +541,15 @@ private:
         if (!box) return;
         Pixels now = screen_.grab(*box);
         if (now.data.empty()) return;
+        see(std::move(now), lastDrawn_);
+    }
+
+    void see(Pixels now, Clock::time_point at) {
         if (!content) {
-            if (now.colours(contentColours) >= contentColours) content = lastDrawn_;
+            if (now.colours(contentColours) >= contentColours) content = at;
             else if (!last_) blankFirstFrame = true;
         }
-        if (!last_ || now.differences(*last_) > changedPixels) settled = lastDrawn_;
+        if (!last_ || now.differences(*last_) > changedPixels) settled = at;
         last_ = std::move(now);
     }
 
@@ -513,22 +558,22 @@ private:
     std::optional<unsigned long> window_;
     std::optional<Pixels> last_;
     Clock::time_point lastDrawn_;
-    bool drawn_ = true;
+    bool drawn_ = false;
 };
 
 }  // namespace
 
 bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
                   const IdleWatch& watch, Starts& starts) {
-    const auto drawn = screen.firstDrawn(pid, 120s);
-    if (!drawn) {
-        std::printf("  %s: no window drawn within 120 s\n", name.c_str());
+    const auto shown = screen.firstShown(pid, 120s);
+    if (!shown) {
+        std::printf("  %s: no window came on screen within 120 s\n", name.c_str());
         return false;
     }
-    StartWatch seen(screen, pid, *drawn);
+    StartWatch seen(screen, pid, *shown);
     IdleWatcher thread(pid);
     std::optional<Clock::time_point> idle;
-    const auto end = *drawn + watch.limit;
+    const auto end = shown->at + watch.limit;
     auto lastReading = Clock::now();
     while (Clock::now() < end && !thread.gone()) {
         pollfd wait{screen.descriptor(), POLLIN, 0};
@@ -558,6 +603,7 @@ bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::tim
         return false;
     }
     starts.content.add(milliseconds(*seen.content - started));
+    starts.frameToContent.add(milliseconds(*seen.content - shown->at));
     starts.settled.add(milliseconds(*seen.settled - started));
     if (idle) starts.idle.add(milliseconds(std::max(*idle, *seen.settled) - started));
     else ++starts.notIdle;
@@ -591,6 +637,8 @@ bool startProgram(const std::string& name, const std::string& executable, const 
 
 void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch) {
     report(name + ": start -> content", starts.content);
+    std::printf("  %-58s median %9.1f ms   min %9.1f ms   max %9.1f ms\n", (name + ": first frame -> content").c_str(),
+                starts.frameToContent.median(), starts.frameToContent.min(), starts.frameToContent.max());
     report(name + ": start -> settled", starts.settled);
     if (!starts.idle.empty()) report(name + ": start -> main thread idle", starts.idle);
     const std::size_t count = starts.content.values.size();

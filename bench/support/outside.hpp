@@ -33,6 +33,8 @@ struct Sample {
     void add(double value) { values.push_back(value); }
     double median() const;
     double p95() const;
+    double min() const;
+    double max() const;
     bool empty() const { return values.empty(); }
 };
 
@@ -117,8 +119,16 @@ struct Pixels {
     int colours(int atMost) const;
 };
 
-// One connection to the X server of the test desktop. It sees windows as they are made, remembers when each was
-// first drawn into, and tells when the pixels of a part of the screen change.
+// A window as it first came on screen: when, and a copy of it taken at that moment.
+struct Shown {
+    unsigned long window = 0;
+    Clock::time_point at;
+    Pixels pixels;
+};
+
+// One connection to the X server of the test desktop. It sees windows as they are made, copies each from the screen
+// the moment it becomes viewable (before the program has had a chance to draw into it after its map), remembers when
+// each was last drawn into, and tells when the pixels of a part of the screen change.
 class Screen {
 public:
     Screen();
@@ -133,9 +143,11 @@ public:
     std::vector<unsigned long> windowsOf(pid_t pid);
     // Where a window is on screen.
     std::optional<Box> frame(unsigned long window);
-    // When the process's window was first drawn into (it must have been made while this connection was open);
-    // waits up to `limit` for it.
-    std::optional<Clock::time_point> firstDrawn(pid_t pid, std::chrono::milliseconds limit);
+    // The first window of the process to come on screen, as it was then (it must have been made while this
+    // connection was open); waits up to `limit` for it.
+    std::optional<Shown> firstShown(pid_t pid, std::chrono::milliseconds limit);
+    // When a window was last drawn into, as far as the events handled so far tell.
+    std::optional<Clock::time_point> lastDrawn(unsigned long window) const;
 
     // The pixels on screen in the box, cut to the screen.
     Pixels grab(const Box& box);
@@ -200,19 +212,20 @@ struct IdleWatch {
 // - settled: the last change of the window larger than 400 pixels, until the main thread went idle (or the watch
 //   ended);
 // - idle: its main thread idle; a start not idle within the watch has no idle figure, it is counted.
-// A start whose first frame on screen had no content yet (a flat fill, a bare frame) is counted too.
+// Beside them, from its first frame on screen (its window become viewable) to its content (none when that frame had
+// it); a start whose first frame had no content yet (a flat fill, a bare frame) is counted too.
 struct Starts {
-    Sample content, settled, idle;
+    Sample content, settled, idle, frameToContent;
     std::size_t notIdle = 0, blankFirstFrames = 0;
     // The idle figures, with each start not idle within the watch counted as the watch's length: the median of
     // these is at most the true one.
     Sample idleAtLeast(const IdleWatch& watch) const;
 };
 
-// Measures the start of a process begun at `started`: waits up to 120 s for its window to be drawn, then looks at
-// the window after each drawing into it while the main thread is watched. False, saying why, when the window was
-// not drawn or showed no content, or when the watch requires an idle figure and the main thread did not go idle
-// within it.
+// Measures the start of a process begun at `started`: waits up to 120 s for its window to come on screen, looks at
+// it at once (its first frame), then after each drawing into it while the main thread is watched. False, saying
+// why, when no window came or it showed no content, or when the watch requires an idle figure and the main thread
+// did not go idle within it.
 bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
                   const IdleWatch& watch, Starts& starts);
 
@@ -226,7 +239,7 @@ bool startProgram(const std::string& name, const std::string& executable, const 
                   const IdleWatch& watch, Starts& starts);
 
 // Prints the figure lines of the starts: content, settled and idle (with how many starts were not idle within the
-// watch), and how many first frames had no content.
+// watch), the first frame to content, and how many first frames had no content.
 void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch);
 
 // Prints one round's figures of Fremo and of the programs it is compared with (the last figure of each), with
