@@ -98,17 +98,24 @@ int main(int argc, char** argv) {
     for (const QString& argument : arguments) raw.push_back(argument.toStdString());
     const LaunchOptions options = LaunchOptions::parse(raw, QDir::currentPath().toStdString());
 
-    // Before any window: this launch becomes the one instance, or hands its file to it and ends.
-    shell::SingleInstance instance(shell::SingleInstance::defaultSocketPath());
+    // Before any window: this launch becomes the one instance, or hands its file to it and ends. A separate launch
+    // makes no meeting place at all.
+    std::unique_ptr<shell::SingleInstance> instance;
     if (!options.separate) {
+        instance = std::make_unique<shell::SingleInstance>(
+            shell::InstancePlace::find(shell::InstancePlace::Inputs::live()));
         QList<QUrl> files;
         if (options.file) files << QUrl::fromLocalFile(QString::fromStdString(*options.file));
-        const auto start = instance.start(files);
+        const auto start = instance->start(files);
         if (start == shell::SingleInstance::Start::handedOver) return 0;
         if (start == shell::SingleInstance::Start::noAnswer) {
             shell::DialogAlerts alerts;
             shell::SingleInstance::reportNotAnswering(alerts);
             return 1;
+        }
+        if (start == shell::SingleInstance::Start::unguarded) {
+            shell::DialogAlerts alerts;
+            shell::SingleInstance::reportUnguarded(alerts, instance->problem());
         }
     }
 
@@ -129,9 +136,7 @@ int main(int argc, char** argv) {
 
     auto delegate = std::make_unique<shell::AppDelegate>(std::make_unique<app::AppModel>(std::move(services)),
                                                          std::move(shellServices));
-    if (!options.separate) {
-        instance.serve([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
-    }
+    if (instance) instance->serve([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
     // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
     shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });
     delegate->applicationWillFinishLaunching();

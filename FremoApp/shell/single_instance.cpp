@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +38,17 @@ QString lockPathFor(const QString& socketPath) {
     return path + QStringLiteral(".lock");
 }
 
+// The user the process at the other end of a connected local socket runs as, as the system saw it connect.
+std::optional<uid_t> peerUser(qintptr descriptor) {
+    ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+QString userText(std::optional<uid_t> user) { return user ? QString::number(*user) : QStringLiteral("?"); }
+
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     using std::chrono::milliseconds;
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -43,15 +57,13 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-QString SingleInstance::defaultSocketPath() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(QStringLiteral("fremo.socket"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("fremo-%1.socket").arg(getuid()));
-}
-
-SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {
+SingleInstance::SingleInstance(InstancePlace place, QObject* parent)
+    : QObject(parent), place_(std::move(place)), path_(place_.socketPath) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
 }
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : SingleInstance(InstancePlace{std::move(socketPath), {}, {}}, parent) {}
 
 SingleInstance::~SingleInstance() {
     // The socket goes before the lock: a launch that finds the lock free never finds a socket that still answers.
@@ -67,25 +79,38 @@ void SingleInstance::reportNotAnswering(app::Alerts& alerts) {
     alerts.showError(message, detail);
 }
 
+void SingleInstance::reportUnguarded(app::Alerts& alerts, const QString& problem) {
+    const QString message = text("shell.instance.unguarded");
+    const QString detail = text("shell.instance.unguardedDetail", {problem});
+    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
+    std::fflush(stderr);
+    alerts.showError(message, detail);
+}
+
 SingleInstance::Lock SingleInstance::takeLock() {
     const QByteArray path = QFile::encodeName(lockPathFor(path_));
     // Close-on-exec: a program Fremo launches must not keep the lock once Fremo has gone.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Lock::unavailable;
-    struct stat status {};
-    // Anyone else's file (possible in a shared temporary folder) could be locked against us for ever.
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
-        ::close(fd);
+    auto unusable = [&](const QString& why) {
+        problem_ = text("shell.instance.lockUnusable", {lockPathFor(path_), why});
         return Lock::unavailable;
+    };
+    if (fd < 0) return unusable(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    // Anyone else's file could be locked against us for ever.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        ::close(fd);
+        return unusable(text("shell.instance.lockNotOwn"));
     }
     int locked = 0;
     do {
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return held ? Lock::held : Lock::unavailable;
+        if (error == EWOULDBLOCK) return Lock::held;
+        return unusable(QString::fromLocal8Bit(std::strerror(error)));
     }
     lock_ = fd;
     return Lock::taken;
@@ -93,6 +118,17 @@ SingleInstance::Lock SingleInstance::takeLock() {
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chrono::milliseconds answerLimit) {
     const auto deadline = std::chrono::steady_clock::now() + answerLimit;
+    problem_.clear();
+    if (path_.isEmpty()) {
+        problem_ = place_.problems.join(QLatin1Char(' '));
+        return Start::unguarded;
+    }
+    if (!place_.problems.isEmpty()) {
+        const QString elsewhere = text("shell.instance.elsewhere", {QFileInfo(path_).path()});
+        std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(place_.problems.join(QLatin1Char(' '))),
+                     qPrintable(elsewhere));
+        std::fflush(stderr);
+    }
     while (true) {
         const Lock lock = takeLock();
         if (lock == Lock::taken) {
@@ -101,28 +137,33 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
                              qPrintable(path_));
             return Start::instance;
         }
-        if (lock == Lock::unavailable) {
-            // Without a lock file of our own, launches cannot be serialised; a running Fremo is still found.
-            std::fprintf(stderr, "Fremo: no lock file of its own at %s; a launch at the same moment may open a "
-                                 "second window\n",
-                         qPrintable(lockPathFor(path_)));
-            if (handOver(files, deadline) == HandOver::taken) return Start::handedOver;
-            listen();
-            return Start::instance;
-        }
+        // Another user's instance is never handed the files, nor waited for.
         const HandOver handed = handOver(files, deadline);
         if (handed == HandOver::taken) return Start::handedOver;
+        if (lock == Lock::unavailable) {
+            // Without a lock file of its own this launch cannot be serialised with others; a running Fremo is
+            // still found.
+            if (handed != HandOver::anotherUser) listen();
+            return Start::unguarded;
+        }
+        if (handed == HandOver::anotherUser) return Start::unguarded;
         if (handed == HandOver::noAnswer || std::chrono::steady_clock::now() >= deadline) return Start::noAnswer;
         std::this_thread::sleep_for(retryInterval);
     }
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
-                                                   std::chrono::steady_clock::time_point deadline) const {
+                                                   std::chrono::steady_clock::time_point deadline) {
     QLocalSocket socket;
     socket.connectToServer(path_);
     // Nobody listens: the instance is starting or ending, or there is none.
     if (!socket.waitForConnected(millisecondsUntil(deadline))) return HandOver::nobody;
+    if (const auto peer = peerUser(socket.socketDescriptor()); peer != ::geteuid()) {
+        socket.abort();
+        const QString problem = text("shell.instance.socketOfAnotherUser", {path_, userText(peer)});
+        problem_ = problem_.isEmpty() ? problem : problem_ + QLatin1Char(' ') + problem;
+        return HandOver::anotherUser;
+    }
     QJsonArray paths;
     for (const QUrl& url : files)
         if (url.isLocalFile()) paths.append(url.toLocalFile());
@@ -153,6 +194,13 @@ bool SingleInstance::listen() {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { server_.close(); });
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            if (const auto peer = peerUser(socket->socketDescriptor()); peer != ::geteuid()) {
+                std::fprintf(stderr, "Fremo: took no files from a program of another user (user id %s) at %s\n",
+                             qPrintable(userText(peer)), qPrintable(path_));
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->bytesAvailable() > kMaxMessage) {

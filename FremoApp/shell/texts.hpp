@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace fremo::shell {
 
 QString text(const char* key);
+// The key's text with its placeholders (%1, %2, ...) filled from `arguments` in one pass.
+QString text(const char* key, const QStringList& arguments);
 QString aboutVersion(const QString& version, const QString& build);
 
 }  // namespace fremo::shell

@@ -29,7 +29,7 @@ JourneyUser::JourneyUser() {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fremo-journey.XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
     root_ = pattern;
-    for (const char* folder : {"home", "config", "cache", "data", "runtime", "tmp", "project"})
+    for (const char* folder : {"home", "config", "cache", "data", "runtime", "tmp", "shared", "project"})
         fs::create_directories(root_ + "/" + folder);
     chmod((root_ + "/runtime").c_str(), 0700);
     fs::copy_file(FREMO_EXAMPLE_SCRIPT, script());
@@ -66,6 +66,7 @@ std::map<std::string, std::string> JourneyUser::environment() const {
             {"XDG_STATE_HOME", root_ + "/state"},
             {"XDG_RUNTIME_DIR", root_ + "/runtime"},
             {"TMPDIR", root_ + "/tmp"},
+            {"FREMO_TMPDIR", sharedTemporary()},
             {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
 }
 

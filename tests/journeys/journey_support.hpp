@@ -88,10 +88,13 @@ public:
     std::string project() const { return root_ + "/project"; }
     std::string script() const { return project() + "/screenshots.fremo"; }
     std::string picturesFolder() const { return project() + "/screenshots"; }
+    // What stands for the machine's shared temporary folder (/tmp) for this user's starts of Fremo: where they meet.
+    std::string sharedTemporary() const { return root_ + "/shared"; }
     std::string readScript() const;
     void writeScript(const std::string& text) const;
 
-    // What Fremo's environment holds for this user: home, settings, caches, runtime folder, accessibility on.
+    // What Fremo's environment holds for this user: home, settings, caches, runtime folder, shared temporary folder,
+    // accessibility on.
     std::map<std::string, std::string> environment() const;
     // Where the next start's output goes.
     std::string nextOutputFile();

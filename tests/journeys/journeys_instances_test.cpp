@@ -1,5 +1,6 @@
 // One editor per script, as a user meets it: Fremo started several times at the same moment, started while the
-// running one is frozen, and started after one was killed, each counted from outside.
+// running one is frozen, started after one was killed, started from shells whose environments differ, and started
+// where another user made the folder the starts meet in first, each counted from outside.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/journeys/journey_support.hpp"
 
@@ -17,6 +20,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string notAnswering = "Fremo is already running but does not answer.";
+const std::string unguarded = "Fremo cannot make sure that a script is open in one editor only.";
 
 class InstancesJourney : public ::testing::Test {
 protected:
@@ -53,6 +57,46 @@ protected:
     FremoProcess& launch(const std::vector<std::string>& arguments) {
         launches_.push_back(user_.launch(arguments));
         return *launches_.back();
+    }
+
+    // Starts Fremo as the user's other shells start it: some variables gone (as after su, sudo or ssh), others
+    // changed or added.
+    FremoProcess& launchFrom(const std::vector<std::string>& unset, const std::map<std::string, std::string>& changed,
+                             const std::vector<std::string>& arguments) {
+        auto environment = user_.environment();
+        for (const auto& [name, value] : changed) environment[name] = value;
+        std::vector<std::string> command;
+        for (const auto& name : unset) command.insert(command.end(), {"-u", name});
+        command.push_back(fremoBundle() + "/Contents/MacOS/Fremo");
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        launches_.push_back(FremoProcess::program("/usr/bin/env", command, environment, user_.nextOutputFile()));
+        return *launches_.back();
+    }
+
+    // The user database as this journey's starts read it (through nss_wrapper): this user with `home` as their
+    // home, on a machine named `host`. None when nss_wrapper is not installed.
+    std::optional<std::map<std::string, std::string>> userDatabase(const std::string& home, const std::string& host) {
+        std::string library;
+        for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"})
+            if (fs::exists(std::string(folder) + "/libnss_wrapper.so")) library = std::string(folder) + "/libnss_wrapper.so";
+        if (library.empty()) return std::nullopt;
+        const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+        std::ofstream(user_.root() + "/passwd") << "journey:x:" << uid << ":" << gid << ":Journey:" << home
+                                                << ":/bin/sh\n";
+        std::ofstream(user_.root() + "/group") << "journey:x:" << gid << ":\n";
+        return std::map<std::string, std::string>{{"LD_PRELOAD", library},
+                                                  {"NSS_WRAPPER_PASSWD", user_.root() + "/passwd"},
+                                                  {"NSS_WRAPPER_GROUP", user_.root() + "/group"},
+                                                  {"NSS_WRAPPER_HOSTNAME", host}};
+    }
+
+    // The folder in the shared temporary folder where the user's starts meet.
+    std::string usualFolder() const { return user_.sharedTemporary() + "/fremo-" + std::to_string(geteuid()); }
+
+    // Waits until the running Fremo shows a script by this name.
+    bool showsScript(FremoProcess& fremo, const std::string& path) {
+        const std::string name = fs::path(path).stem().string();
+        return pollUntil([&] { return desk_.showsText(fremo.pid(), name); }, 20s);
     }
 
     // Ends Fremo as a logout does, and waits for it.
@@ -146,7 +190,7 @@ TEST_F(InstancesJourney, AKilledFremoDoesNotStopTheNextStartAndASeparateOneStays
     ASSERT_TRUE(pastOnboarding(desk_, killed.pid()));
     kill(killed.pid(), SIGKILL);
     ASSERT_TRUE(killed.waitForExit(10s).has_value());
-    ASSERT_TRUE(fs::exists(user_.root() + "/runtime/fremo.socket")) << "the killed Fremo's socket should be left";
+    ASSERT_TRUE(fs::exists(usualFolder() + "/fremo.socket")) << "the killed Fremo's socket should be left";
 
     FremoProcess& next = launch({user_.script()});
     ASSERT_TRUE(desk_.waitFor(next.pid(), Seen::runAll, 30s)) << next.output();
@@ -159,6 +203,83 @@ TEST_F(InstancesJourney, AKilledFremoDoesNotStopTheNextStartAndASeparateOneStays
     EXPECT_EQ(later.waitForExit(20s), std::optional<int>(0)) << "the later launch should hand over to the instance";
     EXPECT_TRUE(next.running());
     EXPECT_TRUE(separate.running());
+}
+
+TEST_F(InstancesJourney, StartsFromEveryShellOfTheUserGiveOneFremo) {
+    FremoProcess& first = launch({user_.script()});
+    ASSERT_TRUE(pastOnboarding(desk_, first.pid()));
+    ASSERT_TRUE(desk_.waitFor(first.pid(), Seen::runAll, 30s));
+
+    // As su, sudo or an ssh shell start it: without a runtime folder, or with a temporary folder, a home and a
+    // runtime folder of their own.
+    const std::string other = user_.root() + "/other-shell";
+    for (const char* folder : {"tmp", "home", "runtime"}) fs::create_directories(other + "/" + folder);
+    struct Shell {
+        std::string name;
+        std::vector<std::string> unset;
+        std::map<std::string, std::string> changed;
+    };
+    const std::vector<Shell> shells = {
+        {"without XDG_RUNTIME_DIR", {"XDG_RUNTIME_DIR"}, {}},
+        {"with another TMPDIR, HOME and XDG_RUNTIME_DIR",
+         {},
+         {{"TMPDIR", other + "/tmp"}, {"HOME", other + "/home"}, {"XDG_RUNTIME_DIR", other + "/runtime"}}},
+    };
+    int count = 0;
+    for (const Shell& shell : shells) {
+        const std::string script = scriptNamed("from-shell-" + std::to_string(++count) + ".fremo");
+        FremoProcess& later = launchFrom(shell.unset, shell.changed, {script});
+        EXPECT_EQ(later.waitForExit(20s), std::optional<int>(0))
+            << shell.name << ": the start stayed, with a window of its own: " << desk_.describe(later.pid());
+        EXPECT_TRUE(first.running()) << shell.name;
+        EXPECT_TRUE(showsScript(first, script)) << shell.name << ": the running Fremo did not open " << script;
+    }
+}
+
+TEST_F(InstancesJourney, AFolderThatAnotherUserMadeFirstIsNotTakenAndStartsStillMeet) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    const std::string home = user_.root() + "/home-in-database";
+    fs::create_directories(home);
+    const auto database = userDatabase(home, "journey-host");
+    if (!database) GTEST_SKIP() << "nss_wrapper is not installed (scripts/packages/test/tools.txt)";
+    // Another user made the folder the starts meet in before this user's first start.
+    fs::create_directory(usualFolder());
+    ASSERT_EQ(chown(usualFolder().c_str(), 65534, 65534), 0);
+
+    FremoProcess& first = launchFrom({}, *database, {user_.script()});
+    ASSERT_TRUE(pastOnboarding(desk_, first.pid())) << first.output();
+    ASSERT_TRUE(desk_.waitFor(first.pid(), Seen::runAll, 30s));
+    const std::string fallback = home + "/.fremo-journey-host";
+    EXPECT_NE(first.output().find(usualFolder() + " belongs to another user (user id 65534). Starts of Fremo meet in " +
+                                  fallback + " instead."),
+              std::string::npos)
+        << first.output();
+
+    const std::string script = scriptNamed("second.fremo");
+    FremoProcess& second = launchFrom({"XDG_RUNTIME_DIR"}, *database, {script});
+    EXPECT_EQ(second.waitForExit(20s), std::optional<int>(0))
+        << "the second start stayed, with a window of its own: " << desk_.describe(second.pid());
+    EXPECT_TRUE(showsScript(first, script));
+    EXPECT_TRUE(first.running());
+    // They met in the user's own folder in the home; nothing was put into the other user's folder.
+    EXPECT_TRUE(fs::exists(fallback + "/fremo.socket"));
+    EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(usualFolder()));
+}
+
+TEST_F(InstancesJourney, WithoutAFolderOfItsOwnFremoSaysSoAndStillOpensTheScript) {
+    // A file where the folder in the temporary folder goes, and a home that is not there.
+    std::ofstream(usualFolder()) << "not a folder";
+    const auto database = userDatabase(user_.root() + "/no-such-home", "journey-host");
+    if (!database) GTEST_SKIP() << "nss_wrapper is not installed (scripts/packages/test/tools.txt)";
+
+    FremoProcess& fremo = launchFrom({}, *database, {user_.script()});
+    ASSERT_TRUE(desk_.waitFor(fremo.pid(), unguarded, 30s)) << fremo.output() << desk_.describe(fremo.pid());
+    EXPECT_TRUE(desk_.showsText(fremo.pid(), usualFolder() + " is not a folder.")) << desk_.describe(fremo.pid());
+    EXPECT_NE(fremo.output().find(unguarded), std::string::npos) << fremo.output();
+    ASSERT_TRUE(desk_.click(fremo.pid(), "OK", 5s));
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid()));
+    EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 30s));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// One instance per user: the launch lock, the hand-over of files, an instance that does not answer, and what a
-// Fremo that ended leaves behind.
+// One instance per user: the launch lock, the hand-over of files, an instance that does not answer, what a
+// Fremo that ended leaves behind, and programs of other users at either end of the socket.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,8 +11,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/shell/single_instance.hpp"
@@ -24,6 +36,27 @@ using namespace std::chrono_literals;
 using Start = SingleInstance::Start;
 
 namespace {
+
+constexpr uid_t strangerUser = 65534;  // nobody
+
+// Runs `body` in a child process as another user; its exit status is what `body` returns. The child makes only
+// system calls: whatever it needs is made before.
+pid_t runAsAnotherUser(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(strangerUser) != 0 || ::setuid(strangerUser) != 0) ::_exit(90);
+        ::_exit(body());
+    }
+    return pid;
+}
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+    return address;
+}
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -112,6 +145,126 @@ TEST_F(SingleInstanceTest, ALaunchWhileTheInstanceEndsWaitsForItAndBecomesTheIns
     EXPECT_EQ(later.wait_for(200ms), std::future_status::timeout);
     running.reset();
     EXPECT_EQ(later.get(), Start::instance);
+}
+
+TEST_F(SingleInstanceTest, ALaunchNeverHandsItsFilesToAProgramOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+    // An instance holds the lock, and what answers at the socket is another user's program, which says it took
+    // the files at once and counts what it was sent.
+    const int lock = ::open(QFile::encodeName(QDir(folder.path()).filePath("fremo.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const sockaddr_un address = addressOf(path);
+    int ready[2], report[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t stranger = runAsAnotherUser([&] {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 4) != 0)
+            return 91;
+        if (::write(ready[1], "r", 1) != 1) return 92;
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) return 93;
+        if (::write(connection, "ok\n", 3) != 3) return 94;
+        long sent = 0;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;) sent += got;
+        return ::write(report[1], &sent, sizeof sent) == sizeof sent ? 0 : 95;
+    });
+    ::close(ready[1]);
+    ::close(report[1]);
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1) << "the other user's program did not listen";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+
+    app::AppCopy::useKeysAsTexts(false);
+    SingleInstance launch(path);
+    EXPECT_EQ(launch.start({QUrl::fromLocalFile("/tmp/secret.fremo")}, 2s), Start::unguarded);
+    EXPECT_TRUE(launch.problem().contains("of another user (user id 65534) answers at")) << launch.problem().toStdString();
+    long sent = -1;
+    EXPECT_EQ(::read(report[0], &sent, sizeof sent), ssize_t(sizeof sent));
+    EXPECT_EQ(sent, 0) << "the other user's program was sent the files";
+    int status = 0;
+    ::waitpid(stranger, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(ready[0]);
+    ::close(report[0]);
+    ::close(lock);
+}
+
+TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::instance);
+    QList<QList<QUrl>> received;
+    running.serve([&](const QList<QUrl>& files) { received << files; });
+    // The folder and the socket let the other user in, as a shared temporary folder would.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    const sockaddr_un address = addressOf(path);
+    static const char message[] = "[\"/tmp/planted.fremo\"]\n";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t stranger = runAsAnotherUser([&] {
+        const int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 91;
+        if (::write(connection, message, sizeof message - 1) != ssize_t(sizeof message - 1)) return 92;
+        char answer[16];
+        const long got = ::read(connection, answer, sizeof answer);
+        return ::write(report[1], &got, sizeof got) == sizeof got ? 0 : 93;
+    });
+    ::close(report[1]);
+    int status = 0;
+    const QDeadlineTimer limit(5s);
+    while (::waitpid(stranger, &status, WNOHANG) == 0 && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    long answered = -1;
+    EXPECT_EQ(::read(report[0], &answered, sizeof answered), ssize_t(sizeof answered));
+    EXPECT_LE(answered, 0) << "the instance answered the other user's program";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.isEmpty());
+    ::close(report[0]);
+
+    // A launch of the user is still taken.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+    EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
+}
+
+TEST_F(SingleInstanceTest, WithoutAPlaceTheLaunchGoesOnAndSaysWhy) {
+    InstancePlace nowhere;
+    nowhere.problems = QStringList{"The first reason.", "The second reason."};
+    SingleInstance launch(nowhere);
+    EXPECT_EQ(launch.start({}), Start::unguarded);
+    EXPECT_EQ(launch.problem(), "The first reason. The second reason.");
+
+    app::AppCopy::useKeysAsTexts(true);
+    app::FakeAlerts alerts;
+    SingleInstance::reportUnguarded(alerts, launch.problem());
+    ASSERT_EQ(alerts.errors.size(), 1u);
+    EXPECT_EQ(alerts.errors[0], std::make_pair(QString("shell.instance.unguarded"),
+                                               QString("shell.instance.unguardedDetail The first reason. The second "
+                                                       "reason.")));
+}
+
+TEST_F(SingleInstanceTest, WithoutALockFileOfItsOwnTheLaunchSaysSoAndStillTakesLaterLaunches) {
+    // Something that is not a file is where the lock file goes.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("fremo.lock"));
+    app::AppCopy::useKeysAsTexts(false);
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::unguarded);
+    EXPECT_TRUE(running.problem().startsWith("The lock file " + QDir(folder.path()).filePath("fremo.lock") +
+                                             " cannot be used: "))
+        << running.problem().toStdString();
+    QList<QList<QUrl>> received;
+    running.serve([&](const QList<QUrl>& files) { received << files; });
+    EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
 }  // namespace
