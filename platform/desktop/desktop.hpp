@@ -273,7 +273,7 @@ public:
     virtual std::optional<std::int64_t> pacedWindow(std::optional<Point> at) = 0;
     // Asks the window to draw once and waits (at most about two seconds) until it has: when it does not, something
     // is shown on the screen for a moment, which makes the manager show a frame and lets the window go on. Whether
-    // it drew (true when the window is gone).
+    // it drew (true when the window left the screen: destroyed, withdrawn or minimized).
     virtual bool drawOnce(std::int64_t window) = 0;
 };
 

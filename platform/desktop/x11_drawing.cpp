@@ -1,7 +1,9 @@
 // Drawing paced by the window manager: a window that takes part (it names two sync counters in
 // _NET_WM_SYNC_REQUEST_COUNTER, the second of which it advances with every frame it draws) is asked to draw by an
 // exposure of one of its pixels, and seen to draw by its counter. A one-pixel window of our own, shown for a moment
-// in the screen's last corner, is a change on the screen that makes the manager show a frame.
+// in the screen's last corner, is a change on the screen that makes the manager show a frame. A window that is no
+// longer on the screen draws no frames: withdrawn (a dialog closed by its own button is often only hidden, its counter
+// kept), minimized, or destroyed, it counts as having drawn.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/sync.h>
@@ -77,8 +79,19 @@ private:
                static_cast<std::int64_t>(XSyncValueLow32(value));
     }
 
+    // Whether the window is still on the screen as its manager shows it: mapped within a mapped frame and in the
+    // normal state. A withdrawn window keeps its counter but is no longer managed; a minimized one is not shown.
+    static bool onScreen(Session& s, Display* dpy, Window client) {
+        s.clearErrors();
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(dpy, client, &attributes) || !s.synced()) return false;
+        if (attributes.map_state != IsViewable) return false;
+        auto state = s.cardinals(client, "WM_STATE");
+        return state && !state->empty() && (*state)[0] == NormalState;
+    }
+
     // Exposes one pixel of the window and waits until its frame counter moves: true when it did within the time,
-    // or when the window is gone.
+    // or when the window is gone from the screen (also while waiting).
     static bool waitForFrame(Window client, std::chrono::milliseconds within) {
         Session& s = Session::shared();
         std::optional<XSyncCounter> counter;
@@ -86,7 +99,7 @@ private:
         {
             Lock guard(s.lock());
             Display* dpy = s.display();
-            if (!dpy) return true;
+            if (!dpy || !onScreen(s, dpy, client)) return true;
             counter = frameCounter(s, client);
             if (!counter) return true;
             before = counterValue(s, dpy, *counter);
@@ -102,7 +115,7 @@ private:
             Display* dpy = s.display();
             if (!dpy) return true;
             auto now = counterValue(s, dpy, *counter);
-            if (!now || *now != *before) return true;
+            if (!now || *now != *before || !onScreen(s, dpy, client)) return true;
         }
         return false;
     }

@@ -732,6 +732,37 @@ TEST_F(RealPrograms, FileZillaSiteManager) {
     expectLightAndDark("sites");
 }
 
+// wxWidgets (GTK 3) with a welcome dialog at every start, which its "OK" hides but keeps: the click that closes it is
+// taken although the dialog draws no more, and the screen then shows the main window's empty track area where the
+// dialog stood, over the middle of the main window. Each launch keeps its unsaved project and its settings (which
+// name the folder of that project) in its own temporary folder: a launch ended by a signal leaves its project behind,
+// and the next one would offer to recover it in a dialog of its own.
+TEST_F(RealPrograms, AudacityClosesItsWelcomeDialog) {
+    WRAP_OR_SKIP((Program{"Audacity", "/usr/bin/audacity", ""}));
+    const RunReport report = run(header() +
+                                 "environment TMPDIR {tmp}\n"
+                                 "environment XDG_CONFIG_HOME {tmp}/config\n"
+                                 "\nshot closed\n"
+                                 "wait for \"OK\" up to 180 seconds\n"
+                                 "click \"OK\"\n"
+                                 "capture full screen\n");
+    expectSuccess(report, 2);
+    ASSERT_EQ(seen_->framesAtScreenCaptures.size(), 2u);
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const auto window = seen_->framesAtScreenCaptures[appearance == Appearance::light ? 0 : 1];
+        ASSERT_TRUE(window) << "no main window at the capture";
+        const Picture screen = readPicture(picture("closed", appearance));
+        ASSERT_TRUE(screen.decoded);
+        const int x = static_cast<int>(window->origin.x + window->size.width / 2);
+        const int y = static_cast<int>(window->origin.y + window->size.height / 2);
+        int unlike = 0;
+        for (int py = y - 40; py < y + 40; ++py) {
+            for (int px = x - 150; px < x + 150; ++px) unlike += screen.pixel(px, py) != screen.pixel(x, y);
+        }
+        EXPECT_EQ(unlike, 0) << "the middle of the main window is not one colour: the dialog is still there";
+    }
+}
+
 // GTK 3 at twice its size (GDK_SCALE=2 in the launcher) reports positions in its own units: the click on "Page 2"
 // lands on the tab, and the page shows.
 TEST_F(RealPrograms, ScaledGtk3WidgetFactory) {
