@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/look/show_drawn.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/about_window.hpp"
 #include "FremoApp/shell/dialogs.hpp"
@@ -51,7 +52,7 @@ QLineEdit* editedField() {
 }
 
 void bringToFront(QWidget* window) {
-    window->show();
+    look::showDrawn(*window);
     window->raise();
     window->activateWindow();
 }
