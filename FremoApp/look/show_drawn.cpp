@@ -27,37 +27,51 @@ namespace fremo::look {
 
 namespace {
 
-// Whether the server takes pictures of this depth as 32-bit pixels in the byte order of a QImage of RGB32.
-bool takesRgb32(xcb_connection_t* connection, std::uint8_t depth) {
+// Whether the server takes the window's pixels as those of a QImage of RGB32: 32 bits each, least significant
+// byte first, red, green and blue in the bytes a QImage has them in.
+bool takesRgb32(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
-        if (format.data->depth == depth) return format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes) return false;
+    const xcb_visualid_t visual = attributes->visual;
+    std::free(attributes);
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth)) {
+            for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type)) {
+                if (type.data->visual_id != visual) continue;
+                if (depth.data->depth != 24 || type.data->red_mask != 0xFF0000 || type.data->green_mask != 0xFF00 ||
+                    type.data->blue_mask != 0xFF)
+                    return false;
+                for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
+                    if (format.data->depth == 24) return format.data->bits_per_pixel == 32;
+                return false;
+            }
+        }
+    }
     return false;
 }
 
-std::optional<std::uint8_t> depthOf(xcb_connection_t* connection, xcb_window_t window) {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    if (!geometry) return std::nullopt;
-    const std::uint8_t depth = geometry->depth;
-    std::free(geometry);
-    return depth;
-}
+// How the server takes memory of the program's: none, memory handed over as a file descriptor (MIT-SHM 1.2), or
+// that too as the memory of a pixmap.
+enum class Sharing { none, images, pixmaps };
 
-// Whether the server maps memory handed to it as a file descriptor (MIT-SHM 1.2).
-bool takesSharedMemory(xcb_connection_t* connection) {
+Sharing sharingOf(xcb_connection_t* connection) {
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present) return false;
+    if (!extension || !extension->present) return Sharing::none;
     xcb_shm_query_version_reply_t* version =
         xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-    if (!version) return false;
-    const bool fds = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
+    if (!version) return Sharing::none;
+    Sharing sharing = Sharing::none;
+    if (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2))
+        sharing = version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP ? Sharing::pixmaps
+                                                                                                 : Sharing::images;
     std::free(version);
-    return fds;
+    return sharing;
 }
 
-// Memory of a picture that the X server reads as well: the window is drawn into it, and the server copies it from
-// there, without the picture going through the connection.
+// Memory that the X server maps as well.
 class SharedMemory {
 public:
     static std::unique_ptr<SharedMemory> make(std::size_t size) {
@@ -83,10 +97,11 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     uchar* data() const { return data_; }
-    // Hands the memory to the server as a segment (the connection closes the descriptor once it is sent).
-    xcb_shm_seg_t attach(xcb_connection_t* connection) {
+    // Hands the memory to the server as a segment (the connection closes the descriptor once it is sent); the memory
+    // of a pixmap is one the server may write.
+    xcb_shm_seg_t attach(xcb_connection_t* connection, bool writable) {
         const xcb_shm_seg_t segment = xcb_generate_id(connection);
-        xcb_shm_attach_fd(connection, segment, std::exchange(fd_, -1), 1);
+        xcb_shm_attach_fd(connection, segment, std::exchange(fd_, -1), writable ? 0 : 1);
         return segment;
     }
 
@@ -108,51 +123,76 @@ QSize pictureSize(const QWidget& window, qreal ratio) {
     return size.expandedTo(available.boundedTo(size * 1.25));
 }
 
-// Draws the window as it will first show into a new pixmap of the server: through shared memory where the server
-// takes it, else sent over the connection in strips of one request each.
-xcb_pixmap_t pictureOf(QWidget& window, xcb_connection_t* connection, xcb_window_t id, std::uint8_t depth) {
-    const qreal ratio = window.devicePixelRatioF();
-    const QSize size = pictureSize(window, ratio);
-    const auto width = static_cast<std::uint16_t>(size.width());
-    const auto height = static_cast<std::uint16_t>(size.height());
-    const std::size_t line = static_cast<std::size_t>(size.width()) * 4;
-    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    xcb_create_pixmap(connection, depth, pixmap, id, width, height);
-    const xcb_gcontext_t gc = xcb_generate_id(connection);
-    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
-    std::unique_ptr<SharedMemory> shared;
-    if (takesSharedMemory(connection)) shared = SharedMemory::make(line * height);
-    QImage picture = shared ? QImage(shared->data(), width, height, static_cast<qsizetype>(line), QImage::Format_RGB32)
-                            : QImage(size, QImage::Format_RGB32);
-    picture.setDevicePixelRatio(ratio);
-    if (const QSize own = window.size(); size != own * ratio) {
-        QPainter room(&picture);
-        const QColor colour = window.palette().color(QPalette::Window);
-        const QSize all = size / ratio;
-        room.fillRect(own.width(), 0, all.width() - own.width(), all.height(), colour);
-        room.fillRect(0, own.height(), own.width(), all.height() - own.height(), colour);
-    }
-    // Rendering a hidden window polishes it and lays it out at its size first, as showing it would.
-    window.render(&picture);
-    if (shared) {
-        const xcb_shm_seg_t segment = shared->attach(connection);
-        xcb_shm_put_image(connection, pixmap, gc, width, height, 0, 0, width, height, 0, 0, depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
-        xcb_shm_detach(connection, segment);
-    } else {
-        // A request's length is counted in 4-byte units, its header included.
-        const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4 - 64;
-        const int strip = std::max<int>(1, static_cast<int>(largest / line));
-        for (int top = 0; top < height; top += strip) {
-            const int rows = std::min(strip, height - top);
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<std::uint16_t>(rows),
-                          0, static_cast<std::int16_t>(top), 0, depth, static_cast<std::uint32_t>(line * rows),
-                          picture.constScanLine(top));
+// The window drawn as it will first show, in a pixmap of the server: the memory of the picture itself where the
+// server takes it as a pixmap's, else copied into a pixmap from shared memory, or sent over the connection in strips
+// of one request each. It holds what the server uses until it is released.
+class Picture {
+public:
+    Picture(QWidget& window, xcb_connection_t* connection, xcb_window_t id) : connection_(connection) {
+        const qreal ratio = window.devicePixelRatioF();
+        const QSize size = pictureSize(window, ratio);
+        const auto width = static_cast<std::uint16_t>(size.width());
+        const auto height = static_cast<std::uint16_t>(size.height());
+        const std::size_t line = static_cast<std::size_t>(size.width()) * 4;
+        const Sharing sharing = sharingOf(connection);
+        if (sharing != Sharing::none) memory_ = SharedMemory::make(line * height);
+        QImage image = memory_ ? QImage(memory_->data(), width, height, static_cast<qsizetype>(line), QImage::Format_RGB32)
+                               : QImage(size, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        if (const QSize own = window.size(); size != own * ratio) {
+            QPainter room(&image);
+            const QColor colour = window.palette().color(QPalette::Window);
+            const QSize all = size / ratio;
+            room.fillRect(own.width(), 0, all.width() - own.width(), all.height(), colour);
+            room.fillRect(0, own.height(), own.width(), all.height() - own.height(), colour);
         }
+    // Rendering a hidden window polishes it and lays it out at its size first, as showing it would.
+        window.render(&image);
+
+        pixmap_ = xcb_generate_id(connection);
+        if (memory_) {
+            segment_ = memory_->attach(connection, sharing == Sharing::pixmaps);
+            if (sharing == Sharing::pixmaps) {
+                xcb_shm_create_pixmap(connection, pixmap_, id, width, height, 24, segment_, 0);
+                return;
+            }
+        }
+        xcb_create_pixmap(connection, 24, pixmap_, id, width, height);
+        const xcb_gcontext_t gc = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc, pixmap_, 0, nullptr);
+        if (memory_) {
+            xcb_shm_put_image(connection, pixmap_, gc, width, height, 0, 0, width, height, 0, 0, 24,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+            xcb_shm_detach(connection, std::exchange(segment_, 0));
+            memory_.reset();
+        } else {
+            // A request's length is counted in 4-byte units, its header included.
+            const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4 - 64;
+            const int strip = std::max<int>(1, static_cast<int>(largest / line));
+            for (int top = 0; top < height; top += strip) {
+                const int rows = std::min(strip, height - top);
+                xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, width,
+                              static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, 24,
+                              static_cast<std::uint32_t>(line * rows), image.constScanLine(top));
+            }
+        }
+        xcb_free_gc(connection, gc);
     }
-    xcb_free_gc(connection, gc);
-    return pixmap;
-}
+    ~Picture() {
+        xcb_free_pixmap(connection_, pixmap_);
+        if (segment_) xcb_shm_detach(connection_, segment_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    xcb_pixmap_t pixmap() const { return pixmap_; }
+
+private:
+    xcb_connection_t* connection_;
+    std::unique_ptr<SharedMemory> memory_;
+    xcb_shm_seg_t segment_ = 0;
+    xcb_pixmap_t pixmap_ = 0;
+};
 
 void setBackground(xcb_connection_t* connection, xcb_window_t window, xcb_pixmap_t pixmap) {
     const std::uint32_t value = pixmap;
@@ -172,19 +212,18 @@ void showDrawn(QWidget& window) {
     xcb_connection_t* connection = x11->connection();
     // The window is made on the server now, not yet mapped; showing it maps it.
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const std::optional<std::uint8_t> depth = depthOf(connection, id);
-    if (!depth || !takesRgb32(connection, *depth)) {
+    if (!takesRgb32(connection, id)) {
         window.show();
         return;
     }
-    const xcb_pixmap_t pixmap = pictureOf(window, connection, id, *depth);
-    setBackground(connection, id, pixmap);
+    auto picture = std::make_shared<Picture>(window, connection, id);
+    setBackground(connection, id, picture->pixmap());
     xcb_flush(connection);
     window.show();
     // The window's own first drawing is on screen: from now on it draws every exposure itself, as before.
-    afterFirstFrame(window, &window, [connection, id, pixmap] {
+    afterFirstFrame(window, &window, [connection, id, picture]() mutable {
         setBackground(connection, id, XCB_BACK_PIXMAP_NONE);
-        xcb_free_pixmap(connection, pixmap);
+        picture.reset();
         xcb_flush(connection);
     });
 }
