@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QImageReader>
 #include <QTimer>
 #include <QWindow>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FremoApp/look/appearance.hpp"
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
         if (platform.isEmpty() || platform.startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication application(argc, argv);
+    // The first image Qt reads by its file name (the menu bar's own icons, before the first frame) has it load every
+    // image format plugin of the system: a thread loads them meanwhile, while the model and the window are made.
+    const std::jthread imageFormats([] { QImageReader::supportedImageFormats(); });
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);
     // Fremo's windows follow the desktop's light or dark appearance, from the first frame when the desktop answers

@@ -56,8 +56,6 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     screens_ = new QStackedWidget;
     layout->addWidget(screens_);
 
-    welcome_ = new NoFileView(model_, commands_);
-
     split_ = new QSplitter(Qt::Horizontal);
     split_->setObjectName(QStringLiteral("split"));
     split_->setChildrenCollapsible(false);
@@ -104,7 +102,6 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     split_->setStretchFactor(1, 1);
     split_->setSizes({250, 1000});
 
-    screens_->addWidget(welcome_);
     screens_->addWidget(split_);
 
     buildToolbar();
@@ -187,7 +184,7 @@ void ContentView::refreshScreen() {
     const bool scriptShown = screens_->currentWidget() == split_;
     switch (screen()) {
     case Screen::onboarding: screens_->setCurrentWidget(ensureOnboarding()); break;
-    case Screen::welcome: screens_->setCurrentWidget(welcome_); break;
+    case Screen::welcome: screens_->setCurrentWidget(ensureWelcome()); break;
     case Screen::split: screens_->setCurrentWidget(split_); break;
     }
     // The toolbar belongs to the main content: the onboarding has none.
@@ -207,6 +204,15 @@ QWidget* ContentView::ensureOnboarding() {
         screens_->addWidget(onboarding_);
     }
     return onboarding_;
+}
+
+// Made when it is first needed: a start that reopens a script does not show it.
+QWidget* ContentView::ensureWelcome() {
+    if (!welcome_) {
+        welcome_ = new NoFileView(model_, commands_);
+        screens_->addWidget(welcome_);
+    }
+    return welcome_;
 }
 
 QWidget* ContentView::ensureEditor(bool source) {

@@ -65,6 +65,7 @@ protected:
 private:
     void refreshPermissionsOnScreen();
     QWidget* ensureOnboarding();
+    QWidget* ensureWelcome();
     void buildToolbar();
     void refreshScreen();
     void refreshToolbar();
