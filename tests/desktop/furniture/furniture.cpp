@@ -8,9 +8,14 @@
 //   fremo-desktop-furniture --wallpaper [--colour RRGGBB]
 //       A desktop-type window titled "Wallpaper-1" covering the whole screen in one flat colour. The test desktop
 //       runs this mode from a copy of the program inside a "Dock.app" bundle.
+//   fremo-desktop-furniture --frames-config FILE
+//       Writes openbox's configuration for the desktop's own window frames (see frames.hpp) and ends; the desktop
+//       starts openbox with it.
+//   fremo-desktop-furniture --frames FILE
+//       Has openbox, started with that configuration, draw the frames in the light or dark theme the windows ask for.
 //
-// Both modes wait for the window manager, map their window, print "ready" on standard output and then serve
-// until the X connection goes away or they receive SIGTERM.
+// The modes that serve wait for the window manager, map their window (when they have one), print "ready" on
+// standard output and then serve until the X connection goes away or they receive SIGTERM.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +31,8 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+#include "tests/desktop/furniture/frames.hpp"
 
 namespace {
 
@@ -320,10 +327,20 @@ private:
     std::vector<Window> icons_;
 };
 
+// The desktop's frame themes: "frames" beside this program.
+std::string frameThemes() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "frames";
+    const std::string program(path, static_cast<std::size_t>(n));
+    return program.substr(0, program.rfind('/')) + "/frames";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode;
+    std::string config;
     int height = 24;
     unsigned long colour = 0x2f6f9f;
     bool colourGiven = false;
@@ -331,19 +348,31 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--menubar" || arg == "--wallpaper") {
             mode = arg;
+        } else if ((arg == "--frames" || arg == "--frames-config") && i + 1 < argc) {
+            mode = arg;
+            config = argv[++i];
         } else if (arg == "--height" && i + 1 < argc) {
             height = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--colour" && i + 1 < argc) {
             colour = parseColour(argv[++i]);
             colourGiven = true;
         } else {
-            std::fprintf(stderr, "usage: %s --menubar [--height PX] | --wallpaper [--colour RRGGBB]\n", argv[0]);
-            return 2;
+            mode.clear();
+            break;
         }
     }
     if (mode.empty()) {
-        std::fprintf(stderr, "usage: %s --menubar [--height PX] | --wallpaper [--colour RRGGBB]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --menubar [--height PX] | --wallpaper [--colour RRGGBB] | --frames-config FILE | "
+                     "--frames FILE\n",
+                     argv[0]);
         return 2;
+    }
+    if (mode == "--frames-config") {
+        std::string problem;
+        if (furniture::writeFramesConfig(config, frameThemes(), problem)) return 0;
+        std::fprintf(stderr, "furniture: %s\n", problem.c_str());
+        return 1;
     }
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -357,6 +386,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (mode == "--wallpaper") {
         status = runWallpaper(dpy, colour);
+    } else if (mode == "--frames") {
+        status = furniture::followVariants(dpy, config, frameThemes(), waitForEvents);
     } else {
         MenuBar bar(dpy, height, colourGiven ? colour : 0xe8e8e8);
         status = bar.run();
