@@ -41,6 +41,11 @@ std::optional<std::string> LiveCapturer::screenNote() {
     return plat::xwaylandScreenNote();
 }
 
+std::optional<std::string> LiveCapturer::runNote() {
+    if (!capture_ || capture_->seesFrames()) return std::nullopt;
+    return std::string(framesElsewhereNote);
+}
+
 double LiveCapturer::scaleAt(const Point2& point) {
     std::vector<plat::ScreenInfo> screens = screens_ ? screens_->screens() : std::vector<plat::ScreenInfo>{};
     double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;

@@ -47,6 +47,11 @@ public:
     CapturedImage captureFullScreen(const Point2& containing, std::int32_t target, Desktop desktop) override;
     // On XWayland: that the picture shows only the windows on XWayland.
     std::optional<std::string> screenNote() override;
+    // Where the window manager draws the frames outside X11: that the pictures show the windows without title bars.
+    std::optional<std::string> runNote() override;
+    static constexpr const char* framesElsewhereNote =
+        "KWin draws the title bars outside X11, where pictures cannot take them, so the pictures show the windows "
+        "without their title bars";
 
     // The pixel scale of the screen holding the point (2.0 without any screen).
     double scaleAt(const Point2& point);

@@ -87,6 +87,7 @@ RunReport Runner::run(const FremoFile& file, const RunOptions& options, const Ru
             if (!options.appearance || *options.appearance == appearance) appearances.push_back(appearance);
         if (nothingToRun(options, shots, unionList, appearances, log)) return report;
         if (auto note = ports.launcher->runNote()) logLine(log, *note);
+        if (auto note = ports.capturer->runNote()) logLine(log, *note);
 
         std::optional<Point2> pointer;
         try {

@@ -257,6 +257,9 @@ public:
     // Whether a picture of a display shows all that is on it. XWayland beside a Wayland desktop shows only the
     // windows on XWayland: neither the desktop nor the windows of programs on Wayland.
     virtual bool seesWholeScreen() { return true; }
+    // Whether a window's picture can show the frame the window manager draws around it, title bar included. KWin,
+    // compositing, draws frames where X11 cannot see them; a window is then its client area alone.
+    virtual bool seesFrames() { return true; }
 };
 
 // ---- Drawing ----------------------------------------------------------------------------------------------

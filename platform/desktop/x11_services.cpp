@@ -11,6 +11,7 @@
 
 #include "platform/desktop/accessibility_bus.hpp"
 #include "platform/desktop/live.hpp"
+#include "platform/desktop/title_bars.hpp"
 #include "platform/desktop/x11_session.hpp"
 #include "platform/system/processes.hpp"
 
@@ -319,8 +320,16 @@ public:
         return !dpy || !XQueryExtension(dpy, "XWAYLAND", &opcode, &eventBase, &errorBase);
     }
 
+    bool seesFrames() override {
+        Session& s = Session::shared();
+        Lock guard(s.lock());
+        return !s.framesDrawnOutside();
+    }
+
     Bitmap captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override {
         Session& s = Session::shared();
+        // The title bars in the picture first take the appearance of their launch.
+        dressTitleBars(s, windowsPictured(s, filter));
         Lock guard(s.lock());
         if (!s.display()) throw CaptureServiceError("the display is not available");
         // Whatever is captured now, the windows keep their pixmaps from the first capture on.
@@ -345,6 +354,19 @@ public:
     }
 
 private:
+    // The windows a picture through the filter shows: the window alone with the other windows of its application, or
+    // every window on the screen.
+    static std::vector<TopLevel> windowsPictured(Session& s, const ContentFilter& filter) {
+        Lock guard(s.lock());
+        if (!s.display()) return {};
+        if (const auto* single = std::get_if<ContentFilter::DesktopIndependentWindow>(&filter.value)) {
+            auto t = s.topLevelForClient(static_cast<Window>(single->window.windowID));
+            if (!t || !t->pid) return {};
+            return s.clientsOf(*t->pid);
+        }
+        return s.topLevels(false);
+    }
+
     // The window's top-level frame as its own pixmap holds it, cut to the window's frame (title bar included).
     static Bitmap captureWindow(Session& s, Window client) {
         auto t = s.topLevelForClient(client);
@@ -365,32 +387,40 @@ private:
         return bitmap;
     }
 
-    // Paints a top-level frame window's pixmap into the bitmap at (dx, dy); false when it cannot be read.
-    static bool paintTopLevel(Session& s, Window frame, Bitmap& target, int dx, int dy) {
+    // Paints a top-level frame window's pixmap into the bitmap at (dx, dy), only the part inside `part` (pixels of the
+    // window) when one is given; false when it cannot be read.
+    static bool paintTopLevel(Session& s, Window frame, Bitmap& target, int dx, int dy,
+                              std::optional<XRectangle> part = std::nullopt) {
         Display* dpy = s.display();
         if (!dpy) return false;
         XWindowAttributes attributes{};
         s.clearErrors();
         if (!XGetWindowAttributes(dpy, frame, &attributes) || attributes.map_state != IsViewable) return false;
+        int x = 0, y = 0;
         int width = attributes.width + 2 * attributes.border_width;
         int height = attributes.height + 2 * attributes.border_width;
+        if (part) {
+            x = std::max(0, static_cast<int>(part->x));
+            y = std::max(0, static_cast<int>(part->y));
+            width = std::min(width, part->x + part->width) - x;
+            height = std::min(height, part->y + part->height) - y;
+        }
         if (width <= 0 || height <= 0) return false;
         s.awaitOwnPixmaps();
         Pixmap pixmap = XCompositeNameWindowPixmap(dpy, frame);
         XImage* image = nullptr;
-        if (s.synced() && pixmap) image = XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(width),
+        if (s.synced() && pixmap) image = XGetImage(dpy, pixmap, x, y, static_cast<unsigned>(width),
                                                     static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        bool fromPixmap = image != nullptr;
         if (!image) {
             // Without a pixmap (no Composite), the window's visible pixels.
             s.clearErrors();
-            image = XGetImage(dpy, frame, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+            image = XGetImage(dpy, frame, x, y, static_cast<unsigned>(std::min(width, attributes.width - x)),
+                              static_cast<unsigned>(std::min(height, attributes.height - y)), AllPlanes, ZPixmap);
         }
         if (pixmap) XFreePixmap(dpy, pixmap);
         s.synced();
         if (!image) return false;
-        paint(target, image, attributes.visual, attributes.depth, dx - (fromPixmap ? 0 : 0), dy);
+        paint(target, image, attributes.visual, attributes.depth, dx + x, dy + y);
         XDestroyImage(image);
         return true;
     }
@@ -406,6 +436,8 @@ private:
         for (std::size_t i = 3; i < bitmap.rgba.size(); i += 4) bitmap.rgba[i] = 255;
         // A picture of no window is the background alone: the windows need not be listed.
         if (including && ids.empty()) return bitmap;
+        // Frames drawn outside X11 are black bands in their windows' pixmaps: only the windows themselves are painted.
+        const bool framesOutside = s.framesDrawnOutside();
         for (const TopLevel& t : s.topLevels(false)) {  // bottom to top
             bool listed = std::find(ids.begin(), ids.end(), static_cast<std::int64_t>(t.client)) != ids.end();
             if (including != listed) continue;
@@ -414,7 +446,12 @@ private:
             Window child = 0;
             int fx = 0, fy = 0;
             XTranslateCoordinates(dpy, t.frame, s.root(), 0, 0, &fx, &fy, &child);
-            paintTopLevel(s, t.frame, bitmap, fx - x0, fy - y0);
+            std::optional<XRectangle> part;
+            if (framesOutside && t.client != t.frame)
+                part = XRectangle{static_cast<short>(t.frameX() - fx), static_cast<short>(t.frameY() - fy),
+                                  static_cast<unsigned short>(t.frameWidth()),
+                                  static_cast<unsigned short>(t.frameHeight())};
+            paintTopLevel(s, t.frame, bitmap, fx - x0, fy - y0, part);
         }
         return bitmap;
     }

@@ -81,6 +81,7 @@ bool Session::open() {
     int major = 0, minor = 0;
     composite_ = XCompositeQueryExtension(dpy, &eventBase, &errorBase) && XCompositeQueryVersion(dpy, &major, &minor);
     redirected_.reset();
+    framesAsked_.reset();
     Monitor primary = primaryMonitor();
     primaryX_ = primary.x;
     primaryY_ = primary.y;
@@ -198,6 +199,23 @@ std::optional<std::string> Session::windowName(Window w) {
 bool Session::windowManagerRunning() {
     auto check = cardinals(root_, "_NET_SUPPORTING_WM_CHECK");
     return check && !check->empty() && (*check)[0] != 0;
+}
+
+std::optional<std::string> Session::windowManagerName() {
+    auto check = cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (!check || check->empty() || (*check)[0] == 0) return std::nullopt;
+    return text(static_cast<Window>((*check)[0]), "_NET_WM_NAME");
+}
+
+bool Session::framesDrawnOutside() {
+    Display* dpy = display();
+    if (!dpy) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (framesAsked_ && now - *framesAsked_ < std::chrono::seconds(1)) return framesOutside_;
+    framesAsked_ = now;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(dpy));
+    framesOutside_ = windowManagerName() == "KWin" && XGetSelectionOwner(dpy, atom(selection.c_str())) != None;
+    return framesOutside_;
 }
 
 bool Session::managerSupports(const char* name) {
@@ -355,7 +373,9 @@ TopLevel Session::describe(Window frame, Window client, const XWindowAttributes&
     t.clientY = ry;
     t.clientWidth = clientAttributes.width;
     t.clientHeight = clientAttributes.height;
-    if (client != frame) {
+    // A frame the manager draws outside X11 is left out: a picture of it would be a black band (see
+    // framesDrawnOutside), so the window is its client area.
+    if (client != frame && !framesDrawnOutside()) {
         if (auto extents = cardinals(client, "_NET_FRAME_EXTENTS"); extents && extents->size() >= 4) {
             t.extentLeft = static_cast<int>((*extents)[0]);
             t.extentRight = static_cast<int>((*extents)[1]);

@@ -83,6 +83,13 @@ public:
     std::optional<std::string> windowName(Window w);               // _NET_WM_NAME, else WM_NAME
 
     bool windowManagerRunning();
+    // The window manager's name, as its check window gives it; none without a manager.
+    std::optional<std::string> windowManagerName();
+    // Whether the window manager draws the frames around its windows where X11 cannot see them: KWin, while it
+    // composites (as it always does in a Wayland session), draws title bars into its own picture of the screen, and the
+    // frame window holds only black there. Such frames are no part of a window: its extents are none. Found out again
+    // at most once a second.
+    bool framesDrawnOutside();
     // Whether the window manager lists the atom in _NET_SUPPORTED.
     bool managerSupports(const char* name);
     std::vector<Monitor> monitors();  // primary first
@@ -132,6 +139,8 @@ private:
     int primaryX_ = 0, primaryY_ = 0;
     bool composite_ = false;
     std::optional<std::chrono::steady_clock::time_point> redirected_;
+    std::optional<std::chrono::steady_clock::time_point> framesAsked_;
+    bool framesOutside_ = false;
 };
 
 // The bundle identifier of the application bundle a process runs from (the enclosing X.app of its executable);

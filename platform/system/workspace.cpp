@@ -13,6 +13,7 @@
 #include "platform/system/files.hpp"
 #include "platform/system/kde_colour_scheme.hpp"
 #include "platform/system/languages.hpp"
+#include "platform/system/launch_appearances.hpp"
 #include "platform/system/launch_bus.hpp"
 #include "platform/system/processes.hpp"
 #include "platform/system/wayland_session.hpp"
@@ -175,6 +176,7 @@ std::string LiveWorkspace::sharedBusNotice(const std::string& problem) {
 }
 
 void LiveWorkspace::applicationEnded(int pid) {
+    LaunchAppearances::forget(pid);
     // Both end outside the lock: a bus takes a moment to end, and the tail's reader is joined.
     std::unique_ptr<LaunchBus> bus;
     std::shared_ptr<ErrorTail> tail;
@@ -226,13 +228,15 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
     LaunchCommand command =
         linuxLaunchCommand(program, configuration.arguments, configuration.environment, inherited);
     // KDE programs take the colour scheme of the launch's appearance from a folder of settings in front of the
-    // others, unless the script names the folders itself.
+    // others, unless the script names the folders itself. Its kdeglobals is also the colour scheme KWin draws the
+    // launch's title bars in.
+    std::string kdeProblem;
+    const std::optional<std::string> kdeFolder = prepareKdeColourScheme(command.dark, kdeProblem);
     if (!configuration.environment.count("XDG_CONFIG_DIRS")) {
-        std::string problem;
-        if (auto folder = prepareKdeColourScheme(command.dark, problem))
-            setVariable(command.environment, "XDG_CONFIG_DIRS", kdeConfigFolders(*folder, inherited));
+        if (kdeFolder)
+            setVariable(command.environment, "XDG_CONFIG_DIRS", kdeConfigFolders(*kdeFolder, inherited));
         else
-            result.notices.push_back(kdeColourSchemeNotice(problem));
+            result.notices.push_back(kdeColourSchemeNotice(kdeProblem));
     }
     // The arguments the application itself starts with (a desktop entry's) come first, as they are.
     command.argv.insert(command.argv.begin() + 1, application.arguments.begin(), application.arguments.end());
@@ -272,6 +276,7 @@ void LiveWorkspace::openApplication(const std::string& bundlePath, const OpenCon
         result.error = startProblem(program, application.programDescription, error);
     } else {
         ChildProcesses::add(pid, true);
+        LaunchAppearances::record(pid, {command.dark, kdeFolder ? *kdeFolder + "/kdeglobals" : std::string()});
         result.pid = pid;
         if (tail) tail->startReading();
         std::lock_guard<std::mutex> guard(mutex_);

@@ -20,7 +20,8 @@
 //
 // Each program starts on a session bus of its own (see launch_bus.hpp), which ends when the launch has ended,
 // unless the given environment names a bus in DBUS_SESSION_BUS_ADDRESS. Where that bus cannot be had, the program
-// starts on this process's session bus, and the result carries a notice saying so.
+// starts on this process's session bus, and the result carries a notice saying so. The launch's appearance, with
+// its KDE colour scheme, is kept for its windows' title bars (see launch_appearances.hpp) until applicationEnded.
 #pragma once
 
 #include <functional>

@@ -306,6 +306,7 @@ public:
         return live_->captureScreenRect(rect, target, desktop);
     }
     std::optional<std::string> screenNote() override { return live_->screenNote(); }
+    std::optional<std::string> runNote() override { return live_->runNote(); }
     CapturedImage captureFullScreen(const Point2& containing, std::int32_t target, Desktop desktop) override {
         noteFrame(target);
         return live_->captureFullScreen(containing, target, desktop);

@@ -173,9 +173,10 @@ TEST_P(MainScenario, ShootsTheDemoInLightAndDarkFromItsOwnData) {
     const double darkContent = darkPicture.luminance(w / 10, h / 3, w * 9 / 10, h * 9 / 10);
     EXPECT_GT(lightContent, 180) << "the light picture is not light";
     EXPECT_LT(darkContent, 70) << "the dark picture is not dark";
-    // The title bar belongs to the window manager, not to the application: it looks the same in both pictures.
-    EXPECT_NEAR(lightPicture.luminance(0, 2, w, 12), darkPicture.luminance(0, 2, w, 12), 8)
-        << "the pictures do not begin with the same title bar";
+    // The title bar, which the window manager draws, is in the appearance of its pass too.
+    const double lightTitle = lightPicture.luminance(0, 2, w, 12), darkTitle = darkPicture.luminance(0, 2, w, 12);
+    EXPECT_GT(lightTitle, 180) << "the light picture's title bar is not light";
+    EXPECT_LT(darkTitle, 90) << "the dark picture's title bar is not dark";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MainScenario,

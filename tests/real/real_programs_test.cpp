@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "adapters/live_capturer.hpp"
 #include "adapters/live_runner_ports.hpp"
 #include "core/runner/runner.hpp"
 #include "platform/system/desktop_look.hpp"
@@ -135,6 +136,26 @@ protected:
         EXPECT_GT(light - dark, 60) << shot << ": light " << light << ", dark " << dark;
         std::cout << "mean brightness of " << shot << ": light " << light << (portals_ ? " (desktop dark)" : "")
                   << ", dark " << dark << (portals_ ? " (desktop light)" : "") << std::endl;
+    }
+
+    // The top of the shot's pictures (rows 2 to 12, inside the title bar every window manager here draws) is in the
+    // appearance of its pass: light in the light picture, dark in the dark one, and never a black band. Where the
+    // frame is drawn outside X11 (KWin's Wayland session) the pictures begin with the window itself, and the run log
+    // says why once.
+    void expectTitleBarsFollow(const std::string& shot) {
+        const Picture light = readPicture(picture(shot, Appearance::light));
+        const Picture dark = readPicture(picture(shot, Appearance::dark));
+        ASSERT_TRUE(light.decoded && dark.decoded) << shot;
+        const double lightTop = light.luminance(0, 2, light.width(), 12);
+        const double darkTop = dark.luminance(0, 2, dark.width(), 12);
+        RecordProperty(shot + " title bar", std::to_string(static_cast<int>(lightTop)) + " -> " +
+                                                std::to_string(static_cast<int>(darkTop)));
+        EXPECT_GT(lightTop, 150) << shot << ": the light picture's title bar is not light";
+        EXPECT_LT(darkTop, 100) << shot << ": the dark picture's title bar is not dark";
+        EXPECT_GT(darkTop, 10) << shot << ": the dark picture begins with a black band";
+        const bool framesOutside = plat::currentDesktopIsKde() && std::getenv("WAYLAND_DISPLAY");
+        EXPECT_EQ(log_.count(LiveCapturer::framesElsewhereNote), framesOutside ? 1 : 0);
+        std::cout << "title bar of " << shot << ": light " << lightTop << ", dark " << darkTop << std::endl;
     }
 
     // How many pixels of the region (x0, y0, x1, y1) differ between two pictures of the same size.
@@ -407,6 +428,7 @@ protected:
         EXPECT_GE(light, 180) << "the light picture is not light";
         EXPECT_LE(dark, 90) << "the dark picture is not dark";
         std::cout << "mean brightness of Kate's editor: light " << light << ", dark " << dark << std::endl;
+        expectTitleBarsFollow("editor");
         for (const auto& [file, text] : userSettings_) {
             EXPECT_EQ(withoutAutomaticTheme(readText(sandbox_->configFolder() + "/" + file)),
                       withoutAutomaticTheme(text))
@@ -621,6 +643,7 @@ TEST_F(RealPrograms, DemoApplication) {
     expectSuccess(report, 2);
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(capturedFrame(i).size, (Size2{700, 500}));
     expectLightAndDark("typed");
+    expectTitleBarsFollow("typed");
 }
 
 // In a Wayland session, a program that chooses Wayland itself (its launcher sets GDK_BACKEND, the script gives it
@@ -730,6 +753,7 @@ TEST_F(RealPrograms, FileZillaSiteManager) {
     expectSuccess(report, 2);
     EXPECT_TRUE(wasFramed(Frame{{80, 80}, {1000, 700}})) << "the main window is sized";
     expectLightAndDark("sites");
+    expectTitleBarsFollow("sites");
 }
 
 // wxWidgets (GTK 3) with a welcome dialog at every start, which its "OK" hides but keeps: the click that closes it is

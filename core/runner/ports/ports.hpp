@@ -149,6 +149,9 @@ public:
     // What a picture of the screen leaves out on this desktop, as a note for the shot; none when it shows all of it.
     // Never fails.
     virtual std::optional<std::string> screenNote() { return std::nullopt; }
+    // What the run log says once per run about the pictures on this desktop (a line of its own); none when there is
+    // nothing to say. Never fails.
+    virtual std::optional<std::string> runNote() { return std::nullopt; }
 };
 
 // Reads, changes and writes pictures.

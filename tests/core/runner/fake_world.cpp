@@ -194,6 +194,7 @@ public:
         return world_.picture(1440, 900, tag);
     }
     std::optional<std::string> screenNote() override { return world_.screenNote; }
+    std::optional<std::string> runNote() override { return world_.pictureNote; }
 
 private:
     FakeWorld& world_;

@@ -85,6 +85,7 @@ public:
     std::optional<std::string> noWindowCause;                      // the launcher's why for a windowless app
     std::optional<std::string> unconfirmedClick;                   // the driver's why for every click
     std::optional<std::string> screenNote;                         // what the capturer's screen leaves out
+    std::optional<std::string> pictureNote;                        // the capturer's word on this desktop
 
     // ---- What the fakes record ----
     std::vector<std::string> journal;  // port calls in order

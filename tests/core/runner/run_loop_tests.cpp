@@ -57,11 +57,16 @@ TEST(RunLoop, Appearances) {
              EXPECT_EQ(world.launches[1].appearance, Appearance::dark);
              EXPECT_TRUE(world.journalHas("restore mac light"));
          }},
-        {"the launcher's word on the desktop is said once, before anything else, however many launches follow",
+        {"the launcher's and the capturer's words on the desktop are said once, before anything else, however many "
+         "launches and pictures follow",
          oneShotTwoAppearances,
-         [](FakeWorld& world) { world.runNote = "the app runs somewhere special"; },
+         [](FakeWorld& world) {
+             world.runNote = "the app runs somewhere special";
+             world.pictureNote = "the pictures here are special";
+         },
          {},
-         {"the app runs somewhere special", "switching the desktop to dark for this run, so the dark shots can be dark",
+         {"the app runs somewhere special", "the pictures here are special",
+          "switching the desktop to dark for this run, so the dark shots can be dark",
           "intro (light)", "launching the app", "line 4: capture", "line 4: saved intro-light.png", "quitting the app",
           "intro (dark)", "launching the app", "line 4: capture", "line 4: saved intro-dark.png", "quitting the app",
           "putting the desktop's appearance back"},
