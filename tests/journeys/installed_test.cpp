@@ -76,6 +76,20 @@ std::string linkTarget(const std::string& link) {
     return error ? std::string() : target.string();
 }
 
+// Starts the prefix's launcher on the user's script as the desktop entry does, gets past the onboarding and runs the
+// whole script.
+void runAll(const InstalledPrefix& prefix, JourneyUser& user, Desk& desk, std::unique_ptr<FremoProcess>& fremo) {
+    const std::string launcher = prefix.path + "/bin/Fremo";
+    fremo = FremoProcess::program(launcher, {user.script()}, user.environment(), user.nextOutputFile());
+    const pid_t pid = fremo->pid();
+    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
+    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
+    std::string problem;
+    ASSERT_TRUE(pressRunAll(desk, pid, &problem)) << problem;
+    ASSERT_TRUE(waitForRunToEnd(desk, pid, 5min)) << "the run did not end; on screen:\n" << desk.describe(pid);
+}
+
 TEST(InstalledFremo, TheLauncherOpensTheScriptInTheMainWindowAndQuitEndsItCleanly) {
     if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
     InstalledPrefix prefix;
@@ -123,16 +137,10 @@ TEST(InstalledFremo, AnInstallMovedToAnotherFolderStillShoots) {
     ASSERT_TRUE(prefix.move());
 
     JourneyUser user;
-    auto fremo =
-        FremoProcess::program(prefix.path + "/bin/Fremo", {user.script()}, user.environment(), user.nextOutputFile());
-    const pid_t pid = fremo->pid();
-    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    std::unique_ptr<FremoProcess> fremo;
     Desk desk;
-    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
-    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
-    std::string problem;
-    ASSERT_TRUE(pressRunAll(desk, pid, &problem)) << problem;
-    ASSERT_TRUE(waitForRunToEnd(desk, pid, 5min)) << "the run did not end; on screen:\n" << desk.describe(pid);
+    ASSERT_NO_FATAL_FAILURE(runAll(prefix, user, desk, fremo));
+    const pid_t pid = fremo->pid();
     EXPECT_FALSE(desk.showsText(pid, "failed:")) << desk.describe(pid);
     EXPECT_TRUE(desk.textsContaining(pid, "session bus").empty()) << "every launch has its own bus";
     EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 2 * exampleShots.size());
@@ -158,16 +166,10 @@ TEST(InstalledFremo, ARunWithoutAHelperNamesItAndWhereItWasLookedFor) {
     JourneyUser user;
     user.writeScript("app DemoApp.app\nsave to screenshots\nappearance light\nwait for window\n\n"
                      "shot main-window\ncapture window\n");
-    auto fremo =
-        FremoProcess::program(prefix.path + "/bin/Fremo", {user.script()}, user.environment(), user.nextOutputFile());
-    const pid_t pid = fremo->pid();
-    ASSERT_GT(pid, 0) << "the launcher could not be started";
+    std::unique_ptr<FremoProcess> fremo;
     Desk desk;
-    ASSERT_TRUE(pastOnboarding(desk, pid)) << "no window showed; Fremo said:\n" << fremo->output();
-    ASSERT_TRUE(desk.waitFor(pid, Seen::runAll, 20s)) << "the script did not open; on screen:\n" << desk.describe(pid);
-    std::string problem;
-    ASSERT_TRUE(pressRunAll(desk, pid, &problem)) << problem;
-    ASSERT_TRUE(waitForRunToEnd(desk, pid, 2min)) << "the run did not end; on screen:\n" << desk.describe(pid);
+    ASSERT_NO_FATAL_FAILURE(runAll(prefix, user, desk, fremo));
+    const pid_t pid = fremo->pid();
     EXPECT_FALSE(desk.textsContaining(pid, "fremo-launch-bus was not found at " + helper).empty())
         << desk.describe(pid);
     EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 1u) << "the shot is still taken";
