@@ -1,5 +1,7 @@
 #include "FremoApp/look/show_drawn.hpp"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -199,6 +201,22 @@ void setBackground(xcb_connection_t* connection, xcb_window_t window, xcb_pixmap
     xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXMAP, &value);
 }
 
+// Makes the window's backing store, into which it draws itself, and touches its memory once, while the window
+// manager takes the window on and the window waits to be told it is on screen: its first drawing then goes into
+// memory that is ready, as every later one does.
+void prepareBackingStore(QWidget& window) {
+    QBackingStore* store = window.backingStore();
+    if (!store) return;
+    const QRect all(QPoint(0, 0), window.size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.fillRect(all, window.palette().color(QPalette::Window));
+    }
+    store->endPaint();
+}
+
 }  // namespace
 
 void showDrawn(QWidget& window) {
@@ -216,10 +234,20 @@ void showDrawn(QWidget& window) {
         window.show();
         return;
     }
+    // Shown first as a widget but not on screen: laid out and with its parts shown as they will be on screen.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    // What the window's parts queued for themselves as they were made and shown (a document to take, the ranges of
+    // their scroll bars) is done before the picture is drawn, so that it shows them as they settle.
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+    for (QObject* part : window.findChildren<QObject*>()) QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
     auto picture = std::make_shared<Picture>(window, connection, id);
+    window.hide();
+    window.setAttribute(Qt::WA_DontShowOnScreen, false);
     setBackground(connection, id, picture->pixmap());
     xcb_flush(connection);
     window.show();
+    prepareBackingStore(window);
     // The window's own first drawing is on screen: from now on it draws every exposure itself, as before.
     afterFirstFrame(window, &window, [connection, id, picture]() mutable {
         setBackground(connection, id, XCB_BACK_PIXMAP_NONE);

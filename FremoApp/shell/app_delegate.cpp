@@ -105,6 +105,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     makeMainWindow();
     // A document made for a script the editor did not take goes.
     app::DocumentBuild::forgetPrepared();
+    // What the check found while the window was made (its shots, their pictures) goes into the first frame, ahead
+    // of the work that waits in the loop.
+    QCoreApplication::sendPostedEvents(model_.get(), QEvent::MetaCall);
     bringToFront(window_);
     look::afterFirstFrame(*window_, this, [this] { finishLaunching(); });
     if (error) presentError(*error);
