@@ -21,6 +21,8 @@
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/model/services/desktop_appearance.hpp"
+#include "FremoApp/model/services/live_services.hpp"
+#include "FremoApp/model/services/permissions_ahead.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/quit_signals.hpp"
 #include "FremoApp/shell/single_instance.hpp"
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         if (platform.isEmpty() || platform.startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // The permissions the window shows are asked for ahead, on threads of their own, while the application is set
+    // up: the desktop takes a good part of the start to answer them.
+    app::PermissionsAhead permissionsAhead([] { return std::make_unique<app::LivePermissionProbe>(); });
     QApplication application(argc, argv);
     // The first image Qt reads by its file name (the menu bar's own icons, before the first frame) has it load every
     // image format plugin of the system: a thread loads them meanwhile, while the model and the window are made.
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     app::AppServices services = app::AppServices::live(arguments);
+    services.permissions = permissionsAhead.answering(services.permissions);
 
     // No reporting client ships with the program; an endpoint in the bundle is the only way to start one.
     CrashReportClient* client = nullptr;
