@@ -636,9 +636,13 @@ bool startProgram(const std::string& name, const std::string& executable, const 
 }
 
 void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch) {
+    const auto range = [](const std::string& line, const Sample& sample) {
+        std::printf("  %-58s median %9.1f ms   min %9.1f ms   max %9.1f ms\n", line.c_str(), sample.median(),
+                    sample.min(), sample.max());
+    };
     report(name + ": start -> content", starts.content);
-    std::printf("  %-58s median %9.1f ms   min %9.1f ms   max %9.1f ms\n", (name + ": first frame -> content").c_str(),
-                starts.frameToContent.median(), starts.frameToContent.min(), starts.frameToContent.max());
+    range(name + ": start -> content, range", starts.content);
+    range(name + ": first frame -> content", starts.frameToContent);
     report(name + ": start -> settled", starts.settled);
     if (!starts.idle.empty()) report(name + ": start -> main thread idle", starts.idle);
     const std::size_t count = starts.content.values.size();

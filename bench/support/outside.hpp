@@ -238,8 +238,8 @@ bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& sta
 bool startProgram(const std::string& name, const std::string& executable, const std::vector<std::string>& arguments,
                   const IdleWatch& watch, Starts& starts);
 
-// Prints the figure lines of the starts: content, settled and idle (with how many starts were not idle within the
-// watch), the first frame to content, and how many first frames had no content.
+// Prints the figure lines of the starts: content (with its range), the first frame to content, settled and idle (with
+// how many starts were not idle within the watch), and how many first frames had no content.
 void reportStarts(const std::string& name, const Starts& starts, const IdleWatch& watch);
 
 // Prints one round's figures of Fremo and of the programs it is compared with (the last figure of each), with
