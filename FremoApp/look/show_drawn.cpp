@@ -228,7 +228,7 @@ void showDrawn(QWidget& window) {
         return;
     }
     xcb_connection_t* connection = x11->connection();
-    // The window is made on the server now, not yet mapped; showing it maps it.
+    // The window is made on the server now, not yet mapped: only showing it on screen maps it.
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (!takesRgb32(connection, id)) {
         window.show();
