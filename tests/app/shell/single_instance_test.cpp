@@ -167,7 +167,8 @@ TEST_F(SingleInstanceTest, ALaunchNeverHandsItsFilesToAProgramOfAnotherUser) {
         if (::write(ready[1], "r", 1) != 1) return 92;
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0) return 93;
-        if (::write(connection, "ok\n", 3) != 3) return 94;
+        // The launch may have hung up already, having seen whose program this is.
+        (void)::send(connection, "ok\n", 3, MSG_NOSIGNAL);
         long sent = 0;
         char buffer[4096];
         for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;) sent += got;
