@@ -49,6 +49,13 @@ std::optional<uid_t> peerUser(qintptr descriptor) {
 
 QString userText(std::optional<uid_t> user) { return user ? QString::number(*user) : QStringLiteral("?"); }
 
+// Says it on standard error, where a launch from a terminal shows it, and in an alert.
+void report(app::Alerts& alerts, const QString& message, const QString& detail) {
+    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
+    std::fflush(stderr);
+    alerts.showError(message, detail);
+}
+
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     using std::chrono::milliseconds;
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -58,7 +65,7 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 SingleInstance::SingleInstance(InstancePlace place, QObject* parent)
-    : QObject(parent), place_(std::move(place)), path_(place_.socketPath) {
+    : QObject(parent), place_(std::move(place)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
 }
 
@@ -72,27 +79,19 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::reportNotAnswering(app::Alerts& alerts) {
-    const QString message = text("shell.instance.notAnswering");
-    const QString detail = text("shell.instance.notAnsweringDetail");
-    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
-    std::fflush(stderr);
-    alerts.showError(message, detail);
+    report(alerts, text("shell.instance.notAnswering"), text("shell.instance.notAnsweringDetail"));
 }
 
 void SingleInstance::reportUnguarded(app::Alerts& alerts, const QString& problem) {
-    const QString message = text("shell.instance.unguarded");
-    const QString detail = text("shell.instance.unguardedDetail", {problem});
-    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
-    std::fflush(stderr);
-    alerts.showError(message, detail);
+    report(alerts, text("shell.instance.unguarded"), text("shell.instance.unguardedDetail", {problem}));
 }
 
 SingleInstance::Lock SingleInstance::takeLock() {
-    const QByteArray path = QFile::encodeName(lockPathFor(path_));
+    const QByteArray path = QFile::encodeName(lockPathFor(place_.socketPath));
     // Close-on-exec: a program Fremo launches must not keep the lock once Fremo has gone.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     auto unusable = [&](const QString& why) {
-        problem_ = text("shell.instance.lockUnusable", {lockPathFor(path_), why});
+        problem_ = text("shell.instance.lockUnusable", {lockPathFor(place_.socketPath), why});
         return Lock::unavailable;
     };
     if (fd < 0) return unusable(QString::fromLocal8Bit(std::strerror(errno)));
@@ -119,12 +118,12 @@ SingleInstance::Lock SingleInstance::takeLock() {
 SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chrono::milliseconds answerLimit) {
     const auto deadline = std::chrono::steady_clock::now() + answerLimit;
     problem_.clear();
-    if (path_.isEmpty()) {
+    if (place_.socketPath.isEmpty()) {
         problem_ = place_.problems.join(QLatin1Char(' '));
         return Start::unguarded;
     }
     if (!place_.problems.isEmpty()) {
-        const QString elsewhere = text("shell.instance.elsewhere", {QFileInfo(path_).path()});
+        const QString elsewhere = text("shell.instance.elsewhere", {QFileInfo(place_.socketPath).path()});
         std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(place_.problems.join(QLatin1Char(' '))),
                      qPrintable(elsewhere));
         std::fflush(stderr);
@@ -134,7 +133,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
         if (lock == Lock::taken) {
             if (!listen())
                 std::fprintf(stderr, "Fremo: cannot listen at %s; later launches will not reach this one\n",
-                             qPrintable(path_));
+                             qPrintable(place_.socketPath));
             return Start::instance;
         }
         // Another user's instance is never handed the files, nor waited for.
@@ -155,12 +154,12 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
 SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
                                                    std::chrono::steady_clock::time_point deadline) {
     QLocalSocket socket;
-    socket.connectToServer(path_);
+    socket.connectToServer(place_.socketPath);
     // Nobody listens: the instance is starting or ending, or there is none.
     if (!socket.waitForConnected(millisecondsUntil(deadline))) return HandOver::nobody;
     if (const auto peer = peerUser(socket.socketDescriptor()); peer != ::geteuid()) {
         socket.abort();
-        const QString problem = text("shell.instance.socketOfAnotherUser", {path_, userText(peer)});
+        const QString problem = text("shell.instance.socketOfAnotherUser", {place_.socketPath, userText(peer)});
         problem_ = problem_.isEmpty() ? problem : problem_ + QLatin1Char(' ') + problem;
         return HandOver::anotherUser;
     }
@@ -180,14 +179,14 @@ SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
 
 bool SingleInstance::listen() {
     // Only the lock's holder binds the socket, so what is there was left by a Fremo that has ended.
-    if (lock_ >= 0) QLocalServer::removeServer(path_);
-    if (!server_.listen(path_)) {
+    if (lock_ >= 0) QLocalServer::removeServer(place_.socketPath);
+    if (!server_.listen(place_.socketPath)) {
         if (lock_ >= 0) return false;
         QLocalSocket probe;
-        probe.connectToServer(path_);
+        probe.connectToServer(place_.socketPath);
         if (probe.waitForConnected(500)) return false;
-        QLocalServer::removeServer(path_);
-        if (!server_.listen(path_)) return false;
+        QLocalServer::removeServer(place_.socketPath);
+        if (!server_.listen(place_.socketPath)) return false;
     }
     // A quitting instance takes no more files: a launch meanwhile waits for the lock instead.
     if (QCoreApplication::instance())
@@ -196,7 +195,7 @@ bool SingleInstance::listen() {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             if (const auto peer = peerUser(socket->socketDescriptor()); peer != ::geteuid()) {
                 std::fprintf(stderr, "Fremo: took no files from a program of another user (user id %s) at %s\n",
-                             qPrintable(userText(peer)), qPrintable(path_));
+                             qPrintable(userText(peer)), qPrintable(place_.socketPath));
                 socket->abort();
                 socket->deleteLater();
                 continue;

@@ -61,8 +61,7 @@ private:
     HandOver handOver(const QList<QUrl>& files, std::chrono::steady_clock::time_point deadline);
     void deliver(const QList<QUrl>& files);
 
-    InstancePlace place_;
-    QString path_;
+    InstancePlace place_;  // its socket is where this launch meets the others
     int lock_ = -1;
     QString problem_;
     QLocalServer server_;
