@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
+#include "tests/desktop/furniture/x_properties.hpp"
+
 namespace furniture {
 
 namespace {
-
-Atom atom(Display* dpy, const char* name) { return XInternAtom(dpy, name, False); }
 
 // The system's openbox configuration: the first openbox/rc.xml in the configuration folders.
 std::optional<std::string> systemConfig() {
@@ -103,17 +103,9 @@ private:
 
     // Watches the variant of every window the manager lists; a new window that names one already is followed.
     void watchClients() {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
         std::vector<Window> clients;
-        if (XGetWindowProperty(dpy_, root_, clientList_, 0, 65536, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success && data && format == 32) {
-            const long* ids = reinterpret_cast<const long*>(data);
-            for (unsigned long i = 0; i < count; ++i) clients.push_back(static_cast<Window>(ids[i]));
-        }
-        if (data) XFree(data);
+        for (long id : longValues(dpy_, root_, clientList_, XA_WINDOW, 65536).value_or(std::vector<long>{}))
+            clients.push_back(static_cast<Window>(id));
         std::set<Window> listed(clients.begin(), clients.end());
         for (auto it = watched_.begin(); it != watched_.end();)
             it = listed.count(*it) ? std::next(it) : watched_.erase(it);
@@ -124,19 +116,7 @@ private:
         }
     }
 
-    std::optional<std::string> variantOf(Window w) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::optional<std::string> variant;
-        if (XGetWindowProperty(dpy_, w, variant_, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success && data && format == 8) {
-            variant = std::string(reinterpret_cast<const char*>(data), count);
-        }
-        if (data) XFree(data);
-        return variant;
-    }
+    std::optional<std::string> variantOf(Window w) { return textValue(dpy_, w, variant_); }
 
     // Has openbox draw every frame in the theme of the variant, when it is not drawing them in it already, and says
     // so once it has. Openbox takes a new theme by reading its whole configuration again, and that moves a window
@@ -234,17 +214,11 @@ private:
         Window child = 0;
         int x = 0, y = 0;
         if (!XTranslateCoordinates(dpy_, client, root_, 0, 0, &x, &y, &child)) return std::nullopt;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, client, atom(dpy_, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
-                               &format, &count, &after, &data) == Success && data && format == 32 && count == 4) {
-            const long* extents = reinterpret_cast<const long*>(data);
-            x -= static_cast<int>(extents[0]);
-            y -= static_cast<int>(extents[2]);
+        if (const auto extents = longValues(dpy_, client, atom(dpy_, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
+            extents && extents->size() == 4) {
+            x -= static_cast<int>((*extents)[0]);
+            y -= static_cast<int>((*extents)[2]);
         }
-        if (data) XFree(data);
         return std::make_pair(x, y);
     }
     std::vector<Placed> placedClients() {

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "tests/desktop/furniture/frames.hpp"
+#include "tests/desktop/furniture/x_properties.hpp"
 
 namespace {
 
@@ -42,7 +43,8 @@ void onSignal(int) { quitRequested = 1; }
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-Atom atom(Display* dpy, const char* name) { return XInternAtom(dpy, name, False); }
+using furniture::atom;
+using furniture::longValues;
 
 void setCardinals(Display* dpy, Window w, const char* name, Atom type, const std::vector<long>& values) {
     XChangeProperty(dpy, w, atom(dpy, name), type, 32, PropModeReplace,
@@ -60,17 +62,8 @@ void setPid(Display* dpy, Window w) {
 }
 
 bool windowManagerRunning(Display* dpy) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
-        found = count == 1;
-    }
-    if (data) XFree(data);
-    return found;
+    const auto check = longValues(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 1);
+    return check && check->size() == 1;
 }
 
 void waitForWindowManager(Display* dpy) {
@@ -78,18 +71,8 @@ void waitForWindowManager(Display* dpy) {
 }
 
 bool inClientList(Display* dpy, Window w) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success && data && format == 32) {
-        const long* ids = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) found = found || static_cast<Window>(ids[i]) == w;
-    }
-    if (data) XFree(data);
-    return found;
+    const auto clients = longValues(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_CLIENT_LIST"), XA_WINDOW, 4096);
+    return clients && std::find(clients->begin(), clients->end(), static_cast<long>(w)) != clients->end();
 }
 
 // Maps the window and makes sure the window manager took it on: a window mapped while the manager is still
