@@ -138,8 +138,9 @@ public:
         const std::size_t line = static_cast<std::size_t>(size.width()) * 4;
         const Sharing sharing = sharingOf(connection);
         if (sharing != Sharing::none) memory_ = SharedMemory::make(line * height);
-        QImage image = memory_ ? QImage(memory_->data(), width, height, static_cast<qsizetype>(line), QImage::Format_RGB32)
-                               : QImage(size, QImage::Format_RGB32);
+        QImage image = memory_
+                           ? QImage(memory_->data(), width, height, static_cast<qsizetype>(line), QImage::Format_RGB32)
+                           : QImage(size, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         if (const QSize own = window.size(); size != own * ratio) {
             QPainter room(&image);
@@ -148,7 +149,7 @@ public:
             room.fillRect(own.width(), 0, all.width() - own.width(), all.height(), colour);
             room.fillRect(0, own.height(), own.width(), all.height() - own.height(), colour);
         }
-    // Rendering a hidden window polishes it and lays it out at its size first, as showing it would.
+        // Rendering a hidden window polishes it and lays it out at its size first, as showing it would.
         window.render(&image);
 
         pixmap_ = xcb_generate_id(connection);
@@ -222,7 +223,8 @@ void prepareBackingStore(QWidget& window) {
 void showDrawn(QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // The window manager gives a maximised or full-screen window a size of its own: the picture would not fit it.
-    const bool sizedByManager = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+    const bool sizedByManager =
+        window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
     if (!window.isWindow() || window.isVisible() || sizedByManager || !x11 || !x11->connection()) {
         window.show();
         return;
