@@ -136,12 +136,8 @@ Project prepare(const ProjectShape& shape, journeys::JourneyUser& user, const st
     for (std::size_t i = 0; i < project.shots.size(); ++i)
         if (fingerprints[i] && shape.pictures) prints.emplace(project.shots[i], plat::PlistValue(*fingerprints[i]));
     preferences.setAppValue("fingerprints:" + user.script(), plat::PlistValue(std::move(prints)), bundleId);
-    preferences.setAppValue("editorMode", plat::PlistValue(mode), bundleId);
-    preferences.setAppValue("openFile", plat::PlistValue(user.script()), bundleId);
-    // The script was opened in the last session: it heads the recent files, as it does after any opening.
-    preferences.setAppValue("recentFiles", plat::PlistValue(plat::PlistArray{plat::PlistValue(user.script())}),
-                            bundleId);
     preferences.appSynchronize(bundleId);
+    user.rememberSession(mode);
     return project;
 }
 

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/system/preferences.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -16,7 +18,17 @@ namespace fremo::journeys {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string fremoBundle() { return FREMO_APP_BUNDLE; }
+namespace {
+
+const std::string bundleId = "org.fremo.Fremo";
+
+}  // namespace
+
+std::string fremoBundle() {
+    // Another build of Fremo (the one built with AddressSanitizer, say) may take the journeys in this one's place.
+    if (const char* other = std::getenv("FREMO_JOURNEYS_APP"); other && *other) return other;
+    return FREMO_APP_BUNDLE;
+}
 
 std::optional<std::string> desktopProblem() {
     if (!std::getenv("DISPLAY")) return "no display: run through tests/desktop/with-desktop";
@@ -56,6 +68,16 @@ std::string JourneyUser::readScript() const {
 void JourneyUser::writeScript(const std::string& text) const {
     std::ofstream out(script(), std::ios::trunc);
     out << text;
+}
+
+void JourneyUser::rememberSession(const std::string& mode, bool scriptOpen) const {
+    plat::FilePreferences preferences(root_ + "/config/fremo/preferences");
+    preferences.setAppValue("editorMode", plat::PlistValue(mode), bundleId);
+    // The script was opened in the last session: it heads the recent files, as it does after any opening.
+    preferences.setAppValue("recentFiles", plat::PlistValue(plat::PlistArray{plat::PlistValue(script())}), bundleId);
+    preferences.setAppValue("openFile", scriptOpen ? std::optional(plat::PlistValue(script())) : std::nullopt,
+                            bundleId);
+    preferences.appSynchronize(bundleId);
 }
 
 std::map<std::string, std::string> JourneyUser::environment() const {

@@ -93,6 +93,11 @@ public:
     std::string readScript() const;
     void writeScript(const std::string& text) const;
 
+    // Stores what the last session left in this user's settings: the editor mode it was in, this user's script as
+    // the first of the recent files and, with `scriptOpen`, as the file open then, which a start without a script
+    // reopens.
+    void rememberSession(const std::string& mode, bool scriptOpen = true) const;
+
     // What Fremo's environment holds for this user: home, settings, caches, runtime folder, shared temporary folder,
     // accessibility on.
     std::map<std::string, std::string> environment() const;
@@ -109,6 +114,7 @@ private:
     int launches_ = 0;
 };
 
+// The Fremo the journeys start: the one built beside them, or the bundle $FREMO_JOURNEYS_APP names.
 std::string fremoBundle();
 
 // Why journeys cannot run here, or none.
