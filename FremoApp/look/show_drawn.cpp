@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -218,6 +219,42 @@ void prepareBackingStore(QWidget& window) {
     store->endPaint();
 }
 
+// Counts the events of the kinds that settle a window as the application delivers them, whatever their receiver.
+class SettlingCount final : public QObject {
+public:
+    SettlingCount() { qApp->installEventFilter(this); }
+    ~SettlingCount() override { qApp->removeEventFilter(this); }
+    SettlingCount(const SettlingCount&) = delete;
+    SettlingCount& operator=(const SettlingCount&) = delete;
+
+    int take() { return std::exchange(count_, 0); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::LayoutRequest) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Lets the window settle as it would in its first turns of the loop, before it is drawn: the calls its parts queued
+// as they were made and shown (a document to take, what a check found, the ranges of their scroll bars), then the
+// layouts they asked for, again until they ask for nothing more. Qt's own delivery runs them, which copes with a
+// call that deletes or makes objects; nothing here holds on to the window's parts meanwhile. False when the window
+// kept asking for more within the rounds it is given.
+bool settle() {
+    constexpr int rounds = 64;
+    SettlingCount count;
+    for (int round = 0; round < rounds; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (count.take() == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void showDrawn(QWidget& window) {
@@ -239,13 +276,19 @@ void showDrawn(QWidget& window) {
     // Shown first as a widget but not on screen: laid out and with its parts shown as they will be on screen.
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    // What the window's parts queued for themselves as they were made and shown (a document to take, the ranges of
-    // their scroll bars) is done before the picture is drawn, so that it shows them as they settle.
-    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
-    for (QObject* part : window.findChildren<QObject*>()) QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
-    auto picture = std::make_shared<Picture>(window, connection, id);
+    // The picture shows the window as it settles. A window that does not settle, or that went meanwhile, is not
+    // drawn ahead: a first frame that jumps would be worse than one the window draws itself.
+    QPointer<QWidget> shown(&window);
+    const bool settled = settle();
+    if (!shown) return;
+    std::shared_ptr<Picture> picture;
+    if (settled) picture = std::make_shared<Picture>(window, connection, id);
     window.hide();
     window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (!picture) {
+        window.show();
+        return;
+    }
     setBackground(connection, id, picture->pixmap());
     xcb_flush(connection);
     window.show();

@@ -7,11 +7,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "FremoApp/look/show_drawn.hpp"
 
@@ -38,6 +42,15 @@ protected:
         gradient.setColorAt(1, QColor(250, 220, 40));
         painter.fillRect(rect(), gradient);
     }
+};
+
+// A part of one colour.
+class Block final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(30, 160, 90)); }
 };
 
 // Another client of the display, looking at a window as the screen shows it.
@@ -126,6 +139,52 @@ TEST(ShowDrawn, TheFirstFrameOnScreenHoldsTheContentAndTheWindowDrawsItselfAfter
     // The window's background is none again: what the window drew stays where the server paints its background.
     onlooker.clear(id);
     EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first picture is painted again";
+}
+
+// The calls the window's parts queued as they were made, and the layouts those calls ask for, are done before the
+// first frame, even where a call deletes the other parts that queued calls (as the source editor's does when it
+// takes a document made on a worker): the first frame shows the window as it settles, here one block that fills it.
+TEST(ShowDrawn, TheFirstFrameShowsWhatTheQueuedCallsMadeOfTheWindowLaidOut) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Onlooker onlooker;
+    Picture window;
+    window.resize(320, 200);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::vector<QPointer<QWidget>> parts;
+    for (int i = 0; i < 16; ++i) parts.emplace_back(new QWidget(&window));
+    QMetaObject::invokeMethod(
+        parts.front(),
+        [&] {
+            for (std::size_t i = 1; i < parts.size(); ++i) delete parts[i];
+            layout->addWidget(new Block(&window));
+        },
+        Qt::QueuedConnection);
+    for (std::size_t i = 1; i < parts.size(); ++i) QMetaObject::invokeMethod(parts[i], [] {}, Qt::QueuedConnection);
+    fremo::look::showDrawn(window);
+    const auto id = static_cast<Window>(window.winId());
+    ASSERT_TRUE(onlooker.waitUntilShown(id));
+    EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first frame is not the block that fills the window";
+    EXPECT_TRUE(std::none_of(parts.begin() + 1, parts.end(), [](const QPointer<QWidget>& part) { return part; }));
+}
+
+// A window that never settles (a part that queues a call again each time it is called) is shown plainly, at once.
+TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Picture window;
+    window.resize(320, 200);
+    int calls = 0;
+    std::function<void()> again = [&] {
+        ++calls;
+        QMetaObject::invokeMethod(&window, again, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&window, again, Qt::QueuedConnection);
+    fremo::look::showDrawn(window);
+    const int beforeShown = calls;
+    EXPECT_GT(beforeShown, 1) << "the window's calls were not done before it was shown";
+    EXPECT_LE(beforeShown, 100) << "showing the window waited for a window that never settles";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    again = [&] { ++calls; };
 }
 
 }  // namespace

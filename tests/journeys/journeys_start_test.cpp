@@ -1,0 +1,146 @@
+// Starting Fremo, as a user meets it: a start never crashes, whatever the script it opens and whatever the last
+// session left; and its first frame on screen is the window as it settles. That frame is copied from the screen the
+// moment the window becomes viewable, before Fremo could draw into it after its map, and compared with the window
+// once Fremo's main thread has gone idle: no more than a caret or a focus ring may differ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/desktop/xsettings.hpp"
+#include "tests/journeys/journey_support.hpp"
+#include "tests/journeys/outside_view.hpp"
+
+namespace fremo::journeys {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A caret and a focus ring, which come with the window taking the keyboard after its first frame, change fewer
+// pixels than this part of the window; a layout done late, or a window turning dark, changes far more.
+constexpr double changedAtMost = 0.01;
+
+// How two copies of a window differ: the pixels, and the box around them.
+struct Difference {
+    int pixels = 0;
+    Box box;
+    std::string describe() const {
+        std::ostringstream text;
+        text << pixels << " pixels in " << box.width << " x " << box.height << " at (" << box.x << ", " << box.y
+             << ")";
+        return text.str();
+    }
+};
+
+Difference differenceOf(const Pixels& first, const Pixels& settled) {
+    Difference difference;
+    if (first.box.width != settled.box.width || first.box.height != settled.box.height) {
+        difference.pixels = std::max(first.box.width * first.box.height, settled.box.width * settled.box.height);
+        difference.box = settled.box;
+        return difference;
+    }
+    int left = first.box.width, top = first.box.height, right = -1, bottom = -1;
+    for (int y = 0; y < first.box.height; ++y)
+        for (int x = 0; x < first.box.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * first.box.width + x;
+            if ((first.data[at] & 0xFFFFFF) == (settled.data[at] & 0xFFFFFF)) continue;
+            ++difference.pixels;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    if (difference.pixels > 0) difference.box = {left, top, right - left + 1, bottom - top + 1};
+    return difference;
+}
+
+// Mean luminance of a copy of the screen (0 black, 255 white).
+double luminance(const Pixels& pixels) {
+    if (pixels.data.empty()) return 0;
+    double sum = 0;
+    for (const std::uint32_t pixel : pixels.data)
+        sum += 0.299 * ((pixel >> 16) & 0xFF) + 0.587 * ((pixel >> 8) & 0xFF) + 0.114 * (pixel & 0xFF);
+    return sum / static_cast<double>(pixels.data.size());
+}
+
+class StartJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto problem = desktopProblem()) GTEST_SKIP() << *problem;
+        if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    }
+
+    // Starts Fremo and compares its first frame with the window once it has settled.
+    void firstFrameIsTheSettledWindow(const std::string& what, const std::vector<std::string>& arguments = {},
+                                      const std::map<std::string, std::string>& extra = {}) {
+        // The pointer rests outside the window, where nothing in it shows it hovered.
+        desk_.driver().movePointer(Point2{0, 0});
+        Screen screen;
+        auto fremo = user_.launch(arguments, extra);
+        const pid_t pid = fremo->pid();
+        const auto first = screen.firstShown(pid, 60s);
+        ASSERT_TRUE(first) << what << ": no window came on screen; Fremo said:\n" << fremo->output();
+        ASSERT_TRUE(waitUntilIdle(pid, 30s)) << what << ": Fremo did not go idle; it said:\n" << fremo->output();
+        const auto box = screen.frame(first->window);
+        ASSERT_TRUE(box) << what << ": the window went";
+        const Pixels settled = screen.grab(*box);
+        const Difference difference = differenceOf(first->pixels, settled);
+        const int allowed = static_cast<int>(changedAtMost * settled.box.width * settled.box.height);
+        std::cout << what << ": the first frame (luminance " << luminance(first->pixels) << ") and the settled window ("
+                  << luminance(settled) << ") differ by " << difference.describe() << std::endl;
+        EXPECT_LE(difference.pixels, allowed) << what << ": the first frame is not the window as it settles";
+        EXPECT_TRUE(fremo->running()) << what << ": Fremo ended; it said:\n" << fremo->output();
+    }
+
+    JourneyUser user_;
+    Desk desk_;
+};
+
+// The modes a script opens in, and the welcome screen of a start without one; on a light and on a dark desktop (the
+// desktop's own setting: the XSETTINGS theme name its settings manager publishes).
+TEST_F(StartJourney, TheFirstFrameIsTheWindowAsItSettles) {
+    plat::XSettingsThemeName theme;
+    const auto before = theme.read();
+    if (!before) GTEST_SKIP() << "no XSETTINGS manager on this desktop";
+    for (const bool dark : {false, true}) {
+        theme.write(dark);
+        const std::string desktop = dark ? " on a dark desktop" : " on a light desktop";
+        user_.rememberSession("visual", false);
+        firstFrameIsTheSettledWindow("the welcome screen" + desktop);
+        for (const std::string mode : {"visual", "source", "gallery"}) {
+            user_.rememberSession(mode);
+            firstFrameIsTheSettledWindow("the script in the " + mode + " editor" + desktop);
+        }
+    }
+    theme.restore(*before);
+}
+
+// A script with one very long line, opened in the source editor (where the last session left Fremo), a few times,
+// then reopened by a start that names no script: each start shows the script and quits cleanly when asked to.
+TEST_F(StartJourney, StartsInTheSourceEditorOnAScriptWithAVeryLongLine) {
+    const std::string example = user_.readScript();
+    user_.rememberSession("source");
+    for (const std::size_t length : {100'000, 400'000}) {
+        user_.writeScript(example + "# " + std::string(length, 'x') + "\n");
+        for (int start = 1; start <= 3; ++start) {
+            const std::string what = "a line of " + std::to_string(length) + " characters, start " +
+                                     std::to_string(start);
+            auto fremo = user_.launch({user_.script()});
+            ASSERT_TRUE(pastOnboarding(desk_, fremo->pid())) << what << ": Fremo said:\n" << fremo->output();
+            kill(fremo->pid(), SIGTERM);
+            EXPECT_EQ(fremo->waitForExit(20s), 0) << what << ": Fremo said:\n" << fremo->output();
+        }
+    }
+    auto fremo = user_.launch();
+    ASSERT_TRUE(pastOnboarding(desk_, fremo->pid())) << "a start without a script; Fremo said:\n" << fremo->output();
+    EXPECT_TRUE(desk_.shows(fremo->pid(), Seen::runAll)) << "the script was not reopened";
+    kill(fremo->pid(), SIGTERM);
+    EXPECT_EQ(fremo->waitForExit(20s), 0) << "a start without a script; Fremo said:\n" << fremo->output();
+}
+
+}  // namespace
+}  // namespace fremo::journeys
