@@ -61,8 +61,11 @@ public:
     }
 };
 
-// How long the first frame may wait for the desktop's appearance, asked since the start.
-constexpr std::chrono::milliseconds desktopAppearanceLimit{50};
+// How long the first frame waits for the desktop's appearance, asked since the start, beyond the time the settings
+// portal is given to answer: then the desktop's own setting is read instead. The first frame is in the appearance the
+// window keeps, even at the first start of a session, when the portal starts first and takes a few hundred
+// milliseconds to answer; otherwise the answer comes within tens of milliseconds.
+constexpr std::chrono::milliseconds desktopSettingLimit{500};
 
 }  // namespace
 
@@ -90,7 +93,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     // Fremo's windows follow the desktop's light or dark appearance, from the first frame when the desktop answers
     // in time (asked off the main thread meanwhile), else as soon as it does, and on every change.
-    app::DesktopAppearance desktopAppearance(app::DesktopAppearance::liveSources());
+    const app::DesktopAppearance::Sources appearanceSources = app::DesktopAppearance::liveSources();
+    const auto desktopAppearanceLimit = appearanceSources.portalLimit + desktopSettingLimit;
+    app::DesktopAppearance desktopAppearance(appearanceSources);
     QObject::connect(&desktopAppearance, &app::DesktopAppearance::changed, [](Appearance appearance) {
         look::showAppearance(appearance == Appearance::dark ? look::Appearance::dark : look::Appearance::light);
     });
@@ -151,7 +156,7 @@ int main(int argc, char** argv) {
     // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
     shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });
     delegate->applicationWillFinishLaunching();
-    QTimer::singleShot(0, delegate.get(), [d = delegate.get(), &desktopAppearance] {
+    QTimer::singleShot(0, delegate.get(), [d = delegate.get(), &desktopAppearance, desktopAppearanceLimit] {
         desktopAppearance.waitForFirst(desktopAppearanceLimit);
         d->applicationDidFinishLaunching();
         if (qEnvironmentVariableIsSet("FREMO_REPORT_FIRST_FRAME") && d->window() && d->window()->windowHandle())

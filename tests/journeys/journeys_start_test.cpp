@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "platform/desktop/xsettings.hpp"
+#include "platform/system/desktop_look.hpp"
+#include "tests/e2e/e2e_support.hpp"
 #include "tests/journeys/journey_support.hpp"
 #include "tests/journeys/outside_view.hpp"
 
@@ -117,6 +119,25 @@ TEST_F(StartJourney, TheFirstFrameIsTheWindowAsItSettles) {
         }
     }
     theme.restore(*before);
+}
+
+// The first start after the desktop's settings portal has started (it takes a good part of a second to answer then)
+// is dark from its first frame on a dark desktop.
+TEST_F(StartJourney, OnADarkDesktopTheFirstStartAfterThePortalStartsIsDarkFromItsFirstFrame) {
+    if (!e2e::desktopOffersPortal()) GTEST_SKIP() << "runs on the desktop with portals (with-desktop --portals)";
+    plat::GnomeColourScheme scheme;
+    const auto before = scheme.read();
+    if (!before) GTEST_SKIP() << "GNOME's settings are not installed";
+    scheme.write(true);
+    for (const bool scriptOpen : {true, false}) {
+        user_.rememberSession("visual", scriptOpen);
+        // The portal ends, so that the next question starts it again.
+        for (const pid_t portal : processesRunning("xdg-desktop-portal")) kill(portal, SIGTERM);
+        ASSERT_TRUE(pollUntil([] { return processesRunning("xdg-desktop-portal").empty(); }, 10s));
+        firstFrameIsTheSettledWindow(scriptOpen ? "the script, at the portal's first answer"
+                                                : "the welcome screen, at the portal's first answer");
+    }
+    scheme.restore(*before);
 }
 
 // A script with one very long line, opened in the source editor (where the last session left Fremo), a few times,
