@@ -328,11 +328,20 @@ public:
 
     Bitmap captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override {
         Session& s = Session::shared();
+        // A picture of no window (the permission check's) is the background alone: no window is listed, told
+        // anything or waited for.
+        const auto* inc = std::get_if<ContentFilter::DisplayIncluding>(&filter.value);
+        if (inc && inc->windows.empty()) {
+            Lock guard(s.lock());
+            if (!s.display()) throw CaptureServiceError("the display is not available");
+            return resized(composeDisplay(s, inc->display.frame, {}, true), configuration.width,
+                           configuration.height);
+        }
         // The title bars in the picture first take the appearance of their launch.
         dressTitleBars(s, windowsPictured(s, filter));
         Lock guard(s.lock());
         if (!s.display()) throw CaptureServiceError("the display is not available");
-        // Whatever is captured now, the windows keep their pixmaps from the first capture on.
+        // Whatever is captured now, the windows keep their pixmaps from the first picture of a window on.
         s.keepOwnPixmaps();
         if (const auto* single = std::get_if<ContentFilter::DesktopIndependentWindow>(&filter.value)) {
             return resized(captureWindow(s, static_cast<Window>(single->window.windowID)), configuration.width,
@@ -341,7 +350,7 @@ public:
         const SCDisplay* display = nullptr;
         std::vector<std::int64_t> ids;
         bool including = false;
-        if (const auto* inc = std::get_if<ContentFilter::DisplayIncluding>(&filter.value)) {
+        if (inc) {
             display = &inc->display;
             including = true;
             for (const SCWindow& w : inc->windows) ids.push_back(w.windowID);
@@ -354,8 +363,8 @@ public:
     }
 
 private:
-    // The windows a picture through the filter shows: the window alone with the other windows of its application, or
-    // every window on the screen.
+    // The windows a picture through the filter shows: the window alone with the other windows of its application,
+    // the windows it names, or every window on the screen.
     static std::vector<TopLevel> windowsPictured(Session& s, const ContentFilter& filter) {
         Lock guard(s.lock());
         if (!s.display()) return {};
@@ -364,7 +373,15 @@ private:
             if (!t || !t->pid) return {};
             return s.clientsOf(*t->pid);
         }
-        return s.topLevels(false);
+        std::vector<TopLevel> windows = s.topLevels(false);
+        if (const auto* inc = std::get_if<ContentFilter::DisplayIncluding>(&filter.value)) {
+            std::erase_if(windows, [inc](const TopLevel& t) {
+                return std::none_of(inc->windows.begin(), inc->windows.end(), [&t](const SCWindow& w) {
+                    return w.windowID == static_cast<std::int64_t>(t.client);
+                });
+            });
+        }
+        return windows;
     }
 
     // The window's top-level frame as its own pixmap holds it, cut to the window's frame (title bar included).

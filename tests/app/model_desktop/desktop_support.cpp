@@ -37,4 +37,21 @@ void OtherClient::grabWithControlShiftAlt(const std::string& key) {
     XSync(d, False);
 }
 
+std::optional<std::string> OtherClient::text(unsigned long window, const std::string& property) {
+    if (!display_) return std::nullopt;
+    Display* d = display(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, property.c_str(), False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success || !data) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value = std::string();
+    if (format == 8) value = std::string(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return value;
+}
+
 }  // namespace fremo::app

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void press(const std::vector<std::string>& modifiers, const std::string& key);
     // Grabs the key with Control, Shift and Alt on the root window, as a program holding that combination would.
     void grabWithControlShiftAlt(const std::string& key);
+    // A text property of a window (UTF8_STRING or STRING): none when the window does not carry it, empty when it is
+    // not a text.
+    std::optional<std::string> text(unsigned long window, const std::string& property);
 
 private:
     void send(const std::string& key, bool down);

@@ -3,7 +3,10 @@
 // while Fremo starts (construction, the window shown, the program becoming active).
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "FremoApp/model/services/live_services.hpp"
+#include "adapters/live_runner_ports.hpp"
 #include "tests/app/model_desktop/desktop_support.hpp"
 
 namespace fremo::app {
@@ -17,6 +20,31 @@ TEST(LivePermissionProbeOnTheDesktop, GrantsAccessibilityAndCaptureEachTimeItIsA
         EXPECT_TRUE(probe.screenCaptureAllowed()) << time;
         EXPECT_TRUE(probe.requestScreenCapture()) << time;
     }
+}
+
+// A permission check asks nothing of the windows on screen: a launch's window is not told its title bar's
+// appearance by it (a picture of the window is), so becoming active never waits for another program's frame.
+TEST(LivePermissionProbeOnTheDesktop, AsksNothingOfTheWindows) {
+    if (auto problem = e2e::desktopProblem()) GTEST_SKIP() << *problem;
+    const RunnerPorts ports = liveRunnerPorts(std::make_shared<StopSignal>());
+    QTemporaryDir folder;
+    const LaunchedProcess demo =
+        ports.launcher->launch(e2e::demoBundle(), {}, {}, Appearance::dark, folder.path().toStdString());
+    std::optional<WindowInfo> window;
+    ASSERT_TRUE(waitFor([&] { return (window = ports.windows->window(demo.pid, std::nullopt)).has_value(); }, 20000));
+    OtherClient onlooker;
+    const auto id = static_cast<unsigned long>(window->id);
+    // On screen in its frame: the window manager has taken it on.
+    ASSERT_TRUE(waitFor([&] { return onlooker.text(id, "_NET_FRAME_EXTENTS").has_value(); }, 20000));
+    ASSERT_EQ(onlooker.text(id, "_GTK_THEME_VARIANT"), std::nullopt) << "the demo names its own variant";
+
+    LivePermissionProbe probe;
+    EXPECT_TRUE(probe.screenCaptureAllowed());
+    EXPECT_EQ(onlooker.text(id, "_GTK_THEME_VARIANT"), std::nullopt) << "the check told the window its title bar";
+
+    ports.capturer->captureWindow(window->id);
+    EXPECT_EQ(onlooker.text(id, "_GTK_THEME_VARIANT"), "dark") << "a picture of the window tells it";
+    ports.launcher->terminate(demo);
 }
 
 }  // namespace
