@@ -214,7 +214,9 @@ bool SingleInstance::listen() {
                         files << QUrl::fromLocalFile(value.toString());
                 socket->write("ok\n");
                 socket->flush();
-                deliver(files);
+                // Handed on from the loop, not from inside the socket's signal: what the files bring about (an alert,
+                // a question) turns the loop, where the socket, hung up on by the launch, is deleted.
+                QMetaObject::invokeMethod(this, [this, files] { deliver(files); }, Qt::QueuedConnection);
             });
         }
     });
