@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -15,8 +16,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -219,6 +222,12 @@ void prepareBackingStore(QWidget& window) {
     store->endPaint();
 }
 
+// The events that settle a window: calls queued to the main thread, a future's word that its work is done (the
+// watchers of work on other threads hear of it so), and the layouts asked for.
+constexpr QEvent::Type settling[] = {QEvent::MetaCall, QEvent::FutureCallOut, QEvent::LayoutRequest};
+
+bool settles(QEvent::Type type) { return std::find(std::begin(settling), std::end(settling), type) != std::end(settling); }
+
 // Counts the events of the kinds that settle a window as the application delivers them, whatever their receiver.
 class SettlingCount final : public QObject {
 public:
@@ -231,7 +240,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall || event->type() == QEvent::LayoutRequest) ++count_;
+        if (settles(event->type())) ++count_;
         return false;
     }
 
@@ -241,23 +250,31 @@ private:
 
 // Lets the window settle as it would in its first turns of the loop, before it is drawn: the calls its parts queued
 // as they were made and shown (a document to take, what a check found, the ranges of their scroll bars), then the
-// layouts they asked for, again until they ask for nothing more. Qt's own delivery runs them, which copes with a
-// call that deletes or makes objects; nothing here holds on to the window's parts meanwhile. False when the window
-// kept asking for more within the rounds it is given.
-bool settle() {
+// layouts they asked for, again until they ask for nothing more, and, while `coming` says that work on other threads
+// is still to arrive, what that work delivers, until `limit` has passed. Qt's own delivery runs them, which copes with
+// a call that deletes or makes objects; nothing here holds on to the window's parts meanwhile. False when the window
+// kept asking for more within the rounds it is given, or its work had not arrived by then.
+bool settle(const std::function<bool()>& coming, std::chrono::milliseconds limit) {
     constexpr int rounds = 64;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     SettlingCount count;
-    for (int round = 0; round < rounds; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (count.take() == 0) return true;
+    for (int round = 0; round < rounds;) {
+        for (const QEvent::Type type : settling) QCoreApplication::sendPostedEvents(nullptr, type);
+        if (count.take() > 0) {
+            ++round;
+            continue;
+        }
+        if (!coming || !coming()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // What the work delivers is posted to this thread: a look every millisecond takes it in soon after.
+        QThread::msleep(1);
     }
     return false;
 }
 
 }  // namespace
 
-void showDrawn(QWidget& window) {
+void showDrawn(QWidget& window, const std::function<bool()>& coming, std::chrono::milliseconds limit) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // The window manager gives a maximised or full-screen window a size of its own: the picture would not fit it.
     const bool sizedByManager =
@@ -276,10 +293,10 @@ void showDrawn(QWidget& window) {
     // Shown first as a widget but not on screen: laid out and with its parts shown as they will be on screen.
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    // The picture shows the window as it settles. A window that does not settle, or that went meanwhile, is not
-    // drawn ahead: a first frame that jumps would be worse than one the window draws itself.
+    // The picture shows the window as it settles. A window that does not settle in time, or that went meanwhile, is
+    // not drawn ahead: a first frame that jumps would be worse than one the window draws itself.
     QPointer<QWidget> shown(&window);
-    const bool settled = settle();
+    const bool settled = settle(coming, limit);
     if (!shown) return;
     std::shared_ptr<Picture> picture;
     if (settled) picture = std::make_shared<Picture>(window, connection, id);

@@ -51,13 +51,23 @@ QLineEdit* editedField() {
     return nullptr;
 }
 
-void bringToFront(QWidget* window) {
-    look::showDrawn(*window);
+}  // namespace
+
+void AppDelegate::bringToFront(QWidget* window) {
+    // The main window's first frame waits for what the script's check finds and for the source editor's document
+    // made of the script.
+    const QPointer<QWidget> shown(window);
+    std::function<bool()> coming;
+    if (window == window_)
+        coming = [this, shown] {
+            const auto* editor = shown ? shown->findChild<app::FremoTextEditor*>() : nullptr;
+            return model_->isChecking() || (editor && editor->isTakingText());
+        };
+    look::showDrawn(*window, coming);
+    if (!shown) return;
     window->raise();
     window->activateWindow();
 }
-
-}  // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices services)
     : model_(std::move(model)),

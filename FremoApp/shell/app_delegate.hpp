@@ -133,6 +133,8 @@ public:
 
 private:
     void makeMainWindow();
+    // Shows a window and brings it to the front, its first frame as it settles.
+    void bringToFront(QWidget* window);
     void finishLaunching();
     void buildMainMenu();
     void menusChanged();

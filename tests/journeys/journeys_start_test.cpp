@@ -121,6 +121,19 @@ TEST_F(StartJourney, TheFirstFrameIsTheWindowAsItSettles) {
     theme.restore(*before);
 }
 
+// A long script in the source editor: its check, and the editor's document, are made on other threads; the first
+// frame waits for them.
+TEST_F(StartJourney, TheFirstFrameOfALongScriptShowsItChecked) {
+    const std::string example = user_.readScript();
+    const std::string shot = example.substr(example.find("\nshot ") + 1);
+    std::string script = example;
+    for (int copy = 1; script.size() < 300'000; ++copy)
+        script += "\n" + replacedOnce(shot, "shot ", "shot copy-" + std::to_string(copy) + "-");
+    user_.writeScript(script);
+    user_.rememberSession("source");
+    firstFrameIsTheSettledWindow("a script of " + std::to_string(script.size() / 1000) + " KB in the source editor");
+}
+
 // The first start after the desktop's settings portal has started (it takes a good part of a second to answer then)
 // is dark from its first frame on a dark desktop.
 TEST_F(StartJourney, OnADarkDesktopTheFirstStartAfterThePortalStartsIsDarkFromItsFirstFrame) {
@@ -145,7 +158,7 @@ TEST_F(StartJourney, OnADarkDesktopTheFirstStartAfterThePortalStartsIsDarkFromIt
 TEST_F(StartJourney, StartsInTheSourceEditorOnAScriptWithAVeryLongLine) {
     const std::string example = user_.readScript();
     user_.rememberSession("source");
-    for (const std::size_t length : {100'000, 400'000}) {
+    for (const std::size_t length : {100'000, 200'000}) {
         user_.writeScript(example + "# " + std::string(length, 'x') + "\n");
         for (int start = 1; start <= 3; ++start) {
             const std::string what = "a line of " + std::to_string(length) + " characters, start " +

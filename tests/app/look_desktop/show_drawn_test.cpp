@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTest>
 #include <QPointer>
+#include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdint>
@@ -185,6 +188,40 @@ TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
     EXPECT_LE(beforeShown, 100) << "showing the window waited for a window that never settles";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     again = [&] { ++calls; };
+}
+
+// Work on another thread that the window is about to take in is waited for: what it hands over when it is done
+// (through its future's watcher, as the source editor's document is) is in the first frame.
+TEST(ShowDrawn, TheFirstFrameWaitsForWorkTheWindowIsAboutToTakeIn) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Onlooker onlooker;
+    Picture window;
+    window.resize(320, 200);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    bool taken = false;
+    QFutureWatcher<void> work;
+    QObject::connect(&work, &QFutureWatcherBase::finished, &window, [&] {
+        layout->addWidget(new Block(&window));
+        taken = true;
+    });
+    work.setFuture(QtConcurrent::run([] { QThread::msleep(100); }));
+    fremo::look::showDrawn(window, [&] { return !taken; });
+    const auto id = static_cast<Window>(window.winId());
+    ASSERT_TRUE(onlooker.waitUntilShown(id));
+    EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first frame did not wait for the block";
+}
+
+// A window whose work does not arrive within the time it is given is shown plainly then.
+TEST(ShowDrawn, AWindowWhoseWorkDoesNotArriveInTimeIsShownPlainly) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Picture window;
+    window.resize(320, 200);
+    QElapsedTimer waited;
+    waited.start();
+    fremo::look::showDrawn(window, [] { return true; }, std::chrono::milliseconds(50));
+    EXPECT_LT(waited.elapsed(), 1000);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 
 }  // namespace
