@@ -305,6 +305,7 @@ bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::tim
     starts.content.add(milliseconds(*seen.content - started));
     starts.frameToContent.add(milliseconds(*seen.content - shown->at));
     starts.settled.add(milliseconds(*seen.settled - started));
+    starts.frameToSettled.add(milliseconds(std::max(*seen.settled, shown->at) - shown->at));
     if (idle) starts.idle.add(milliseconds(std::max(*idle, *seen.settled) - started));
     else ++starts.notIdle;
     if (seen.blankFirstFrame) ++starts.blankFirstFrames;
@@ -344,6 +345,7 @@ void reportStarts(const std::string& name, const Starts& starts, const IdleWatch
     range(name + ": start -> content, range", starts.content);
     range(name + ": first frame -> content", starts.frameToContent);
     report(name + ": start -> settled", starts.settled);
+    range(name + ": first frame -> settled", starts.frameToSettled);
     if (!starts.idle.empty()) report(name + ": start -> main thread idle", starts.idle);
     const std::size_t count = starts.content.values.size();
     if (starts.notIdle > 0)

@@ -123,9 +123,10 @@ struct IdleWatch {
 //   ended);
 // - idle: its main thread idle; a start not idle within the watch has no idle figure, it is counted.
 // Beside them, from its first frame on screen (its window become viewable) to its content (none when that frame had
-// it); a start whose first frame had no content yet (a flat fill, a bare frame) is counted too.
+// it) and to the window settled (0 when that frame was the settled window); a start whose first frame had no
+// content yet (a flat fill, a bare frame) is counted too.
 struct Starts {
-    Sample content, settled, idle, frameToContent;
+    Sample content, settled, idle, frameToContent, frameToSettled;
     std::size_t notIdle = 0, blankFirstFrames = 0;
     // The idle figures, with each start not idle within the watch counted as the watch's length: the median of
     // these is at most the true one.
