@@ -144,30 +144,45 @@ TEST(ShowDrawn, TheFirstFrameOnScreenHoldsTheContentAndTheWindowDrawsItselfAfter
     EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first picture is painted again";
 }
 
-// The calls the window's parts queued as they were made, and the layouts those calls ask for, are done before the
-// first frame, even where a call deletes the other parts that queued calls (as the source editor's does when it
-// takes a document made on a worker): the first frame shows the window as it settles, here one block that fills it.
-TEST(ShowDrawn, TheFirstFrameShowsWhatTheQueuedCallsMadeOfTheWindowLaidOut) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+// A window with an empty layout that its work fills with a block, seen by another client.
+class FilledLater : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+        window.resize(320, 200);
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void fill() { layout->addWidget(new Block(&window)); }
+    // How many colours the window's first frame on screen has: 1 when it shows the block that fills it.
+    int firstFrameColours() {
+        const auto id = static_cast<Window>(window.winId());
+        EXPECT_TRUE(onlooker.waitUntilShown(id));
+        return onlooker.colours(id, 320, 200);
+    }
+
     Onlooker onlooker;
     Picture window;
-    window.resize(320, 200);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = nullptr;
+};
+
+// The calls the window's parts queued as they were made, and the layouts those calls ask for, are done before the
+// first frame, even where a call deletes the other parts that queued calls (as the source editor's does when it
+// takes a document made on a worker): the first frame shows the window as it settles.
+TEST_F(FilledLater, TheFirstFrameShowsWhatTheQueuedCallsMadeOfTheWindowLaidOut) {
     std::vector<QPointer<QWidget>> parts;
     for (int i = 0; i < 16; ++i) parts.emplace_back(new QWidget(&window));
     QMetaObject::invokeMethod(
         parts.front(),
         [&] {
             for (std::size_t i = 1; i < parts.size(); ++i) delete parts[i];
-            layout->addWidget(new Block(&window));
+            fill();
         },
         Qt::QueuedConnection);
     for (std::size_t i = 1; i < parts.size(); ++i) QMetaObject::invokeMethod(parts[i], [] {}, Qt::QueuedConnection);
     fremo::look::showDrawn(window);
-    const auto id = static_cast<Window>(window.winId());
-    ASSERT_TRUE(onlooker.waitUntilShown(id));
-    EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first frame is not the block that fills the window";
+    EXPECT_EQ(firstFrameColours(), 1) << "the first frame is not the block that fills the window";
     EXPECT_TRUE(std::none_of(parts.begin() + 1, parts.end(), [](const QPointer<QWidget>& part) { return part; }));
 }
 
@@ -192,24 +207,16 @@ TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
 
 // Work on another thread that the window is about to take in is waited for: what it hands over when it is done
 // (through its future's watcher, as the source editor's document is) is in the first frame.
-TEST(ShowDrawn, TheFirstFrameWaitsForWorkTheWindowIsAboutToTakeIn) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-    Onlooker onlooker;
-    Picture window;
-    window.resize(320, 200);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+TEST_F(FilledLater, TheFirstFrameWaitsForWorkTheWindowIsAboutToTakeIn) {
     bool taken = false;
     QFutureWatcher<void> work;
     QObject::connect(&work, &QFutureWatcherBase::finished, &window, [&] {
-        layout->addWidget(new Block(&window));
+        fill();
         taken = true;
     });
     work.setFuture(QtConcurrent::run([] { QThread::msleep(100); }));
     fremo::look::showDrawn(window, [&] { return !taken; });
-    const auto id = static_cast<Window>(window.winId());
-    ASSERT_TRUE(onlooker.waitUntilShown(id));
-    EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first frame did not wait for the block";
+    EXPECT_EQ(firstFrameColours(), 1) << "the first frame did not wait for the block";
 }
 
 // A window whose work does not arrive within the time it is given is shown plainly then.
