@@ -28,8 +28,9 @@ TEST(LivePermissionProbeOnTheDesktop, AsksNothingOfTheWindows) {
     if (auto problem = e2e::desktopProblem()) GTEST_SKIP() << *problem;
     const RunnerPorts ports = liveRunnerPorts(std::make_shared<StopSignal>());
     QTemporaryDir folder;
-    const LaunchedProcess demo =
-        ports.launcher->launch(e2e::demoBundle(), {}, {}, Appearance::dark, folder.path().toStdString());
+    // Without its tray icon, whose small window would be found first.
+    const LaunchedProcess demo = ports.launcher->launch(e2e::demoBundle(), {}, {{"DEMO_NO_TRAY", "1"}},
+                                                        Appearance::dark, folder.path().toStdString());
     std::optional<WindowInfo> window;
     ASSERT_TRUE(waitFor([&] { return (window = ports.windows->window(demo.pid, std::nullopt)).has_value(); }, 20000));
     OtherClient onlooker;
