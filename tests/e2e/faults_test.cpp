@@ -131,6 +131,9 @@ TEST_F(Faults, AProgramThatIgnoresTheRequestToEndIsKilledAfterFiveSeconds) {
                              "appearance light\n"
                              "save to shots\n"
                              "environment STREAMS_FILE \"" + streams + "\"\n"
+                             // Without its tray icon, whose small window may come first and be embedded in the
+                             // tray before the main window shows.
+                             "environment DEMO_NO_TRAY 1\n"
                              "wait for window up to 20 seconds\n"
                              "shot stubborn\n"
                              "capture window\n";
