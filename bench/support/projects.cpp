@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string bundleId = "org.fremo.Fremo";
-
 const std::string header =
     "# Pictures of the demo application.\napp DemoApp.app\nsave to screenshots\nappearance light and dark\n"
     "wait for window\n";
@@ -135,8 +133,9 @@ Project prepare(const ProjectShape& shape, journeys::JourneyUser& user, const st
     const auto fingerprints = ShotEdits::fingerprints(project.shots, project.text);
     for (std::size_t i = 0; i < project.shots.size(); ++i)
         if (fingerprints[i] && shape.pictures) prints.emplace(project.shots[i], plat::PlistValue(*fingerprints[i]));
-    preferences.setAppValue("fingerprints:" + user.script(), plat::PlistValue(std::move(prints)), bundleId);
-    preferences.appSynchronize(bundleId);
+    preferences.setAppValue("fingerprints:" + user.script(), plat::PlistValue(std::move(prints)),
+                            journeys::fremoBundleId);
+    preferences.appSynchronize(journeys::fremoBundleId);
     user.rememberSession(mode);
     return project;
 }

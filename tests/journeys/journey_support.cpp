@@ -18,12 +18,6 @@ namespace fremo::journeys {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string bundleId = "org.fremo.Fremo";
-
-}  // namespace
-
 std::string fremoBundle() {
     // Another build of Fremo (the one built with AddressSanitizer, say) may take the journeys in this one's place.
     if (const char* other = std::getenv("FREMO_JOURNEYS_APP"); other && *other) return other;
@@ -72,12 +66,13 @@ void JourneyUser::writeScript(const std::string& text) const {
 
 void JourneyUser::rememberSession(const std::string& mode, bool scriptOpen) const {
     plat::FilePreferences preferences(root_ + "/config/fremo/preferences");
-    preferences.setAppValue("editorMode", plat::PlistValue(mode), bundleId);
+    preferences.setAppValue("editorMode", plat::PlistValue(mode), fremoBundleId);
     // The script was opened in the last session: it heads the recent files, as it does after any opening.
-    preferences.setAppValue("recentFiles", plat::PlistValue(plat::PlistArray{plat::PlistValue(script())}), bundleId);
+    preferences.setAppValue("recentFiles", plat::PlistValue(plat::PlistArray{plat::PlistValue(script())}),
+                            fremoBundleId);
     preferences.setAppValue("openFile", scriptOpen ? std::optional(plat::PlistValue(script())) : std::nullopt,
-                            bundleId);
-    preferences.appSynchronize(bundleId);
+                            fremoBundleId);
+    preferences.appSynchronize(fremoBundleId);
 }
 
 std::map<std::string, std::string> JourneyUser::environment() const {

@@ -114,6 +114,9 @@ private:
     int launches_ = 0;
 };
 
+// The identifier Fremo keeps its settings under.
+inline const std::string fremoBundleId = "org.fremo.Fremo";
+
 // The Fremo the journeys start: the one built beside them, or the bundle $FREMO_JOURNEYS_APP names.
 std::string fremoBundle();
 

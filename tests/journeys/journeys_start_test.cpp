@@ -4,15 +4,14 @@
 // once Fremo's main thread has gone idle: no more than a caret or a focus ring may differ.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <map>
-#include <optional>
+#include <cstdint>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/desktop/xsettings.hpp"
 #include "platform/system/desktop_look.hpp"
@@ -29,35 +28,12 @@ using namespace std::chrono_literals;
 // pixels than this part of the window; a layout done late, or a window turning dark, changes far more.
 constexpr double changedAtMost = 0.01;
 
-// How two copies of a window differ: the pixels, and the box around them.
-struct Difference {
-    int pixels = 0;
-    Box box;
-    std::string describe() const {
-        std::ostringstream text;
-        text << pixels << " pixels in " << box.width << " x " << box.height << " at (" << box.x << ", " << box.y
-             << ")";
-        return text.str();
-    }
-};
-
-Difference differenceOf(const Pixels& first, const Pixels& settled) {
-    Difference difference;
-    if (first.box.width != settled.box.width || first.box.height != settled.box.height) {
-        difference.pixels = std::max(first.box.width * first.box.height, settled.box.width * settled.box.height);
-        difference.box = settled.box;
-        return difference;
-    }
-    int left = first.box.width, top = first.box.height, right = -1, bottom = -1;
-    for (int y = 0; y < first.box.height; ++y)
-        for (int x = 0; x < first.box.width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * first.box.width + x;
-            if ((first.data[at] & 0xFFFFFF) == (settled.data[at] & 0xFFFFFF)) continue;
-            ++difference.pixels;
-            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
-        }
-    if (difference.pixels > 0) difference.box = {left, top, right - left + 1, bottom - top + 1};
-    return difference;
+// What a difference is, for a reader.
+std::string describe(const Difference& difference) {
+    std::ostringstream text;
+    text << difference.pixels << " pixels in " << difference.box.width << " x " << difference.box.height << " at ("
+         << difference.box.x << ", " << difference.box.y << ")";
+    return text.str();
 }
 
 // Mean luminance of a copy of the screen (0 black, 255 white).
@@ -90,10 +66,10 @@ protected:
         const auto box = screen.frame(first->window);
         ASSERT_TRUE(box) << what << ": the window went";
         const Pixels settled = screen.grab(*box);
-        const Difference difference = differenceOf(first->pixels, settled);
+        const Difference difference = first->pixels.difference(settled);
         const int allowed = static_cast<int>(changedAtMost * settled.box.width * settled.box.height);
         std::cout << what << ": the first frame (luminance " << luminance(first->pixels) << ") and the settled window ("
-                  << luminance(settled) << ") differ by " << difference.describe() << std::endl;
+                  << luminance(settled) << ") differ by " << describe(difference) << std::endl;
         EXPECT_LE(difference.pixels, allowed) << what << ": the first frame is not the window as it settles";
         EXPECT_TRUE(fremo->running()) << what << ": Fremo ended; it said:\n" << fremo->output();
     }

@@ -70,11 +70,21 @@ std::optional<Clock::time_point> waitUntilIdle(pid_t pid, std::chrono::milliseco
 
 // ---- The screen ------------------------------------------------------------------------------------------------
 
-int Pixels::differences(const Pixels& other) const {
-    if (other.data.size() != data.size()) return static_cast<int>(std::max(data.size(), other.data.size()));
-    int count = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) count += (data[i] & 0xFFFFFF) != (other.data[i] & 0xFFFFFF);
-    return count;
+Difference Pixels::difference(const Pixels& other) const {
+    if (other.box.width != box.width || other.box.height != box.height || other.data.size() != data.size())
+        return {static_cast<int>(std::max(data.size(), other.data.size())), {0, 0, box.width, box.height}};
+    Difference difference;
+    int left = box.width, top = box.height, right = -1, bottom = -1;
+    for (int y = 0; y < box.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width);
+        for (int x = 0; x < box.width; ++x) {
+            if ((data[row + x] & 0xFFFFFF) == (other.data[row + x] & 0xFFFFFF)) continue;
+            ++difference.pixels;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    }
+    if (difference.pixels > 0) difference.box = {left, top, right - left + 1, bottom - top + 1};
+    return difference;
 }
 
 int Pixels::colours(int atMost) const {

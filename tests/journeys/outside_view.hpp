@@ -56,12 +56,21 @@ struct Box {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// How a copy of a part of the screen differs from another: how many pixels, and the box around them (within the
+// part, from its top left corner).
+struct Difference {
+    int pixels = 0;
+    Box box;
+};
+
 // A copy of a part of the screen.
 struct Pixels {
     Box box;
     std::vector<std::uint32_t> data;
-    // How many pixels differ from another copy of the same part (every pixel, when the parts differ in size).
-    int differences(const Pixels& other) const;
+    // How the pixels differ from another copy of the same part (every pixel, when the parts differ in size).
+    Difference difference(const Pixels& other) const;
+    // How many pixels differ from another copy of the same part.
+    int differences(const Pixels& other) const { return difference(other).pixels; }
     // How many distinct colours the pixels have, counted up to `atMost`.
     int colours(int atMost) const;
 };
