@@ -213,16 +213,40 @@ void Checker::ShotSteps::add(const Shot& shot) {
     }
 }
 
-Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
-                               const FileExisting& fileExisting) {
+struct Checker::Parsed::Parts {
+    FremoParser::Result parsed;
+    std::vector<Diagnostic> layout;
+    ShotSteps steps;
+};
+
+Checker::Parsed::Parsed(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+Checker::Parsed::Parsed(Parsed&&) noexcept = default;
+Checker::Parsed& Checker::Parsed::operator=(Parsed&&) noexcept = default;
+Checker::Parsed::~Parsed() = default;
+
+const FremoFile& Checker::Parsed::file() const { return parts_->parsed.file; }
+
+Checker::Parsed Checker::parse(std::string_view text, const std::string& baseDirectory) {
+    auto parts = std::make_unique<Parsed::Parts>();
     // The sections' layout is looked at line by line while the parser reads the text.
     Section::Layout layout;
-    FremoParser::Result parsed = FremoParser::parse(
+    parts->parsed = FremoParser::parse(
         text, baseDirectory, nullptr, [&](std::int64_t number, std::string_view line) { layout.line(number, line); });
-    ShotSteps steps;
-    for (const Shot& shot : parsed.file.shots) steps.add(shot);
-    verify(parsed.diagnostics, layout.finish(), parsed.file, steps, baseDirectory, fileExisting);
-    return Result{std::move(parsed.file), std::move(parsed.diagnostics)};
+    parts->layout = layout.finish();
+    for (const Shot& shot : parts->parsed.file.shots) parts->steps.add(shot);
+    return Parsed(std::move(parts));
+}
+
+Checker::Result Checker::verify(Parsed parsed, const std::string& baseDirectory, const FileExisting& fileExisting) {
+    Parsed::Parts& parts = *parsed.parts_;
+    verify(parts.parsed.diagnostics, std::move(parts.layout), parts.parsed.file, parts.steps, baseDirectory,
+           fileExisting);
+    return Result{std::move(parts.parsed.file), std::move(parts.parsed.diagnostics)};
+}
+
+Checker::Result Checker::check(std::string_view text, const std::string& baseDirectory,
+                               const FileExisting& fileExisting) {
+    return verify(parse(text, baseDirectory), baseDirectory, fileExisting);
 }
 
 struct Checker::Incremental::State {

@@ -28,6 +28,25 @@ struct Checker {
     // for each path however often the script names it; messages quote them as written.
     static Result check(std::string_view text, const std::string& baseDirectory, const FileExisting& fileExisting);
 
+    // `check` in its two steps, for a caller that can use the parsed file before the file system has answered: the
+    // reading of the text, then the verification of what was read. `verify(parse(text, baseDirectory),
+    // baseDirectory, fileExisting)` is `check(text, baseDirectory, fileExisting)`.
+    class Parsed {
+    public:
+        Parsed(Parsed&&) noexcept;
+        Parsed& operator=(Parsed&&) noexcept;
+        ~Parsed();
+        const FremoFile& file() const;
+
+    private:
+        friend struct Checker;
+        struct Parts;
+        explicit Parsed(std::unique_ptr<Parts> parts);
+        std::unique_ptr<Parts> parts_;
+    };
+    static Parsed parse(std::string_view text, const std::string& baseDirectory);
+    static Result verify(Parsed parsed, const std::string& baseDirectory, const FileExisting& fileExisting);
+
     // The diagnostics of `check`, the same list in the same order, without keeping the parsed file: each shot is
     // looked at as soon as it is read and then let go, so a large script is checked in little memory.
     static std::vector<Diagnostic> diagnostics(std::string_view text, const std::string& baseDirectory,
