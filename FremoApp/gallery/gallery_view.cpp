@@ -103,6 +103,7 @@ GalleryView::GalleryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::isRunningChanged, this, redraw);
     connect(&model_, &AppModel::diagnosticsChanged, this, redraw);
     connect(&model_, &AppModel::saveFolderChanged, this, redraw);
+    connect(&model_, &AppModel::picturesKnownChanged, this, redraw);
     connect(&model_, &AppModel::appearanceIgnoredChanged, this, [this] { refreshBars(); });
     connect(&model_, &AppModel::runNoticesChanged, this, [this] { refreshBars(); });
     connect(&model_, &AppModel::selectionChanged, this, [this] { followSelection(true); });
@@ -135,11 +136,17 @@ std::vector<GridCell*> GalleryView::cells() const {
 }
 
 void GalleryView::refresh() {
-    const bool empty = model_.gallery().pictures.empty();
+    // Until the save folder has been read, its pictures are not known: the gallery shows neither the pictures it
+    // held before nor that there are none.
+    const bool known = model_.picturesKnown();
+    const bool empty = !known || model_.gallery().pictures.empty();
     placeholder_->setVisible(empty);
     content_->setVisible(!empty);
-    placeholder_->setTexts(AppCopy::text(model_.isRunning() ? "browser.runningTitle" : "browser.noScreenshots"),
-                           AppCopy::text("browser.noScreenshotsDetail"));
+    if (known)
+        placeholder_->setTexts(AppCopy::text(model_.isRunning() ? "browser.runningTitle" : "browser.noScreenshots"),
+                               AppCopy::text("browser.noScreenshotsDetail"));
+    else
+        placeholder_->setTexts({}, {});
     refreshCells();
 }
 

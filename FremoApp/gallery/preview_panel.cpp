@@ -213,7 +213,8 @@ PreviewPanel::PreviewPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     for (auto signal : {&AppModel::appearanceIgnoredChanged, &AppModel::runNoticesChanged, &AppModel::selectionChanged,
                         &AppModel::galleryChanged, &AppModel::previewVariantChanged, &AppModel::imageRevisionChanged,
                         &AppModel::saveFolderChanged, &AppModel::shotNamesChanged, &AppModel::fileURLChanged,
-                        &AppModel::fingerprintsChanged, &AppModel::failuresChanged, &AppModel::expectedPicturesChanged})
+                        &AppModel::fingerprintsChanged, &AppModel::failuresChanged, &AppModel::expectedPicturesChanged,
+                        &AppModel::picturesKnownChanged})
         connect(&model_, signal, this, &PreviewPanel::follow);
     // The statuses an edit changed are counted in the whole script: the key is drawn first.
     auto* afterEdit = new look::AfterPaint([this] { follow(); }, this);
@@ -228,6 +229,8 @@ struct PreviewPanel::Shown {
     QStringList notices;
     Selection selection;
     QUrl saveFolder;
+    // The save folder has been read: until then neither pictures nor statuses are shown, as neither is known.
+    bool picturesKnown = true;
     // The setup: the application and the shots' statuses.
     std::optional<QString> appPath;
     bool appExists = false;
@@ -247,13 +250,15 @@ PreviewPanel::Shown PreviewPanel::shownNow() const {
     shown.notices = model_.runNotices();
     shown.selection = model_.selection();
     shown.saveFolder = model_.saveFolder();
+    shown.picturesKnown = model_.picturesKnown();
     if (!shown.selection.shotName) {
         shown.appPath = scriptAppPath(model_);
         shown.appExists = shown.appPath && QFileInfo::exists(*shown.appPath);
         shown.shots = model_.shotNames().size();
-        shown.counts = model_.statusCounts();
+        if (shown.picturesKnown) shown.counts = model_.statusCounts();
         return shown;
     }
+    if (!shown.picturesKnown) return shown;
     const QString& name = *shown.selection.shotName;
     for (int position : model_.picturePositions(name))
         shown.pictures.push_back(model_.gallery().pictures[static_cast<std::size_t>(position)]);
@@ -298,6 +303,7 @@ void PreviewPanel::refresh() {
 void PreviewPanel::buildShot(const QString& name) {
     shotPictures_ = drawn_->pictures;
     shown_ = drawn_->picture;
+    if (!drawn_->picturesKnown) return;
 
     if (shotPictures_.size() >= 2) {
         auto* switcher = new QWidget(body_);
@@ -529,11 +535,13 @@ void PreviewPanel::buildSetup() {
     column->setSpacing(10);
     const ShotStatusCounts& counts = drawn_->counts;
     column->addWidget(detail(QStringLiteral("editors.shots"), QString::number(model_.shotNames().size()), summary));
-    column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(counts.upToDate), summary));
-    column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(counts.stale), summary));
-    column->addWidget(detail(QStringLiteral("editors.notShotYet"), QString::number(counts.notShot), summary));
-    if (counts.failed > 0)
-        column->addWidget(detail(QStringLiteral("editors.failed"), QString::number(counts.failed), summary));
+    if (drawn_->picturesKnown) {
+        column->addWidget(detail(QStringLiteral("editors.upToDate"), QString::number(counts.upToDate), summary));
+        column->addWidget(detail(QStringLiteral("editors.changed"), QString::number(counts.stale), summary));
+        column->addWidget(detail(QStringLiteral("editors.notShotYet"), QString::number(counts.notShot), summary));
+        if (counts.failed > 0)
+            column->addWidget(detail(QStringLiteral("editors.failed"), QString::number(counts.failed), summary));
+    }
     column->addWidget(divider(summary));
     if (!model_.saveFolder().isEmpty()) {
         const QString folder = model_.saveFolder().toLocalFile();

@@ -137,6 +137,15 @@ public:
     const QStringList& runNotices() const { return runNotices_; }
     const QList<QUrl>& recentFiles() const { return recentFiles_; }
     bool isChecking() const { return checkGeneration_ != appliedGeneration_; }
+    // The check under way has yet to tell what the text alone says: the script's shots. What needs the file system
+    // (the problems with paths, the save folder's pictures) follows it.
+    bool isOutlining() const { return checkGeneration_ != outlinedGeneration_; }
+    // The pictures in the save folder are known: false from the opening of a script until its save folder has been
+    // read, so that the shots' pictures and statuses show as not known yet rather than as missing.
+    bool picturesKnown() const { return picturesKnown_; }
+    // What the checks deliver reaches the main thread through this object's queued calls, apart from the rest of the
+    // model's work: a window showing the script takes it in as its own.
+    QObject* checkDeliveries() const { return checkReceiver_; }
     const std::optional<QString>& diskText() const { return diskText_; }
     bool externalChange() const { return externalChange_; }
     bool switchMacAppearance() const { return switchMacAppearance_; }
@@ -320,6 +329,7 @@ signals:
     void runNoticesChanged();
     void recentFilesChanged();
     void checkTaskChanged();
+    void picturesKnownChanged();
     void diskTextChanged();
     void externalChangeChanged();
     void askingExternalChangeChanged();
@@ -403,6 +413,8 @@ private:
     // The check task: a newer check raises the generation, so an older one's results are dropped.
     quint64 checkGeneration_ = 0;
     quint64 appliedGeneration_ = 0;
+    quint64 outlinedGeneration_ = 0;
+    bool picturesKnown_ = true;
     std::optional<QString> diskText_;
     bool externalChange_ = false;
     bool askingExternalChange_ = false;
@@ -431,6 +443,8 @@ private:
     // Runs, outcome and picks.
     friend class ModelTestAccess;
     MainThreadQueueHandle mainQueue_{this};
+    QObject* checkReceiver_ = new QObject(this);
+    MainThreadQueueHandle checkQueue_{checkReceiver_};
     void setRunning(bool running);
     void appendRunLog(const QString& line);
     // "[" and the local time of day "] " before the line, as every line of the run log has.
@@ -473,8 +487,13 @@ private:
     struct CheckOutcome;
     // Starts the check of the present text on the executor's thread.
     void startCheck(quint64 generation);
+    struct CheckOutline;
+    void applyOutline(quint64 generation, CheckOutline& outline, const QUrl& url);
     void applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url);
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
+    void setPicturesKnown(bool known);
+    // Reads the save folder into the gallery, on the main thread.
+    void readGallery();
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
     // Hands a save of the text to the writer, over the version of the file expected to hold the known text.

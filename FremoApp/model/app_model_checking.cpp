@@ -33,6 +33,7 @@ void AppModel::cancelCheck() {
     const bool wasChecking = isChecking();
     ++checkGeneration_;
     appliedGeneration_ = checkGeneration_;
+    outlinedGeneration_ = checkGeneration_;
     newestCheck_->store(checkGeneration_);
     if (wasChecking) emit checkTaskChanged();
 }
@@ -46,13 +47,17 @@ std::shared_ptr<const std::vector<Section>> AppModel::textSections() const {
     return textSections_;
 }
 
-// What a check finds besides the problems, worked out off the main thread: the parsed script's save folder, shots
-// and expected pictures, and the catalogue of the save folder against those pictures.
+// What the text alone tells, worked out off the main thread before the file system is asked anything: the shots.
+struct AppModel::CheckOutline {
+    QStringList shotNames;
+    std::vector<std::string> shotNamesUtf8;
+};
+
+// What a check finds besides the problems, worked out off the main thread: the parsed script's save folder and
+// expected pictures, and the catalogue of the save folder against those pictures.
 struct AppModel::CheckOutcome {
     QUrl saveFolder;
     std::vector<ExpectedPicture> expected;
-    QStringList shotNames;
-    std::vector<std::string> shotNamesUtf8;
     // The catalogue, read when there is a save folder; none when it is the one the check started from.
     std::optional<Gallery> gallery;
     bool scanned = false;
@@ -82,6 +87,7 @@ void AppModel::recheck() {
     if (fileURL_.isEmpty()) {
         assign(sections_, *textSections(), &AppModel::sectionsChanged);
         appliedGeneration_ = generation;
+        outlinedGeneration_ = generation;
         if (wasChecking) emit checkTaskChanged();
         return;
     }
@@ -111,7 +117,7 @@ void AppModel::startCheck(quint64 generation) {
                                                                                                        : QUrl();
     auto newest = newestCheck_;
     auto fileExisting = services_.fileExisting;
-    auto queue = mainQueue_.queue();
+    auto queue = checkQueue_.queue();
     services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue, watchedFolder,
                              readPrints, newPaths = newPaths_] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
@@ -127,22 +133,29 @@ void AppModel::startCheck(quint64 generation) {
                     std::make_shared<ShotStatusIndex::StoredPrints>(ShotStatusIndex::storedPrintsOf(outcome->stored));
             });
         }
-        Checker::Result checked = Checker::check(*utf8, folder, *fileExisting);
+        // The text is read first, and its shots go to the window at once: they need nothing of the file system,
+        // which may be slow to answer about the script's paths and the save folder (a network share, a disk
+        // waking up). A window being shown waits for them, and for nothing that follows.
+        Checker::Parsed parsed = Checker::parse(*utf8, folder);
+        const FremoFile& file = parsed.file();
+        auto outline = std::make_shared<CheckOutline>();
+        outline->shotNames.reserve(static_cast<qsizetype>(file.shots.size()));
+        for (const auto& shot : file.shots) {
+            outline->shotNames.append(QString::fromStdString(shot.name));
+            outline->shotNamesUtf8.push_back(shot.name);
+        }
+        queue->post([this, generation, outline, url] { applyOutline(generation, *outline, url); });
+        const std::string saveFolder = resolvePath(file.settings.saveTo, folder);
+        outcome->saveFolder = QUrl::fromLocalFile(QString::fromStdString(saveFolder));
+        outcome->expected = Runner::expectedPictures(file);
         if (newest->load() != generation) return;
-        // The problems go to the window first: the problems row of a mistake just typed does not wait for the
-        // pictures, shots and catalogue of the whole script, which follow in a turn of their own.
+        // Then the problems, which ask the file system about the paths the script names: the problems row of a
+        // mistake just typed does not wait for the pictures and the catalogue of the whole script, which follow.
+        Checker::Result checked = Checker::verify(std::move(parsed), folder, *fileExisting);
+        if (newest->load() != generation) return;
         queue->post([this, generation, diagnostics = std::move(checked.diagnostics), url]() mutable {
             applyProblems(generation, std::move(diagnostics), url);
         });
-        const std::string saveFolder = resolvePath(checked.file.settings.saveTo, folder);
-        outcome->saveFolder = QUrl::fromLocalFile(QString::fromStdString(saveFolder));
-        outcome->expected = Runner::expectedPictures(checked.file);
-        outcome->shotNames.reserve(static_cast<qsizetype>(checked.file.shots.size()));
-        for (auto& shot : checked.file.shots) {
-            outcome->shotNames.append(QString::fromStdString(shot.name));
-            outcome->shotNamesUtf8.push_back(std::move(shot.name));
-        }
-        if (newest->load() != generation) return;
         // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
         // catalogue as it is: the watcher tells of entries added, removed or renamed in the folder since.
         if (!outcome->saveFolder.isEmpty() && outcome->saveFolder == watchedFolder &&
@@ -157,6 +170,20 @@ void AppModel::startCheck(quint64 generation) {
         printsRead.waitForFinished();
         queue->post([this, generation, outcome, url] { applyCheck(generation, *outcome, url); });
     });
+}
+
+void AppModel::applyOutline(quint64 generation, CheckOutline& outline, const QUrl& url) {
+    if (generation != checkGeneration_ || fileURL_ != url) return;  // a newer check, or another file
+    assign(shotNames_, std::move(outline.shotNames), &AppModel::shotNamesChanged);
+    if (!selection_.isSetup()) {
+        const bool present = std::any_of(outline.shotNamesUtf8.begin(), outline.shotNamesUtf8.end(),
+                                         [&](const std::string& name) { return sameShotName(*selection_.shotName, name); });
+        if (!present) setSelection(Selection::setup());
+    }
+    if (generation > outlinedGeneration_) {
+        outlinedGeneration_ = generation;
+        emit checkTaskChanged();
+    }
 }
 
 void AppModel::applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url) {
@@ -180,14 +207,9 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
     } else if (outcome.scanned && current) {
         applyScan(std::move(outcome.gallery));
     } else {
-        refreshGallery();
+        readGallery();
     }
-    assign(shotNames_, std::move(outcome.shotNames), &AppModel::shotNamesChanged);
-    if (!selection_.isSetup()) {
-        const bool present = std::any_of(outcome.shotNamesUtf8.begin(), outcome.shotNamesUtf8.end(),
-                                         [&](const std::string& name) { return sameShotName(*selection_.shotName, name); });
-        if (!present) setSelection(Selection::setup());
-    }
+    setPicturesKnown(true);
     if (generation > appliedGeneration_) {
         const bool wasChecking = isChecking();
         appliedGeneration_ = generation;

@@ -123,6 +123,8 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     assign(runLog_, std::exchange(leftoverNotes_, {}), &AppModel::runLogChanged);
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
     assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
+    // The new script's pictures are known once its check has read its save folder.
+    setPicturesKnown(false);
     assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);
     assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
     assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
@@ -188,6 +190,7 @@ void AppModel::closeFile() {
     setSelection(Selection::setup());
     assign(runLog_, QStringList(), &AppModel::runLogChanged);
     setGallery(Gallery());
+    setPicturesKnown(true);
     assign(imageRevision_, qint64(0), &AppModel::imageRevisionChanged);
     assign(expectedPictures_, std::vector<ExpectedPicture>(), &AppModel::expectedPicturesChanged);
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);

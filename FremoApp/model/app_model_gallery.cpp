@@ -21,18 +21,29 @@ void AppModel::setGallery(Gallery gallery) {
 }
 
 void AppModel::refreshGallery() {
+    // A script just opened has its save folder read by its check, off the main thread: reading it here as well
+    // would hold the window for as long as the folder takes to list (a network share, a disk waking up).
+    if (!picturesKnown_ && isChecking()) return;
+    readGallery();
+}
+
+void AppModel::readGallery() {
     if (saveFolder_.isEmpty()) {
         setGallery(Gallery{});
+        setPicturesKnown(true);
         return;
     }
     applyScan(Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, gallery_.get()));
 }
+
+void AppModel::setPicturesKnown(bool known) { assign(picturesKnown_, known, &AppModel::picturesKnownChanged); }
 
 void AppModel::applyScan(std::optional<Gallery> scanned) {
     // None: the scan found the catalogue the model has.
     if (scanned) setGallery(std::move(*scanned));
     ++imageRevision_;
     emit imageRevisionChanged();
+    setPicturesKnown(true);
     watcher().watch(saveFolder_);
 }
 

@@ -127,13 +127,15 @@ bool AppModel::hasEveryPicture(const QString& shotName) const { return statusInd
 
 ShotStatusCounts AppModel::statusCounts() const { return statusIndex().counts(); }
 
-bool AppModel::hasChangedShots() const { return statusCounts().changed > 0; }
+// Until the save folder has been read, no shot is known to have changed: the pictures held are another script's.
+bool AppModel::hasChangedShots() const { return picturesKnown_ && statusCounts().changed > 0; }
 
 const std::vector<int>& AppModel::picturePositions(const QString& shotName) const {
     return statusIndex().picturePositions(shotName);
 }
 
 void AppModel::markAllUpToDate() {
+    if (!picturesKnown_) return;
     auto fingerprints = fingerprints_;
     const ShotStatusIndex& index = statusIndex();
     for (const auto& name : shotNames_) {

@@ -109,6 +109,8 @@ public:
                 const QSizeF size = QSizeF(image->size()).scaled(g.thumbnail.size(), Qt::KeepAspectRatioByExpanding);
                 const QRectF target(QPointF(g.thumbnail.center()) - QPointF(size.width() / 2, size.height() / 2), size);
                 painter->drawImage(target, *image);
+            } else if (!row.picturesKnown) {
+                painter->fillRect(g.thumbnail, colours.quaternaryFill);
             } else {
                 painter->fillRect(g.thumbnail, colours.quaternaryFill);
                 const QRect symbol(g.thumbnail.center() - QPoint(7, 6), QSize(14, 14));
@@ -122,13 +124,15 @@ public:
             painter->setPen(colours.label);
             painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
                               painter->fontMetrics().elidedText(name, Qt::ElideMiddle, g.name.width()));
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(row.dotColour());
-            painter->drawEllipse(g.dot);
-            painter->setFont(look::font(look::TextStyle::caption));
-            painter->setPen(colours.secondaryLabel);
-            painter->drawText(g.status, Qt::AlignLeft | Qt::AlignVCenter,
-                              painter->fontMetrics().elidedText(row.statusText(), Qt::ElideRight, g.status.width()));
+            if (row.picturesKnown) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(row.dotColour());
+                painter->drawEllipse(g.dot);
+                painter->setFont(look::font(look::TextStyle::caption));
+                painter->setPen(colours.secondaryLabel);
+                painter->drawText(g.status, Qt::AlignLeft | Qt::AlignVCenter,
+                                  painter->fontMetrics().elidedText(row.statusText(), Qt::ElideRight, g.status.width()));
+            }
             drawMark(painter, g.mark, ProblemMark{row.problems}, colours);
             break;
         }
@@ -182,6 +186,7 @@ QColor ShotRow::dotColour() const {
 }
 
 QString ShotRow::statusText() const {
+    if (!picturesKnown) return {};
     if (status.kind == ShotStatus::Kind::upToDate && shot) {
         std::optional<QDateTime> newest;
         for (const GalleryPicture& picture : shot->pictures) {
@@ -193,9 +198,10 @@ QString ShotRow::statusText() const {
 }
 
 QString ShotRow::spokenStatus() const {
-    QString spoken = status.title();
+    QString spoken = picturesKnown ? status.title() : QString();
     if (const QString shown = statusText(); shown != spoken) spoken = AppCopy::Browser::summaryJoin(spoken, shown);
-    if (const ProblemMark mark{problems}; mark.shown()) spoken = AppCopy::Browser::summaryJoin(spoken, mark.help());
+    if (const ProblemMark mark{problems}; mark.shown())
+        spoken = spoken.isEmpty() ? mark.help() : AppCopy::Browser::summaryJoin(spoken, mark.help());
     return spoken;
 }
 
@@ -356,7 +362,7 @@ ShotsSidebar::ShotsSidebar(AppModel& model, QWidget* parent) : QWidget(parent), 
     connect(&model_, &AppModel::selectionChanged, this, &ShotsSidebar::showSelection);
     for (auto signal : {&AppModel::galleryChanged, &AppModel::imageRevisionChanged, &AppModel::isRunningChanged,
                         &AppModel::diagnosticsChanged, &AppModel::sectionsChanged, &AppModel::failuresChanged,
-                        &AppModel::fingerprintsChanged}) {
+                        &AppModel::fingerprintsChanged, &AppModel::picturesKnownChanged}) {
         connect(&model_, signal, list_->viewport(), qOverload<>(&QWidget::update));
     }
     rebuild();
@@ -376,7 +382,7 @@ ShotRow ShotsSidebar::row(const QString& name) const {
     row.name = name;
     // The shot's first run of pictures in the gallery, as the gallery groups them.
     const std::vector<int>& positions = model_.picturePositions(name);
-    if (!positions.empty()) {
+    if (!positions.empty() && model_.picturesKnown()) {
         GalleryShot shot{name, {}};
         for (std::size_t i = 0; i < positions.size() && (i == 0 || positions[i] == positions[i - 1] + 1); ++i)
             shot.pictures.push_back(model_.gallery().pictures[static_cast<std::size_t>(positions[i])]);
@@ -385,6 +391,7 @@ ShotRow ShotsSidebar::row(const QString& name) const {
     row.revision = model_.imageRevision();
     row.problems = static_cast<int>(model_.problems(Selection::shot(name)).size());
     row.status = model_.status(name);
+    row.picturesKnown = model_.picturesKnown();
     return row;
 }
 

@@ -27,6 +27,8 @@ struct ShotRow {
     qint64 revision = 0;
     int problems = 0;
     ShotStatus status;
+    // The save folder has been read: until then the row shows neither a picture nor a status, as neither is known.
+    bool picturesKnown = true;
 
     QColor dotColour() const;
     QString statusText() const;

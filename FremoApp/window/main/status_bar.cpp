@@ -113,7 +113,7 @@ StatusBar::StatusBar(AppModel& model, std::function<QWidget*(QWidget*)> makeProb
     for (auto signal : {&AppModel::fileURLChanged, &AppModel::saveFolderChanged, &AppModel::galleryChanged,
                         &AppModel::showRunLogChanged, &AppModel::unseenFailuresChanged, &AppModel::runLogChanged,
                         &AppModel::diagnosticsChanged, &AppModel::shotNamesChanged, &AppModel::fingerprintsChanged,
-                        &AppModel::failuresChanged})
+                        &AppModel::failuresChanged, &AppModel::picturesKnownChanged})
         connect(&model_, signal, this, &StatusBar::refresh);
     // The shots an edit changed are counted in the whole script: the key is drawn first.
     auto* afterEdit = new look::AfterPaint([this] { refresh(); }, this);
@@ -140,7 +140,7 @@ void StatusBar::refresh() {
     const bool hasSaveFolder = !model_.saveFolder().isEmpty();
     saveFolder_->setVisible(hasSaveFolder);
     if (hasSaveFolder) saveFolder_->setPath(model_.saveFolder().toLocalFile());
-    const bool showSummary = hasSaveFolder && !model_.gallery().pictures.empty();
+    const bool showSummary = hasSaveFolder && model_.picturesKnown() && !model_.gallery().pictures.empty();
     summary_->setVisible(showSummary);
     if (showSummary) summary_->setText(summary());
 

@@ -55,7 +55,11 @@ public:
         answers.pop_front();
         return answer;
     }
-    void showError(const QString& message, const QString& detail) override { errors.emplace_back(message, detail); }
+    std::function<void()> whileShowingError;  // runs while an error is up, as the loop turns under its alert
+    void showError(const QString& message, const QString& detail) override {
+        errors.emplace_back(message, detail);
+        if (whileShowingError) whileShowingError();
+    }
     bool confirm(const QString& title, const QString& message, const QString& continueTitle) override {
         return warn(title, message, continueTitle, QString()).proceed;
     }
@@ -181,6 +185,8 @@ struct FakeServices {
     std::shared_ptr<Leftovers> leftovers;
     // None: each save is made at once, on the thread that asks for it.
     std::shared_ptr<ScriptWriter> scriptWriter;
+    // None: the disk as it is.
+    std::shared_ptr<FileExisting> fileExisting;
 
     AppServices services(std::shared_ptr<plat::Preferences> preferences, const std::string& bundleId,
                          const QString& home, const QStringList& arguments) const {
@@ -194,7 +200,7 @@ struct FakeServices {
         s.ports = ports;
         s.engine = engine;
         s.doNotDisturb = doNotDisturb;
-        s.fileExisting = std::make_shared<FakeFileExisting>();
+        s.fileExisting = fileExisting ? fileExisting : std::make_shared<FakeFileExisting>();
         s.executor = executor;
         s.leftovers = leftovers;
         s.scriptWriter = scriptWriter;

@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/model_test_access.hpp"
@@ -278,6 +283,74 @@ TEST_F(CatalogueAfterEdits, AnEditRightAfterOpeningIsCheckedAsItsTextIs) {
     EXPECT_EQ(model->status("intro").kind, ShotStatus::Kind::stale);
     EXPECT_EQ(model->statusCounts().stale, 2);
     ASSERT_NO_FATAL_FAILURE(expectAsReadAfresh());
+}
+
+// A file system that answers only once the test lets it, as a network share or a disk waking up may take seconds.
+class HeldFileExisting final : public FileExisting {
+public:
+    void release() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        released_ = true;
+        answered_.notify_all();
+    }
+    bool exists(const std::string& path) const override {
+        wait();
+        return QFileInfo::exists(QString::fromStdString(path));
+    }
+    bool isFile(const std::string& path) const override {
+        wait();
+        return QFileInfo(QString::fromStdString(path)).isFile();
+    }
+
+private:
+    void wait() const {
+        std::unique_lock<std::mutex> lock(mutex_);
+        answered_.wait(lock, [this] { return released_; });
+    }
+    mutable std::mutex mutex_;
+    mutable std::condition_variable answered_;
+    bool released_ = false;
+};
+
+class SlowFileSystem : public ModelFixture {
+protected:
+    void SetUp() override {
+        fakes.executor = std::make_shared<ThreadExecutor>();
+        fakes.fileExisting = held;
+    }
+    void TearDown() override { held->release(); }
+    std::shared_ptr<HeldFileExisting> held = std::make_shared<HeldFileExisting>();
+};
+
+// The shots of a script just opened are known as soon as its text is read. What needs the file system (the problems
+// with the paths it names, the pictures in its save folder) is not known yet while the file system keeps the check
+// waiting: the pictures show as not known rather than as missing, and nothing reads the save folder on the main
+// thread meanwhile (becoming active asks for the gallery). Both fill in once the file system answers.
+TEST_F(SlowFileSystem, TheShotsOfAScriptJustOpenedComeBeforeWhatTheFileSystemTells) {
+    const QString path = home.filePath("screenshots.fremo");
+    writeBytes(path, "app \"/no/such/app\"\nsave to pictures\n\nshot intro\ncapture window\n\n"
+                     "shot outro\ncapture window\n");
+    writeBytes(home.filePath("pictures/intro-light.png"), "png");
+    writeBytes(home.filePath("pictures/intro-dark.png"), "png");
+    auto model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    EXPECT_FALSE(model->picturesKnown());
+    ASSERT_TRUE(drainUntil([&] { return !model->isOutlining(); })) << "the shots waited for the file system";
+    EXPECT_EQ(model->shotNames(), (QStringList{"intro", "outro"}));
+    EXPECT_TRUE(model->isChecking());
+    EXPECT_FALSE(model->picturesKnown());
+    EXPECT_FALSE(model->hasChangedShots());
+    model->refreshGallery();
+    EXPECT_TRUE(model->gallery().pictures.empty()) << "the save folder was read on the main thread";
+
+    held->release();
+    ASSERT_TRUE(drainUntil([&] { return !model->isChecking(); }));
+    EXPECT_TRUE(model->picturesKnown());
+    const auto& pictures = model->gallery().pictures;
+    EXPECT_EQ(std::count_if(pictures.begin(), pictures.end(), [](const auto& picture) { return picture.modified; }), 2);
+    EXPECT_NE(model->status("intro").kind, ShotStatus::Kind::notShot);
+    EXPECT_EQ(model->status("outro").kind, ShotStatus::Kind::notShot);
+    EXPECT_FALSE(model->diagnostics().empty()) << "the missing app was not reported";
 }
 
 }  // namespace
