@@ -248,24 +248,45 @@ private:
     int count_ = 0;
 };
 
+// Delivers the queued work of the window's own (the window, every object under it, and the objects that feed it),
+// of the kinds that settle it, one kind after the other. Each receiver is looked up again before its turn: a call may
+// delete or make the window's parts. What the rest of the application has queued waits for the loop.
+void deliverOwnWork(QWidget& window, const std::vector<QPointer<QObject>>& feeders) {
+    std::vector<QPointer<QObject>> receivers;
+    const QList<QObject*> parts = window.findChildren<QObject*>();
+    receivers.reserve(static_cast<std::size_t>(parts.size()) + feeders.size() + 1);
+    receivers.emplace_back(&window);
+    for (QObject* part : parts) receivers.emplace_back(part);
+    for (const QPointer<QObject>& feeder : feeders)
+        if (feeder) receivers.push_back(feeder);
+    for (const QEvent::Type type : settling)
+        for (const QPointer<QObject>& receiver : receivers)
+            if (receiver) QCoreApplication::sendPostedEvents(receiver, type);
+}
+
 // Lets the window settle as it would in its first turns of the loop, before it is drawn: the calls its parts queued
 // as they were made and shown (a document to take, what a check found, the ranges of their scroll bars), then the
 // layouts they asked for, again until they ask for nothing more, and, while `coming` says that work on other threads
-// is still to arrive, what that work delivers, until `limit` has passed. Qt's own delivery runs them, which copes with
-// a call that deletes or makes objects; nothing here holds on to the window's parts meanwhile. False when the window
-// kept asking for more within the rounds it is given, or its work had not arrived by then.
-bool settle(const std::function<bool()>& coming, std::chrono::milliseconds limit) {
+// is still to arrive, what that work delivers through the window or its feeders, until `limit` has passed. Qt's own
+// delivery runs them, which copes with a call that deletes or makes objects. False when the window kept asking for
+// more within the rounds it is given or the time it is given, or its work had not arrived by then, or it went.
+bool settle(QWidget& window, const std::vector<QPointer<QObject>>& feeders, const std::function<bool()>& coming,
+            std::chrono::milliseconds limit) {
     constexpr int rounds = 64;
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const QPointer<QWidget> shown(&window);
     SettlingCount count;
     for (int round = 0; round < rounds;) {
-        for (const QEvent::Type type : settling) QCoreApplication::sendPostedEvents(nullptr, type);
-        if (count.take() > 0) {
+        deliverOwnWork(window, feeders);
+        if (!shown) return false;
+        const bool delivered = count.take() > 0;
+        if (!delivered && (!coming || !coming())) return true;
+        // A slow call, or work that keeps the window waiting, is given no more than the limit.
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (delivered) {
             ++round;
             continue;
         }
-        if (!coming || !coming()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
         // What the work delivers is posted to this thread: a look every millisecond takes it in soon after.
         QThread::msleep(1);
     }
@@ -274,7 +295,8 @@ bool settle(const std::function<bool()>& coming, std::chrono::milliseconds limit
 
 }  // namespace
 
-void showDrawn(QWidget& window, const std::function<bool()>& coming, std::chrono::milliseconds limit) {
+void showDrawn(QWidget& window, const std::function<bool()>& coming, const std::vector<QPointer<QObject>>& feeders,
+               std::chrono::milliseconds limit) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // The window manager gives a maximised or full-screen window a size of its own: the picture would not fit it.
     const bool sizedByManager =
@@ -296,7 +318,7 @@ void showDrawn(QWidget& window, const std::function<bool()>& coming, std::chrono
     // The picture shows the window as it settles. A window that does not settle in time, or that went meanwhile, is
     // not drawn ahead: a first frame that jumps would be worse than one the window draws itself.
     QPointer<QWidget> shown(&window);
-    const bool settled = settle(coming, limit);
+    const bool settled = settle(window, feeders, coming, limit);
     if (!shown) return;
     std::shared_ptr<Picture> picture;
     if (settled) picture = std::make_shared<Picture>(window, connection, id);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
@@ -54,16 +55,20 @@ QLineEdit* editedField() {
 }  // namespace
 
 void AppDelegate::bringToFront(QWidget* window) {
-    // The main window's first frame waits for what the script's check finds and for the source editor's document
-    // made of the script.
+    // The main window's first frame waits for what the text of the script says (its shots), which the check
+    // finds first, and for the source editor's document made of the script; not for what the check asks of the
+    // file system (the problems with paths, the save folder's pictures), which fills in when it comes.
     const QPointer<QWidget> shown(window);
     std::function<bool()> coming;
-    if (window == window_)
+    std::vector<QPointer<QObject>> feeders;
+    if (window == window_) {
         coming = [this, shown] {
             const auto* editor = shown ? shown->findChild<app::FremoTextEditor*>() : nullptr;
-            return model_->isChecking() || (editor && editor->isTakingText());
+            return model_->isOutlining() || (editor && editor->isTakingText());
         };
-    look::showDrawn(*window, coming);
+        feeders.emplace_back(model_->checkDeliveries());
+    }
+    look::showDrawn(*window, coming, feeders);
     if (!shown) return;
     window->raise();
     window->activateWindow();
@@ -117,7 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     app::DocumentBuild::forgetPrepared();
     // What the check found while the window was made (its shots, their pictures) goes into the first frame, ahead
     // of the work that waits in the loop.
-    QCoreApplication::sendPostedEvents(model_.get(), QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(model_->checkDeliveries(), QEvent::MetaCall);
     bringToFront(window_);
     look::afterFirstFrame(*window_, this, [this] { finishLaunching(); });
     if (error) presentError(*error);
@@ -167,30 +172,29 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
 
 void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
     assertMainThread();
-    // A launch at the same moment as this one's start waits until launching has finished (which opens this
-    // one's own file first).
-    if (!launched_) {
-        waitingFiles_ += urls;
-        windowWaiting_ = true;
-        return;
-    }
-    // During a run the window waits for its end, as the files do.
-    if (model_->isRunning()) {
-        windowWaiting_ = true;
-    } else {
-        showMainWindow();
-    }
-    openHandedOverFiles(urls);
+    // The launch brings the window and has its files opened after those of every launch before it. A launch at the
+    // same moment as this one's start waits until launching has finished (which opens this one's own file first).
+    waitingFiles_ += urls;
+    windowWaiting_ = true;
+    if (launched_) openWaitingFiles();
 }
 
 void AppDelegate::openWaitingFiles() {
-    if (model_->isRunning() || (waitingFiles_.isEmpty() && !windowWaiting_)) return;
-    const QList<QUrl> files = std::exchange(waitingFiles_, {});
-    if (std::exchange(windowWaiting_, false)) showMainWindow();
-    openHandedOverFiles(files);
+    // One launch's files at a time, in the order the launches came: files handed over while earlier ones are being
+    // opened (an alert about one of them, or a question, turns the loop meanwhile) wait for those. During a run they
+    // all wait for its end, which comes back here.
+    if (handingOver_) return;
+    const QScopedValueRollback<bool> handing(handingOver_, true);
+    while (!model_->isRunning() && (!waitingFiles_.isEmpty() || windowWaiting_)) {
+        const QList<QUrl> files = std::exchange(waitingFiles_, {});
+        if (std::exchange(windowWaiting_, false)) showMainWindow();
+        openHandedOverFiles(files);
+    }
 }
 
 void AppDelegate::presentError(const QString& message) {
+    // The files whose opening failed were opened for the main window: the alert is over it.
+    const AlertOwner owner(window_.data());
     if (model_->services().alerts) model_->services().alerts->showError(message, QString());
 }
 

@@ -166,8 +166,9 @@ private:
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
     bool onboardingShowing_ = false;  // as the main view last said
-    QList<QUrl> waitingFiles_;          // handed over during a run
-    bool windowWaiting_ = false;        // a later launch during a run asked for the window
+    QList<QUrl> waitingFiles_;          // handed over while launching, during a run or while others open
+    bool windowWaiting_ = false;        // a later launch asked for the window, which it has yet to get
+    bool handingOver_ = false;          // files handed over are being opened
     bool quitting_ = false;
     bool quitAllowed_ = false;
     bool endingSessionAgreed_ = false;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "FremoApp/shell/path_panel.hpp"
@@ -14,7 +15,12 @@ namespace fremo::shell {
 
 namespace {
 
-QWidget* activeParent() { return QApplication::activeWindow(); }
+QPointer<QWidget> owner;
+
+QWidget* activeParent() {
+    if (owner && owner->isVisible()) return owner;
+    return QApplication::activeWindow();
+}
 
 std::optional<QString> firstOf(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -33,6 +39,10 @@ void setPlainInformativeText(QMessageBox& box, const QString& text) {
 }
 
 }  // namespace
+
+AlertOwner::AlertOwner(QWidget* window) : before_(owner) { owner = window; }
+
+AlertOwner::~AlertOwner() { owner = before_; }
 
 std::optional<QString> LiveFileDialogs::openScript() {
     QFileDialog dialog(activeParent());

@@ -1,6 +1,7 @@
 // The modal panels and alerts of the shell, behind one interface so that tests answer them without a window.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,19 @@ public:
     std::optional<QString> openScript() override;
     std::optional<QString> saveNewScript(const QString& message) override;
     std::optional<QString> choosePath(const PathChooser::PanelSetup& setup, const QString& startFolder) override;
+};
+
+// While one lives, the alerts shown are over `owner` (when it is on screen) rather than over the window that is
+// active: an alert about what a window does is over that window, even before the desktop has made it active.
+class AlertOwner {
+public:
+    explicit AlertOwner(QWidget* window);
+    ~AlertOwner();
+    AlertOwner(const AlertOwner&) = delete;
+    AlertOwner& operator=(const AlertOwner&) = delete;
+
+private:
+    QPointer<QWidget> before_;
 };
 
 // The alerts of the model shown as message boxes.

@@ -3,6 +3,7 @@
 // where another user made the folder the starts meet in first, each counted from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,11 @@
 #include <unistd.h>
 
 #include "tests/journeys/journey_support.hpp"
+#include "tests/journeys/outside_view.hpp"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fremo::journeys {
 namespace {
@@ -99,6 +105,74 @@ protected:
         return pollUntil([&] { return desk_.showsText(fremo.pid(), name); }, 20s);
     }
 
+    // The script the user's preferences say was open when Fremo last stored them.
+    std::string storedOpenFile() const {
+        const std::string stored = storedPreferences();
+        const std::size_t key = stored.find("<key>openFile</key>");
+        if (key == std::string::npos) return {};
+        const std::size_t start = stored.find("<string>", key);
+        const std::size_t end = stored.find("</string>", start);
+        if (start == std::string::npos || end == std::string::npos) return {};
+        return stored.substr(start + 8, end - start - 8);
+    }
+
+    // Fremo with a script open, its settings window open and its main window closed: it keeps running for the
+    // settings window. Returns the settings window, as the display knows it.
+    std::optional<unsigned long> withOnlyTheSettingsWindow(FremoProcess& fremo) {
+        if (!pastOnboarding(desk_, fremo.pid()) || !desk_.waitFor(fremo.pid(), Seen::runAll, 30s)) return {};
+        Screen screen;
+        const std::vector<unsigned long> before = screen.windowsOf(fremo.pid());
+        if (before.size() != 1) return {};
+        const unsigned long main = before.front();
+        desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, ",", {}});
+        if (!pollUntil([&] { return screen.windowsOf(fremo.pid()).size() == 2; }, 20s)) return {};
+        closeWindow(main);
+        std::vector<unsigned long> left;
+        if (!pollUntil([&] { return (left = screen.windowsOf(fremo.pid())).size() == 1; }, 20s)) return {};
+        return left.front();
+    }
+
+    // Starts Fremo once for each script while the running Fremo is stopped, each start after the one before has
+    // handed its script over, so that the running Fremo finds them all at once, in that order, when it goes on.
+    bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts) {
+        kill(fremo.pid(), SIGSTOP);
+        std::vector<FremoProcess*> starts;
+        for (const auto& script : scripts) {
+            starts.push_back(&launch({script}));
+            // Its start waits for the running Fremo's answer once it has handed the script over.
+            waitUntilIdle(starts.back()->pid(), 20s, 100ms, 5ms);
+        }
+        kill(fremo.pid(), SIGCONT);
+        bool handed = true;
+        for (FremoProcess* start : starts) handed &= start->waitForExit(20s) == std::optional<int>(0);
+        return handed;
+    }
+
+    // Asks a window to close, as its close button does.
+    static void closeWindow(unsigned long window) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XCloseDisplay(display);
+    }
+
+    // The window an alert is over (its transient-for), or none.
+    static std::optional<unsigned long> ownerOf(unsigned long window) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return std::nullopt;
+        Window owner = 0;
+        const bool has = XGetTransientForHint(display, window, &owner) && owner != 0;
+        XCloseDisplay(display);
+        return has ? std::optional<unsigned long>(owner) : std::nullopt;
+    }
+
     // Ends Fremo as a logout does, and waits for it.
     static bool quit(FremoProcess& fremo) {
         kill(fremo.pid(), SIGTERM);
@@ -158,6 +232,52 @@ TEST_F(InstancesJourney, LaunchesAtTheSameMomentGiveOneFremoThatOpensEveryScript
             EXPECT_NE(stored.find(fs::path(script).filename().string()), std::string::npos)
                 << "round " << round << ": " << script << " was never opened";
     }
+}
+
+// Two starts at the same moment (a file manager opening two scripts) hand their scripts to a Fremo whose main window
+// is closed while its settings window stays open: the window comes back and the scripts open one after the other in
+// the order they came, so the second stays open.
+TEST_F(InstancesJourney, ScriptsHandedOverAtOnceOpenInTheOrderTheyCame) {
+    FremoProcess& fremo = launch({user_.script()});
+    ASSERT_TRUE(withOnlyTheSettingsWindow(fremo)) << desk_.describe(fremo.pid());
+    const std::string first = scriptNamed("handed-first.fremo"), second = scriptNamed("handed-second.fremo");
+    ASSERT_TRUE(handOverAtOnce(fremo, {first, second}));
+    ASSERT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 30s)) << "the main window did not come back";
+    ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+    ASSERT_TRUE(quit(fremo));
+    EXPECT_EQ(storedOpenFile(), second) << "the scripts were not opened in the order they came";
+}
+
+// A start that hands over a script and another that hands over one that cannot be opened, at the same moment, to a
+// Fremo whose main window is closed: the alert about the missing script comes over the main window, which is on
+// screen before it.
+TEST_F(InstancesJourney, AnAlertAboutAScriptHandedOverComesOverTheWindowItIsAbout) {
+    FremoProcess& fremo = launch({user_.script()});
+    const auto settings = withOnlyTheSettingsWindow(fremo);
+    ASSERT_TRUE(settings) << desk_.describe(fremo.pid());
+    ASSERT_TRUE(handOverAtOnce(fremo, {scriptNamed("handed.fremo"), user_.project() + "/missing.fremo"}));
+    // Fremo's windows on screen at the moment its alert first is: the alert, and the windows without an owner.
+    Screen screen;
+    std::optional<unsigned long> alert;
+    std::vector<unsigned long> shownWithIt;
+    pollUntil(
+        [&] {
+            const std::vector<unsigned long> shown = screen.windowsOf(fremo.pid());
+            for (const unsigned long window : shown)
+                if (ownerOf(window)) alert = window;
+            if (alert) shownWithIt = shown;
+            return alert.has_value();
+        },
+        30s);
+    ASSERT_TRUE(alert) << "no alert; Fremo shows:\n" << desk_.describe(fremo.pid());
+    std::optional<unsigned long> main;
+    for (const unsigned long window : shownWithIt)
+        if (window != *alert && window != *settings) main = window;
+    ASSERT_TRUE(main) << "the alert came while the main window was not on screen";
+    EXPECT_EQ(ownerOf(*alert), main) << "the alert is not over the main window";
+    ASSERT_TRUE(desk_.click(fremo.pid(), "OK", 20s));
+    EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 20s));
+    EXPECT_TRUE(quit(fremo));
 }
 
 TEST_F(InstancesJourney, ALaunchWhileFremoIsFrozenSaysSoAndOpensNoSecondEditor) {

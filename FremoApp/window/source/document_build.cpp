@@ -70,6 +70,9 @@ DocumentBuild::DocumentBuild(QString scriptText, Settings settings)
 
 DocumentBuild::DocumentBuild(std::shared_ptr<Source> source, Settings settings)
     : source_(std::move(source)), scriptText_(source_->text.get_future().share()) {
+    // The watcher is one of the build's objects, so that a window whose editor makes the build takes its word that
+    // the build is done as the window's own work.
+    watcher_.setParent(this);
     connect(&watcher_, &QFutureWatcherBase::finished, this, &DocumentBuild::finished);
     QThread* mainThread = QCoreApplication::instance()->thread();
     // A given text is in the shared future already; a file is read by the worker first.

@@ -182,6 +182,8 @@ bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
                                                document()->documentMargin(), look::Palette::current()};
         build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
     }
+    // The build is one of the editor's objects: what it delivers is work of the editor's window.
+    build_->setParent(this);
     waiting_ = inputs;
     // Queued: the build is let go of once its signal has returned. A prepared build may have finished before the
     // editor claimed it.

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
@@ -88,6 +89,12 @@ public:
             for (int x = 0; x < width && seen.size() < 100; ++x) seen.insert(XGetPixel(image, x, y) & 0xFFFFFF);
         XDestroyImage(image);
         return static_cast<int>(seen.size());
+    }
+
+    // Whether the window's first frame shows the many colours of its content, or is plain (what was behind it, or a
+    // fill): the loop must not have turned since the window was shown.
+    bool firstFrameShowsContent(Window window, int width, int height) {
+        return waitUntilShown(window) && colours(window, width, height) >= 24;
     }
 
     // Has the server paint the window's background over all of it, as it does where a window is exposed.
@@ -189,6 +196,7 @@ TEST_F(FilledLater, TheFirstFrameShowsWhatTheQueuedCallsMadeOfTheWindowLaidOut) 
 // A window that never settles (a part that queues a call again each time it is called) is shown plainly, at once.
 TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Onlooker onlooker;
     Picture window;
     window.resize(320, 200);
     int calls = 0;
@@ -201,6 +209,8 @@ TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
     const int beforeShown = calls;
     EXPECT_GT(beforeShown, 1) << "the window's calls were not done before it was shown";
     EXPECT_LE(beforeShown, 100) << "showing the window waited for a window that never settles";
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200))
+        << "a window that did not settle was drawn ahead";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     again = [&] { ++calls; };
 }
@@ -209,7 +219,7 @@ TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
 // (through its future's watcher, as the source editor's document is) is in the first frame.
 TEST_F(FilledLater, TheFirstFrameWaitsForWorkTheWindowIsAboutToTakeIn) {
     bool taken = false;
-    QFutureWatcher<void> work;
+    QFutureWatcher<void> work(&window);
     QObject::connect(&work, &QFutureWatcherBase::finished, &window, [&] {
         fill();
         taken = true;
@@ -219,15 +229,80 @@ TEST_F(FilledLater, TheFirstFrameWaitsForWorkTheWindowIsAboutToTakeIn) {
     EXPECT_EQ(firstFrameColours(), 1) << "the first frame did not wait for the block";
 }
 
+// Work that reaches the window through an object outside it (the model's deliveries of a check) is taken in when the
+// window names that object.
+TEST_F(FilledLater, TheFirstFrameTakesInWorkThatComesThroughTheWindowsFeeders) {
+    QObject feeder;
+    bool taken = false;
+    QFutureWatcher<void> work(&feeder);
+    QObject::connect(&work, &QFutureWatcherBase::finished, &feeder, [&] {
+        QMetaObject::invokeMethod(
+            &feeder,
+            [&] {
+                fill();
+                taken = true;
+            },
+            Qt::QueuedConnection);
+    });
+    work.setFuture(QtConcurrent::run([] { QThread::msleep(50); }));
+    fremo::look::showDrawn(window, [&] { return !taken; }, {&feeder, &work});
+    EXPECT_EQ(firstFrameColours(), 1) << "the first frame did not take in what came through the feeder";
+}
+
+// Showing a window does its own work and nothing else the application has queued: a call queued for an object
+// outside the window (another launch's files, an alert) waits for the loop, and runs after the window is shown.
+TEST(ShowDrawn, ShowingAWindowDoesOnlyItsOwnWork) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Picture window;
+    window.resize(320, 200);
+    auto* part = new QObject(&window);
+    QObject outside;
+    QStringList done;
+    QMetaObject::invokeMethod(&outside, [&] { done << "outside"; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(part, [&] { done << "part"; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&window, [&] { done << "window"; }, Qt::QueuedConnection);
+    fremo::look::showDrawn(window);
+    done.sort();
+    EXPECT_EQ(done, (QStringList{"part", "window"})) << "showing the window ran work that is not its own";
+    QCoreApplication::sendPostedEvents(&outside, QEvent::MetaCall);
+    EXPECT_EQ(done.size(), 3) << "the other work was lost";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
 // A window whose work does not arrive within the time it is given is shown plainly then.
 TEST(ShowDrawn, AWindowWhoseWorkDoesNotArriveInTimeIsShownPlainly) {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Onlooker onlooker;
     Picture window;
     window.resize(320, 200);
     QElapsedTimer waited;
     waited.start();
-    fremo::look::showDrawn(window, [] { return true; }, std::chrono::milliseconds(50));
+    fremo::look::showDrawn(window, [] { return true; }, {}, std::chrono::milliseconds(50));
     EXPECT_LT(waited.elapsed(), 1000);
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200))
+        << "a window whose work did not arrive was drawn ahead";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+// A window whose calls are slow is given no more than its time either, however much each call delivers: each call
+// takes 20 ms and queues the next; the window gives up on them after the 100 ms it is given, long before the rounds
+// it would otherwise take. (A busy machine only makes the calls slower, so fewer of them run.)
+TEST(ShowDrawn, SlowCallsAreBoundedByTheTimeTheWindowIsGiven) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+    Onlooker onlooker;
+    Picture window;
+    window.resize(320, 200);
+    int calls = 0;
+    std::function<void()> slow = [&] {
+        ++calls;
+        QThread::msleep(20);
+        QMetaObject::invokeMethod(&window, slow, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&window, slow, Qt::QueuedConnection);
+    fremo::look::showDrawn(window, {}, {}, std::chrono::milliseconds(100));
+    EXPECT_LE(calls, 10) << "showing the window went on with slow calls past its time";
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200));
+    slow = [&] { ++calls; };
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 

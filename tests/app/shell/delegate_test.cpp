@@ -140,6 +140,21 @@ TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
     EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(c), QUrl::fromLocalFile(a)}));
 }
 
+// Another launch's files that arrive while a launch's files are being opened (the alert about one of them turns the
+// loop) are opened after those, in the order the launches came: the script of the last launch stays open.
+TEST_F(StartUp, FilesHandedOverWhileOthersAreBeingOpenedWaitForThem) {
+    launch();
+    const QString a = write("a.fremo"), missing = QDir(home.path()).filePath("missing.fremo"), b = write("b.fremo");
+    int arrivals = 0;
+    fakes.alerts->whileShowingError = [&] {
+        if (arrivals++ == 0) delegate->acceptLaterLaunch({QUrl::fromLocalFile(b)});
+    };
+    delegate->acceptLaterLaunch({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(a)});
+    ASSERT_EQ(fakes.alerts->errors.size(), 1u);
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(b));
+    EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)}));
+}
+
 TEST_F(StartUp, UnknownOptionsAreSkippedAndTheFileStillOpens) {
     // Launchers and desktops add options of their own; what Fremo does not know it passes over quietly.
     const QString script = write("s.fremo");
