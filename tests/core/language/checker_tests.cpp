@@ -50,6 +50,15 @@ std::vector<Diagnostic> check(const std::string& text, const FakeFiles& files) {
     const std::string_view rest = readLineByLine(text, [&](std::string_view lines) { checking.read(lines); });
     EXPECT_EQ(checking.finish(rest), diagnostics) << text;
     EXPECT_EQ(pieced.asked, asked) << text;
+    // And in its two steps: the file read first, with no file system to ask, then verified.
+    FakeFiles stepped = files;
+    stepped.asked.clear();
+    Checker::Parsed parsed = Checker::parse(text, base);
+    const FremoFile file = parsed.file();
+    const Checker::Result verified = Checker::verify(std::move(parsed), base, stepped);
+    EXPECT_EQ(verified.diagnostics, diagnostics) << text;
+    EXPECT_EQ(verified.file, file) << text;
+    EXPECT_EQ(stepped.asked, asked) << text;
     return diagnostics;
 }
 
