@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/journeys/journey_support.hpp"
@@ -132,20 +135,35 @@ protected:
         return left.front();
     }
 
-    // Starts Fremo once for each script while the running Fremo is stopped, each start after the one before has
-    // handed its script over, so that the running Fremo finds them all at once, in that order, when it goes on.
+    // Hands scripts to the running Fremo as that many starts at the same moment do, each over a connection of its
+    // own to the socket the starts meet at, in the start's words (the paths as a JSON array on one line), so that the
+    // running Fremo finds them all at once when it next looks, in the order they were written: the connections are
+    // made and taken while Fremo runs, the scripts written while it is stopped. True when Fremo took each.
     bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts) {
+        std::vector<int> connections;
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = usualFolder() + "/fremo.socket";
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+            connections.push_back(connection);
+        }
+        waitUntilIdle(fremo.pid(), 20s);
         kill(fremo.pid(), SIGSTOP);
-        std::vector<FremoProcess*> starts;
-        for (const auto& script : scripts) {
-            starts.push_back(&launch({script}));
-            // Its start waits for the running Fremo's answer once it has handed the script over.
-            waitUntilIdle(starts.back()->pid(), 20s, 100ms, 5ms);
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            const std::string line = "[\"" + scripts[i] + "\"]\n";
+            if (write(connections[i], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
         }
         kill(fremo.pid(), SIGCONT);
-        bool handed = true;
-        for (FremoProcess* start : starts) handed &= start->waitForExit(20s) == std::optional<int>(0);
-        return handed;
+        bool taken = true;
+        for (const int connection : connections) {
+            char answer[3] = {};
+            taken &= read(connection, answer, 3) == 3 && std::string(answer, 3) == "ok\n";
+            close(connection);
+        }
+        return taken;
     }
 
     // Asks a window to close, as its close button does.
