@@ -1,7 +1,8 @@
 // Starting Fremo, as a user meets it: a start never crashes, whatever the script it opens and whatever the last
-// session left; and its first frame on screen is the window as it settles. That frame is copied from the screen the
-// moment the window becomes viewable, before Fremo could draw into it after its map, and compared with the window
-// once Fremo's main thread has gone idle: no more than a caret or a focus ring may differ.
+// session left; and its first frame on screen is the window as it settles. Fremo is held just after it maps its window
+// (the map hold, preloaded into it), so that frame is copied from the screen as the server showed it at the map,
+// before Fremo could draw into it, however busy the machine; it is compared with the window once Fremo, let go, has
+// gone idle: no more than a caret or a focus ring may differ.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/system/desktop_look.hpp"
 #include "tests/e2e/e2e_support.hpp"
 #include "tests/journeys/journey_support.hpp"
+#include "tests/journeys/map_hold.hpp"
 #include "tests/journeys/outside_view.hpp"
 
 namespace fremo::journeys {
@@ -52,16 +54,27 @@ protected:
         if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
     }
 
-    // Starts Fremo and compares its first frame with the window once it has settled.
+    // Starts Fremo, held just after it maps its window, and compares its first frame with the window once it has
+    // settled. A Fremo whose window came on screen without the hold cannot tell: the case is skipped, saying why.
     void firstFrameIsTheSettledWindow(const std::string& what, const std::vector<std::string>& arguments = {},
                                       const std::map<std::string, std::string>& extra = {}) {
+        if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
         // The pointer rests outside the window, where nothing in it shows it hovered.
         desk_.driver().movePointer(Point2{0, 0});
         Screen screen;
-        auto fremo = user_.launch(arguments, extra);
+        MapHold hold;
+        auto environment = hold.environment();
+        for (const auto& [name, value] : extra) environment[name] = value;
+        auto fremo = user_.launch(arguments, environment);
         const pid_t pid = fremo->pid();
-        const auto first = screen.firstShown(pid, 60s);
-        ASSERT_TRUE(first) << what << ": no window came on screen; Fremo said:\n" << fremo->output();
+        const auto first = hold.firstShown(screen, pid, 60s);
+        if (!first && hold.wentAround())
+            GTEST_SKIP() << what << ": " << hold.why() << "; Fremo said:\n" << fremo->output();
+        ASSERT_TRUE(first) << what << ": " << hold.why() << "; Fremo said:\n" << fremo->output();
+        // Let go, Fremo draws its window at least once (when told it is on screen), then settles: on a busy machine
+        // its main thread may look idle for a while before it has drawn, while it waits for its turn.
+        ASSERT_TRUE(screen.waitUntilDrawn(first->window, first->at, 30s))
+            << what << ": Fremo never drew its window; it said:\n" << fremo->output();
         ASSERT_TRUE(waitUntilIdle(pid, 30s)) << what << ": Fremo did not go idle; it said:\n" << fremo->output();
         const auto box = screen.frame(first->window);
         ASSERT_TRUE(box) << what << ": the window went";

@@ -7,6 +7,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,7 +110,7 @@ struct Screen::State {
     Display* display = nullptr;
     Window root = 0;
     int damageEvent = 0, damageError = 0;
-    Atom clientList = 0, wmPid = 0;
+    Atom clientList = 0, wmPid = 0, frameExtentsAtom = 0;
     std::map<Window, Damage> damages;
     std::map<Window, Clock::time_point> lastDamage;
     std::map<Window, Shown> shown;
@@ -133,6 +134,55 @@ struct Screen::State {
         const auto box = frame(window);
         if (!box) return;
         shown[window] = Shown{window, at, grab(*box)};
+    }
+    // Where a window is on screen once it is viewable and whole in its frame: its frame, the ancestor that is a
+    // child of the root, is as large as the window and the extents the window manager gives it, and holds the window
+    // past its left and top extents. A window without a frame (no window manager, or one that does not reparent) is
+    // whole once viewable.
+    std::optional<Box> whole(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly) {
+            return std::nullopt;
+        }
+        Window framing = window;
+        while (true) {
+            Window treeRoot = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, framing, &treeRoot, &parent, &children, &count)) return std::nullopt;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            framing = parent;
+        }
+        const auto box = frame(window);
+        if (!box || framing == window) return box;
+        // A window manager that tells no extents is taken at its word that the window is framed once it shows.
+        const auto extents = frameExtents(window);
+        if (!extents) return box;
+        const auto outer = frame(framing);
+        if (!outer) return std::nullopt;
+        const auto [left, right, top, bottom] = *extents;
+        const bool framed = box->x - outer->x == left && box->y - outer->y == top &&
+                            outer->width == box->width + left + right && outer->height == box->height + top + bottom;
+        return framed ? box : std::nullopt;
+    }
+    // The extents of the frame the window manager put around a window: left, right, top, bottom.
+    std::optional<std::array<long, 4>> frameExtents(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, frameExtentsAtom, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) != Success || !data) {
+            return std::nullopt;
+        }
+        std::optional<std::array<long, 4>> extents;
+        if (count == 4 && format == 32) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            extents = std::array<long, 4>{values[0], values[1], values[2], values[3]};
+        }
+        XFree(data);
+        return extents;
     }
     std::optional<pid_t> pidOf(Window window) {
         Atom type = 0;
@@ -205,6 +255,7 @@ Screen::Screen() : state_(std::make_unique<State>()) {
     XDamageQueryExtension(state_->display, &state_->damageEvent, &state_->damageError);
     state_->clientList = XInternAtom(state_->display, "_NET_CLIENT_LIST", False);
     state_->wmPid = XInternAtom(state_->display, "_NET_WM_PID", False);
+    state_->frameExtentsAtom = XInternAtom(state_->display, "_NET_FRAME_EXTENTS", False);
     // Every top-level window made from now on is watched from its start, so its first drawing is seen.
     XSelectInput(state_->display, state_->root, SubstructureNotifyMask);
     XFlush(state_->display);
@@ -277,6 +328,36 @@ std::optional<Shown> Screen::firstShown(pid_t pid, std::chrono::milliseconds lim
         }
         if (first) return *first;
         if (Clock::now() >= end) return std::nullopt;
+        pollfd wait{descriptor(), POLLIN, 0};
+        ::poll(&wait, 1, 5);
+    }
+}
+
+std::optional<Pixels> Screen::copyWhole(unsigned long window, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    Display* display = state_->display;
+    while (true) {
+        handleEvents();
+        std::optional<Pixels> pixels;
+        XGrabServer(display);
+        if (const auto box = state_->whole(window)) pixels = state_->grab(*box);
+        XUngrabServer(display);
+        // What the server sent up to the copy (the drawing the map itself caused) is handled now, not taken later
+        // for drawing done after it.
+        XSync(display, False);
+        handleEvents();
+        if (pixels || Clock::now() >= end) return pixels;
+        pollfd wait{descriptor(), POLLIN, 0};
+        ::poll(&wait, 1, 5);
+    }
+}
+
+bool Screen::waitUntilDrawn(unsigned long window, Clock::time_point since, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (true) {
+        handleEvents();
+        if (const auto drawn = lastDrawn(window); drawn && *drawn > since) return true;
+        if (Clock::now() >= end) return false;
         pollfd wait{descriptor(), POLLIN, 0};
         ::poll(&wait, 1, 5);
     }

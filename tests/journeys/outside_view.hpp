@@ -102,6 +102,14 @@ public:
     // The first window of the process to come on screen, as it was then (it must have been made while this
     // connection was open); waits up to `limit` for it.
     std::optional<Shown> firstShown(pid_t pid, std::chrono::milliseconds limit);
+    // Waits until a top-level window is viewable and whole in its frame (the window manager has framed it: the frame
+    // holds it where _NET_FRAME_EXTENTS says), then copies it from the screen. Where it is and its pixels are read
+    // with the server grabbed, so that nothing moves it in between. Every event the server sent before the copy has
+    // been handled when it returns. None when it was not so within `limit`.
+    std::optional<Pixels> copyWhole(unsigned long window, std::chrono::milliseconds limit);
+    // Waits until the window is drawn into after `since` (as the events handled after it tell); false when it was not
+    // within `limit`.
+    bool waitUntilDrawn(unsigned long window, Clock::time_point since, std::chrono::milliseconds limit);
     // When a window was last drawn into, as far as the events handled so far tell.
     std::optional<Clock::time_point> lastDrawn(unsigned long window) const;
 

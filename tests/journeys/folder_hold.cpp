@@ -1,0 +1,22 @@
+#include "tests/journeys/folder_hold.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fremo::journeys {
+
+FolderHold::FolderHold(std::string folder) : folder_(std::move(folder)) {
+    if (!std::filesystem::is_directory(folder_)) throw std::runtime_error("no folder to hold at " + folder_);
+}
+
+std::map<std::string, std::string> FolderHold::environment() const {
+    auto environment = point_.environment("FREMO_HOLD_FOLDER_SOCKET");
+    environment["FREMO_HOLD_FOLDER"] = folder_;
+    return environment;
+}
+
+std::optional<HeldCall> FolderHold::waitUntilHeld(std::chrono::milliseconds limit) { return point_.next(limit); }
+
+bool FolderHold::release() { return point_.release(); }
+
+}  // namespace fremo::journeys

@@ -1,0 +1,42 @@
+// A folder that answers slowly, made on demand, as on a slow disk or a network share: every listing of it in a
+// program started with this hold's environment waits until the test lets it go (tests/journeys/holds/folder_hold.cpp
+// says which calls are listings). The folder must exist when the program starts.
+//
+//   FolderHold hold(user.picturesFolder());
+//   auto fremo = user.launch({}, hold.environment());
+//   ... hold.waitUntilHeld(30s) says Fremo is listing it; the window meanwhile shows what it shows ...
+//   EXPECT_TRUE(hold.release());
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/journeys/hold_point.hpp"
+
+namespace fremo::journeys {
+
+class FolderHold {
+public:
+    explicit FolderHold(std::string folder);
+
+    // Why no program can be held here, or none.
+    static std::optional<std::string> problem() { return HoldPoint::problem(); }
+    // What the program's environment needs for its listings of the folder to be held by this object (to be merged
+    // with the map hold's, which preloads the same library).
+    std::map<std::string, std::string> environment() const;
+
+    // Waits until a listing of the folder is held (up to `limit`): what was held ("opendir <path>", "open <path>");
+    // none when nothing listed the folder meanwhile. Each call takes the next listing held.
+    std::optional<HeldCall> waitUntilHeld(std::chrono::milliseconds limit);
+    // Lets every listing held go, and every later one go on at once. False when a listing taken with
+    // waitUntilHeld() had given up waiting on its own (its limit passed) before.
+    bool release();
+
+private:
+    std::string folder_;
+    HoldPoint point_;
+};
+
+}  // namespace fremo::journeys
