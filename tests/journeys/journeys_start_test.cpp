@@ -5,9 +5,12 @@
 // gone idle: no more than a caret or a focus ring may differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "platform/desktop/xsettings.hpp"
 #include "platform/system/desktop_look.hpp"
 #include "tests/e2e/e2e_support.hpp"
+#include "tests/journeys/folder_hold.hpp"
 #include "tests/journeys/journey_support.hpp"
 #include "tests/journeys/map_hold.hpp"
 #include "tests/journeys/outside_view.hpp"
@@ -56,8 +60,11 @@ protected:
 
     // Starts Fremo, held just after it maps its window, and compares its first frame with the window once it has
     // settled. A Fremo whose window came on screen without the hold cannot tell: the case is skipped, saying why.
+    // With a held folder, Fremo settles while its listing of the folder is still held. The Fremo started stays in
+    // `fremo_`.
     void firstFrameIsTheSettledWindow(const std::string& what, const std::vector<std::string>& arguments = {},
-                                      const std::map<std::string, std::string>& extra = {}) {
+                                      const std::map<std::string, std::string>& extra = {},
+                                      FolderHold* held = nullptr) {
         if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
         // The pointer rests outside the window, where nothing in it shows it hovered.
         desk_.driver().movePointer(Point2{0, 0});
@@ -65,7 +72,9 @@ protected:
         MapHold hold;
         auto environment = hold.environment();
         for (const auto& [name, value] : extra) environment[name] = value;
-        auto fremo = user_.launch(arguments, environment);
+        if (held) environment.merge(held->environment());
+        fremo_ = user_.launch(arguments, environment);
+        auto& fremo = fremo_;
         const pid_t pid = fremo->pid();
         const auto first = hold.firstShown(screen, pid, 60s);
         if (!first && hold.wentAround())
@@ -75,6 +84,9 @@ protected:
         // its main thread may look idle for a while before it has drawn, while it waits for its turn.
         ASSERT_TRUE(screen.waitUntilDrawn(first->window, first->at, 30s))
             << what << ": Fremo never drew its window; it said:\n" << fremo->output();
+        if (held)
+            ASSERT_TRUE(held->waitUntilHeld(30s)) << what << ": Fremo did not list the folder; it said:\n"
+                                                  << fremo->output();
         ASSERT_TRUE(waitUntilIdle(pid, 30s)) << what << ": Fremo did not go idle; it said:\n" << fremo->output();
         const auto box = screen.frame(first->window);
         ASSERT_TRUE(box) << what << ": the window went";
@@ -89,6 +101,7 @@ protected:
 
     JourneyUser user_;
     Desk desk_;
+    std::unique_ptr<FremoProcess> fremo_;
 };
 
 // The modes a script opens in, and the welcome screen of a start without one; on a light and on a dark desktop (the
@@ -121,6 +134,36 @@ TEST_F(StartJourney, TheFirstFrameOfALongScriptShowsItChecked) {
     user_.writeScript(script);
     user_.rememberSession("source");
     firstFrameIsTheSettledWindow("a script of " + std::to_string(script.size() / 1000) + " KB in the source editor");
+}
+
+// A save folder that takes its time to list (a slow disk, a network share) holds nothing of the window: its first
+// frame is the window as it settles while the listing is still held, with the script and its shots, and their
+// pictures not known yet; they come once the folder is listed.
+TEST_F(StartJourney, TheFirstFrameDoesNotWaitForASaveFolderSlowToList) {
+    if (auto problem = FolderHold::problem()) GTEST_SKIP() << *problem;
+    // A picture of the last run in the script's save folder (a PNG of one pixel).
+    std::filesystem::create_directories(user_.picturesFolder());
+    static const unsigned char pixel[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+        0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(user_.picturesFolder() + "/hello-light.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+    user_.rememberSession("visual");
+    FolderHold folder(user_.picturesFolder());
+    firstFrameIsTheSettledWindow("the script whose save folder is slow to list", {}, {}, &folder);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const pid_t pid = fremo_->pid();
+    const auto rows = desk_.elements(pid, true);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const SeenElement& row) { return row.has("main-window"); }))
+        << "the shots did not show; Fremo shows:\n" << desk_.describe(pid);
+    // The shots' statuses (the preview counts them) and the pictures (the status bar does) are not known yet.
+    EXPECT_FALSE(desk_.shows(pid, "Up to date")) << "the statuses showed before the folder was listed";
+    EXPECT_FALSE(desk_.showsText(pid, "1 changed")) << "the pictures showed before the folder was listed";
+    ASSERT_TRUE(folder.release()) << "a listing gave up waiting";
+    EXPECT_TRUE(pollUntil([&] { return desk_.shows(pid, "Up to date") && desk_.showsText(pid, "1 changed"); }, 30s))
+        << "the pictures did not come once the folder was listed; Fremo shows:\n" << desk_.describe(pid);
 }
 
 // The first start after the desktop's settings portal has started (it takes a good part of a second to answer then)
