@@ -9,7 +9,8 @@
 // its fingerprint stored, as after a run.
 //
 // Run by hand on the test desktop (never a timed test):
-//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [small|large|short|long]
+//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [which]
+// where `which` is one of small, large, short and long (all four when none is named).
 // It prints the median and 95th percentile of each measure beside its target, and the load average. It exits 1
 // when a measure could not be taken.
 #include <cstdio>

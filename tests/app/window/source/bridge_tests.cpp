@@ -108,8 +108,6 @@ QString words(int length) {
     return text.left(length);
 }
 
-QString repeated(const QString& unit, int times) { return unit.repeated(times); }
-
 // The blocks of the document text, each with its end.
 struct Block {
     QString text;
@@ -118,7 +116,8 @@ struct Block {
 std::vector<Block> blocksOf(const SourceBridge& bridge) {
     std::vector<Block> blocks;
     const QStringList texts = bridge.documentText().split(QChar(ps));
-    for (qsizetype i = 0; i < texts.size(); ++i) blocks.push_back({texts[i], bridge.lineEnds()[static_cast<std::size_t>(i)]});
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        blocks.push_back({texts[i], bridge.lineEnds()[static_cast<std::size_t>(i)]});
     return blocks;
 }
 
@@ -145,9 +144,9 @@ TEST(SourceBridge, LongLinesGoInAsPiecesThatKeepTheFile) {
         {"a note of words", "# " + words(20'000), "\n", true},
         {"one run of letters with CRLF ends", "# " + QString(9'000, u'x'), "\r\n", false},
         {"a line after a lone carriage return", "wait 1\r# " + words(12'345), "\n", true},
-        {"surrogate pairs", "type \"" + repeated(smile, 5'000) + "\"", "\n", false},
-        {"combining marks", "type \"" + repeated(acute, 4'000) + "\"", "\n", false},
-        {"flags", "type \"" + repeated(flag, 3'000) + "\"", "\n", false},
+        {"surrogate pairs", "type \"" + smile.repeated(5'000) + "\"", "\n", false},
+        {"combining marks", "type \"" + acute.repeated(4'000) + "\"", "\n", false},
+        {"flags", "type \"" + flag.repeated(3'000) + "\"", "\n", false},
         {"a paragraph separator inside", words(6'000) + QChar(ps) + words(6'000), "\n", true},
     };
     for (const Case& c : cases) {
@@ -164,7 +163,9 @@ TEST(SourceBridge, LongLinesGoInAsPiecesThatKeepTheFile) {
             joined += block.text + (block.end == LineEnd::join ? QString() : SourceBridge::endText(block.end));
             if (block.end != LineEnd::join) continue;
             ++joins;
-            if (c.afterSpaces) EXPECT_TRUE(block.text.endsWith(u' ')) << block.text.right(8).toStdString();
+            if (c.afterSpaces) {
+                EXPECT_TRUE(block.text.endsWith(u' ')) << block.text.right(8).toStdString();
+            }
         }
         EXPECT_EQ(joined, script);
         EXPECT_GT(joins, 1);
@@ -226,7 +227,8 @@ TEST(SourceBridge, EditsAcrossPiecesChangeOnlyRealCharacters) {
     // Where block b starts in the document.
     const auto start = [](const SourceBridge& bridge, int block) {
         int position = 0;
-        for (int b = 0; b < block; ++b) position = static_cast<int>(bridge.documentText().indexOf(QChar(ps), position)) + 1;
+        for (int b = 0; b < block; ++b)
+            position = static_cast<int>(bridge.documentText().indexOf(QChar(ps), position)) + 1;
         return position;
     };
     const std::vector<Case> cases = {
@@ -291,8 +293,8 @@ TEST(SourceBridge, EditsAcrossPiecesChangeOnlyRealCharacters) {
 TEST(SourceBridge, SeparatorsTheEditorPutsInStandForWhatItSays) {
     SourceBridge bridge;
     bridge.load("abcd\nef");
-    EXPECT_FALSE(bridge.documentChanged(QString("ab") + QChar(ps) + "cd" + QChar(ps) + "ef", SourceBridge::Change{2, 0, 1},
-                                        {{2, LineEnd::join}}));
+    const QString joined = QString("ab") + QChar(ps) + "cd" + QChar(ps) + "ef";
+    EXPECT_FALSE(bridge.documentChanged(joined, SourceBridge::Change{2, 0, 1}, {{2, LineEnd::join}}));
     EXPECT_EQ(bridge.scriptText(), "abcd\nef");
     EXPECT_TRUE(bridge.endsInJoin(0));
     EXPECT_EQ(bridge.lineCount(), 2);

@@ -154,7 +154,9 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
         ASSERT_EQ(offset(join - 1), at);  // the end of the piece before is the same place of the script
         c.keys(editor);
         const QString expected = c.file(script, at);
-        if (expected != script) EXPECT_EQ(onDisk(), expected.toUtf8());
+        if (expected != script) {
+            EXPECT_EQ(onDisk(), expected.toUtf8());
+        }
         EXPECT_EQ(editor.scriptText(), expected);
         EXPECT_EQ(caretOffset(), c.caret(script, at));
         expectCaretOffJoins(c.name);
