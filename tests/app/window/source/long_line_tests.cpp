@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -242,8 +243,8 @@ TEST_F(LongLine, CopyAndCutAcrossAJoinGiveTheScriptsText) {
     EXPECT_EQ(onDisk(), QString(crlf).remove(3, end - 3).toUtf8());
 }
 
-// A long line pasted goes in in pieces: the file is exactly the text with the paste, and the paste lays out no
-// more than what shows of it.
+// A long line pasted or inserted goes in in pieces: the file is exactly the text with the paste, and the paste lays
+// out no more than what shows of it.
 TEST_F(LongLine, APastedLongLineGoesInInPieces) {
     load(head + "shot one\n");
     caretAt(static_cast<int>(head.size()) + 4);
@@ -256,6 +257,33 @@ TEST_F(LongLine, APastedLongLineGoesInInPieces) {
     EXPECT_LE(longestBlockLength(), longestBlock);
     EXPECT_LE(editor.laidOutCharacters() - before, 8 * longestBlock);
     EXPECT_EQ(caretOffset(), head.size() + 4 + pasted.size());
+
+    // An insertion (from the grammar reference) goes in the same way.
+    const QString note = "# " + words(100'000);
+    const long long beforeInsertion = editor.laidOutCharacters();
+    inputs.insertion = SourceInsertion{QUuid::createUuid(), note};
+    editor.apply(inputs);
+    editor.viewport()->repaint();
+    EXPECT_TRUE(QString::fromUtf8(onDisk()).contains(note));
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    EXPECT_LE(editor.laidOutCharacters() - beforeInsertion, 8 * longestBlock);
+}
+
+// A piece that an edit makes longer than a block may be is cut again at once: the cut is no edit of the script, and
+// the caret stays after what was typed.
+TEST_F(LongLine, APieceGrownTooLongIsCutAgain) {
+    const int join = pieceStarts().at(0);
+    caretAt(join + 10);
+    const int at = caretOffset();
+    const QString added = words(3'000);  // short enough to go in as it is, too long for the piece with it
+    QApplication::clipboard()->setText(added);
+    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+    editor.paste();
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(onDisk(), QString(script).insert(at, added).toUtf8());
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    EXPECT_EQ(caretOffset(), at + added.size());
+    expectCaretOffJoins("after the cut");
 }
 
 // The model's text changed under the editor (an undo, a reload) keeps the pieces the change left alone and the
