@@ -9,9 +9,12 @@
 // gnome-text-editor draws the file soon, then goes on checking the spelling of the whole text for tens of seconds:
 // its watch ends once its window has not changed for 10 s, and it is counted as not idle.
 //
+// Beside them, Fremo alone opens scripts of 10 KB under a first line of 400,000 and of 900,000 characters in its
+// source editor (`long`): from the start to its first frame with content, to settled and to idle.
+//
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_opening [rounds] [which]
-// where `which` is one of source, visual and short (all three when none is named).
+// where `which` is one of source, visual, short and long (all four when none is named).
 // It exits 1 when a program showed no window or no content, or Fremo's main thread was not idle within the watch.
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,23 @@ bool compare(const ProjectShape& shape, const std::string& mode, int rounds) {
     return true;
 }
 
+// Fremo alone, opening a script with one very long line.
+bool measureLongLine(std::size_t length, int rounds) {
+    const ProjectShape shape = longLineScript(length);
+    std::printf("\nOpening a script under a line of %zu characters in the source editor (load %.1f)\n", length,
+                loadAverage());
+    std::fflush(stdout);
+    Starts fremo;
+    for (int round = 1; round <= rounds; ++round) {
+        journeys::JourneyUser user;
+        prepare(shape, user, "source");
+        if (!startFremo(user, fremoWatch, fremo)) return false;
+        reportRound(round, "content", fremo.content, {});
+    }
+    reportStarts("Fremo", fremo, fremoWatch);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,5 +85,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "source") failed |= !compare(largeScript(), "source", rounds);
     if (only.empty() || only == "visual") failed |= !compare(largeScript(), "visual", rounds);
     if (only.empty() || only == "short") failed |= !compare(shortShotsScript(), "source", rounds);
+    if (only.empty() || only == "long")
+        for (const std::size_t length : {400'000, 900'000}) failed |= !measureLongLine(length, rounds);
     return failed ? 1 : 0;
 }

@@ -4,11 +4,13 @@
 // once Fremo's main thread is idle again, alternately a space at the start of the first line (a note) and the
 // backspace that takes it away; the mistake is an "x" before the first shot's first step, taken away the same way.
 //
-// Scripts: 10 KB; 1 MB of about 10,000 shots; 1 MB of 15,148 short shots. Every shot has its light and dark
-// pictures and its fingerprint stored, as after a run.
+// Scripts: 10 KB; 1 MB of about 10,000 shots; 1 MB of 15,148 short shots; 10 KB under a first line of 200,000
+// characters (the keys go in at the start of that line; no mistakes). Every shot has its light and dark pictures and
+// its fingerprint stored, as after a run.
 //
 // Run by hand on the test desktop (never a timed test):
-//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [small|large|short]
+//   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [which]
+// where `which` is one of small, large, short and long (all four when none is named).
 // It prints the median and 95th percentile of each measure beside its target, and the load average. It exits 1
 // when a measure could not be taken.
 #include <cstdio>
@@ -176,6 +178,13 @@ int main(int argc, char** argv) {
         report("1 MB, 15,148 short shots: key -> file on disk", typing.toDisk, 50.0);
         report("1 MB, 15,148 short shots: key -> on screen", typing.toScreen, 50.0);
         report("1 MB, 15,148 short shots: key -> problems row", typing.toProblems);
+    }
+    if (only.empty() || only == "long") {
+        Typing typing;
+        // No mistakes: the first shot lies below the rows of the long line, out of the keys' easy reach.
+        failed |= !measure(longLineScript(200'000), 30, 0, typing);
+        report("a line of 200,000 characters: key -> file on disk", typing.toDisk, 50.0);
+        report("a line of 200,000 characters: key -> on screen", typing.toScreen, 50.0);
     }
     return failed ? 1 : 0;
 }

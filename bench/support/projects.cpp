@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +34,17 @@ std::string shotText(const std::string& name, std::size_t index) {
     return "\nshot " + name + "\n" + bodies[index % 3];
 }
 
+// The first line of the header run on to `length` characters with one run of letters, which has no place to break
+// a row at: the hardest text to lay out.
+std::string headerWithLongLine(std::size_t length) {
+    const std::size_t end = header.find('\n');
+    std::string line = header.substr(0, end) + ' ';
+    line.resize(std::max(length, line.size()), 'x');
+    return line + header.substr(end);
+}
+
 Project scriptOf(const ProjectShape& shape) {
-    Project project{header, {}};
+    Project project{shape.longLine ? headerWithLongLine(shape.longLine) : header, {}};
     char name[32];
     if (shape.shots == 0) {
         for (std::size_t i = 1;; ++i) {
@@ -108,6 +118,11 @@ ProjectShape smallScript() { return {"script-10kb", 10 * 1024}; }
 ProjectShape largeScript() { return {"script-1mb", 999'000}; }
 ProjectShape shortShotsScript() { return {"script-1mb-15148-shots", 999'000, 15'148}; }
 ProjectShape galleryProject() { return {"gallery-2000", 0, 1'000, 1280, 800}; }
+ProjectShape longLineScript(std::size_t length) {
+    ProjectShape shape{"script-10kb-line-" + std::to_string(length / 1000) + "k", length + 10 * 1024};
+    shape.longLine = length;
+    return shape;
+}
 
 std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user) {
     const char* other = std::getenv("FREMO_BENCH_APP");

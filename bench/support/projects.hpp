@@ -18,12 +18,15 @@ struct ProjectShape {
     std::size_t shots = 0;      // when not 0: exactly this many shots, short ones, filled up to `bytes` with notes
     int pictureWidth = 320, pictureHeight = 200;
     bool pictures = true;       // every shot's pictures taken
+    std::size_t longLine = 0;   // when not 0: the first line, a note, runs on to this many characters
 };
 
 // A script of 10 KB; of 1 MB with about 10,000 shots; of 1 MB with 15,148 short shots.
 ProjectShape smallScript();
 ProjectShape largeScript();
 ProjectShape shortShotsScript();
+// A script of 10 KB under a first line, a note running on in one run of letters, of `length` characters.
+ProjectShape longLineScript(std::size_t length);
 // 1,000 shots with a light and a dark picture each, of 1280 x 800.
 ProjectShape galleryProject();
 

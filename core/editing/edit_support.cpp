@@ -74,10 +74,11 @@ bool isBlank(std::string_view line) { return text::trimHorizontal(line).empty();
 
 
 std::optional<std::size_t> noteHash(std::string_view line) {
-    std::size_t offset = 0;
-    for (std::string_view character : text::characters(line)) {
-        if (character == "#" && !Tokenizer(line.substr(0, offset)).unclosedQuote) return offset;
-        offset += character.size();
+    // Character by character, so that a note's "#" is found without dividing the rest of a long line.
+    for (std::size_t offset = 0; offset < line.size();) {
+        const std::size_t end = text::characterEnd(line, offset);
+        if (line.substr(offset, end - offset) == "#" && !Tokenizer(line.substr(0, offset)).unclosedQuote) return offset;
+        offset = end;
     }
     return std::nullopt;
 }

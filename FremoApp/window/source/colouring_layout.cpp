@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "FremoApp/window/source/source_bridge.hpp"
+
 namespace fremo::app {
 
 namespace {
@@ -22,6 +24,8 @@ ColouringLayout::ColouringLayout(QTextDocument* document, const look::Palette& p
     // colours before anything lays it out again.
     connect(document, &QTextDocument::contentsChange, this, &ColouringLayout::forget);
 }
+
+void ColouringLayout::setLinePieces(const SourceBridge* bridge) { pieces_ = bridge; }
 
 void ColouringLayout::takeColours(const look::Palette& palette) {
     for (ColourRole role : {ColourRole::firstWord, ColourRole::quoted, ColourRole::note}) {
@@ -45,23 +49,34 @@ bool ColouringLayout::isColoured(const QTextBlock& block) { return block.userSta
 
 QRectF ColouringLayout::blockBoundingRect(const QTextBlock& block) const {
     // The colours go in before the layout, which then lays the block out with them once.
-    if (block.isValid() && !isColoured(block)) colour(block);
+    if (block.isValid() && !isColoured(block)) {
+        if (changing_ && block.layout()->lineCount() > 0) {
+            // A change of the block's text asks for its old rectangle before it lays the block out again: the old
+            // rectangle, and the colours for the layout that follows.
+            const QRectF old = QPlainTextDocumentLayout::blockBoundingRect(block);
+            colour(block);
+            return old;
+        }
+        colour(block);
+    }
+    if (block.isValid() && block.layout()->lineCount() == 0) laidOut_ += block.length();
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
 
-// A block may still hold line ends the document keeps inside it (a line separator, a next-line character): the
-// block is coloured as the lines they make. The ranges go in position order.
-void ColouringLayout::colour(const QTextBlock& block) const {
-    ranges_.clear();
-    appendColours(block.text(), 0, ranges_);
-    std::sort(ranges_.begin(), ranges_.end(),
-              [](const ColourRange& a, const ColourRange& b) { return a.start < b.start; });
+// The formats of the colour ranges over `length` units from `start`, counted from `start`.
+QList<QTextLayout::FormatRange> ColouringLayout::formatsOf(int start, int length) const {
+    QList<QTextLayout::FormatRange> formats;
+    for (const ColourRange& range : ranges_) {
+        const int from = std::max(range.start, start);
+        const int to = std::min(range.start + range.length, start + length);
+        if (from < to) formats.append({from - start, to - from, formats_[static_cast<int>(range.role)]});
+    }
+    return formats;
+}
+
+void ColouringLayout::apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const {
     QTextLayout* layout = block.layout();
-    if (!ranges_.empty() || !layout->formats().isEmpty()) {
-        QList<QTextLayout::FormatRange> formats;
-        formats.reserve(static_cast<qsizetype>(ranges_.size()));
-        for (const ColourRange& range : ranges_)
-            formats.append({range.start, range.length, formats_[static_cast<int>(range.role)]});
+    if (!formats.isEmpty() || !layout->formats().isEmpty()) {
         // New formats drop the block's lines: it is laid out again when next asked for. They also mark the block
         // as changed in the document; outside a change of the text that mark would wait for the next one, which
         // would then seem to span every block coloured since. It is handed on at once, to this layout alone.
@@ -75,6 +90,50 @@ void ColouringLayout::colour(const QTextBlock& block) const {
     QTextBlock(block).setUserState(colouredState);
 }
 
+// A block may still hold line ends the document keeps inside it (a line separator, a next-line character): the
+// block is coloured as the lines they make. The ranges go in position order. A piece of a long line is coloured
+// with the colours of its whole line; the line's other pieces that were coloured otherwise lose their colours, to
+// be coloured again when next drawn.
+void ColouringLayout::colour(const QTextBlock& block) const {
+    const int number = block.blockNumber();
+    const bool piece = pieces_ && (pieces_->followsJoin(number) || pieces_->endsInJoin(number));
+    const auto byStart = [](const ColourRange& a, const ColourRange& b) { return a.start < b.start; };
+    ranges_.clear();
+    if (!piece) {
+        appendColours(block.text(), 0, ranges_);
+        std::sort(ranges_.begin(), ranges_.end(), byStart);
+        apply(block, formatsOf(0, block.length() - 1));
+        return;
+    }
+    QTextBlock first = block;
+    for (int n = number; pieces_->followsJoin(n) && first.previous().isValid(); --n) first = first.previous();
+    std::vector<QTextBlock> line;
+    QString text;
+    int n = first.blockNumber();
+    for (QTextBlock b = first; b.isValid(); b = b.next(), ++n) {
+        line.push_back(b);
+        text += b.text();
+        if (!pieces_->endsInJoin(n)) break;
+    }
+    appendColours(text, 0, ranges_);
+    std::sort(ranges_.begin(), ranges_.end(), byStart);
+    bool recolour = false;
+    int start = 0;
+    for (const QTextBlock& b : line) {
+        const int length = b.length() - 1;
+        const QList<QTextLayout::FormatRange> formats = formatsOf(start, length);
+        start += length;
+        if (b == block) {
+            apply(block, formats);
+        } else if (isColoured(b) && b.layout()->formats() != formats) {
+            QTextBlock(b).setUserState(uncolouredState);
+            recolour = true;
+        }
+    }
+    // The pieces on screen are drawn again, and so coloured.
+    if (recolour) const_cast<ColouringLayout*>(this)->requestUpdate();
+}
+
 void ColouringLayout::documentChanged(int from, int removed, int added) {
     // A block's own new colours need no more than the layout that is about to follow them.
     if (handing_) {
@@ -83,6 +142,12 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
         // since the document will not tell of it again.
         forget(from, removed, added);
     }
+    // A change within one block has the block laid out at once.
+    const QTextBlock start = document()->findBlock(from);
+    if (start.isValid() && start.length() > 0 && document()->blockCount() == blockCount_ &&
+        start == document()->findBlock(std::max(0, from + removed + added - 1)))
+        laidOut_ += start.length();
+    blockCount_ = document()->blockCount();
     const QScopedValueRollback<bool> changing(changing_, true);
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
 }

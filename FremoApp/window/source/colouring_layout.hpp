@@ -4,6 +4,10 @@
 // editor without being coloured whole: the lines on screen are coloured as they are drawn, the others when they
 // first come into view. A block keeps its colours until its text changes; a changed block is coloured again before
 // its next layout. The colours are exactly the display scanner's (colouring.hpp), in the role's colour.
+//
+// A long line shown as several pieces (line_pieces.hpp) is coloured as the one line it is: colouring a piece scans
+// the whole line, and a piece laid out before whose colours that scan changes (a quote opened in an earlier piece
+// closes in a later one) is coloured again when it is next drawn.
 #pragma once
 
 #include <QPlainTextDocumentLayout>
@@ -20,9 +24,15 @@
 
 namespace fremo::app {
 
+class SourceBridge;
+
 class ColouringLayout final : public QPlainTextDocumentLayout {
 public:
     ColouringLayout(QTextDocument* document, const look::Palette& palette);
+
+    // The bridge that tells which blocks are pieces of one line; none (every block its own line) until set. It must
+    // describe the document whenever a block is laid out.
+    void setLinePieces(const SourceBridge* bridge);
 
     // Every layout of a block by the editor, its painting included, asks for the block's rectangle first.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
@@ -34,6 +44,9 @@ public:
     // The block carries the colours of its present text.
     static bool isColoured(const QTextBlock& block);
 
+    // For tests: how many characters the layout has laid out, blocks counted whole.
+    long long laidOutCharacters() const { return laidOut_; }
+
 protected:
     void documentChanged(int from, int removed, int added) override;
 
@@ -43,10 +56,16 @@ private:
     // The colours of the blocks a change touched no longer stand.
     void forget(int from, int removed, int added);
 
+    void apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const;
+    QList<QTextLayout::FormatRange> formatsOf(int start, int length) const;
+
     QTextCharFormat formats_[3];
     mutable std::vector<ColourRange> ranges_;
-    bool changing_ = false;                 // the document has this layout follow a change
+    const SourceBridge* pieces_ = nullptr;
+    bool changing_ = false;  // the document has this layout follow a change
     mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on
+    mutable long long laidOut_ = 0;
+    int blockCount_ = 1;     // the document's blocks as the last change left them
 };
 
 }  // namespace fremo::app

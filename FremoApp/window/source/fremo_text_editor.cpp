@@ -3,12 +3,16 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -16,6 +20,7 @@
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
+#include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "core/editing/snippet_placement.hpp"
 
@@ -69,6 +74,17 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
+// Keys that move the caret on through the text: from the end of a piece they go on to the next piece's start.
+bool movesOn(QKeyEvent* event) {
+    return event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::SelectNextChar) ||
+           event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::SelectNextWord);
+}
+
+bool isMouseEvent(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+}
+
 }  // namespace
 
 DocumentBuild::Settings FremoTextEditor::documentSettings() {
@@ -97,8 +113,10 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setAccessibleName(AppCopy::text("browser.theFremoFile"));
     document()->setDocumentMargin(settings.margin);
+    colouring_->setLinePieces(&bridge_);
     ruler_ = new LineNumberRuler(this);
-    connect(document(), &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+    follow(document());
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &FremoTextEditor::keepCaretOffJoins);
     connect(this, &QPlainTextEdit::updateRequest, ruler_, [this] { ruler_->redraw(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, &FremoTextEditor::placeRuler);
     placeRuler();
@@ -159,18 +177,45 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
     if (inputs.insertion && (!inserted_ || inputs.insertion->id != *inserted_)) insert(*inputs.insertion);
 }
 
+// Only the changed middle is replaced, so the view keeps its place in a long script, and the pieces of long lines
+// the change leaves alone stay as they are.
 void FremoTextEditor::replaceText(const QString& text) {
-    replacing_ = true;
-    const QString before = bridge_.documentText();
-    bridge_.load(text);
-    const QString& after = bridge_.documentText();
-    // Only the changed middle is replaced, so the view keeps its place in a long script.
-    const auto [prefix, suffix] = commonEnds(before, after);
+    const QScopedValueRollback<bool> replacing(replacing_, true);
+    const QString& script = bridge_.scriptText();
+    const auto [prefix, suffix] = commonEnds(script, text);
+    // A line end is replaced whole: the edit starts before one it would start inside, and ends after one.
+    int from = static_cast<int>(prefix);
+    int to = static_cast<int>(script.size() - suffix);
+    const int start = bridge_.documentPosition(from);
+    from = bridge_.scriptOffset(start);
+    int end = bridge_.documentPosition(to);
+    if (bridge_.scriptOffset(end) != to) to = bridge_.scriptOffset(++end);
+    const int kept = static_cast<int>(script.size()) - to;
+    const QString middle = text.mid(from, text.size() - kept - from);
     QTextCursor edit(document());
-    edit.setPosition(static_cast<int>(prefix));
-    edit.setPosition(static_cast<int>(before.size() - suffix), QTextCursor::KeepAnchor);
-    edit.insertText(after.mid(prefix, after.size() - suffix - prefix));
-    replacing_ = false;
+    edit.setPosition(start);
+    edit.setPosition(end, QTextCursor::KeepAnchor);
+    insertScript(edit, middle, true);
+    if (bridge_.scriptText() == text) return;
+    // Never expected: the document is given the whole text again.
+    const QScopedValueRollback<bool> loading(loading_, true);
+    bridge_.load(text);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(bridge_.documentText());
+}
+
+// Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own
+// (`ownEnds`) or the file's new line end; the cursor after it is returned.
+QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, bool ownEnds) {
+    if (text.isEmpty() && !edit.hasSelection()) return edit;
+    const SourceBridge::Form form = bridge_.formOf(text, ownEnds);
+    const int from = edit.selectionStart();
+    // The document tells of the change once it is made, which inside an edit block of Qt's own (a drop) is later.
+    givenEnds_.clear();
+    for (const SourceBridge::GivenEnd& end : form.ends) givenEnds_.push_back({from + end.position, end.end});
+    edit.insertText(form.text);
+    return edit;
 }
 
 bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
@@ -227,10 +272,20 @@ void FremoTextEditor::takeDocument() {
     // The marks drawn over the old text go with it; they are drawn again on the new one.
     setExtraSelections({});
     painted_.reset();
+    colouring_->setLinePieces(nullptr);
     bridge_ = std::move(made.bridge);
     colouring_ = made.colouring;
-    setDocument(text);
-    connect(text, &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+    colouring_->setLinePieces(&bridge_);
+    {
+        // Taking a document lays out the caret's block before the document has the editor's width, and each block
+        // laid out then tells of a new size, which lays out blocks from the end of the text, a row each for want of
+        // the width, until they fill the view: tens of blocks laid out for nothing. The size is told once the width
+        // is set.
+        const QSignalBlocker quiet(colouring_);
+        setDocument(text);
+    }
+    viewport()->update();
+    follow(text);
     delete old;
     const TextChangeMap change(before, bridge_.documentText());
     QTextCursor caret(text);
@@ -250,13 +305,152 @@ void FremoTextEditor::cut() {
 void FremoTextEditor::paste() {
     finishTakingText();
     QPlainTextEdit::paste();
+    ensureCursorVisible();
+}
+
+void FremoTextEditor::follow(QTextDocument* text) {
+    connect(text, &QTextDocument::contentsChange, this, &FremoTextEditor::documentChange);
+    connect(text, &QTextDocument::contentsChanged, this, &FremoTextEditor::documentEdited);
+}
+
+// The document tells of each change before it lays anything out again: the bridge follows at once, so the layout
+// knows the pieces of the lines it colours.
+void FremoTextEditor::documentChange(int from, int removed, int added) {
+    if (loading_) return;
+    const std::vector<SourceBridge::GivenEnd> given = std::exchange(givenEnds_, {});
+    const SourceBridge::Change change{from, removed, added};
+    scriptEdited_ |= bridge_.documentChanged(document()->toRawText(), change, given);
+    const int to = from + added;
+    changed_ = changed_ ? std::pair(std::min(changed_->first, from), std::max(changed_->second, to))
+                        : std::pair(from, to);
 }
 
 void FremoTextEditor::documentEdited() {
-    if (replacing_) return;
-    if (!bridge_.documentChanged(document()->toRawText())) return;
+    if (shaping_) return;
+    if (const auto span = std::exchange(changed_, std::nullopt)) {
+        keepPiecesShort(span->first, span->second);
+        changed_.reset();  // what the pieces' own changes touched is shaped already
+    }
+    if (!std::exchange(scriptEdited_, false) || replacing_) return;
     ruler_->redraw();
     emit textEdited(bridge_.scriptText());
+}
+
+// After an edit, the blocks it touched are pieces of the right length again: one grown longer than a block may be
+// is cut, a piece shrunk below the shortest joins its shorter neighbour in the line. Putting joins in or taking them
+// out changes no script text, and the caret and the selection stay on their characters.
+void FremoTextEditor::keepPiecesShort(int from, int to) {
+    {
+        const QScopedValueRollback<bool> shaping(shaping_, true);
+        QTextDocument* text = document();
+        int lowest = text->findBlock(from).blockNumber();
+        int number = text->findBlock(to).blockNumber();
+        if (lowest < 0) lowest = 0;
+        if (number < 0) number = text->blockCount() - 1;
+        while (number >= lowest) {
+            const QTextBlock block = text->findBlockByNumber(number);
+            const int length = block.length() - 1;
+            if (length > LinePieces::longest) {
+                const std::vector<int> cuts = LinePieces::cuts(block.text());
+                for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) insertJoin(block.position() + *cut);
+                --number;
+                continue;
+            }
+            const bool afterJoin = bridge_.followsJoin(number);
+            const bool beforeJoin = bridge_.endsInJoin(number);
+            if (length >= LinePieces::shortest || (!afterJoin && !beforeJoin)) {
+                --number;
+                continue;
+            }
+            // Joined to the shorter neighbour: the join between them goes, and the joined block is looked at again.
+            const int previous = afterJoin ? block.previous().length() : INT_MAX;
+            const int next = beforeJoin ? block.next().length() : INT_MAX;
+            QTextCursor join(text);
+            if (previous <= next) {
+                join.setPosition(block.position() - 1);
+                --number;
+                lowest = std::min(lowest, number);
+            } else {
+                join.setPosition(block.position() + length);
+            }
+            join.deleteChar();
+        }
+    }
+    keepCaretOffJoins();
+}
+
+void FremoTextEditor::insertJoin(int position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    givenEnds_ = {{position, SourceBridge::LineEnd::join}};
+    cursor.insertBlock();
+}
+
+bool FremoTextEditor::atPieceEnd(int position) const {
+    const QTextBlock block = document()->findBlock(position);
+    return block.isValid() && position == block.position() + block.length() - 1 &&
+           bridge_.endsInJoin(block.blockNumber());
+}
+
+// The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
+// kept at the start. A caret that a key other than Right or a word to the right, or the mouse, put at the end of a
+// piece goes back one character instead, so that it stays on the row it was moved to (a piece's last row).
+void FremoTextEditor::keepCaretOffJoins() {
+    if (placingCaret_ || shaping_) return;
+    QTextCursor cursor = textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    const bool anchorAtEnd = atPieceEnd(anchor);
+    const bool positionAtEnd = atPieceEnd(position);
+    if (!anchorAtEnd && !positionAtEnd) return;
+    int placed = position;
+    if (positionAtEnd) {
+        placed = position + 1;
+        if (lean_ == Lean::back) {
+            QTextCursor before(document());
+            before.setPosition(position);
+            if (before.movePosition(QTextCursor::PreviousCharacter) && !atPieceEnd(before.position()))
+                placed = before.position();
+        }
+    }
+    const int anchored = anchor == position ? placed : anchorAtEnd ? anchor + 1 : anchor;
+    const QScopedValueRollback<bool> placing(placingCaret_, true);
+    cursor.setPosition(anchored);
+    cursor.setPosition(placed, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+QMimeData* FremoTextEditor::createMimeDataFromSelection() const {
+    QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    // The text a selection gives out is the document's, one character for each, a line break for each separator:
+    // the separators of joins give nothing.
+    std::vector<int> joins;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const int separator = block.position() + block.length() - 1;
+        if (separator >= start && separator < end && bridge_.endsInJoin(block.blockNumber()))
+            joins.push_back(separator - start);
+    }
+    if (joins.empty() || !data) return data;
+    QString text = data->text();
+    for (auto join = joins.rbegin(); join != joins.rend(); ++join) text.remove(*join, 1);
+    delete data;
+    auto* plain = new QMimeData;
+    plain->setText(text);
+    return plain;
+}
+
+// Pasted or dropped text goes in with its long lines in pieces, its line ends the file's new line end, as Qt would
+// put it in; the caret goes after it.
+void FremoTextEditor::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    insertScript(textCursor(), source->text(), false);
 }
 
 std::pair<int, int> FremoTextEditor::characters(LineSpan lines) const {
@@ -348,8 +542,7 @@ void FremoTextEditor::insert(const SourceInsertion& insertion) {
     edit.setPosition(bridge_.documentPosition(static_cast<int>(plan.range.location + plan.range.length)),
                      QTextCursor::KeepAnchor);
     // Through the document like typing: the change leaves as textEdited and is saved and checked as such.
-    edit.insertText(QString::fromStdString(plan.text));
-    setTextCursor(edit);
+    setTextCursor(insertScript(edit, QString::fromStdString(plan.text), false));
     QTimer::singleShot(0, this, [this] { emit inserted(); });
 }
 
@@ -367,6 +560,8 @@ bool FremoTextEditor::event(QEvent* event) {
 
 bool FremoTextEditor::viewportEvent(QEvent* event) {
     if (build_ && actsOnText(event->type())) finishTakingText();
+    // A click or a drag stays on the row it points at.
+    const QScopedValueRollback<Lean> lean(lean_, isMouseEvent(event->type()) ? Lean::back : lean_);
     return QPlainTextEdit::viewportEvent(event);
 }
 
@@ -381,13 +576,55 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (editsAtJoin(event)) {
+        event->accept();
+        ensureCursorVisible();
+        return;
+    }
+    const QScopedValueRollback<Lean> lean(lean_, movesOn(event) ? Lean::forward : Lean::back);
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// Keys that would take out a join, or stop at one, act on the characters around it: Backspace at a piece's start
+// deletes the previous piece's last character, Ctrl+Backspace its last word, and deleting to the end of the line
+// deletes to the end of the line's last piece. Whether the key was taken.
+bool FremoTextEditor::editsAtJoin(QKeyEvent* event) {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) return false;
+    const int position = cursor.position();
+    const QTextBlock block = cursor.block();
+    const bool pieceStart = cursor.positionInBlock() == 0 && bridge_.followsJoin(block.blockNumber());
+    if (pieceStart && event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        QTextCursor before(document());
+        before.setPosition(position - 1);
+        before.deletePreviousChar();
+        return true;
+    }
+    if (pieceStart && event->matches(QKeySequence::DeleteStartOfWord)) {
+        QTextCursor word = cursor;
+        word.setPosition(position - 1, QTextCursor::KeepAnchor);
+        word.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+        word.removeSelectedText();
+        return true;
+    }
+    if (event->matches(QKeySequence::DeleteEndOfLine) && bridge_.endsInJoin(block.blockNumber())) {
+        QTextBlock last = block;
+        for (int number = block.blockNumber(); bridge_.endsInJoin(number) && last.next().isValid(); ++number)
+            last = last.next();
+        QTextCursor rest = cursor;
+        rest.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        rest.removeSelectedText();
+        return true;
+    }
+    return false;
 }
 
 void FremoTextEditor::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     placeRuler();
 }
+
+long long FremoTextEditor::laidOutCharacters() const { return colouring_->laidOutCharacters(); }
 
 void FremoTextEditor::placeRuler() {
     const int thickness = ruler_->thickness();

@@ -9,6 +9,12 @@
 // while the window goes on; until the editor takes it, the inputs wait with it, and whatever the user does to the
 // text (a key, a click, a drop, the edit menu's cut and paste) first waits for it, so nothing typed meanwhile is
 // lost or goes into the text being replaced.
+//
+// A long line is shown as pieces (line_pieces.hpp) that the editor keeps short as the line is edited: a piece that
+// grows too long is cut again, one that shrinks joins a neighbour, and long text pasted or inserted goes in already
+// cut, so no key lays out more than a piece. The joins between pieces are no text: the caret never rests at the end
+// of a piece (the same place as the next piece's start), the arrow keys and Backspace step over a join as over any
+// character boundary, and a copied selection holds no line break where it crosses one.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/source/document_build.hpp"
@@ -68,6 +75,8 @@ public:
     // painted.
     int centringAttempts() const { return centringAttempts_; }
     int paintCount() const { return paintCount_; }
+    // For tests: how many characters the document's layout has laid out, each block counted whole.
+    long long laidOutCharacters() const;
 
     // What a new editor's document is made with: the fixed-width system font, wrapping at the editor's width, a
     // margin of 6 and the current colours (a document made for an editor before it exists uses the same).
@@ -96,6 +105,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     friend class LineNumberRuler;
@@ -107,9 +118,21 @@ private:
         bool operator==(const Paint&) const = default;
     };
 
+    // Which way the caret goes from the end of a piece: on to the next piece's start (the same place of the script),
+    // or back one character, so that it stays on the row the user moved it to.
+    enum class Lean { forward, back };
+
     void replaceText(const QString& text);
+    QTextCursor insertScript(QTextCursor edit, QStringView text, bool ownEnds);
     bool buildsText(const EditorInputs& inputs);
     void takeDocument();
+    void follow(QTextDocument* text);
+    void documentChange(int from, int removed, int added);
+    void keepPiecesShort(int from, int to);
+    void insertJoin(int position);
+    bool atPieceEnd(int position) const;
+    void keepCaretOffJoins();
+    bool editsAtJoin(QKeyEvent* event);
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);
@@ -127,6 +150,13 @@ private:
     std::optional<QUuid> inserted_;
     bool started_ = false;
     bool replacing_ = false;
+    bool loading_ = false;                           // the document is being given the bridge's whole text
+    bool shaping_ = false;                           // pieces are being cut or joined
+    bool scriptEdited_ = false;                      // the script text changed since the last edit was reported
+    std::optional<std::pair<int, int>> changed_;     // the document span changed since then
+    std::vector<SourceBridge::GivenEnd> givenEnds_;  // what the separators the editor puts in next stand for
+    Lean lean_ = Lean::forward;
+    bool placingCaret_ = false;
     int centringAttempts_ = 0;
     int paintCount_ = 0;
 };

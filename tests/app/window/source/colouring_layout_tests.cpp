@@ -349,5 +349,71 @@ TEST(SourceEditorColours, TheEditorShowsTheScannersColoursAndFollowsTyping) {
     }
 }
 
+
+// The scanner's colours of the whole script, split at the document's blocks: a range over a long line's pieces
+// shows as a range in each.
+std::vector<Shown> wholeTextColoursByBlock(const FremoTextEditor& editor, const look::Palette& palette) {
+    std::vector<Shown> expected;
+    for (const ColourRange& range : colours(editor.scriptText())) {
+        const int start = editor.bridge().documentPosition(range.start);
+        const int end = editor.bridge().documentPosition(range.start + range.length);
+        for (QTextBlock block = editor.document()->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            const int from = std::max(start, block.position());
+            const int to = std::min(end, block.position() + block.length() - 1);
+            if (from < to) expected.push_back({from, to - from, colourOf(range.role, palette)});
+        }
+    }
+    std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    return expected;
+}
+
+// A long line shows in pieces coloured as the one line it is: a quote opened in its first piece and closed in its
+// last colours every piece between; a quote typed into the first piece recolours the pieces after it as they are
+// drawn, and a letter typed into a note recolours only its own piece.
+TEST(SourceEditorColours, ALongLineIsColouredAsOneLine) {
+    const look::Palette palette = look::Palette::current();
+    QString quoted;
+    for (int i = 0; quoted.size() < 9'000; ++i) quoted += QString("word%1 ").arg(i);
+    ShownEditor shown("app \"Demo\"\n  type \"" + quoted + "\" # typed\nshot one\n");
+    FremoTextEditor& editor = shown.editor;
+    QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [&](const QString& text) {
+        shown.inputs.text = text;
+        editor.apply(shown.inputs);
+    });
+    editor.resize(800, 2000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.viewport()->repaint();
+    const QTextBlock line = editor.document()->findBlockByNumber(1);
+    ASSERT_LT(editor.bridge().lineOfBlock(2), 0);  // the line is in pieces
+    ASSERT_LT(editor.bridge().lineOfBlock(3), 0);
+    EXPECT_EQ(shownColours(editor), wholeTextColoursByBlock(editor, palette));
+    EXPECT_EQ(editor.document()->findBlockByNumber(2).layout()->formats().size(), 1);  // all of it quoted
+
+    // A quote typed after the opening one closes it: the rest of the line is coloured otherwise, piece by piece as
+    // the pieces are drawn.
+    QTextCursor caret(line);
+    caret.setPosition(line.position() + 8);
+    editor.setTextCursor(caret);
+    QTest::keyClicks(&editor, "\"");
+    editor.viewport()->repaint();
+    const QTextBlock second = editor.document()->findBlockByNumber(2);
+    EXPECT_TRUE(ColouringLayout::isColoured(second));
+    EXPECT_EQ(shownColours(editor), wholeTextColoursByBlock(editor, palette));
+
+    // Typing in a note lays out its piece alone.
+    ShownEditor note("# " + quoted + quoted + "\nshot one\n");
+    note.editor.resize(800, 2000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&note.editor));
+    note.editor.viewport()->repaint();
+    QTextCursor end(note.editor.document()->findBlockByNumber(1));
+    note.editor.setTextCursor(end);
+    const long long before = note.editor.laidOutCharacters();
+    QTest::keyClicks(&note.editor, "\"");
+    note.editor.viewport()->repaint();
+    EXPECT_LE(note.editor.laidOutCharacters() - before, note.editor.document()->findBlockByNumber(1).length());
+    EXPECT_EQ(shownColours(note.editor), wholeTextColoursByBlock(note.editor, palette));
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -1,0 +1,344 @@
+// The source editor on a script with a very long line: the line shows and is edited like any other line, the file
+// stays byte for byte what the user made it, and neither a key nor the opening lays out more than a few pieces of
+// the line, however long it is.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include <functional>
+
+#include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_number_ruler.hpp"
+#include "tests/app/window/source/editor_fixture.hpp"
+
+namespace fremo::app {
+namespace {
+
+// No block of the document is longer than this, and a key in a long line lays out at most a block or two.
+constexpr int longestBlock = 4096;
+
+// Words of one to nine letters, a space after each, `length` units in all.
+QString words(int length) {
+    QString text;
+    for (int i = 0; text.size() < length; ++i) text += QString(1 + i % 9, QChar(u'a' + i % 26)) + u' ';
+    return text.left(length);
+}
+
+const QString head = "app \"Demo\"\n";
+const QString tail = "\nshot one\n  wait 1\n";
+
+class LongLine : public EditorFixture {
+protected:
+    const QString line = "# " + words(12'000);
+    const QString script = head + line + tail;
+
+    void SetUp() override {
+        EditorFixture::SetUp();
+        load(script);
+    }
+
+    int offset(int position) const { return editor.bridge().scriptOffset(position); }
+    int caretOffset() const { return offset(editor.textCursor().position()); }
+
+    // Where the blocks that go on with the line before them start (the pieces after a line's first).
+    std::vector<int> pieceStarts() const {
+        std::vector<int> starts;
+        for (QTextBlock block = editor.document()->begin().next(); block.isValid(); block = block.next())
+            if (editor.bridge().lineOfBlock(block.blockNumber()) < 0) starts.push_back(block.position());
+        return starts;
+    }
+
+    // The end of a block that the next block goes on from: the same place of the script as the next one's start.
+    bool atPieceEnd(int position) const {
+        const QTextBlock block = editor.document()->findBlock(position);
+        return position == block.position() + block.length() - 1 && block.next().isValid() &&
+               editor.bridge().lineOfBlock(block.next().blockNumber()) < 0;
+    }
+
+    int longestBlockLength() const {
+        int longest = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        return longest;
+    }
+
+    void expectCaretOffJoins(const std::string& when) {
+        EXPECT_FALSE(atPieceEnd(editor.textCursor().position())) << when;
+        EXPECT_FALSE(atPieceEnd(editor.textCursor().anchor())) << when;
+    }
+};
+
+TEST_F(LongLine, ShowsInPiecesNumberedOnceAndKeepsTheFile) {
+    EXPECT_EQ(editor.scriptText(), script);
+    ASSERT_GE(pieceStarts().size(), 2u);
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    // The line's pieces hold its text, in order, and nothing else.
+    QString shown;
+    for (QTextBlock block = editor.document()->findBlock(static_cast<int>(head.size())); block.isValid();
+         block = block.next()) {
+        shown += block.text();
+        if (!block.next().isValid() || editor.bridge().lineOfBlock(block.next().blockNumber()) >= 0) break;
+    }
+    EXPECT_EQ(shown, line);
+
+    // The ruler numbers the long line once, beside its first row, and the lines after it in turn.
+    editor.resize(800, 3000);
+    editor.viewport()->repaint();
+    std::vector<int> numbers;
+    for (const auto& label : editor.ruler()->labels()) numbers.push_back(label.number);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
+    const auto labels = editor.ruler()->labels();
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_GT(labels[2].rect.top() - labels[1].rect.top(), 40 * labels[1].rect.height());
+
+    // Lines are lines of the script: the line after the long one is line 2.
+    const std::pair<int, int> third = editor.characters({2, 3});
+    EXPECT_EQ(offset(third.first), head.size() + line.size() + 1);
+}
+
+// Keys at a join act as they do between any two characters: the file changes only by what the key does to the
+// characters around the caret, and the caret never rests at the end of a piece.
+TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
+    struct Case {
+        const char* name;
+        std::function<void(FremoTextEditor&)> keys;
+        std::function<QString(QString, int)> file;  // the file after the keys, from the script and the join's offset
+        std::function<int(const QString&, int)> caret;  // where the caret is then in the script
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](FremoTextEditor& e) { QTest::keyClick(&e, k, m); };
+    };
+    // The start of the last word before a place (after the spaces before the place).
+    const auto wordBefore = [](const QString& text, int at) {
+        while (at > 0 && text[at - 1] == u' ') --at;
+        while (at > 0 && text[at - 1].isLetter()) --at;
+        return at;
+    };
+    const auto wordAfter = [](const QString& text, int at) {
+        while (at < text.size() && text[at].isLetter()) ++at;
+        while (at < text.size() && text[at] == u' ') ++at;
+        return at;
+    };
+    const std::vector<Case> cases = {
+        {"Left", key(Qt::Key_Left), [](QString s, int) { return s; }, [](const QString&, int at) { return at - 1; }},
+        {"Shift+Left, then a letter",
+         [](FremoTextEditor& e) {
+             QTest::keyClick(&e, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClicks(&e, "Z");
+         },
+         [](QString s, int at) { return s.replace(at - 1, 1, "Z"); }, [](const QString&, int at) { return at; }},
+        {"Backspace", key(Qt::Key_Backspace), [](QString s, int at) { return s.remove(at - 1, 1); },
+         [](const QString&, int at) { return at - 1; }},
+        {"Ctrl+Backspace", key(Qt::Key_Backspace, Qt::ControlModifier),
+         [&](QString s, int at) { return s.remove(wordBefore(s, at), at - wordBefore(s, at)); }, wordBefore},
+        {"Delete", key(Qt::Key_Delete), [](QString s, int at) { return s.remove(at, 1); },
+         [](const QString&, int at) { return at; }},
+        {"Ctrl+Delete", key(Qt::Key_Delete, Qt::ControlModifier),
+         [&](QString s, int at) { return s.remove(at, wordAfter(s, at) - at); },
+         [](const QString&, int at) { return at; }},
+        {"a letter", [](FremoTextEditor& e) { QTest::keyClicks(&e, "Q"); },
+         [](QString s, int at) { return s.insert(at, "Q"); }, [](const QString&, int at) { return at + 1; }},
+        {"Return", key(Qt::Key_Return), [](QString s, int at) { return s.insert(at, "\n"); },
+         [](const QString&, int at) { return at + 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(script);
+        const int join = pieceStarts().at(1);
+        caretAt(join);
+        const int at = caretOffset();
+        ASSERT_EQ(offset(join - 1), at);  // the end of the piece before is the same place of the script
+        c.keys(editor);
+        const QString expected = c.file(script, at);
+        if (expected != script) {
+            EXPECT_EQ(onDisk(), expected.toUtf8());
+        }
+        EXPECT_EQ(editor.scriptText(), expected);
+        EXPECT_EQ(caretOffset(), c.caret(script, at));
+        expectCaretOffJoins(c.name);
+        EXPECT_LE(longestBlockLength(), longestBlock);
+    }
+
+    // Right from the last character of a piece steps over it onto the next piece's start.
+    load(script);
+    const int join = pieceStarts().at(1);
+    caretAt(join - 2);
+    QTest::keyClick(&editor, Qt::Key_Right);
+    EXPECT_EQ(editor.textCursor().position(), join);
+    QTest::keyClick(&editor, Qt::Key_Right);
+    EXPECT_EQ(editor.textCursor().position(), join + 1);
+    // Shift+Left twice from there, over the join, then Delete: the two characters selected go, and nothing else.
+    caretAt(join + 1);
+    const int at = offset(join);
+    QTest::keyClick(&editor, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_Delete);
+    EXPECT_EQ(onDisk(), QString(script).remove(at - 1, 2).toUtf8());
+    expectCaretOffJoins("a selection over a join deleted");
+
+    // Deleting to the end of the line deletes to the end of the line's last piece.
+    const QList<QKeySequence> toLineEnd = QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine);
+    if (!toLineEnd.isEmpty()) {
+        load(script);
+        caretAt(static_cast<int>(head.size()) + 10);
+        QTest::keySequence(&editor, toLineEnd.first());
+        EXPECT_EQ(onDisk(), (head + line.left(10) + tail).toUtf8());
+    }
+}
+
+// Moving up into the piece above, or clicking after the end of a piece's last row, leaves the caret on that row;
+// a caret put at the end of a piece goes to the next piece's start, the same place of the script.
+TEST_F(LongLine, TheCaretStaysOnTheRowItIsMovedTo) {
+    const int join = pieceStarts().at(0);
+    caretAt(join + 3);
+    QTest::keyClick(&editor, Qt::Key_Up);
+    const int up = editor.textCursor().position();
+    EXPECT_LT(up, join - 1);
+    expectCaretOffJoins("up");
+    QTest::keyClick(&editor, Qt::Key_Up);
+    EXPECT_LT(editor.textCursor().position(), up);  // not held at the join
+
+    caretAt(join - 1);
+    EXPECT_EQ(editor.textCursor().position(), join);
+
+    // A click to the right of the last row of the piece before.
+    QTextCursor last(editor.document());
+    last.setPosition(join - 2);
+    editor.setTextCursor(last);
+    editor.ensureCursorVisible();
+    const QRect row = editor.cursorRect();
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.viewport()->width() - 4, row.center().y()));
+    EXPECT_LT(editor.textCursor().position(), join);
+    EXPECT_GT(editor.textCursor().position(), join - 80);
+    expectCaretOffJoins("a click after a piece's last row");
+}
+
+// A selection across a join gives out the script's own text: nothing for the join, a line break for a real line
+// end (as the editor gives it out for any line end).
+TEST_F(LongLine, CopyAndCutAcrossAJoinGiveTheScriptsText) {
+    const int join = pieceStarts().at(0);
+    QTextCursor selection(editor.document());
+    selection.setPosition(join - 20);
+    selection.setPosition(join + 20, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    editor.copy();
+    const int from = offset(join - 20), to = offset(join + 20);
+    EXPECT_EQ(QApplication::clipboard()->text(), script.mid(from, to - from));
+
+    const QString crlf = QString(script).replace("\n", "\r\n");
+    load(crlf);
+    selection = QTextCursor(editor.document());
+    selection.setPosition(3);
+    selection.setPosition(pieceStarts().at(0) + 5, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    editor.copy();
+    const int end = offset(pieceStarts().at(0) + 5);
+    EXPECT_EQ(QApplication::clipboard()->text(), crlf.mid(3, end - 3).replace("\r\n", "\n"));
+    editor.cut();
+    EXPECT_EQ(onDisk(), QString(crlf).remove(3, end - 3).toUtf8());
+}
+
+// A long line pasted or inserted goes in in pieces: the file is exactly the text with the paste, and the paste lays
+// out no more than what shows of it.
+TEST_F(LongLine, APastedLongLineGoesInInPieces) {
+    load(head + "shot one\n");
+    caretAt(static_cast<int>(head.size()) + 4);
+    const QString pasted = "# " + words(200'000) + "\n" + words(9'000);
+    QApplication::clipboard()->setText(pasted);
+    const long long before = editor.laidOutCharacters();
+    editor.paste();
+    editor.viewport()->repaint();
+    EXPECT_EQ(onDisk(), (head + "shot" + pasted + " one\n").toUtf8());
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    EXPECT_LE(editor.laidOutCharacters() - before, 8 * longestBlock);
+    EXPECT_EQ(caretOffset(), head.size() + 4 + pasted.size());
+
+    // An insertion (from the grammar reference) goes in the same way.
+    const QString note = "# " + words(100'000);
+    const long long beforeInsertion = editor.laidOutCharacters();
+    inputs.insertion = SourceInsertion{QUuid::createUuid(), note};
+    editor.apply(inputs);
+    editor.viewport()->repaint();
+    EXPECT_TRUE(QString::fromUtf8(onDisk()).contains(note));
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    EXPECT_LE(editor.laidOutCharacters() - beforeInsertion, 8 * longestBlock);
+}
+
+// A piece that an edit makes longer than a block may be is cut again at once: the cut is no edit of the script, and
+// the caret stays after what was typed.
+TEST_F(LongLine, APieceGrownTooLongIsCutAgain) {
+    const int join = pieceStarts().at(0);
+    caretAt(join + 10);
+    const int at = caretOffset();
+    const QString added = words(3'000);  // short enough to go in as it is, too long for the piece with it
+    QApplication::clipboard()->setText(added);
+    QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
+    editor.paste();
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(onDisk(), QString(script).insert(at, added).toUtf8());
+    EXPECT_LE(longestBlockLength(), longestBlock);
+    EXPECT_EQ(caretOffset(), at + added.size());
+    expectCaretOffJoins("after the cut");
+}
+
+// The model's text changed under the editor (an undo, a reload) keeps the pieces the change left alone and the
+// caret on its characters.
+TEST_F(LongLine, AChangeFromTheModelKeepsThePiecesItLeavesAlone) {
+    const int join = pieceStarts().at(2);
+    caretAt(join + 5);
+    const QString fourth = editor.document()->findBlock(join).text();
+    const int caret = caretOffset();
+    editor.viewport()->repaint();
+    const long long before = editor.laidOutCharacters();
+    const QString undone = "an undone word ";
+    load(QString(script).insert(static_cast<int>(head.size()) + 2, undone));
+    EXPECT_EQ(editor.document()->findBlock(editor.textCursor().position()).text(), fourth);
+    EXPECT_EQ(caretOffset(), caret + undone.size());
+    editor.viewport()->repaint();
+    EXPECT_LE(editor.laidOutCharacters() - before, 4 * longestBlock);
+}
+
+// What a key costs in a line of 200,000 characters of one unbreakable run: the piece it is typed in, laid out once,
+// at the line's start and in its middle; the key reaches the file.
+TEST_F(LongLine, AKeyLaysOutOnlyThePieceItIsTypedIn) {
+    const QString run = "# " + QString(200'000, u'x');
+    const QString text = head + run + tail;
+    load(text);
+    editor.viewport()->repaint();
+    for (const int at : {static_cast<int>(head.size()), static_cast<int>(head.size() + run.size() / 2)}) {
+        caretAt(editor.bridge().documentPosition(at));
+        editor.viewport()->repaint();
+        const long long before = editor.laidOutCharacters();
+        QTest::keyClicks(&editor, "a");
+        editor.viewport()->repaint();
+        EXPECT_LE(editor.laidOutCharacters() - before, 2 * longestBlock) << "at " << at;
+        EXPECT_EQ(onDisk(), QString(inputs.text).toUtf8());
+        EXPECT_EQ(editor.scriptText().mid(at, 1), "a");
+    }
+}
+
+// Opening a script with a line of 200,000 characters (made aside, as a long script is) or of 90,000 (put in at
+// once) lays out what shows of it and no more before its first frame.
+TEST(LongLineOpening, LaysOutWhatShowsAndNoMore) {
+    for (const int length : {90'000, 200'000}) {
+        FremoTextEditor editor;
+        editor.resize(600, 400);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        EditorInputs inputs;
+        inputs.text = head + "# " + QString(length, u'x') + tail;
+        editor.apply(inputs);
+        editor.finishTakingText();
+        editor.viewport()->repaint();
+        EXPECT_EQ(editor.scriptText(), inputs.text);
+        EXPECT_LE(editor.laidOutCharacters(), 8 * longestBlock) << length;
+    }
+}
+
+}  // namespace
+}  // namespace fremo::app
