@@ -3,7 +3,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
+#include <utility>
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/look/palette.hpp"
@@ -13,16 +17,6 @@
 namespace fremo::app {
 
 namespace {
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
-        if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 QLabel* symbolLabel(const QString& name, const QColor& tint, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -65,11 +59,49 @@ ProblemRow::ProblemRow(AppModel& model, Diagnostic problem, QWidget* parent)
     }
 }
 
-void fillProblemRows(QVBoxLayout* layout, AppModel& model, const std::vector<Diagnostic>& problems, bool withSymbol) {
-    clearLayout(layout);
-    for (const Diagnostic& problem : problems) {
-        if (!withSymbol) {
-            layout->addWidget(new ProblemRow(model, problem));
+ProblemRows::ProblemRows(QVBoxLayout* layout, AppModel& model, bool withSymbol, bool stretch, QScrollArea* view,
+                         QObject* parent)
+    : QObject(parent), layout_(layout), view_(view), model_(model), withSymbol_(withSymbol) {
+    if (stretch) layout_->addStretch(1);
+    more_.setSingleShot(true);
+    connect(&more_, &QTimer::timeout, this, [this] { make(laterPart); });
+    if (view_) {
+        QScrollBar* bar = view_->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, &ProblemRows::followView);
+        connect(bar, &QScrollBar::rangeChanged, this, &ProblemRows::followView);
+    }
+}
+
+// More rows once the end of those made is less than a view's height below what the view shows.
+void ProblemRows::followView() {
+    if (made_ >= problems_.size() || parts_.isEmpty()) return;
+    const QWidget* last = parts_.last();
+    const int end = last->mapTo(view_->viewport(), QPoint(0, last->height())).y();
+    if (end <= 2 * view_->viewport()->height()) make(laterPart);
+}
+
+void ProblemRows::show(std::vector<Diagnostic> problems) {
+    more_.stop();
+    // The parts go; a stretch after them stays.
+    for (QWidget* part : std::exchange(parts_, {})) delete part;
+    problems_ = std::move(problems);
+    made_ = 0;
+    make(firstPart);
+}
+
+// Each part is a widget of its own: a part added leaves the parts before it as they were laid out, so a long list
+// costs the layout of each row once, not once for every part after it.
+void ProblemRows::make(std::size_t count) {
+    const std::size_t end = std::min(problems_.size(), made_ + count);
+    if (made_ == end) return;
+    auto* part = new QWidget;
+    auto* rows = new QVBoxLayout(part);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(layout_->spacing());
+    for (; made_ < end; ++made_) {
+        const Diagnostic& problem = problems_[made_];
+        if (!withSymbol_) {
+            rows->addWidget(new ProblemRow(model_, problem));
             continue;
         }
         auto* line = new QWidget;
@@ -77,9 +109,12 @@ void fillProblemRows(QVBoxLayout* layout, AppModel& model, const std::vector<Dia
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(symbolLabel("exclamationmark.triangle.fill", look::Palette::current().red, 14, line), 0,
                        Qt::AlignTop);
-        row->addWidget(new ProblemRow(model, problem, line), 1);
-        layout->addWidget(line);
+        row->addWidget(new ProblemRow(model_, problem, line), 1);
+        rows->addWidget(line);
     }
+    layout_->insertWidget(static_cast<int>(parts_.size()), part);
+    parts_.append(part);
+    if (made_ < problems_.size() && !view_) more_.start(0);
 }
 
 ProblemsList::ProblemsList(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
@@ -94,6 +129,7 @@ ProblemsList::ProblemsList(AppModel& model, QWidget* parent) : QScrollArea(paren
     layout_->setContentsMargins(padding, padding, padding, padding);
     setWidget(content_);
     setFixedWidth(460);
+    rows_ = new ProblemRows(layout_, model_, false, true, this, this);
     connect(&model_, &AppModel::diagnosticsChanged, this, &ProblemsList::rebuild);
     rebuild();
 }
@@ -101,14 +137,13 @@ ProblemsList::ProblemsList(AppModel& model, QWidget* parent) : QScrollArea(paren
 QList<ProblemRow*> ProblemsList::rows() const { return content_->findChildren<ProblemRow*>(); }
 
 void ProblemsList::rebuild() {
-    fillProblemRows(layout_, model_, model_.diagnostics());
-    layout_->addStretch(1);
+    rows_->show(model_.diagnostics());
     content_->setFixedWidth(460);
     // As high as the rows up to 360; beyond that the list scrolls.
     setFixedHeight(std::min(360, content_->sizeHint().height()));
 }
 
-ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent)
+ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent, QScrollArea* view)
     : look::CardFrame(parent), model_(model) {
     const look::Palette colours = look::Palette::current();
     setFill(look::Role::red, 0.08);
@@ -129,6 +164,7 @@ ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWid
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(8);
     layout->addLayout(rowsLayout_);
+    rows_ = new ProblemRows(rowsLayout_, model_, false, false, view, this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     setProblems(std::move(problems));
 }
@@ -136,7 +172,7 @@ ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWid
 void ProblemsBox::setProblems(std::vector<Diagnostic> problems) {
     problems_ = std::move(problems);
     heading_->setText(AppCopy::Problems::heading(static_cast<std::int64_t>(problems_.size())));
-    fillProblemRows(rowsLayout_, model_, problems_);
+    rows_->show(problems_);
     // An empty box takes no room. (A box without a parent is not shown here: it would become a window.)
     if (problems_.empty()) {
         hide();

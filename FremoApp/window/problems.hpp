@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,9 +39,38 @@ private:
     QPushButton* show_ = nullptr;
 };
 
-// Rows are laid out by position: two equal problems are two rows.
-void fillProblemRows(QVBoxLayout* layout, AppModel& model, const std::vector<Diagnostic>& problems,
-                     bool withSymbol = false);
+// The rows of a list of problems, in a layout of their own (after them, a stretch when asked for). Rows are laid out
+// by position: two equal problems are two rows. A long list is made a part at a time: the first rows at once, more
+// than a list shows before it scrolls; in a list inside a scrolling view (`view`), the next part once the end of the
+// rows made is scrolled near, elsewhere a part in each later turn of the loop. A script with thousands of problems
+// then holds neither its window's first frame nor the keys typed after it.
+class ProblemRows final : public QObject {
+    Q_OBJECT
+
+public:
+    ProblemRows(QVBoxLayout* layout, AppModel& model, bool withSymbol, bool stretch, QScrollArea* view,
+                QObject* parent);
+
+    void show(std::vector<Diagnostic> problems);
+    // How many rows are made so far.
+    std::size_t made() const { return made_; }
+
+    static constexpr std::size_t firstPart = 32;
+    static constexpr std::size_t laterPart = 64;
+
+private:
+    void make(std::size_t count);
+    void followView();
+
+    QVBoxLayout* layout_;
+    QScrollArea* view_;
+    AppModel& model_;
+    bool withSymbol_;
+    std::vector<Diagnostic> problems_;
+    std::size_t made_ = 0;
+    QList<QWidget*> parts_;  // the widgets that hold the rows made, a part each
+    QTimer more_;  // a timer, not a queued call: a window being shown does not wait for the later parts
+};
 
 // Every problem of the script, following each new check: 460 wide, as high as its rows up to 360, then scrolling.
 class ProblemsList final : public QScrollArea {
@@ -56,6 +86,7 @@ private:
     AppModel& model_;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    ProblemRows* rows_ = nullptr;
 };
 
 // A given list of problems on a light red card with a heading; absent (hidden, no room) when the list is empty.
@@ -63,7 +94,9 @@ class ProblemsBox final : public look::CardFrame {
     Q_OBJECT
 
 public:
-    ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent = nullptr);
+    // In a scrolling `view`, its rows are made as the view is scrolled to them (ProblemRows).
+    ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWidget* parent = nullptr,
+                QScrollArea* view = nullptr);
     void setProblems(std::vector<Diagnostic> problems);
     const std::vector<Diagnostic>& problems() const { return problems_; }
     QLabel* heading() const { return heading_; }
@@ -74,6 +107,7 @@ private:
     std::vector<Diagnostic> problems_;
     QLabel* heading_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
+    ProblemRows* rows_ = nullptr;
 };
 
 }  // namespace fremo::app

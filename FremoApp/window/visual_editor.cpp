@@ -40,7 +40,7 @@ VisualEditor::VisualEditor(AppModel& model, QWidget* parent) : QScrollArea(paren
     layout_ = new QVBoxLayout(column_);
     layout_->setContentsMargins(24, 24, 24, 24);
     layout_->setSpacing(16);
-    box_ = new ProblemsBox(model_, {}, column_);
+    box_ = new ProblemsBox(model_, {}, column_, this);
     layout_->addWidget(box_);
     layout_->addStretch(1);
     // The column takes the width up to its maximum; what is left is shared by the two sides, so it stays centred.

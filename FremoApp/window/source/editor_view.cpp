@@ -24,9 +24,10 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMaximumHeight(160);
     auto* content = new QWidget;
-    rows_ = new QVBoxLayout(content);
-    rows_->setContentsMargins(10, 8, 10, 8);
-    rows_->setSpacing(8);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(10, 8, 10, 8);
+    rows->setSpacing(8);
+    rows_ = new ProblemRows(rows, model_, true, true, list_, this);
     list_->setWidget(content);
     layout->addWidget(list_);
 
@@ -77,9 +78,8 @@ void EditorView::updateEditor() {
 
 void EditorView::rebuildProblems() {
     const bool any = !model_.diagnostics().empty();
-    fillProblemRows(rows_, model_, model_.diagnostics(), true);
+    rows_->show(model_.diagnostics());
     list_->setAccessibleName(AppCopy::Problems::heading(static_cast<std::int64_t>(model_.diagnostics().size())));
-    rows_->addStretch(1);
     divider_->setVisible(any);
     list_->setVisible(any);
 }

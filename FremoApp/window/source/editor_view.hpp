@@ -12,6 +12,7 @@
 namespace fremo::app {
 
 class FremoTextEditor;
+class ProblemRows;
 
 class EditorView final : public QWidget {
     Q_OBJECT
@@ -34,7 +35,7 @@ private:
     FremoTextEditor* editor_ = nullptr;
     QFrame* divider_ = nullptr;
     QScrollArea* list_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    ProblemRows* rows_ = nullptr;
 };
 
 }  // namespace fremo::app

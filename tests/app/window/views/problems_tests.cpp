@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "FremoApp/window/problems.hpp"
 #include "FremoApp/look/palette.hpp"
+#include "tests/app/model/model_test_access.hpp"
 #include "tests/app/window/views/view_fixture.hpp"
 
 namespace fremo::app {
@@ -68,9 +72,55 @@ TEST_F(ProblemsTest, TheListFollowsTheChecksAndScrollsPast360) {
     model->setSourceText(longer);
     model->recheck();
     settle(*model);
-    EXPECT_EQ(list.rows().size(), 40);
     EXPECT_EQ(list.height(), 360);
     EXPECT_EQ(list.width(), 460);
+    // The rows past the first part come as the list is scrolled to them.
+    list.show();
+    EXPECT_TRUE(drainUntil([&] {
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        return list.rows().size() == 40;
+    }));
+}
+
+// Thousands of problems cost the list the rows it shows, not all of them: the first part is made at once, the next
+// as the list is scrolled near the end of those made, until every problem has its row.
+TEST_F(ProblemsTest, AListOfManyProblemsMakesItsRowsAsItIsScrolledToThem) {
+    std::vector<Diagnostic> many;
+    for (int i = 1; i <= 1000; ++i) many.emplace_back(i, "problem " + std::to_string(i), "line " + std::to_string(i));
+    QByteArray text = "app \"/bin/true\"\n\nshot one\ncapture window\n";
+    openScript(text);
+    QScrollArea view;
+    view.setWidgetResizable(true);
+    auto* column = new QWidget;
+    ProblemsBox* box = new ProblemsBox(*model, {}, column, &view);
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(box);
+    view.setWidget(column);
+    view.resize(500, 300);
+    view.show();
+    box->setProblems(many);
+    drain();
+    const auto rows = box->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_LT(rows.size(), 200) << "every row was made before any was shown";
+    EXPECT_EQ(rows.front()->problem(), many.front());
+    EXPECT_TRUE(drainUntil([&] {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        return box->rows().size() == 1000;
+    }, 20000));
+    EXPECT_EQ(box->rows().back()->problem(), many.back());
+}
+
+// Without a view to follow, the rows past the first part are made in the turns of the loop after it.
+TEST_F(ProblemsTest, ABoxOfManyProblemsMakesTheRestOfItsRowsInLaterTurns) {
+    std::vector<Diagnostic> many(300, Diagnostic(2, "again", ""));
+    openScript(fiveShots());
+    QWidget holder;
+    ProblemsBox box(*model, {}, &holder);
+    holder.show();
+    box.setProblems(many);
+    EXPECT_LT(box.rows().size(), 300);
+    EXPECT_TRUE(drainUntil([&] { return box.rows().size() == 300; }));
 }
 
 }  // namespace
