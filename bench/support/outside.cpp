@@ -312,10 +312,11 @@ bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::tim
     return true;
 }
 
-bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts) {
+bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts,
+                const std::map<std::string, std::string>& extra) {
     Screen screen;
     const auto started = Clock::now();
-    auto fremo = launchFremo(user);
+    auto fremo = launchFremo(user, extra);
     if (measureStart(screen, "Fremo", fremo->pid(), started, watch, starts)) return true;
     std::printf("  Fremo's output:\n%s\n", fremo->output().c_str());
     return false;

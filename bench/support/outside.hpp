@@ -140,9 +140,10 @@ struct Starts {
 bool measureStart(Screen& screen, const std::string& name, pid_t pid, Clock::time_point started,
                   const IdleWatch& watch, Starts& starts);
 
-// Starts Fremo as the user, whose project is prepared, and measures the start; when it fails, Fremo's output is
-// shown.
-bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts);
+// Starts Fremo as the user, whose project is prepared, with `extra` in its environment, and measures the start; when
+// it fails, Fremo's output is shown.
+bool startFremo(journeys::JourneyUser& user, const IdleWatch& watch, Starts& starts,
+                const std::map<std::string, std::string>& extra = {});
 
 // Starts a program with a fresh home of its own, as it starts for a new user, and measures the start; when it
 // fails, the program's output is shown.

@@ -124,10 +124,13 @@ ProjectShape longLineScript(std::size_t length) {
     return shape;
 }
 
-std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user) {
+std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user,
+                                                    const std::map<std::string, std::string>& extra) {
     const char* other = std::getenv("FREMO_BENCH_APP");
     const std::string bundle = other && *other ? other : journeys::fremoBundle();
-    return std::make_unique<journeys::FremoProcess>(bundle, std::vector<std::string>{}, user.environment(),
+    auto environment = user.environment();
+    for (const auto& [name, value] : extra) environment[name] = value;
+    return std::make_unique<journeys::FremoProcess>(bundle, std::vector<std::string>{}, environment,
                                                     user.nextOutputFile());
 }
 

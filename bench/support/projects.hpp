@@ -41,8 +41,9 @@ struct Project {
 Project prepare(const ProjectShape& shape, journeys::JourneyUser& user, const std::string& mode = "source");
 
 // Starts Fremo as the user, from the bundle built beside the benchmarks, or from the one $FREMO_BENCH_APP names (to
-// measure another build in the same minutes).
-std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user);
+// measure another build in the same minutes), with `extra` added to the user's environment.
+std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user,
+                                                    const std::map<std::string, std::string>& extra = {});
 
 // Where kept pictures live: $FREMO_BENCH_DATA, or bench-data beside the build's benchmarks.
 std::string dataFolder();
