@@ -130,16 +130,23 @@ private:
     Display* display_;
 };
 
-TEST(ShowDrawn, TheFirstFrameOnScreenHoldsTheContentAndTheWindowDrawsItselfAfterIt) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+// A window of many colours, seen by another client of the display.
+class ShowDrawn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
+        window.resize(320, 200);
+    }
+    Window id() { return static_cast<Window>(window.winId()); }
+
     Onlooker onlooker;
     Picture window;
-    window.resize(320, 200);
+};
+
+TEST_F(ShowDrawn, TheFirstFrameOnScreenHoldsTheContentAndTheWindowDrawsItselfAfterIt) {
     fremo::look::showDrawn(window);
-    const auto id = static_cast<Window>(window.winId());
     // Qt's loop has not turned since: the window has not drawn itself, what shows is what the server painted.
-    ASSERT_TRUE(onlooker.waitUntilShown(id));
-    EXPECT_GE(onlooker.colours(id, 320, 200), 24) << "the first frame is a flat fill";
+    EXPECT_TRUE(onlooker.firstFrameShowsContent(id(), 320, 200)) << "the first frame is a flat fill";
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);
@@ -147,16 +154,15 @@ TEST(ShowDrawn, TheFirstFrameOnScreenHoldsTheContentAndTheWindowDrawsItselfAfter
     window.repaint();
     QApplication::sync();
     // The window's background is none again: what the window drew stays where the server paints its background.
-    onlooker.clear(id);
-    EXPECT_EQ(onlooker.colours(id, 320, 200), 1) << "the first picture is painted again";
+    onlooker.clear(id());
+    EXPECT_EQ(onlooker.colours(id(), 320, 200), 1) << "the first picture is painted again";
 }
 
 // A window with an empty layout that its work fills with a block, seen by another client.
-class FilledLater : public ::testing::Test {
+class FilledLater : public ShowDrawn {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-        window.resize(320, 200);
+        ShowDrawn::SetUp();
         layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -164,13 +170,10 @@ protected:
     void fill() { layout->addWidget(new Block(&window)); }
     // How many colours the window's first frame on screen has: 1 when it shows the block that fills it.
     int firstFrameColours() {
-        const auto id = static_cast<Window>(window.winId());
-        EXPECT_TRUE(onlooker.waitUntilShown(id));
-        return onlooker.colours(id, 320, 200);
+        EXPECT_TRUE(onlooker.waitUntilShown(id()));
+        return onlooker.colours(id(), 320, 200);
     }
 
-    Onlooker onlooker;
-    Picture window;
     QVBoxLayout* layout = nullptr;
 };
 
@@ -194,11 +197,7 @@ TEST_F(FilledLater, TheFirstFrameShowsWhatTheQueuedCallsMadeOfTheWindowLaidOut) 
 }
 
 // A window that never settles (a part that queues a call again each time it is called) is shown plainly, at once.
-TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-    Onlooker onlooker;
-    Picture window;
-    window.resize(320, 200);
+TEST_F(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
     int calls = 0;
     std::function<void()> again = [&] {
         ++calls;
@@ -209,7 +208,7 @@ TEST(ShowDrawn, AWindowThatNeverSettlesIsShownPlainly) {
     const int beforeShown = calls;
     EXPECT_GT(beforeShown, 1) << "the window's calls were not done before it was shown";
     EXPECT_LE(beforeShown, 100) << "showing the window waited for a window that never settles";
-    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200))
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(id(), 320, 200))
         << "a window that did not settle was drawn ahead";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     again = [&] { ++calls; };
@@ -251,10 +250,7 @@ TEST_F(FilledLater, TheFirstFrameTakesInWorkThatComesThroughTheWindowsFeeders) {
 
 // Showing a window does its own work and nothing else the application has queued: a call queued for an object
 // outside the window (another launch's files, an alert) waits for the loop, and runs after the window is shown.
-TEST(ShowDrawn, ShowingAWindowDoesOnlyItsOwnWork) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-    Picture window;
-    window.resize(320, 200);
+TEST_F(ShowDrawn, ShowingAWindowDoesOnlyItsOwnWork) {
     auto* part = new QObject(&window);
     QObject outside;
     QStringList done;
@@ -270,16 +266,12 @@ TEST(ShowDrawn, ShowingAWindowDoesOnlyItsOwnWork) {
 }
 
 // A window whose work does not arrive within the time it is given is shown plainly then.
-TEST(ShowDrawn, AWindowWhoseWorkDoesNotArriveInTimeIsShownPlainly) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-    Onlooker onlooker;
-    Picture window;
-    window.resize(320, 200);
+TEST_F(ShowDrawn, AWindowWhoseWorkDoesNotArriveInTimeIsShownPlainly) {
     QElapsedTimer waited;
     waited.start();
     fremo::look::showDrawn(window, [] { return true; }, {}, std::chrono::milliseconds(50));
     EXPECT_LT(waited.elapsed(), 1000);
-    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200))
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(id(), 320, 200))
         << "a window whose work did not arrive was drawn ahead";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
@@ -287,11 +279,7 @@ TEST(ShowDrawn, AWindowWhoseWorkDoesNotArriveInTimeIsShownPlainly) {
 // A window whose calls are slow is given no more than its time either, however much each call delivers: each call
 // takes 20 ms and queues the next; the window gives up on them after the 100 ms it is given, long before the rounds
 // it would otherwise take. (A busy machine only makes the calls slower, so fewer of them run.)
-TEST(ShowDrawn, SlowCallsAreBoundedByTheTimeTheWindowIsGiven) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X11 display";
-    Onlooker onlooker;
-    Picture window;
-    window.resize(320, 200);
+TEST_F(ShowDrawn, SlowCallsAreBoundedByTheTimeTheWindowIsGiven) {
     int calls = 0;
     std::function<void()> slow = [&] {
         ++calls;
@@ -301,7 +289,7 @@ TEST(ShowDrawn, SlowCallsAreBoundedByTheTimeTheWindowIsGiven) {
     QMetaObject::invokeMethod(&window, slow, Qt::QueuedConnection);
     fremo::look::showDrawn(window, {}, {}, std::chrono::milliseconds(100));
     EXPECT_LE(calls, 10) << "showing the window went on with slow calls past its time";
-    EXPECT_FALSE(onlooker.firstFrameShowsContent(static_cast<Window>(window.winId()), 320, 200));
+    EXPECT_FALSE(onlooker.firstFrameShowsContent(id(), 320, 200));
     slow = [&] { ++calls; };
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
