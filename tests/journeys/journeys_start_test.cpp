@@ -84,9 +84,10 @@ protected:
         // its main thread may look idle for a while before it has drawn, while it waits for its turn.
         ASSERT_TRUE(screen.waitUntilDrawn(first->window, first->at, 30s))
             << what << ": Fremo never drew its window; it said:\n" << fremo->output();
-        if (held)
+        if (held) {
             ASSERT_TRUE(held->waitUntilHeld(30s)) << what << ": Fremo did not list the folder; it said:\n"
                                                   << fremo->output();
+        }
         ASSERT_TRUE(waitUntilIdle(pid, 30s)) << what << ": Fremo did not go idle; it said:\n" << fremo->output();
         const auto box = screen.frame(first->window);
         ASSERT_TRUE(box) << what << ": the window went";
