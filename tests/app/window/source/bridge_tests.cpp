@@ -7,6 +7,7 @@
 
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
+#include "tests/app/window/source/words.hpp"
 
 namespace fremo::app {
 namespace {
@@ -100,13 +101,6 @@ TEST(SourceBridge, PositionsAndLinesMapBothWays) {
 // --- Long lines in pieces ---------------------------------------------------------------------------------------
 
 using LineEnd = SourceBridge::LineEnd;
-
-// Words of every length from one to nine letters, spaces between them, `length` units in all.
-QString words(int length) {
-    QString text;
-    for (int i = 0; text.size() < length; ++i) text += QString(1 + i % 9, QChar(u'a' + i % 26)) + u' ';
-    return text.left(length);
-}
 
 // The blocks of the document text, each with its end.
 struct Block {

@@ -15,19 +15,13 @@
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "tests/app/window/source/editor_fixture.hpp"
+#include "tests/app/window/source/words.hpp"
 
 namespace fremo::app {
 namespace {
 
 // No block of the document is longer than this, and a key in a long line lays out at most a block or two.
 constexpr int longestBlock = 4096;
-
-// Words of one to nine letters, a space after each, `length` units in all.
-QString words(int length) {
-    QString text;
-    for (int i = 0; text.size() < length; ++i) text += QString(1 + i % 9, QChar(u'a' + i % 26)) + u' ';
-    return text.left(length);
-}
 
 const QString head = "app \"Demo\"\n";
 const QString tail = "\nshot one\n  wait 1\n";
