@@ -52,8 +52,6 @@ public:
                 QObject* parent);
 
     void show(std::vector<Diagnostic> problems);
-    // How many rows are made so far.
-    std::size_t made() const { return made_; }
 
     static constexpr std::size_t firstPart = 32;
     static constexpr std::size_t laterPart = 64;

@@ -109,13 +109,14 @@ public:
                 const QSizeF size = QSizeF(image->size()).scaled(g.thumbnail.size(), Qt::KeepAspectRatioByExpanding);
                 const QRectF target(QPointF(g.thumbnail.center()) - QPointF(size.width() / 2, size.height() / 2), size);
                 painter->drawImage(target, *image);
-            } else if (!row.picturesKnown) {
-                painter->fillRect(g.thumbnail, colours.quaternaryFill);
             } else {
                 painter->fillRect(g.thumbnail, colours.quaternaryFill);
-                const QRect symbol(g.thumbnail.center() - QPoint(7, 6), QSize(14, 14));
-                painter->drawPixmap(symbol, look::Symbols::pixmap("camera", symbol.size(), colours.tertiaryLabel,
-                                                                  painter->device()->devicePixelRatioF()));
+                // A shot without pictures shows a camera; one whose pictures are not known yet, nothing.
+                if (row.picturesKnown) {
+                    const QRect symbol(g.thumbnail.center() - QPoint(7, 6), QSize(14, 14));
+                    painter->drawPixmap(symbol, look::Symbols::pixmap("camera", symbol.size(), colours.tertiaryLabel,
+                                                                      painter->device()->devicePixelRatioF()));
+                }
             }
             painter->restore();
             painter->setPen(QPen(colours.separator, 1));

@@ -18,10 +18,6 @@
 #include "tests/journeys/journey_support.hpp"
 #include "tests/journeys/outside_view.hpp"
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace fremo::journeys {
 namespace {
 
@@ -129,7 +125,7 @@ protected:
         const unsigned long main = before.front();
         desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, ",", {}});
         if (!pollUntil([&] { return screen.windowsOf(fremo.pid()).size() == 2; }, 20s)) return {};
-        closeWindow(main);
+        screen.close(main);
         std::vector<unsigned long> left;
         if (!pollUntil([&] { return (left = screen.windowsOf(fremo.pid())).size() == 1; }, 20s)) return {};
         return left.front();
@@ -164,31 +160,6 @@ protected:
             close(connection);
         }
         return taken;
-    }
-
-    // Asks a window to close, as its close button does.
-    static void closeWindow(unsigned long window) {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XCloseDisplay(display);
-    }
-
-    // The window an alert is over (its transient-for), or none.
-    static std::optional<unsigned long> ownerOf(unsigned long window) {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return std::nullopt;
-        Window owner = 0;
-        const bool has = XGetTransientForHint(display, window, &owner) && owner != 0;
-        XCloseDisplay(display);
-        return has ? std::optional<unsigned long>(owner) : std::nullopt;
     }
 
     // Ends Fremo as a logout does, and waits for it.
@@ -282,7 +253,7 @@ TEST_F(InstancesJourney, AnAlertAboutAScriptHandedOverComesOverTheWindowItIsAbou
         [&] {
             const std::vector<unsigned long> shown = screen.windowsOf(fremo.pid());
             for (const unsigned long window : shown)
-                if (ownerOf(window)) alert = window;
+                if (screen.ownerOf(window)) alert = window;
             if (alert) shownWithIt = shown;
             return alert.has_value();
         },
@@ -292,7 +263,7 @@ TEST_F(InstancesJourney, AnAlertAboutAScriptHandedOverComesOverTheWindowItIsAbou
     for (const unsigned long window : shownWithIt)
         if (window != *alert && window != *settings) main = window;
     ASSERT_TRUE(main) << "the alert came while the main window was not on screen";
-    EXPECT_EQ(ownerOf(*alert), main) << "the alert is not over the main window";
+    EXPECT_EQ(screen.ownerOf(*alert), main) << "the alert is not over the main window";
     ASSERT_TRUE(desk_.click(fremo.pid(), "OK", 20s));
     EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 20s));
     EXPECT_TRUE(quit(fremo));

@@ -392,6 +392,25 @@ void Screen::click(int x, int y) {
     XFlush(display);
 }
 
+void Screen::close(unsigned long window) {
+    Display* display = state_->display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::optional<unsigned long> Screen::ownerOf(unsigned long window) {
+    Window owner = 0;
+    if (!XGetTransientForHint(state_->display, window, &owner) || owner == 0) return std::nullopt;
+    return owner;
+}
+
 void Screen::scroll(int x, int y, int steps) {
     Display* display = state_->display;
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);

@@ -121,6 +121,10 @@ public:
     void click(int x, int y);
     // Sends a scroll of the mouse wheel at a point, `steps` notches down (negative: up).
     void scroll(int x, int y, int steps);
+    // Asks a window to close, as its close button does.
+    void close(unsigned long window);
+    // The window a dialog is over (its transient-for), or none.
+    std::optional<unsigned long> ownerOf(unsigned long window);
 
     // The file descriptor of the connection, for waiting on it beside others.
     int descriptor() const;
