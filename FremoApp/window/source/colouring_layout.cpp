@@ -18,7 +18,7 @@ constexpr int uncolouredState = -1;
 }  // namespace
 
 ColouringLayout::ColouringLayout(QTextDocument* document, const look::Palette& palette)
-    : QPlainTextDocumentLayout(document) {
+    : QPlainTextDocumentLayout(document), revision_(document->revision()) {
     takeColours(palette);
     // The document tells of a change before it has its layout follow the change, so a changed block has lost its
     // colours before anything lays it out again.
@@ -81,7 +81,10 @@ void ColouringLayout::apply(const QTextBlock& block, const QList<QTextLayout::Fo
         // as changed in the document; outside a change of the text that mark would wait for the next one, which
         // would then seem to span every block coloured since. It is handed on at once, to this layout alone.
         layout->setFormats(formats);
-        if (!changing_) {
+        // Inside a change of the text not told of yet (an edit block still open) the mark joins that change, and
+        // goes with it: handing it on now would hand on the change's span too, which the document would then never
+        // tell of.
+        if (!changing_ && document()->revision() == revision_) {
             handing_ = std::pair(block.position(), block.length());
             document()->markContentsDirty(block.position(), block.length());
             handing_.reset();
@@ -148,6 +151,7 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
         start == document()->findBlock(std::max(0, from + removed + added - 1)))
         laidOut_ += start.length();
     blockCount_ = document()->blockCount();
+    revision_ = document()->revision();
     const QScopedValueRollback<bool> changing(changing_, true);
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
 }

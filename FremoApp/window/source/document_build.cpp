@@ -37,6 +37,7 @@ QString textOf(DocumentBuild::Source& source, const QString& given) {
 std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const DocumentBuild::Settings& settings,
                                           QThread* mainThread) {
     auto made = std::make_shared<DocumentBuild::Made>();
+    made->bridge = SourceBridge(settings.pieces);
     made->bridge.load(scriptText);
     auto* document = new QTextDocument;
     // As the editor keeps its own document: no undo of its own, the editor's font, wrapping and margin, so that

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "FremoApp/look/palette.hpp"
+#include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 class QTextDocument;
@@ -40,6 +41,7 @@ public:
         QTextOption option;
         qreal margin = 0;
         look::Palette palette;
+        LinePieces pieces;
     };
 
     // The made document, with its colouring layout and the bridge that maps it to the script text.

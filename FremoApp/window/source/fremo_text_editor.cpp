@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -74,10 +75,40 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// Keys that move the caret on through the text: from the end of a piece they go on to the next piece's start.
-bool movesOn(QKeyEvent* event) {
-    return event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::SelectNextChar) ||
-           event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::SelectNextWord);
+// Keys that move the caret without going on through the text (back, up, down, to a row's end): one that brings the
+// caret to the end of a piece leaves it on that piece's last row. Every other key, an edit above all, leaves a caret
+// at the end of a piece at the next piece's start, the same place of the script.
+bool movesBack(QKeyEvent* event) {
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,   QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::MoveToNextLine,       QKeySequence::SelectNextLine,
+        QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,   QKeySequence::MoveToNextPage,
+        QKeySequence::SelectNextPage,     QKeySequence::MoveToPreviousPage,   QKeySequence::SelectPreviousPage,
+        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectEndOfLine,      QKeySequence::MoveToEndOfBlock,
+        QKeySequence::SelectEndOfBlock,   QKeySequence::MoveToStartOfLine,    QKeySequence::SelectStartOfLine};
+    return std::any_of(std::begin(keys), std::end(keys), [event](auto key) { return event->matches(key); });
+}
+
+// The script's text as other programs take it: each line end a line feed.
+QString withLineFeeds(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        const bool end = c == u'\r' || c == u'\u2029' || c == 0xFDD0 || c == 0xFDD1;
+        out.append(end ? QChar(u'\n') : text[i]);
+    }
+    return out;
+}
+
+// The script's text in the clipboard format of Fremo's own: its UTF-16 units as they are.
+QByteArray unitsOf(QStringView text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+}
+
+QString textOfUnits(const QByteArray& units) {
+    return QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / qsizetype(sizeof(char16_t)));
 }
 
 bool isMouseEvent(QEvent::Type type) {
@@ -87,10 +118,12 @@ bool isMouseEvent(QEvent::Type type) {
 
 }  // namespace
 
-DocumentBuild::Settings FremoTextEditor::documentSettings() {
+const QString FremoTextEditor::scriptTextType = QStringLiteral("application/x-fremo-script-text");
+
+DocumentBuild::Settings FremoTextEditor::documentSettings(LinePieces pieces) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return {QFontDatabase::systemFont(QFontDatabase::FixedFont), option, 6, look::Palette::current()};
+    return {QFontDatabase::systemFont(QFontDatabase::FixedFont), option, 6, look::Palette::current(), pieces};
 }
 
 void FremoTextEditor::prepareDocument(const QString& scriptPath) {
@@ -98,8 +131,8 @@ void FremoTextEditor::prepareDocument(const QString& scriptPath) {
     if (QFileInfo(scriptPath).size() >= longChange) DocumentBuild::prepare(scriptPath, documentSettings());
 }
 
-FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
-    const DocumentBuild::Settings settings = documentSettings();
+FremoTextEditor::FremoTextEditor(QWidget* parent, LinePieces pieces) : QPlainTextEdit(parent), bridge_(pieces) {
+    const DocumentBuild::Settings settings = documentSettings(pieces);
     // The document colours its blocks as they are laid out: a long script goes in without being coloured whole.
     auto* text = new QTextDocument(this);
     colouring_ = new ColouringLayout(text, settings.palette);
@@ -114,6 +147,7 @@ FremoTextEditor::FremoTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setAccessibleName(AppCopy::text("browser.theFremoFile"));
     document()->setDocumentMargin(settings.margin);
     colouring_->setLinePieces(&bridge_);
+    ends_.reset(document(), bridge_);
     ruler_ = new LineNumberRuler(this);
     follow(document());
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &FremoTextEditor::keepCaretOffJoins);
@@ -140,15 +174,11 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
     // on the characters they were on.
     if (inputs.text != bridge_.scriptText()) {
         if (buildsText(inputs)) return;
-        const QString before = bridge_.documentText();
-        const int anchor = textCursor().anchor();
-        const int position = textCursor().position();
+        const QString before = bridge_.scriptText();
+        const int anchor = bridge_.scriptOffset(textCursor().anchor());
+        const int position = bridge_.scriptOffset(textCursor().position());
         replaceText(inputs.text);
-        const TextChangeMap change(before, bridge_.documentText());
-        QTextCursor caret(document());
-        caret.setPosition(onCharacterBoundary(*document(), change.map(anchor)));
-        caret.setPosition(onCharacterBoundary(*document(), change.map(position)), QTextCursor::KeepAnchor);
-        setTextCursor(caret);
+        placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
         ruler_->redraw();
     }
 
@@ -183,15 +213,20 @@ void FremoTextEditor::replaceText(const QString& text) {
     const QScopedValueRollback<bool> replacing(replacing_, true);
     const QString& script = bridge_.scriptText();
     const auto [prefix, suffix] = commonEnds(script, text);
-    // A line end is replaced whole: the edit starts before one it would start inside, and ends after one.
-    int from = static_cast<int>(prefix);
-    int to = static_cast<int>(script.size() - suffix);
-    const int start = bridge_.documentPosition(from);
-    from = bridge_.scriptOffset(start);
-    int end = bridge_.documentPosition(to);
-    if (bridge_.scriptOffset(end) != to) to = bridge_.scriptOffset(++end);
-    const int kept = static_cast<int>(script.size()) - to;
+    // A line end is replaced whole, in the old text and in the new: the edit starts before a carriage return and line
+    // feed it would start between, and ends after one it would end between.
+    const auto splits = [](const QString& in, qsizetype at) {
+        return at > 0 && at < in.size() && in[at - 1] == u'\r' && in[at] == u'\n';
+    };
+    qsizetype from = prefix, kept = suffix;
+    if (splits(script, from) || splits(text, from)) --from;
+    if (splits(script, script.size() - kept) || splits(text, text.size() - kept)) --kept;
+    const int to = static_cast<int>(script.size() - kept);
     const QString middle = text.mid(from, text.size() - kept - from);
+    // The pieces of a long line around the edit stay as they are: at a join the edit starts at the next piece's
+    // start and ends at the previous piece's end.
+    const int start = bridge_.documentPosition(static_cast<int>(from));
+    const int end = std::max(start, bridge_.documentPosition(to, SourceBridge::Side::before));
     QTextCursor edit(document());
     edit.setPosition(start);
     edit.setPosition(end, QTextCursor::KeepAnchor);
@@ -203,6 +238,16 @@ void FremoTextEditor::replaceText(const QString& text) {
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.insertText(bridge_.documentText());
+    ends_.reset(document(), bridge_);
+}
+
+// The caret and the selection go to the places a change of the script text took their script offsets to.
+void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int position) {
+    QTextCursor caret(document());
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(change.map(anchor))));
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(change.map(position))),
+                      QTextCursor::KeepAnchor);
+    setTextCursor(caret);
 }
 
 // Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own
@@ -210,11 +255,13 @@ void FremoTextEditor::replaceText(const QString& text) {
 QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, bool ownEnds) {
     if (text.isEmpty() && !edit.hasSelection()) return edit;
     const SourceBridge::Form form = bridge_.formOf(text, ownEnds);
-    const int from = edit.selectionStart();
-    // The document tells of the change once it is made, which inside an edit block of Qt's own (a drop) is later.
-    givenEnds_.clear();
-    for (const SourceBridge::GivenEnd& end : form.ends) givenEnds_.push_back({from + end.position, end.end});
+    // One change, which the document tells of once what each separator put in stands for is known.
+    edit.beginEditBlock();
+    edit.removeSelectedText();
+    const int from = edit.position();
     edit.insertText(form.text);
+    for (const SourceBridge::GivenEnd& end : form.ends) ends_.add(document(), from + end.position, end.end);
+    edit.endEditBlock();
     return edit;
 }
 
@@ -224,7 +271,8 @@ bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
     build_ = DocumentBuild::claim(inputs.text);
     if (!build_) {
         const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
-                                               document()->documentMargin(), look::Palette::current()};
+                                               document()->documentMargin(), look::Palette::current(),
+                                               bridge_.pieces()};
         build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
     }
     // The build is one of the editor's objects: what it delivers is work of the editor's window.
@@ -265,9 +313,9 @@ void FremoTextEditor::takeDocument() {
     made.colouring->setPalette(look::Palette::current());
     made.colouring->setCursorWidth(cursorWidth());
 
-    const QString before = bridge_.documentText();
-    const int anchor = textCursor().anchor();
-    const int position = textCursor().position();
+    const QString before = bridge_.scriptText();
+    const int anchor = bridge_.scriptOffset(textCursor().anchor());
+    const int position = bridge_.scriptOffset(textCursor().position());
     const int scrolled = verticalScrollBar()->value();
     // The marks drawn over the old text go with it; they are drawn again on the new one.
     setExtraSelections({});
@@ -287,11 +335,8 @@ void FremoTextEditor::takeDocument() {
     viewport()->update();
     follow(text);
     delete old;
-    const TextChangeMap change(before, bridge_.documentText());
-    QTextCursor caret(text);
-    caret.setPosition(onCharacterBoundary(*text, change.map(anchor)));
-    caret.setPosition(onCharacterBoundary(*text, change.map(position)), QTextCursor::KeepAnchor);
-    setTextCursor(caret);
+    ends_.reset(text, bridge_);
+    placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
     ruler_->redraw();
@@ -317,9 +362,12 @@ void FremoTextEditor::follow(QTextDocument* text) {
 // knows the pieces of the lines it colours.
 void FremoTextEditor::documentChange(int from, int removed, int added) {
     if (loading_) return;
-    const std::vector<SourceBridge::GivenEnd> given = std::exchange(givenEnds_, {});
-    const SourceBridge::Change change{from, removed, added};
-    scriptEdited_ |= bridge_.documentChanged(document()->toRawText(), change, given);
+    const QString raw = document()->toRawText();
+    const SourceBridge::Stretch stretch = bridge_.stretchOf(raw, SourceBridge::Change{from, removed, added});
+    const std::vector<SourceBridge::LineEnd> ends =
+        ends_.endsOf(*document(), stretch.first, stretch.first + stretch.added - 1);
+    scriptEdited_ |= bridge_.replace(raw, stretch, ends);
+    ends_.follow(document(), bridge_);
     const int to = from + added;
     changed_ = changed_ ? std::pair(std::min(changed_->first, from), std::max(changed_->second, to))
                         : std::pair(from, to);
@@ -336,29 +384,42 @@ void FremoTextEditor::documentEdited() {
     emit textEdited(bridge_.scriptText());
 }
 
-// After an edit, the blocks it touched are pieces of the right length again: one grown longer than a block may be
-// is cut, a piece shrunk below the shortest joins its shorter neighbour in the line. Putting joins in or taking them
-// out changes no script text, and the caret and the selection stay on their characters.
+// After an edit, the blocks it touched are pieces of the right length again: a join the edit left inside a grapheme
+// cluster (a combining mark typed at a piece's start, a cluster put back by an undo) moves out of it, a piece grown
+// longer than a block may be is cut, a piece shrunk below the shortest joins its shorter neighbour in the line.
+// Putting joins in or taking them out changes no script text, and the caret and the selection stay on their
+// characters.
 void FremoTextEditor::keepPiecesShort(int from, int to) {
     {
         const QScopedValueRollback<bool> shaping(shaping_, true);
         QTextDocument* text = document();
+        const LinePieces& pieces = bridge_.pieces();
         int lowest = text->findBlock(from).blockNumber();
         int number = text->findBlock(to).blockNumber();
         if (lowest < 0) lowest = 0;
         if (number < 0) number = text->blockCount() - 1;
+        // The joins on either side of the blocks touched.
+        lowest = std::max(0, lowest - 1);
+        while (moveJoinsOutOfClusters(lowest, number)) {}
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
-            if (length > LinePieces::longest) {
-                const std::vector<int> cuts = LinePieces::cuts(block.text());
-                for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) insertJoin(block.position() + *cut);
+            if (length > pieces.longest) {
+                // Cut as a part of its line, whose clusters are read from the line's start.
+                const int lineStart =
+                    bridge_.scriptOffset(text->findBlockByNumber(pieceRun(number).first).position());
+                const int blockStart = bridge_.scriptOffset(block.position());
+                const QStringView line =
+                    QStringView(bridge_.scriptText()).mid(lineStart, blockStart + length - lineStart);
+                const std::vector<int> cuts = pieces.cuts(line, blockStart - lineStart);
+                for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
+                    insertJoin(block.position() + *cut - (blockStart - lineStart));
                 --number;
                 continue;
             }
             const bool afterJoin = bridge_.followsJoin(number);
             const bool beforeJoin = bridge_.endsInJoin(number);
-            if (length >= LinePieces::shortest || (!afterJoin && !beforeJoin)) {
+            if (length >= pieces.shortest || (!afterJoin && !beforeJoin)) {
                 --number;
                 continue;
             }
@@ -379,11 +440,52 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
     keepCaretOffJoins();
 }
 
+// Moves each join from block `first` to block `last` that sits inside a grapheme cluster to the end of that cluster,
+// or takes it out when the cluster runs to the end of the next piece. Whether it moved one.
+bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
+    for (int number = std::min(last, bridge_.blockCount() - 1); number >= first; --number) {
+        if (!bridge_.endsInJoin(number) || sitsBetweenClusters(number)) continue;
+        const int at = bridge_.scriptOffset(bridge_.endPosition(number));
+        QTextCursor join(document());
+        join.setPosition(bridge_.endPosition(number));
+        join.deleteChar();
+        // The cluster's end: the next place after the join's where a piece may begin, in the block it joined.
+        const int start = bridge_.scriptOffset(document()->findBlockByNumber(pieceRun(number).first).position());
+        const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number));
+        const QStringView line = QStringView(bridge_.scriptText()).mid(start, blockEnd - start);
+        int end = at - start + 1;
+        while (end < line.size() && !LinePieces::between(line, end)) ++end;
+        if (end < line.size()) insertJoin(bridge_.documentPosition(start + end));
+        return true;
+    }
+    return false;
+}
+
+// Whether the join that ends the block sits between two grapheme clusters of its line.
+bool FremoTextEditor::sitsBetweenClusters(int block) const {
+    const auto [firstBlock, lastBlock] = pieceRun(block);
+    const int start = bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position());
+    const int at = bridge_.scriptOffset(bridge_.endPosition(block));
+    // The rules look a few characters past the place; the line is read from its start, where flags pair up from.
+    const int end = std::min<int>(bridge_.scriptOffset(bridge_.endPosition(lastBlock)), at + 64);
+    return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
+}
+
+// The blocks of the line the block is a piece of: the first, and the last.
+std::pair<int, int> FremoTextEditor::pieceRun(int block) const {
+    int first = block, last = block;
+    while (bridge_.followsJoin(first)) --first;
+    while (bridge_.endsInJoin(last)) ++last;
+    return {first, last};
+}
+
 void FremoTextEditor::insertJoin(int position) {
     QTextCursor cursor(document());
     cursor.setPosition(position);
-    givenEnds_ = {{position, SourceBridge::LineEnd::join}};
+    cursor.beginEditBlock();
     cursor.insertBlock();
+    ends_.add(document(), position, SourceBridge::LineEnd::join);
+    cursor.endEditBlock();
 }
 
 bool FremoTextEditor::atPieceEnd(int position) const {
@@ -420,32 +522,26 @@ void FremoTextEditor::keepCaretOffJoins() {
     setTextCursor(cursor);
 }
 
+// A selection gives out the script's text: to other programs each line end a line feed (as a plain text editor gives
+// it), to Fremo itself every character as the file holds it; a join gives nothing.
 QMimeData* FremoTextEditor::createMimeDataFromSelection() const {
-    QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
     const QTextCursor selection = textCursor();
-    const int start = selection.selectionStart();
-    const int end = selection.selectionEnd();
-    // The text a selection gives out is the document's, one character for each, a line break for each separator:
-    // the separators of joins give nothing.
-    std::vector<int> joins;
-    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
-        const int separator = block.position() + block.length() - 1;
-        if (separator >= start && separator < end && bridge_.endsInJoin(block.blockNumber()))
-            joins.push_back(separator - start);
-    }
-    if (joins.empty() || !data) return data;
-    QString text = data->text();
-    for (auto join = joins.rbegin(); join != joins.rend(); ++join) text.remove(*join, 1);
-    delete data;
-    auto* plain = new QMimeData;
-    plain->setText(text);
-    return plain;
+    const int from = bridge_.scriptOffset(selection.selectionStart());
+    const int to = bridge_.scriptOffset(selection.selectionEnd());
+    const QStringView text = QStringView(bridge_.scriptText()).mid(from, to - from);
+    auto* data = new QMimeData;
+    data->setText(withLineFeeds(text));
+    data->setData(scriptTextType, unitsOf(text));
+    return data;
 }
 
-// Pasted or dropped text goes in with its long lines in pieces, its line ends the file's new line end, as Qt would
-// put it in; the caret goes after it.
+// Text that Fremo gave out goes in as it was, its line ends their own; text from another program goes in with the
+// file's own line end for each of its line ends. Long lines go in in pieces; the caret goes after the text.
 void FremoTextEditor::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasFormat(scriptTextType)) {
+        insertScript(textCursor(), textOfUnits(source->data(scriptTextType)), true);
+        return;
+    }
     if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
@@ -576,47 +672,98 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (editsAtJoin(event)) {
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        // A line break with Shift is a line break: the script's line end, as without.
+        textCursor().insertBlock();
         event->accept();
         ensureCursorVisible();
         return;
     }
-    const QScopedValueRollback<Lean> lean(lean_, movesOn(event) ? Lean::forward : Lean::back);
+    if (editsAcrossJoins(event)) {
+        event->accept();
+        ensureCursorVisible();
+        return;
+    }
+    const QScopedValueRollback<Lean> lean(lean_, movesBack(event) ? Lean::back : Lean::forward);
     QPlainTextEdit::keyPressEvent(event);
 }
 
-// Keys that would take out a join, or stop at one, act on the characters around it: Backspace at a piece's start
-// deletes the previous piece's last character, Ctrl+Backspace its last word, and deleting to the end of the line
-// deletes to the end of the line's last piece. Whether the key was taken.
-bool FremoTextEditor::editsAtJoin(QKeyEvent* event) {
-    const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) return false;
-    const int position = cursor.position();
+// In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
+// previous piece's last character, the word moves and deletes go by the line's words, and deleting to the end of the
+// line deletes to the end of its last piece. Whether the key was taken.
+bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
+    QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
-    const bool pieceStart = cursor.positionInBlock() == 0 && bridge_.followsJoin(block.blockNumber());
-    if (pieceStart && event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+    const int number = block.blockNumber();
+    if (!bridge_.followsJoin(number) && !bridge_.endsInJoin(number)) return false;
+    const int position = cursor.position();
+    const bool pieceStart = cursor.positionInBlock() == 0 && bridge_.followsJoin(number);
+    if (!cursor.hasSelection() && pieceStart && event->key() == Qt::Key_Backspace &&
+        !(event->modifiers() & ~Qt::ShiftModifier)) {
         QTextCursor before(document());
         before.setPosition(position - 1);
         before.deletePreviousChar();
         return true;
     }
-    if (pieceStart && event->matches(QKeySequence::DeleteStartOfWord)) {
-        QTextCursor word = cursor;
-        word.setPosition(position - 1, QTextCursor::KeepAnchor);
-        word.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
-        word.removeSelectedText();
+    struct WordKey {
+        QKeySequence::StandardKey key;
+        bool forward;
+        bool select;
+        bool remove;
+    };
+    static const WordKey wordKeys[] = {
+        {QKeySequence::MoveToNextWord, true, false, false},     {QKeySequence::MoveToPreviousWord, false, false, false},
+        {QKeySequence::SelectNextWord, true, true, false},      {QKeySequence::SelectPreviousWord, false, true, false},
+        {QKeySequence::DeleteEndOfWord, true, false, true},     {QKeySequence::DeleteStartOfWord, false, false, true},
+    };
+    for (const WordKey& word : wordKeys) {
+        if (!event->matches(word.key)) continue;
+        // A selection is deleted whole; at the line's ends a word move goes on to the next or previous line.
+        if (word.remove && cursor.hasSelection()) return false;
+        const auto [firstBlock, lastBlock] = pieceRun(number);
+        const int offset = bridge_.scriptOffset(position);
+        if (offset == bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position()) && !word.forward)
+            return false;
+        if (offset == bridge_.scriptOffset(bridge_.endPosition(lastBlock)) && word.forward) return false;
+        const int target = bridge_.documentPosition(wordStep(position, word.forward));
+        if (word.remove) {
+            QTextCursor range(document());
+            range.setPosition(position);
+            range.setPosition(target, QTextCursor::KeepAnchor);
+            range.removeSelectedText();
+            return true;
+        }
+        cursor.setPosition(target, word.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
         return true;
     }
-    if (event->matches(QKeySequence::DeleteEndOfLine) && bridge_.endsInJoin(block.blockNumber())) {
-        QTextBlock last = block;
-        for (int number = block.blockNumber(); bridge_.endsInJoin(number) && last.next().isValid(); ++number)
-            last = last.next();
-        QTextCursor rest = cursor;
-        rest.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-        rest.removeSelectedText();
+    if (!cursor.hasSelection() && event->matches(QKeySequence::DeleteEndOfLine) && bridge_.endsInJoin(number)) {
+        const int last = pieceRun(number).second;
+        cursor.setPosition(bridge_.endPosition(last), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
         return true;
     }
     return false;
+}
+
+// The script offset a word move from a place in a line shown as pieces reaches, as the text layout of the whole line
+// as one block would move it. The layout is made of the line around the place, wider until the move ends well
+// inside it: a word move looks only at the characters it passes and the next.
+int FremoTextEditor::wordStep(int position, bool forward) const {
+    const auto [firstBlock, lastBlock] = pieceRun(document()->findBlock(position).blockNumber());
+    const int lineStart = bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position());
+    const int lineEnd = bridge_.scriptOffset(bridge_.endPosition(lastBlock));
+    const int offset = bridge_.scriptOffset(position);
+    constexpr int margin = 64;
+    for (int reach = 1024;; reach *= 2) {
+        const int from = std::max(lineStart, offset - reach);
+        const int to = std::min(lineEnd, offset + reach);
+        QTextLayout layout(bridge_.scriptText().mid(from, to - from));
+        const int step = from + (forward ? layout.nextCursorPosition(offset - from, QTextLayout::SkipWords)
+                                         : layout.previousCursorPosition(offset - from, QTextLayout::SkipWords));
+        const bool settled = (step - from >= margin || from == lineStart) && (to - step >= margin || to == lineEnd);
+        if (settled) return step;
+    }
 }
 
 void FremoTextEditor::resizeEvent(QResizeEvent* event) {

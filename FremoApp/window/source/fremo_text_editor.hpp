@@ -11,10 +11,15 @@
 // lost or goes into the text being replaced.
 //
 // A long line is shown as pieces (line_pieces.hpp) that the editor keeps short as the line is edited: a piece that
-// grows too long is cut again, one that shrinks joins a neighbour, and long text pasted or inserted goes in already
-// cut, so no key lays out more than a piece. The joins between pieces are no text: the caret never rests at the end
-// of a piece (the same place as the next piece's start), the arrow keys and Backspace step over a join as over any
-// character boundary, and a copied selection holds no line break where it crosses one.
+// grows too long is cut again, one that shrinks joins a neighbour, a join an edit left inside a grapheme cluster
+// moves out of it, and long text pasted or inserted goes in already cut, so no key lays out more than a piece. The
+// joins between pieces are no text: the caret never rests at the end of a piece (the same place as the next piece's
+// start), and every key that edits or moves by characters or words acts on the line as if it were one block. What
+// each block separator stands for is known at every change (known_ends.hpp).
+//
+// What a selection gives out is the script's own text: to other programs each line end a line feed, to Fremo itself
+// (a paste, a drop) byte for byte what the file holds. Text from other programs goes in with the file's own line
+// end, and so does a line break typed, with or without Shift.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -29,11 +34,14 @@
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/source/document_build.hpp"
+#include "FremoApp/window/source/known_ends.hpp"
+#include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
 
 class ColouringLayout;
+class TextChangeMap;
 class LineNumberRuler;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
@@ -51,7 +59,8 @@ class FremoTextEditor final : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit FremoTextEditor(QWidget* parent = nullptr);
+    // `pieces`: the bounds of a long line's pieces.
+    explicit FremoTextEditor(QWidget* parent = nullptr, LinePieces pieces = {});
     ~FremoTextEditor() override;
 
     // Brings the editor in step with its inputs: the text (only when it differs), the colours and backgrounds
@@ -61,6 +70,11 @@ public:
     // The script text as the editor holds it, with every line's own end.
     const QString& scriptText() const { return bridge_.scriptText(); }
     const SourceBridge& bridge() const { return bridge_; }
+    // For tests: what the document's separators are known to stand for.
+    const KnownEnds& knownEnds() const { return ends_; }
+
+    // The clipboard format in which a selection gives out the script's own text, byte for byte.
+    static const QString scriptTextType;
     LineNumberRuler* ruler() const { return ruler_; }
 
     // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
@@ -79,8 +93,9 @@ public:
     long long laidOutCharacters() const;
 
     // What a new editor's document is made with: the fixed-width system font, wrapping at the editor's width, a
-    // margin of 6 and the current colours (a document made for an editor before it exists uses the same).
-    static DocumentBuild::Settings documentSettings();
+    // margin of 6, the current colours and the pieces' bounds (a document made for an editor before it exists uses
+    // the same).
+    static DocumentBuild::Settings documentSettings(LinePieces pieces = {});
     // Starts making the document of a script file about to open in a new editor, when it is long enough to be
     // made aside (document_build.hpp).
     static void prepareDocument(const QString& scriptPath);
@@ -123,16 +138,21 @@ private:
     enum class Lean { forward, back };
 
     void replaceText(const QString& text);
+    void placeCaret(const TextChangeMap& change, int anchor, int position);
     QTextCursor insertScript(QTextCursor edit, QStringView text, bool ownEnds);
     bool buildsText(const EditorInputs& inputs);
     void takeDocument();
     void follow(QTextDocument* text);
     void documentChange(int from, int removed, int added);
     void keepPiecesShort(int from, int to);
+    bool moveJoinsOutOfClusters(int first, int last);
+    bool sitsBetweenClusters(int block) const;
     void insertJoin(int position);
     bool atPieceEnd(int position) const;
     void keepCaretOffJoins();
-    bool editsAtJoin(QKeyEvent* event);
+    bool editsAcrossJoins(QKeyEvent* event);
+    std::pair<int, int> pieceRun(int block) const;
+    int wordStep(int position, bool forward) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);
@@ -154,7 +174,7 @@ private:
     bool shaping_ = false;                           // pieces are being cut or joined
     bool scriptEdited_ = false;                      // the script text changed since the last edit was reported
     std::optional<std::pair<int, int>> changed_;     // the document span changed since then
-    std::vector<SourceBridge::GivenEnd> givenEnds_;  // what the separators the editor puts in next stand for
+    KnownEnds ends_;                                 // what the document's separators stand for
     Lean lean_ = Lean::forward;
     bool placingCaret_ = false;
     int centringAttempts_ = 0;

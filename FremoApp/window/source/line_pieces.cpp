@@ -3,70 +3,117 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace fremo::app {
 
 namespace {
 
-// Grapheme clusters are found in a window this wide on each side of a place: the rules look at a few characters
-// around it. Flags (pairs of regional indicators) are the exception: they pair up from the start of their run.
-constexpr int window = 32;
-
 bool isWhiteSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
-// A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair starting at `at`.
-bool regionalIndicatorAt(QStringView text, qsizetype at) {
-    return at >= 0 && at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6 &&
-           text[at + 1].unicode() <= 0xDDFF;
+// A code point after which the grapheme rules carry nothing on to what follows, as the text layout applies them:
+// one of no class of its own (not a mark, a joiner, a regional indicator, a pictograph, a Hangul jamo...). Reading
+// clusters from just before one gives the same boundaries after it as reading the whole line. Printable ASCII and
+// the CJK ideographs are such code points, and make up most of any script.
+bool carriesNothingOn(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FFF);
 }
 
-// Whether a piece may begin at `offset` of `text`: not inside a surrogate pair or a grapheme cluster. `from` is a
-// place known to begin one (the start of the piece being cut), which flags are paired from.
-bool cutsCleanly(QStringView text, int from, int offset) {
-    if (offset <= from || offset >= text.size()) return true;
-    if (text[offset - 1].isHighSurrogate() && text[offset].isLowSurrogate()) return false;
-    if (regionalIndicatorAt(text, offset - 2) && regionalIndicatorAt(text, offset)) {
-        int run = 0;
-        for (int at = offset - 2; at >= from && regionalIndicatorAt(text, at); at -= 2) ++run;
-        return run % 2 == 0;
+// The grapheme cluster boundaries of a text that begins at a line's start, read as the text layout reads them in the
+// whole line (flags pair up from the start of their run, and how they pair depends on what comes before it): each
+// question reads from the nearest code point before the place that carries nothing on, or, where there is none
+// near, from the line's start once for all.
+class Clusters {
+public:
+    explicit Clusters(QStringView text) : text_(text) {}
+
+    // Whether a piece may begin at `offset`: not inside a surrogate pair or a grapheme cluster.
+    bool between(qsizetype offset) {
+        if (offset <= 0 || offset >= text_.size()) return true;
+        if (text_[offset - 1].isHighSurrogate() && text_[offset].isLowSurrogate()) return false;
+        qsizetype anchor = offset - 1;
+        while (anchor > 0 && offset - anchor <= far && !carriesNothingOn(text_[anchor])) --anchor;
+        if (anchor > 0 && !carriesNothingOn(text_[anchor])) return whole(offset) && pairsAlike(offset);
+        // The rules look at the code point after the place, which may be a surrogate pair.
+        const qsizetype end = std::min<qsizetype>(text_.size(), offset + 2);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text_.mid(anchor, end - anchor));
+        finder.setPosition(offset - anchor);
+        return finder.isAtBoundary() && pairsAlike(offset);
     }
-    qsizetype start = std::max<qsizetype>(from, offset - window);
-    if (text[start].isLowSurrogate()) ++start;
-    const qsizetype end = std::min<qsizetype>(text.size(), offset + window);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(start, end - start));
-    finder.setPosition(offset - start);
-    return finder.isAtBoundary();
-}
+
+private:
+    // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the whole
+    // line from the cluster at a join on, but for one case: the text layout pairs regional indicators differently
+    // after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
+    bool pairsAlike(qsizetype offset) const {
+        if (!isRegionalIndicator(offset)) return true;
+        const bool pair = offset >= 2 && text_[offset - 1].isLowSurrogate() && text_[offset - 2].isHighSurrogate();
+        const qsizetype before = pair ? offset - 2 : offset - 1;
+        // Whether that code point is a pictograph: a joiner and an emoji after it make one cluster with it.
+        const QString probe =
+            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
+        finder.setPosition(offset - before + 1);
+        return finder.isAtBoundary();
+    }
+
+    // A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair at `at`.
+    bool isRegionalIndicator(qsizetype at) const {
+        return at + 1 < text_.size() && text_[at].unicode() == 0xD83C && text_[at + 1].unicode() >= 0xDDE6 &&
+               text_[at + 1].unicode() <= 0xDDFF;
+    }
+
+    // Beyond this many units back without such a code point, the line is read whole, once.
+    static constexpr qsizetype far = 256;
+
+    bool whole(qsizetype offset) {
+        if (!whole_) whole_.emplace(QTextBoundaryFinder::Grapheme, text_.toString());
+        whole_->setPosition(offset);
+        return whole_->isAtBoundary();
+    }
+
+    QStringView text_;
+    std::optional<QTextBoundaryFinder> whole_;
+};
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
-// before `at`, else (a cluster longer than the search) `at` itself, outside a surrogate pair.
-int cutNear(QStringView text, int start, int at) {
-    for (int i = at; i > std::max(start + 1, at - LinePieces::reach); --i) {
-        if (isWhiteSpace(text[i - 1]) && cutsCleanly(text, start, i)) return i;
+// before `at` within a few clusters, else (a cluster longer than the search) the end of that cluster, which may lie
+// past `at`; the end of the text when the cluster runs to it.
+int cutNear(QStringView text, Clusters& clusters, int start, int at, int reach) {
+    constexpr int search = 64;
+    for (int i = at; i > std::max(start + 1, at - reach); --i) {
+        if (isWhiteSpace(text[i - 1]) && clusters.between(i)) return i;
     }
-    for (int i = at; i > std::max(start + 1, at - 2 * window); --i) {
-        if (cutsCleanly(text, start, i)) return i;
+    for (int i = at; i > std::max(start + 1, at - search); --i) {
+        if (clusters.between(i)) return i;
     }
-    return text[at - 1].isHighSurrogate() && text[at].isLowSurrogate() ? at - 1 : at;
+    int after = at + 1;
+    while (after < text.size() && !clusters.between(after)) ++after;
+    return after;
 }
 
 }  // namespace
 
-std::vector<int> LinePieces::cuts(QStringView text) {
+std::vector<int> LinePieces::cuts(QStringView text, int from) const {
     std::vector<int> out;
     const int length = static_cast<int>(text.size());
-    if (length <= longest) return out;
-    int start = 0;
+    if (length - from <= longest) return out;
+    Clusters clusters(text);
+    int start = from;
     while (length - start > target) {
         // The pieces left share what is left evenly, each at most `target` long.
         const int left = length - start;
         const int parts = (left + target - 1) / target;
         const int size = (left + parts - 1) / parts;
-        const int cut = cutNear(text, start, start + size);
+        const int cut = cutNear(text, clusters, start, start + size, reach);
+        if (cut >= length) break;
         out.push_back(cut);
         start = cut;
     }
     return out;
 }
+
+bool LinePieces::between(QStringView text, int offset) { return Clusters(text).between(offset); }
 
 }  // namespace fremo::app

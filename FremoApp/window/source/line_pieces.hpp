@@ -7,7 +7,8 @@
 // no script text (SourceBridge::LineEnd::join). No block is laid out longer than `longest` units, whatever the line.
 //
 // A cut goes just after a space or a tab close before its place when there is one, so that the row that ends early
-// there looks like a wrapped row, and never inside a surrogate pair or a grapheme cluster.
+// there looks like a wrapped row, and never inside a surrogate pair or a grapheme cluster: clusters are found as the
+// text layout finds them in the whole line, so that the caret steps over a join as it steps over any cluster.
 //
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`
@@ -22,18 +23,24 @@ namespace fremo::app {
 
 struct LinePieces {
     // No block of the document is longer than this (UTF-16 units, its separator not counted).
-    static constexpr int longest = 4096;
+    int longest = 4096;
     // The length a long line's pieces are cut to, at most.
-    static constexpr int target = 2048;
+    int target = 2048;
     // A piece an edit left shorter than this joins a neighbouring piece of its line.
-    static constexpr int shortest = 512;
+    int shortest = 512;
     // How far before its place a cut looks for white space to go after.
-    static constexpr int reach = 128;
+    int reach = 128;
 
-    // The offsets in `text` (a line, or a piece of one) at which its pieces after the first begin: none when it is
+    // Where the pieces after the first of `text` from `from` on begin, as offsets in `text`: none when that part is
     // at most `longest` units long; otherwise pieces of nearly equal length, none longer than `target` but for a
-    // grapheme cluster that would not fit.
-    static std::vector<int> cuts(QStringView text);
+    // grapheme cluster that would not fit. `text` begins at its line's start (or where the grapheme rules carry
+    // nothing over), so that clusters are found as in the whole line.
+    std::vector<int> cuts(QStringView text, int from = 0) const;
+
+    // Whether a piece may begin at `offset` of `text`, that is whether a join there sits between two grapheme
+    // clusters, as the text layout finds them in the whole line, and not inside one (nor inside a surrogate pair).
+    // `text` begins at its line's start.
+    static bool between(QStringView text, int offset);
 };
 
 }  // namespace fremo::app

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "FremoApp/window/source/common_ends.hpp"
-#include "FremoApp/window/source/kept_lines.hpp"
-#include "FremoApp/window/source/line_pieces.hpp"
 
 namespace fremo::app {
 
@@ -25,22 +23,9 @@ int endLength(SourceBridge::LineEnd end) {
     }
 }
 
-// The pieces of a text between its block separators.
-std::vector<QStringView> segmentsOf(QStringView text) {
-    std::vector<QStringView> out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QChar(separator)) continue;
-        out.push_back(text.mid(start, i - start));
-        start = i + 1;
-    }
-    out.push_back(text.mid(start));
-    return out;
-}
-
 }  // namespace
 
-SourceBridge::SourceBridge() { index(); }
+SourceBridge::SourceBridge(LinePieces pieces) : pieces_(pieces) { index(); }
 
 QString SourceBridge::endText(LineEnd end) {
     switch (end) {
@@ -58,7 +43,7 @@ QString SourceBridge::endText(LineEnd end) {
 
 SourceBridge::Form SourceBridge::formOf(QStringView scriptText, bool ownEnds) const {
     Form form;
-    form.text.reserve(scriptText.size() + scriptText.size() / LinePieces::target + 1);
+    form.text.reserve(scriptText.size() + scriptText.size() / pieces_.target + 1);
     const auto addSeparator = [&form](LineEnd end) {
         form.ends.push_back({static_cast<int>(form.text.size()), end});
         form.text.append(QChar(separator));
@@ -66,7 +51,7 @@ SourceBridge::Form SourceBridge::formOf(QStringView scriptText, bool ownEnds) co
     // A line too long for one block goes in as its pieces.
     const auto addLine = [&](QStringView line) {
         qsizetype start = 0;
-        for (int cut : LinePieces::cuts(line)) {
+        for (int cut : pieces_.cuts(line)) {
             form.text.append(line.mid(start, cut - start));
             addSeparator(LineEnd::join);
             start = cut;
@@ -163,121 +148,76 @@ int SourceBridge::scriptOffset(int documentPosition) const {
     return scriptStarts_[at] + documentPosition - documentStarts_[at];
 }
 
-int SourceBridge::documentPosition(int scriptOffset) const {
+int SourceBridge::documentPosition(int scriptOffset, Side side) const {
     scriptOffset = std::clamp(scriptOffset, 0, static_cast<int>(script_.size()));
     const auto after = std::upper_bound(scriptStarts_.begin(), scriptStarts_.end(), scriptOffset);
     const auto block = static_cast<std::size_t>(std::max(0, static_cast<int>(after - scriptStarts_.begin()) - 1));
+    if (side == Side::before && block > 0 && scriptStarts_[block] == scriptOffset && ends_[block - 1] == LineEnd::join)
+        return endPosition(static_cast<int>(block) - 1);
     // A place inside a line end is the end of its line.
     return documentStarts_[block] + std::min(scriptOffset - scriptStarts_[block], lengths_[block]);
 }
 
-bool SourceBridge::documentChanged(const QString& raw, std::optional<Change> change,
-                                   const std::vector<GivenEnd>& given) {
+SourceBridge::Stretch SourceBridge::stretchOf(const QString& raw, std::optional<Change> change) const {
     const int oldLength = static_cast<int>(document_.size());
     const int newLength = static_cast<int>(raw.size());
     const QStringView before(document_);
     const QStringView after(raw);
 
-    // The changed middle: [prefix, oldEnd) of the old text became [prefix, newEnd) of the new one. The document's
-    // own account of the change places it where the texts alone could not (a line break typed beside text that
-    // repeats); it may count the document's last separator, which its raw text does not hold.
-    int prefix = -1, oldEnd = 0, newEnd = 0;
+    // The changed middle: [from, oldEnd) of the old text became [from, newEnd) of the new one.
+    int from = -1, oldEnd = 0, newEnd = 0;
     if (change && change->from >= 0 && change->from <= std::min(oldLength, newLength)) {
-        const int from = change->from;
-        const int removed = std::clamp(change->removed, 0, oldLength - from);
-        const int added = std::clamp(change->added, 0, newLength - from);
-        if (oldLength - removed == newLength - added && before.left(from) == after.left(from) &&
-            before.mid(from + removed) == after.mid(from + added)) {
-            prefix = from;
+        const int removed = std::clamp(change->removed, 0, oldLength - change->from);
+        const int added = std::clamp(change->added, 0, newLength - change->from);
+        if (oldLength - removed == newLength - added && before.left(change->from) == after.left(change->from) &&
+            before.mid(change->from + removed) == after.mid(change->from + added)) {
+            from = change->from;
             oldEnd = from + removed;
             newEnd = from + added;
-            // What the span holds unchanged at its ends is no part of the change, unless the editor said what the
-            // separators it put in stand for: then the span is what it wrote.
-            if (given.empty()) {
-                const auto [head, tail] =
-                    commonEnds(before.mid(prefix, oldEnd - prefix), after.mid(prefix, newEnd - prefix));
-                prefix += static_cast<int>(head);
-                oldEnd -= static_cast<int>(tail);
-                newEnd -= static_cast<int>(tail);
-            }
         }
     }
-    if (prefix < 0) {
+    if (from < 0) {
         const auto [head, tail] = commonEnds(before, after);
-        prefix = static_cast<int>(head);
+        from = static_cast<int>(head);
         oldEnd = oldLength - static_cast<int>(tail);
         newEnd = newLength - static_cast<int>(tail);
     }
-    if (oldEnd == prefix && newEnd == prefix) return false;  // the same text
+    Stretch stretch;
+    stretch.first = blockAt(from);
+    stretch.removed = blockAt(oldEnd) - stretch.first + 1;
+    const int start = documentStarts_[static_cast<std::size_t>(stretch.first)];
+    stretch.added = static_cast<int>(after.mid(start, newEnd - start).count(QChar(separator))) + 1;
+    return stretch;
+}
 
-    const QStringView oldMiddle = before.mid(prefix, oldEnd - prefix);
-    const QStringView newMiddle = after.mid(prefix, newEnd - prefix);
-    const int firstBlock = blockAt(prefix);
-    const int removedEnds = static_cast<int>(oldMiddle.count(QChar(separator)));
+bool SourceBridge::replace(const QString& raw, const Stretch& stretch, const std::vector<LineEnd>& ends) {
+    const auto first = static_cast<std::size_t>(stretch.first);
+    const auto last = static_cast<std::size_t>(stretch.first + stretch.removed - 1);
+    Q_ASSERT(ends.size() == static_cast<std::size_t>(stretch.added));
 
-    // What each new separator stands for: what the editor said; else, in a span rewritten whole, the end of the
-    // block it ends or begins when that block was there before; else the new line end.
-    std::vector<int> positions;
-    for (qsizetype i = 0; i < newMiddle.size(); ++i)
-        if (newMiddle[i] == QChar(separator)) positions.push_back(prefix + static_cast<int>(i));
-    std::vector<std::optional<LineEnd>> kinds(positions.size());
-    for (const GivenEnd& end : given) {
-        const auto at = std::lower_bound(positions.begin(), positions.end(), end.position);
-        if (at != positions.end() && *at == end.position)
-            kinds[static_cast<std::size_t>(at - positions.begin())] = end.end;
-    }
-    if (removedEnds > 0 && std::find(kinds.begin(), kinds.end(), std::nullopt) != kinds.end()) {
-        const std::vector<QStringView> olds = segmentsOf(oldMiddle);
-        const std::vector<QStringView> news = segmentsOf(newMiddle);
-        const auto kept = keptLines(static_cast<int>(olds.size()), static_cast<int>(news.size()), [&](int x, int y) {
-            return olds[static_cast<std::size_t>(x)] == news[static_cast<std::size_t>(y)];
-        });
-        const auto oldEndOf = [&](int x) { return ends_[static_cast<std::size_t>(firstBlock + x)]; };
-        for (const auto& [x, y] : kept)
-            if (x < removedEnds && y < static_cast<int>(kinds.size()) && !kinds[static_cast<std::size_t>(y)])
-                kinds[static_cast<std::size_t>(y)] = oldEndOf(x);
-        for (const auto& [x, y] : kept)
-            if (x > 0 && y > 0 && !kinds[static_cast<std::size_t>(y - 1)])
-                kinds[static_cast<std::size_t>(y - 1)] = oldEndOf(x - 1);
-    }
-
-    QString middle;
-    middle.reserve(newMiddle.size() + static_cast<qsizetype>(positions.size()));
-    qsizetype start = 0;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const qsizetype at = positions[i] - prefix;
-        middle.append(newMiddle.mid(start, at - start));
-        middle.append(endText(kinds[i].value_or(newLineEnd_)));
-        start = at + 1;
-    }
-    middle.append(newMiddle.mid(start));
-
-    // The blocks the change touched, from the one it starts in to the one it ends in, become those of the new text
-    // between the same unchanged separators.
-    const int lastBlock = firstBlock + removedEnds;
-    const int blocks = blockCount();
-    const int oldSeparator = lastBlock + 1 < blocks ? documentStarts_[static_cast<std::size_t>(lastBlock)] +
-                                                          lengths_[static_cast<std::size_t>(lastBlock)]
-                                                    : oldLength;
-    const int newSeparator = oldSeparator + newLength - oldLength;
+    // The new blocks' lengths, and their script text: each block's text and what its separator stands for.
+    const QStringView after(raw);
     std::vector<int> lengths;
-    int blockStart = documentStarts_[static_cast<std::size_t>(firstBlock)];
-    for (int position : positions) {
-        lengths.push_back(position - blockStart);
-        blockStart = position + 1;
+    lengths.reserve(ends.size());
+    QString middle;
+    qsizetype at = documentStarts_[first];
+    for (const LineEnd end : ends) {
+        qsizetype next = end == LineEnd::none ? after.size() : after.indexOf(QChar(separator), at);
+        if (next < 0) next = after.size();
+        lengths.push_back(static_cast<int>(next - at));
+        middle.append(after.mid(at, next - at));
+        middle.append(endText(end));
+        at = next + 1;
     }
-    lengths.push_back(newSeparator - blockStart);
 
-    const int from = scriptOffset(prefix);
-    const int to = scriptOffset(oldEnd);
+    const int from = scriptStarts_[first];
+    const int to = scriptStarts_[last] + lengths_[last] + endLength(ends_[last]);
     const bool changed = QStringView(script_).mid(from, to - from) != middle;
-    script_.replace(from, to - from, middle);
-    ends_.erase(ends_.begin() + firstBlock, ends_.begin() + lastBlock);
-    std::vector<LineEnd> added;
-    for (const auto& kind : kinds) added.push_back(kind.value_or(newLineEnd_));
-    ends_.insert(ends_.begin() + firstBlock, added.begin(), added.end());
-    lengths_.erase(lengths_.begin() + firstBlock, lengths_.begin() + lastBlock + 1);
-    lengths_.insert(lengths_.begin() + firstBlock, lengths.begin(), lengths.end());
+    if (changed) script_.replace(from, to - from, middle);
+    ends_.erase(ends_.begin() + stretch.first, ends_.begin() + stretch.first + stretch.removed);
+    ends_.insert(ends_.begin() + stretch.first, ends.begin(), ends.end());
+    lengths_.erase(lengths_.begin() + stretch.first, lengths_.begin() + stretch.first + stretch.removed);
+    lengths_.insert(lengths_.begin() + stretch.first, lengths.begin(), lengths.end());
     document_ = raw;
     index();
     return changed;

@@ -6,8 +6,11 @@
 // is the text it was given, changed only where the user changed the document; a new line break takes the line
 // end that most of the file uses. No-break spaces and line separators stay as they are.
 //
-// A line longer than LinePieces::longest goes into the document as several blocks, its pieces (line_pieces.hpp),
+// A line longer than its pieces' bound (line_pieces.hpp) goes into the document as several blocks, its pieces,
 // joined by separators that stand for no script text (a join). Everything else is one block per line.
+//
+// The bridge never guesses what a separator stands for from the text: whoever changes the document tells it the
+// end of every block the change touched (the editor knows them: known_ends.hpp).
 //
 // Positions and lines are looked up in tables of the blocks' starts, made again once per change of the document,
 // so that each look-up costs the logarithm of the number of blocks.
@@ -15,6 +18,8 @@
 
 #include <QString>
 #include <QStringView>
+
+#include "FremoApp/window/source/line_pieces.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +41,7 @@ public:
         int added = 0;
     };
 
-    // A block separator that the editor put into the document itself, and what it stands for: its position in the
-    // document's new raw text.
+    // A block separator of a text in the document's form, and what it stands for: its position in that text.
     struct GivenEnd {
         int position = 0;
         LineEnd end = LineEnd::lineFeed;
@@ -51,7 +55,15 @@ public:
         std::vector<GivenEnd> ends;
     };
 
-    SourceBridge();
+    // The blocks a change replaced: from `first`, `removed` blocks of the old document became `added` blocks of the
+    // new one; the blocks before and after are the same text with the same ends.
+    struct Stretch {
+        int first = 0;
+        int removed = 1;
+        int added = 1;
+    };
+
+    explicit SourceBridge(LinePieces pieces = {});
 
     // Takes a script text; documentText() is then what the document should hold.
     void load(const QString& scriptText);
@@ -68,18 +80,22 @@ public:
     // return and a line feed together are one line end).
     Form formOf(QStringView scriptText, bool ownEnds) const;
 
-    // The document's raw text is now `raw`: the script text follows, keeping the line ends of every line the
-    // change left alone. The change as the document told of it places the edit where the texts alone would leave
-    // it in doubt; a separator the editor put in stands for what `given` says, any other new one for the new line
-    // end (or, where a span rewritten whole holds a block it had before, for that block's own end). Returns whether
-    // the script text changed: joins put in or taken out change nothing.
-    bool documentChanged(const QString& raw, std::optional<Change> change = std::nullopt,
-                         const std::vector<GivenEnd>& given = {});
+    // The blocks of the document that a change replaced, now that its raw text is `raw`: those from the one the
+    // change starts in to the one it ends in, by the document's own account of the change where that account holds
+    // (it may count the document's last separator, which its raw text does not hold), else by what the two texts
+    // share at their start and end.
+    Stretch stretchOf(const QString& raw, std::optional<Change> change) const;
+    // The document's raw text is now `raw`, the stretch's blocks replaced by its blocks, each ending as `ends` says
+    // (one end a block, the document's last block's none). The script text follows, keeping every block the change
+    // left alone. Returns whether the script text changed: joins put in or taken out change nothing.
+    bool replace(const QString& raw, const Stretch& stretch, const std::vector<LineEnd>& ends);
 
     // Positions: a document position and the script text's offset (UTF-16 units) of the same place. The end of a
     // piece and the start of the next one are the same place of the script; its offset goes to the next piece.
     int scriptOffset(int documentPosition) const;
-    int documentPosition(int scriptOffset) const;
+    // Which of the two a script offset at a join maps to: the next piece's start, or the end of the piece before.
+    enum class Side : std::uint8_t { after, before };
+    int documentPosition(int scriptOffset, Side side = Side::after) const;
 
     // Lines as the script language counts them (a line ends at a line feed), against the document's blocks:
     // the first block of a line (the block count for a line beyond the last), and the line a block starts, or -1
@@ -89,6 +105,10 @@ public:
     // The number of lines as the script language counts them.
     int lineCount() const;
     int blockCount() const { return static_cast<int>(ends_.size()); }
+    // Where the block's separator is in the document (for the last block, the end of the text).
+    int endPosition(int block) const {
+        return documentStarts_[static_cast<std::size_t>(block)] + lengths_[static_cast<std::size_t>(block)];
+    }
 
     // Whether the block ends in a join (the next block is the next piece of its line), and whether it is itself a
     // piece after the first.
@@ -96,11 +116,13 @@ public:
     bool followsJoin(int block) const { return block > 0 && endsInJoin(block - 1); }
 
     static QString endText(LineEnd end);
+    const LinePieces& pieces() const { return pieces_; }
 
 private:
     void index();
     int blockAt(int documentPosition) const;
 
+    LinePieces pieces_;
     QString script_;
     QString document_;
     std::vector<LineEnd> ends_{LineEnd::none};

@@ -13,6 +13,21 @@ namespace fremo::app {
 namespace {
 
 constexpr char16_t ps = u'\u2029';
+using LineEnd = SourceBridge::LineEnd;
+
+// Replaces `removed` units at `at` of the bridge's document text by `inserted` (document form: U+2029 is a separator),
+// telling the bridge the ends of the blocks the change touched as the editor knows them: each separator put in
+// stands for the next of `given`, the separator after the change for what it stood for. Returns whether the script
+// text changed.
+bool edit(SourceBridge& bridge, int at, int removed, const QString& inserted, std::vector<LineEnd> given = {}) {
+    QString raw = bridge.documentText();
+    raw.replace(at, removed, inserted);
+    const SourceBridge::Stretch stretch =
+        bridge.stretchOf(raw, SourceBridge::Change{at, removed, static_cast<int>(inserted.size())});
+    given.push_back(bridge.lineEnds()[static_cast<std::size_t>(stretch.first + stretch.removed - 1)]);
+    EXPECT_EQ(given.size(), static_cast<std::size_t>(stretch.added));
+    return bridge.replace(raw, stretch, given);
+}
 
 TEST(SourceBridge, DocumentTextHasOneSeparatorPerLineEnd) {
     struct Case {
@@ -40,38 +55,73 @@ TEST(SourceBridge, DocumentTextHasOneSeparatorPerLineEnd) {
     }
 }
 
-// An edit of the document's text, as a prefix/replacement; the script keeps every line end the edit left alone.
+// An edit of the document's text, its separators told: the script keeps every line end the edit left alone and
+// takes what it is told for the ones put in.
 TEST(SourceBridge, EditsKeepTheLineEndsAroundThem) {
     struct Case {
         const char* name;
         QString script;
         int at;
         int removed;
-        QString inserted;  // document form: U+2029 is a new line break
+        QString inserted;  // document form: U+2029 is a separator put in
+        std::vector<LineEnd> given;
         QString expected;
     };
     const QString s(QChar{ps});
     const std::vector<Case> cases = {
-        {"typing in a CRLF file", "ab\r\ncd\r\n", 1, 0, "x", "axb\r\ncd\r\n"},
-        {"a new line in a CRLF file", "ab\r\ncd\r\n", 1, 0, s, "a\r\nb\r\ncd\r\n"},
-        {"a new line at the end without a final end", "ab\r\ncd", 5, 0, s, "ab\r\ncd\r\n"},
-        {"joining two CRLF lines", "ab\r\ncd\r\n", 2, 1, "", "abcd\r\n"},
-        {"joining keeps the later line's end", "ab\ncd\r\nef\r\n", 2, 1, "", "abcd\r\nef\r\n"},
-        {"a new line in a CR file", "a\rb\r", 1, 0, s, "a\r\rb\r"},
-        {"a mixed file keeps its mix", "a\r\nb\nc\rd", 7, 0, "z", "a\r\nb\nc\rdz"},
-        {"a paste over two lines", "a\r\nb\r\nc", 1, 2, "x" + s + "y", "ax\r\ny\r\nc"},
+        {"typing in a CRLF file", "ab\r\ncd\r\n", 1, 0, "x", {}, "axb\r\ncd\r\n"},
+        {"a new line in a CRLF file", "ab\r\ncd\r\n", 1, 0, s, {LineEnd::carriageReturnLineFeed}, "a\r\nb\r\ncd\r\n"},
+        {"a new line at the end without a final end", "ab\r\ncd", 5, 0, s, {LineEnd::carriageReturnLineFeed},
+         "ab\r\ncd\r\n"},
+        {"joining two CRLF lines", "ab\r\ncd\r\n", 2, 1, "", {}, "abcd\r\n"},
+        {"joining keeps the later line's end", "ab\ncd\r\nef\r\n", 2, 1, "", {}, "abcd\r\nef\r\n"},
+        {"a new line in a CR file", "a\rb\r", 1, 0, s, {LineEnd::carriageReturn}, "a\r\rb\r"},
+        {"a mixed file keeps its mix", "a\r\nb\nc\rd", 7, 0, "z", {}, "a\r\nb\nc\rdz"},
+        {"a paste over two lines", "a\r\nb\r\nc", 1, 2, "x" + s + "y", {LineEnd::lineFeed}, "ax\ny\r\nc"},
+        {"a line end replaced by another", "a\r\nb", 1, 1, s, {LineEnd::paragraph}, "a" + s + "b"},
         {"no-break space and separators stay", QString("\"a") + QChar(0xA0) + "b\"\r\n", 3, 0,
-         QString(QChar(0x2028)), QString("\"a") + QChar(0xA0) + QChar(0x2028) + "b\"\r\n"},
+         QString(QChar(0x2028)), {}, QString("\"a") + QChar(0xA0) + QChar(0x2028) + "b\"\r\n"},
     };
     for (const Case& c : cases) {
         SourceBridge bridge;
         bridge.load(c.script);
         QString raw = bridge.documentText();
         raw.replace(c.at, c.removed, c.inserted);
-        EXPECT_TRUE(bridge.documentChanged(raw)) << c.name;
+        EXPECT_TRUE(edit(bridge, c.at, c.removed, c.inserted, c.given)) << c.name;
         EXPECT_EQ(bridge.scriptText(), c.expected) << c.name;
         EXPECT_EQ(bridge.documentText(), raw) << c.name;
-        EXPECT_FALSE(bridge.documentChanged(raw)) << c.name;
+        EXPECT_EQ(bridge.blockCount(), raw.count(QChar(ps)) + 1) << c.name;
+    }
+}
+
+// The blocks a change replaced: those from the one its start is in to the one its end is in, by the document's own
+// account where it holds (a drop tells of one span from the place the text left to the place it went), by what the
+// texts share otherwise.
+TEST(SourceBridge, AChangeReplacesTheBlocksItsSpanTouches) {
+    const QString s(QChar{ps});
+    struct Case {
+        const char* name;
+        SourceBridge::Change change;
+        QString raw;
+        SourceBridge::Stretch expected;
+    };
+    // Blocks: "ab", "cd", "ef", "gh". A change that ends where a block starts counts that block in.
+    const QString before = "ab" + s + "cd" + s + "ef" + s + "gh";
+    const std::vector<Case> cases = {
+        {"a letter typed", {5, 0, 1}, "ab" + s + "cdx" + s + "ef" + s + "gh", {1, 1, 1}},
+        {"a separator typed", {5, 0, 1}, "ab" + s + "cd" + s + s + "ef" + s + "gh", {1, 1, 2}},
+        {"a separator taken out", {5, 1, 0}, "ab" + s + "cdef" + s + "gh", {1, 2, 1}},
+        {"a move told as one span over the blocks between", {1, 8, 8}, "a" + s + "cd" + s + "efb" + s + "gh",
+         {0, 4, 4}},
+        {"an account that does not hold", {0, 0, 0}, "ab" + s + "cXd" + s + "ef" + s + "gh", {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SourceBridge bridge;
+        bridge.load(QString(before).replace(s, "\n"));
+        const SourceBridge::Stretch stretch = bridge.stretchOf(c.raw, c.change);
+        EXPECT_EQ(stretch.first, c.expected.first) << c.name;
+        EXPECT_EQ(stretch.removed, c.expected.removed) << c.name;
+        EXPECT_EQ(stretch.added, c.expected.added) << c.name;
     }
 }
 
@@ -99,8 +149,6 @@ TEST(SourceBridge, PositionsAndLinesMapBothWays) {
 
 
 // --- Long lines in pieces ---------------------------------------------------------------------------------------
-
-using LineEnd = SourceBridge::LineEnd;
 
 // The blocks of the document text, each with its end.
 struct Block {
@@ -153,7 +201,7 @@ TEST(SourceBridge, LongLinesGoInAsPiecesThatKeepTheFile) {
         QString joined;
         int joins = 0;
         for (const Block& block : blocksOf(bridge)) {
-            EXPECT_LE(block.text.size(), LinePieces::longest);
+            EXPECT_LE(block.text.size(), LinePieces{}.longest);
             joined += block.text + (block.end == LineEnd::join ? QString() : SourceBridge::endText(block.end));
             if (block.end != LineEnd::join) continue;
             ++joins;
@@ -199,7 +247,7 @@ TEST(SourceBridge, LongLinesGoInAsPiecesThatKeepTheFile) {
 
 TEST(SourceBridge, OnlyLinesLongerThanABlockAreCut) {
     for (const auto& [length, blocks] : std::vector<std::pair<int, int>>{
-             {LinePieces::longest, 1}, {LinePieces::longest + 1, 3}, {3 * LinePieces::target, 3}}) {
+             {LinePieces{}.longest, 1}, {LinePieces{}.longest + 1, 3}, {3 * LinePieces{}.target, 3}}) {
         SourceBridge bridge;
         bridge.load(QString(length, u'x'));
         EXPECT_EQ(bridge.blockCount(), blocks) << length;
@@ -208,87 +256,55 @@ TEST(SourceBridge, OnlyLinesLongerThanABlockAreCut) {
 }
 
 // Edits of a document with pieces: the script loses and gains only real characters; a join taken out or put in
-// changes nothing of it; a line break typed takes the file's line end.
+// changes nothing of it; a separator put in stands for what it is told, a line end or a join.
 TEST(SourceBridge, EditsAcrossPiecesChangeOnlyRealCharacters) {
     const QString line = "# " + words(10'000);
     const QString script = "app \"Demo\"\r\n" + line + "\r\nshot one\r\n";
+    // Where block b starts in the document, and the script's offset of a document position, before any edit.
+    SourceBridge loaded;
+    loaded.load(script);
+    const auto start = [&](int block) { return loaded.endPosition(block - 1) + 1; };
+    const auto offset = [&](int position) { return loaded.scriptOffset(position); };
     struct Case {
         const char* name;
-        std::function<QString(const SourceBridge&, SourceBridge::Change&)> edit;  // the new raw text
-        std::function<QString()> expected;
+        int at;
+        int removed;
+        QString inserted;
+        std::vector<LineEnd> given;
+        QString expected;
         bool changes = true;
     };
-    // Where block b starts in the document.
-    const auto start = [](const SourceBridge& bridge, int block) {
-        int position = 0;
-        for (int b = 0; b < block; ++b)
-            position = static_cast<int>(bridge.documentText().indexOf(QChar(ps), position)) + 1;
-        return position;
-    };
+    const QString s(QChar{ps});
     const std::vector<Case> cases = {
-        {"a letter typed at a piece's start",
-         [&](const SourceBridge& b, SourceBridge::Change& change) {
-             const int at = start(b, 2);
-             change = {at, 0, 1};
-             return QString(b.documentText()).insert(at, u'Q');
-         },
-         [&] {
-             SourceBridge b;
-             b.load(script);
-             return QString(script).insert(b.scriptOffset(start(b, 2)), u'Q');
-         }},
-        {"a selection across two joins deleted",
-         [&](const SourceBridge& b, SourceBridge::Change& change) {
-             const int from = start(b, 2) - 10, to = start(b, 3) + 10;
-             change = {from, to - from, 0};
-             return QString(b.documentText()).remove(from, to - from);
-         },
-         [&] {
-             SourceBridge b;
-             b.load(script);
-             const int from = b.scriptOffset(start(b, 2) - 10), to = b.scriptOffset(start(b, 3) + 10);
-             return QString(script).remove(from, to - from);
-         }},
-        {"a join taken out",
-         [&](const SourceBridge& b, SourceBridge::Change& change) {
-             const int at = start(b, 2) - 1;
-             change = {at, 1, 0};
-             return QString(b.documentText()).remove(at, 1);
-         },
-         [&] { return script; }, false},
-        {"a line break typed at a piece's start",
-         [&](const SourceBridge& b, SourceBridge::Change& change) {
-             const int at = start(b, 2);
-             change = {at, 0, 1};
-             return QString(b.documentText()).insert(at, QChar(ps));
-         },
-         [&] {
-             SourceBridge b;
-             b.load(script);
-             return QString(script).insert(b.scriptOffset(start(b, 2)), "\r\n");
-         }},
+        {"a letter typed at a piece's start", start(2), 0, "Q", {}, QString(script).insert(offset(start(2)), u'Q')},
+        {"a selection across two joins deleted", start(2) - 10, start(3) - start(2) + 20, "", {},
+         QString(script).remove(offset(start(2) - 10), offset(start(3) + 10) - offset(start(2) - 10))},
+        {"a join taken out", start(2) - 1, 1, "", {}, script, false},
+        {"a join put in", start(2) + 5, 0, s, {LineEnd::join}, script, false},
+        {"a line break typed at a piece's start", start(2), 0, s, {LineEnd::carriageReturnLineFeed},
+         QString(script).insert(offset(start(2)), "\r\n")},
+        {"a line break typed over a selection that ends at a join", start(2) - 6, 6, s,
+         {LineEnd::carriageReturnLineFeed}, QString(script).replace(offset(start(2) - 6), 5, "\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SourceBridge bridge;
         bridge.load(script);
-        SourceBridge::Change change;
-        const QString raw = c.edit(bridge, change);
-        const int blocks = bridge.blockCount();
-        EXPECT_EQ(bridge.documentChanged(raw, change), c.changes);
-        EXPECT_EQ(bridge.scriptText(), c.expected());
-        EXPECT_EQ(bridge.documentText(), raw);
-        EXPECT_EQ(bridge.blockCount(), raw.count(QChar(ps)) + 1);
-        EXPECT_EQ(bridge.lineCount(), 4 + (bridge.blockCount() > blocks ? 1 : 0));
+        EXPECT_EQ(edit(bridge, c.at, c.removed, c.inserted, c.given), c.changes);
+        EXPECT_EQ(bridge.scriptText(), c.expected);
+        EXPECT_EQ(bridge.blockCount(), bridge.documentText().count(QChar(ps)) + 1);
+        const bool newLine =
+            std::find(c.given.begin(), c.given.end(), LineEnd::carriageReturnLineFeed) != c.given.end();
+        EXPECT_EQ(bridge.lineCount(), 4 + (newLine ? 1 : 0));
     }
 }
 
-// Joins the editor puts in itself stand for nothing; a separator it puts in with another meaning stands for that.
-TEST(SourceBridge, SeparatorsTheEditorPutsInStandForWhatItSays) {
+// A join stands for nothing: the positions on either side of it are one place of the script; a form for the document
+// cuts long lines and keeps line ends or makes them the file's.
+TEST(SourceBridge, JoinsStandForNothing) {
     SourceBridge bridge;
     bridge.load("abcd\nef");
-    const QString joined = QString("ab") + QChar(ps) + "cd" + QChar(ps) + "ef";
-    EXPECT_FALSE(bridge.documentChanged(joined, SourceBridge::Change{2, 0, 1}, {{2, LineEnd::join}}));
+    EXPECT_FALSE(edit(bridge, 2, 0, QString(QChar(ps)), {LineEnd::join}));
     EXPECT_EQ(bridge.scriptText(), "abcd\nef");
     EXPECT_TRUE(bridge.endsInJoin(0));
     EXPECT_EQ(bridge.lineCount(), 2);
@@ -297,14 +313,8 @@ TEST(SourceBridge, SeparatorsTheEditorPutsInStandForWhatItSays) {
     EXPECT_EQ(bridge.scriptOffset(3), 2);
     EXPECT_EQ(bridge.documentPosition(2), 3);
 
-    // The same raw text, pasted over the join with a line break of the file's own end.
-    EXPECT_TRUE(bridge.documentChanged(bridge.documentText(), SourceBridge::Change{0, 5, 5}, {{2, LineEnd::lineFeed}}));
-    EXPECT_EQ(bridge.scriptText(), "ab\ncd\nef");
-    EXPECT_EQ(bridge.lineCount(), 3);
-
-    // A form for the document: long lines cut, ends kept or made the file's.
     bridge.load("a\r\nb\r\n");
-    const SourceBridge::Form own = bridge.formOf(QString("x\ny\r\n") + QString(LinePieces::longest + 1, u'z'), true);
+    const SourceBridge::Form own = bridge.formOf(QString("x\ny\r\n") + QString(LinePieces{}.longest + 1, u'z'), true);
     ASSERT_EQ(own.ends.size(), 4u);
     EXPECT_EQ(own.ends[0], (SourceBridge::GivenEnd{1, LineEnd::lineFeed}));
     EXPECT_EQ(own.ends[1], (SourceBridge::GivenEnd{3, LineEnd::carriageReturnLineFeed}));
@@ -313,39 +323,6 @@ TEST(SourceBridge, SeparatorsTheEditorPutsInStandForWhatItSays) {
     EXPECT_EQ(typed.text, QString("x") + QChar(ps) + "y" + QChar(ps));
     EXPECT_EQ(typed.ends[0].end, LineEnd::carriageReturnLineFeed);
     EXPECT_EQ(typed.ends[1].end, LineEnd::carriageReturnLineFeed);
-}
-
-// The document's own account of a change places it where the texts alone leave it in doubt: "x" and a line break
-// typed at once before "x", a join and "x" are the line break before the join, not after it.
-TEST(SourceBridge, TheDocumentsAccountPlacesAChangeTheTextsLeaveInDoubt) {
-    const QString raw = QString("x") + QChar(ps) + "x" + QChar(ps) + "x";
-    for (const bool told : {true, false}) {
-        SourceBridge bridge;
-        bridge.load("xx");
-        bridge.documentChanged(QString("x") + QChar(ps) + "x", SourceBridge::Change{1, 0, 1}, {{1, LineEnd::join}});
-        std::optional<SourceBridge::Change> change;
-        if (told) change = SourceBridge::Change{0, 0, 2};
-        EXPECT_TRUE(bridge.documentChanged(raw, change));
-        EXPECT_EQ(bridge.scriptText(), told ? "x\nxx" : "xx\nx");
-    }
-}
-
-// A span rewritten whole (a drag that moves text within the document is told of as one change from the first place
-// to the last) keeps the ends of the blocks it holds again: joins stay joins, a CRLF stays a CRLF.
-TEST(SourceBridge, ASpanRewrittenWholeKeepsTheEndsOfItsBlocks) {
-    SourceBridge bridge;
-    bridge.load("ABCDEFGHI\r\nkl\r\n");
-    bridge.documentChanged(QString("ABC") + QChar(ps) + "DEFGHI" + QChar(ps) + "kl" + QChar(ps),
-                           SourceBridge::Change{3, 0, 1}, {{3, LineEnd::join}});
-    bridge.documentChanged(QString("ABC") + QChar(ps) + "DEF" + QChar(ps) + "GHI" + QChar(ps) + "kl" + QChar(ps),
-                           SourceBridge::Change{7, 0, 1}, {{7, LineEnd::join}});
-    ASSERT_EQ(bridge.scriptText(), "ABCDEFGHI\r\nkl\r\n");
-    // "A" moved to the start of "kl": one change over everything between.
-    const QString moved = QString("BC") + QChar(ps) + "DEF" + QChar(ps) + "GHI" + QChar(ps) + "Akl" + QChar(ps);
-    EXPECT_TRUE(bridge.documentChanged(moved, SourceBridge::Change{0, 15, 15}));
-    EXPECT_EQ(bridge.scriptText(), "BCDEFGHI\r\nAkl\r\n");
-    EXPECT_TRUE(bridge.endsInJoin(0));
-    EXPECT_TRUE(bridge.endsInJoin(1));
 }
 
 }  // namespace
