@@ -13,6 +13,25 @@
 
 namespace fremo::app {
 
+// Whether two texts are the same; where they are not, what each holds around the first place they differ (escaped),
+// so that a difference in a long script reads at a glance.
+inline ::testing::AssertionResult sameText(const QString& actual, const QString& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    const auto around = [at](const QString& text) {
+        std::string out;
+        for (const QChar c : text.mid(std::max<qsizetype>(0, at - 12), 28)) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F) out += static_cast<char>(c.unicode());
+            else out += "\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
+        }
+        return out;
+    };
+    return ::testing::AssertionFailure() << "the texts differ at " << at << " (of " << actual.size() << " and "
+                                         << expected.size() << "): \"" << around(actual) << "\" where \""
+                                         << around(expected) << "\" was expected";
+}
+
 // An editor on screen that stands in for the model: every edit becomes the model's text and comes back as an
 // update, and the text is written to a real file after each step as the model's save would write it.
 class EditorFixture : public ::testing::Test {
@@ -47,6 +66,13 @@ protected:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};
         return file.readAll();
+    }
+
+    // Whether the file on disk holds the text, byte for byte.
+    ::testing::AssertionResult fileIs(const QString& expected) {
+        const QByteArray bytes = onDisk();
+        if (bytes == expected.toUtf8()) return ::testing::AssertionSuccess();
+        return sameText(QString::fromUtf8(bytes), expected) << " on disk";
     }
 
     void caretAt(int documentPosition) {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTextBlock>
 
@@ -95,17 +96,21 @@ TEST_F(LongLine, ShowsInPiecesNumberedOnceAndKeepsTheFile) {
     EXPECT_EQ(offset(third.first), head.size() + line.size() + 1);
 }
 
-// Keys at a join act as they do between any two characters: the file changes only by what the key does to the
-// characters around the caret, and the caret never rests at the end of a piece.
+// Keys at a join act as they do between any two characters, wherever the caret is around it (at the next piece's
+// start, put at the piece's end, before the piece's last characters, or with a selection that ends there): the file
+// changes only by what the keys do to the characters around the caret, and the caret never rests at the end of a
+// piece.
 TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
     struct Case {
         const char* name;
         std::function<void(FremoTextEditor&)> keys;
-        std::function<QString(QString, int)> file;  // the file after the keys, from the script and the join's offset
+        std::function<QString(QString, int)> file;  // the file after the keys, from the script and the caret's offset
         std::function<int(const QString&, int)> caret;  // where the caret is then in the script
     };
-    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        return [k, m](FremoTextEditor& e) { QTest::keyClick(&e, k, m); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, int times = 1) {
+        return [k, m, times](FremoTextEditor& e) {
+            for (int i = 0; i < times; ++i) QTest::keyClick(&e, k, m);
+        };
     };
     // The start of the last word before a place (after the spaces before the place).
     const auto wordBefore = [](const QString& text, int at) {
@@ -120,6 +125,7 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
     };
     const std::vector<Case> cases = {
         {"Left", key(Qt::Key_Left), [](QString s, int) { return s; }, [](const QString&, int at) { return at - 1; }},
+        {"Right", key(Qt::Key_Right), [](QString s, int) { return s; }, [](const QString&, int at) { return at + 1; }},
         {"Shift+Left, then a letter",
          [](FremoTextEditor& e) {
              QTest::keyClick(&e, Qt::Key_Left, Qt::ShiftModifier);
@@ -128,9 +134,13 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
          [](QString s, int at) { return s.replace(at - 1, 1, "Z"); }, [](const QString&, int at) { return at; }},
         {"Backspace", key(Qt::Key_Backspace), [](QString s, int at) { return s.remove(at - 1, 1); },
          [](const QString&, int at) { return at - 1; }},
+        {"Backspace twice", key(Qt::Key_Backspace, Qt::NoModifier, 2),
+         [](QString s, int at) { return s.remove(at - 2, 2); }, [](const QString&, int at) { return at - 2; }},
         {"Ctrl+Backspace", key(Qt::Key_Backspace, Qt::ControlModifier),
          [&](QString s, int at) { return s.remove(wordBefore(s, at), at - wordBefore(s, at)); }, wordBefore},
         {"Delete", key(Qt::Key_Delete), [](QString s, int at) { return s.remove(at, 1); },
+         [](const QString&, int at) { return at; }},
+        {"Delete twice", key(Qt::Key_Delete, Qt::NoModifier, 2), [](QString s, int at) { return s.remove(at, 2); },
          [](const QString&, int at) { return at; }},
         {"Ctrl+Delete", key(Qt::Key_Delete, Qt::ControlModifier),
          [&](QString s, int at) { return s.remove(at, wordAfter(s, at) - at); },
@@ -139,23 +149,38 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
          [](QString s, int at) { return s.insert(at, "Q"); }, [](const QString&, int at) { return at + 1; }},
         {"Return", key(Qt::Key_Return), [](QString s, int at) { return s.insert(at, "\n"); },
          [](const QString&, int at) { return at + 1; }},
+        {"Shift+Return", key(Qt::Key_Return, Qt::ShiftModifier), [](QString s, int at) { return s.insert(at, "\n"); },
+         [](const QString&, int at) { return at + 1; }},
+        {"Shift+Left five times, then Return",
+         [](FremoTextEditor& e) {
+             for (int i = 0; i < 5; ++i) QTest::keyClick(&e, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(&e, Qt::Key_Return);
+         },
+         [](QString s, int at) { return s.replace(at - 5, 5, "\n"); }, [](const QString&, int at) { return at - 4; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(script);
-        const int join = pieceStarts().at(1);
-        caretAt(join);
-        const int at = caretOffset();
-        ASSERT_EQ(offset(join - 1), at);  // the end of the piece before is the same place of the script
-        c.keys(editor);
-        const QString expected = c.file(script, at);
-        if (expected != script) {
-            EXPECT_EQ(onDisk(), expected.toUtf8());
+    // Where the caret goes, from the join's place: the next piece's start, the end of the piece before (the same
+    // place), one and two characters before it.
+    const std::vector<std::pair<const char*, int>> places = {
+        {"at the next piece's start", 0}, {"at the piece's end", -1}, {"before the piece's last character", -2},
+        {"before the piece's last two characters", -3}};
+    for (const auto& [where, back] : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + where);
+            load(script);
+            const int join = pieceStarts().at(1);
+            caretAt(join + back);
+            const int at = caretOffset();
+            ASSERT_EQ(at, offset(join) + std::min(0, back + 1));
+            c.keys(editor);
+            const QString expected = c.file(script, at);
+            if (expected != script) {
+                EXPECT_TRUE(fileIs(expected));
+            }
+            EXPECT_TRUE(sameText(editor.scriptText(), expected));
+            EXPECT_EQ(caretOffset(), c.caret(script, at));
+            expectCaretOffJoins(c.name);
+            EXPECT_LE(longestBlockLength(), longestBlock);
         }
-        EXPECT_EQ(editor.scriptText(), expected);
-        EXPECT_EQ(caretOffset(), c.caret(script, at));
-        expectCaretOffJoins(c.name);
-        EXPECT_LE(longestBlockLength(), longestBlock);
     }
 
     // Right from the last character of a piece steps over it onto the next piece's start.
@@ -172,7 +197,7 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
     QTest::keyClick(&editor, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&editor, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&editor, Qt::Key_Delete);
-    EXPECT_EQ(onDisk(), QString(script).remove(at - 1, 2).toUtf8());
+    EXPECT_TRUE(fileIs(QString(script).remove(at - 1, 2)));
     expectCaretOffJoins("a selection over a join deleted");
 
     // Deleting to the end of the line deletes to the end of the line's last piece.
@@ -181,8 +206,105 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
         load(script);
         caretAt(static_cast<int>(head.size()) + 10);
         QTest::keySequence(&editor, toLineEnd.first());
-        EXPECT_EQ(onDisk(), (head + line.left(10) + tail).toUtf8());
+        EXPECT_TRUE(fileIs((head + line.left(10) + tail)));
     }
+}
+
+// Return over a selection that ends at a join, whichever joins it spans, writes a line break in place of the
+// selection: a new line of the script, numbered, and what is typed after it goes on the new line.
+TEST_F(LongLine, ReturnOverASelectionToAJoinWritesALineBreak) {
+    const QString run = "# " + QString(20'000, u'x');
+    const QString text = head + run + tail;
+    load(text);
+    const std::vector<int> starts = pieceStarts();
+    ASSERT_GE(starts.size(), 3u);
+    const int first = offset(starts[0]), second = offset(starts[1]);
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{
+             {first - 5, first}, {first - 5, second}, {first + 999, second}, {first, second + 7}}) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+        load(text);
+        QTextCursor selection(editor.document());
+        selection.setPosition(editor.bridge().documentPosition(from));
+        selection.setPosition(editor.bridge().documentPosition(to), QTextCursor::KeepAnchor);
+        editor.setTextCursor(selection);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QTest::keyClicks(&editor, "wait 1");
+        const QString expected = QString(text).replace(from, to - from, "\nwait 1");
+        EXPECT_TRUE(fileIs(expected));
+        EXPECT_EQ(editor.bridge().lineCount(), text.count(u'\n') + 2);
+    }
+}
+
+// A selection dragged a few characters on, as a drop moves it (one change that takes it out and puts it in, over
+// the join between), moves those characters and nothing else: the join stays a join.
+TEST_F(LongLine, TextDraggedOverAJoinMovesAndNothingElse) {
+    const int join = pieceStarts().at(1);
+    const int from = offset(join - 6), to = offset(join - 2), drop = offset(join + 9);
+    QTextCursor dragged(editor.document());
+    dragged.setPosition(join - 6);
+    dragged.setPosition(join - 2, QTextCursor::KeepAnchor);
+    editor.setTextCursor(dragged);
+    editor.copy();
+    QTextCursor target(editor.document());
+    target.setPosition(join + 9);
+    target.beginEditBlock();
+    dragged.removeSelectedText();
+    {
+        // The drop moves the editor's caret to its place inside the change, telling of it once it is made.
+        const QSignalBlocker quiet(&editor);
+        editor.setTextCursor(target);
+    }
+    editor.paste();
+    target.endEditBlock();
+    const QString moved = script.mid(from, to - from);
+    const QString expected = QString(script).insert(drop, moved).remove(from, to - from);
+    EXPECT_TRUE(fileIs(expected));
+    EXPECT_EQ(editor.bridge().lineCount(), script.count(u'\n') + 1);
+}
+
+// A cluster put back by an undo where a join was stays whole: the join goes after it, and the caret counts the
+// cluster once, as in a line without pieces.
+TEST_F(LongLine, AClusterPutBackAtAJoinStaysWhole) {
+    const QString thumb = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");  // a thumb and its skin tone
+    const int join = offset(pieceStarts().at(1));
+    const QString text = QString(script).replace(join - 4, 4, thumb);
+    load(text);
+    ASSERT_EQ(offset(pieceStarts().at(1)), join);  // the thumb ends a piece
+    caretAt(pieceStarts().at(1));
+    QTest::keyClick(&editor, Qt::Key_Backspace);  // takes the tone out, as in any line
+    EXPECT_TRUE(fileIs(QString(text).remove(join - 2, 2)));
+    load(text);  // the undo: the model's text comes back
+    // Right from ten characters before the thumb, eleven times, reaches the place after it.
+    caretAt(editor.bridge().documentPosition(join - 14));
+    for (int i = 0; i < 11; ++i) QTest::keyClick(&editor, Qt::Key_Right);
+    EXPECT_EQ(caretOffset(), join);
+    QTest::keyClicks(&editor, "Q");
+    EXPECT_TRUE(fileIs(QString(text).insert(join, "Q")));
+}
+
+// What Fremo cuts, copies or drags comes back as it was, whatever its characters and line ends; text from another
+// program goes in with the file's own line end.
+TEST_F(LongLine, CutAndPasteGiveBackWhatWasCut) {
+    const QString nbsp(QChar(0xA0)), ls(QChar(0x2028)), ps(QChar(0x2029)), frame(QChar(0xFDD0));
+    for (const QString& text : {"# short" + nbsp + "A" + ls + "B note\nshot one\n",
+                                "app \"Demo\"\na\rb\r\nc" + ps + "d" + frame + "e\n" + line + "\n",
+                                head + line + nbsp + ls + "x" + tail}) {
+        load(text);
+        QTextCursor selection(editor.document());
+        selection.setPosition(editor.bridge().documentPosition(5));
+        selection.setPosition(editor.bridge().documentPosition(text.size() - 3), QTextCursor::KeepAnchor);
+        editor.setTextCursor(selection);
+        editor.cut();
+        EXPECT_TRUE(fileIs(QString(text).remove(5, text.size() - 8)));
+        editor.paste();
+        EXPECT_TRUE(fileIs(text));
+    }
+    // Another program's text: its characters kept, its line ends the file's.
+    load("a\r\nb\r\n");
+    caretAt(1);
+    QApplication::clipboard()->setText("x" + nbsp + "\ny\rz" + ls);
+    editor.paste();
+    EXPECT_TRUE(fileIs(("ax" + nbsp + "\r\ny\r\nz" + ls + "\r\nb\r\n")));
 }
 
 // Moving up into the piece above, or clicking after the end of a piece's last row, leaves the caret on that row;
@@ -234,7 +356,7 @@ TEST_F(LongLine, CopyAndCutAcrossAJoinGiveTheScriptsText) {
     const int end = offset(pieceStarts().at(0) + 5);
     EXPECT_EQ(QApplication::clipboard()->text(), crlf.mid(3, end - 3).replace("\r\n", "\n"));
     editor.cut();
-    EXPECT_EQ(onDisk(), QString(crlf).remove(3, end - 3).toUtf8());
+    EXPECT_TRUE(fileIs(QString(crlf).remove(3, end - 3)));
 }
 
 // A long line pasted or inserted goes in in pieces: the file is exactly the text with the paste, and the paste lays
@@ -247,7 +369,7 @@ TEST_F(LongLine, APastedLongLineGoesInInPieces) {
     const long long before = editor.laidOutCharacters();
     editor.paste();
     editor.viewport()->repaint();
-    EXPECT_EQ(onDisk(), (head + "shot" + pasted + " one\n").toUtf8());
+    EXPECT_TRUE(fileIs((head + "shot" + pasted + " one\n")));
     EXPECT_LE(longestBlockLength(), longestBlock);
     EXPECT_LE(editor.laidOutCharacters() - before, 8 * longestBlock);
     EXPECT_EQ(caretOffset(), head.size() + 4 + pasted.size());
@@ -274,7 +396,7 @@ TEST_F(LongLine, APieceGrownTooLongIsCutAgain) {
     QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
     editor.paste();
     EXPECT_EQ(edits.count(), 1);
-    EXPECT_EQ(onDisk(), QString(script).insert(at, added).toUtf8());
+    EXPECT_TRUE(fileIs(QString(script).insert(at, added)));
     EXPECT_LE(longestBlockLength(), longestBlock);
     EXPECT_EQ(caretOffset(), at + added.size());
     expectCaretOffJoins("after the cut");
@@ -311,7 +433,7 @@ TEST_F(LongLine, AKeyLaysOutOnlyThePieceItIsTypedIn) {
         QTest::keyClicks(&editor, "a");
         editor.viewport()->repaint();
         EXPECT_LE(editor.laidOutCharacters() - before, 2 * longestBlock) << "at " << at;
-        EXPECT_EQ(onDisk(), QString(inputs.text).toUtf8());
+        EXPECT_TRUE(fileIs(QString(inputs.text)));
         EXPECT_EQ(editor.scriptText().mid(at, 1), "a");
     }
 }
