@@ -1,10 +1,13 @@
 // A script whose first line is a note of hundreds of thousands of characters, opened in the source editor where the
 // last session left Fremo: the line shows, keys typed at its start and far into it reach the file on disk exactly
-// (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly.
+// (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
+// typed beside the joins of a long line's pieces, and Fremo's own cut and paste, reach the file as the user made the
+// change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "tests/journeys/journey_case.hpp"
@@ -26,7 +29,33 @@ std::string withoutLineBreaks(std::string text) {
     return text;
 }
 
-class LongLineJourney : public JourneyCase {};
+// Letters a to z over and over, `length` of them: no two neighbours alike, and no white space to cut after.
+std::string lettersOf(std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+std::string replaced(std::string text, std::size_t at, std::size_t length, const std::string& with) {
+    return text.replace(at, length, with);
+}
+
+class LongLineJourney : public JourneyCase {
+protected:
+    // Fremo on `script` in its source editor, once it shows a line that begins with `shown`.
+    pid_t openOn(const std::string& script, const std::string& shown) {
+        user_.writeScript(script);
+        user_.rememberSession("source");
+        const pid_t pid = openScript();
+        if (pid == 0) return 0;
+        if (!pollUntil([&] { return !desk_.textsContaining(pid, shown).empty(); }, 30s)) return 0;
+        return pid;
+    }
+
+    bool fileBecomes(const std::string& expected) {
+        return pollUntil([&] { return user_.readScript() == expected; }, 10s);
+    }
+};
 
 TEST_F(LongLineJourney, KeysInAVeryLongLineReachTheFileExactly) {
     if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
@@ -76,6 +105,112 @@ TEST_F(LongLineJourney, KeysInAVeryLongLineReachTheFileExactly) {
         EXPECT_LT(at, line.size()) << "the keys went in past the line";
         EXPECT_TRUE(typed.substr(0, at) + typed.substr(at + 2) == started) << "the file changed beyond the keys typed";
 
+        kill(pid, SIGTERM);
+        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    }
+}
+
+// A note line of 20,001 characters without white space goes in as pieces of 2,001 characters (and 2,000 after):
+// keys typed beside its first join, and Fremo's own cut and paste of characters a plain text editor would change,
+// make the file what the user did, byte for byte.
+TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExactly) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    const auto rights = [&](int times, const std::vector<std::string>& modifiers = {}) {
+        for (int i = 0; i < times; ++i) screen.key("Right", modifiers);
+    };
+    const std::string note = "# " + lettersOf(19'999);  // the first join after its 2,001st character
+    const std::string thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";  // a thumb, and its skin tone
+    const std::string thumbNote = "# " + lettersOf(1'995) + thumb + tone + lettersOf(18'000);
+    const std::string nbsp = "\xC2\xA0", lineSeparator = "\xE2\x80\xA8";
+    const std::string paragraph = "\xE2\x80\xA9", frame = "\xEF\xB7\x90";
+
+    struct Case {
+        const char* name;
+        std::string script;
+        std::function<void()> keys;
+        std::vector<std::string> files;  // what the file becomes, after each part of the keys in turn
+        std::vector<std::function<void()>> more = {};
+    };
+    const std::string original = note + "\n" + example;
+    const std::string withThumb = thumbNote + "\n" + example;
+    const std::string odd = "# a\rb\r\nc" + paragraph + "d" + frame + "e\n" + example;
+    const std::string shortNote = "# short" + nbsp + "A" + lineSeparator + "B note\n" + example;
+    std::string crlf;
+    for (const char c : example) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::vector<Case> cases = {
+        {"Return over the character before the join",
+         original,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(2'001);
+             screen.key("Left", {"shift"});
+             screen.key("Return");
+             desk_.driver().typeText("QZ");
+         },
+         {replaced(original, 2'000, 1, "\nQZ")}},
+        {"Delete twice before the piece's last character",
+         original,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(2'000);
+             screen.key("Delete");
+             screen.key("Delete");
+         },
+         {replaced(original, 2'000, 2, "")}},
+        {"Backspace after a thumb that ends a piece, undone, then a letter after the thumb",
+         withThumb,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(1'998);
+             screen.key("BackSpace");
+         },
+         {replaced(withThumb, 2'001, 4, ""), withThumb, replaced(withThumb, 2'005, 0, "Q")},
+         {[&] { screen.key("z", {"ctrl"}); },
+          [&] {
+              screen.key("Home", {"ctrl"});
+              rights(1'998);
+              desk_.driver().typeText("Q");
+          }}},
+        {"Shift+Return in a CRLF file",
+         crlf,
+         [&] {
+             screen.key("End", {"ctrl"});
+             screen.key("Return", {"shift"});
+             desk_.driver().typeText("QZ");
+         },
+         {crlf + "\r\nQZ"}},
+        {"a no-break space and a line separator cut and pasted in place",
+         shortNote,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(5);
+             rights(6, {"shift"});
+             screen.key("x", {"ctrl"});
+         },
+         {replaced(shortNote, 5, 2 + nbsp.size() + 1 + lineSeparator.size() + 1, ""), shortNote},
+         {[&] { screen.key("v", {"ctrl"}); }}},
+        {"the whole file, with line ends not the file's own, cut and pasted",
+         odd,
+         [&] {
+             screen.key("a", {"ctrl"});
+             screen.key("x", {"ctrl"});
+         },
+         {"", odd},
+         {[&] { screen.key("v", {"ctrl"}); }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = c.script.substr(0, 60);
+        const pid_t pid = openOn(c.script, first.substr(0, first.find_first_of("\r\n")));
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        c.keys();
+        for (std::size_t step = 0; step < c.files.size(); ++step) {
+            if (step > 0) c.more.at(step - 1)();
+            EXPECT_TRUE(fileBecomes(c.files[step])) << "after part " << step + 1 << " of the keys the file is not what "
+                                                    << "the user made it";
+        }
         kill(pid, SIGTERM);
         EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
     }
