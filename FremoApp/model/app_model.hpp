@@ -415,6 +415,9 @@ private:
     quint64 appliedGeneration_ = 0;
     quint64 outlinedGeneration_ = 0;
     bool picturesKnown_ = true;
+    // A refresh of the gallery was asked for while the check's own reading of the save folder was pending; it is
+    // made once that reading has been taken in.
+    bool galleryRefreshAsked_ = false;
     std::optional<QString> diskText_;
     bool externalChange_ = false;
     bool askingExternalChange_ = false;

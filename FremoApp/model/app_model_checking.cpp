@@ -65,6 +65,9 @@ struct AppModel::CheckOutcome {
     // expected pictures. The folder is not read again for it.
     bool kept = false;
     qint64 scannedAtRevision = 0;  // the image revision when the check started
+    // The watch of the save folder, begun before the folder was read when nothing watched it yet: what changes in
+    // it between the reading and the results being taken in is reported once the model's watcher takes it over.
+    std::optional<PathWatcher::Begun> watch;
     std::shared_ptr<const Gallery> scannedFrom;
     // The text checked, and its shots' fingerprints when the check was asked to read them.
     std::shared_ptr<const std::string> text;
@@ -162,6 +165,7 @@ void AppModel::startCheck(quint64 generation) {
             outcome->scannedFrom->standsFor(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths)) {
             outcome->kept = true;
         } else if (!outcome->saveFolder.isEmpty()) {
+            if (outcome->saveFolder != watchedFolder) outcome->watch.emplace(outcome->saveFolder);
             Gallery gallery = Gallery::scan(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths,
                                             outcome->scannedFrom.get());
             outcome->scanned = true;
@@ -198,6 +202,7 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
     if (outcome.storedUtf8) statusIndex_.offerStoredPrints(outcome.stored, std::move(outcome.storedUtf8));
     assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
     assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
+    if (outcome.watch) watcher().watch(std::move(*outcome.watch));
     // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's
     // pictures arrived, the folder changed) the folder is read again here.
     const bool current = !saveFolder_.isEmpty() && imageRevision_ == outcome.scannedAtRevision &&
@@ -215,6 +220,7 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
         appliedGeneration_ = generation;
         if (wasChecking != isChecking()) emit checkTaskChanged();
     }
+    if (galleryRefreshAsked_) readGallery();
 }
 
 void AppModel::setSelection(const Selection& selection) {

@@ -22,12 +22,17 @@ void AppModel::setGallery(Gallery gallery) {
 
 void AppModel::refreshGallery() {
     // A script just opened has its save folder read by its check, off the main thread: reading it here as well
-    // would hold the window for as long as the folder takes to list (a network share, a disk waking up).
-    if (!picturesKnown_ && isChecking()) return;
+    // would hold the window for as long as the folder takes to list (a network share, a disk waking up). The
+    // folder is read again once the check's reading has been taken in, which may have been made before this.
+    if (!picturesKnown_ && isChecking()) {
+        galleryRefreshAsked_ = true;
+        return;
+    }
     readGallery();
 }
 
 void AppModel::readGallery() {
+    galleryRefreshAsked_ = false;
     if (saveFolder_.isEmpty()) {
         setGallery(Gallery{});
         setPicturesKnown(true);

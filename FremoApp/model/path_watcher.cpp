@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,20 +57,10 @@ void PathWatcher::cancel() {
     writing_ = false;
 }
 
-void PathWatcher::watch(const QUrl& url) {
-    if (url == watched_ && descriptor_ >= 0) {
-        // Still the item the watch began on: nothing to do. One put in its place (whose events have not been read
-        // yet) is watched from now on.
-        struct stat info {};
-        const QByteArray path = QFile::encodeName(url.toLocalFile());
-        if (::stat(path.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) return;
-    }
-    cancel();
-    watched_ = url;
+PathWatcher::Begun::Begun(const QUrl& url) : url_(url) {
     if (url.isEmpty() || !url.isLocalFile()) return;
     const QByteArray path = QFile::encodeName(url.toLocalFile());
     if (path.isEmpty() || path.contains('\0')) return;
-
     struct stat info {};
     if (::stat(path.constData(), &info) != 0) return;  // waiting: the next watch of this path tries again
     const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -83,6 +74,40 @@ void PathWatcher::watch(const QUrl& url) {
     descriptor_ = descriptor;
     device_ = info.st_dev;
     inode_ = info.st_ino;
+}
+
+PathWatcher::Begun::~Begun() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+PathWatcher::Begun::Begun(Begun&& other) noexcept
+    : url_(std::move(other.url_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      device_(other.device_),
+      inode_(other.inode_) {}
+
+bool PathWatcher::stillWatching(const QUrl& url) const {
+    if (url != watched_ || descriptor_ < 0) return false;
+    // Still the item the watch began on. One put in its place (whose events have not been read yet) is not.
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    return ::stat(path.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+}
+
+void PathWatcher::watch(const QUrl& url) {
+    if (stillWatching(url)) return;
+    watch(Begun(url));
+}
+
+void PathWatcher::watch(Begun begun) {
+    if (stillWatching(begun.url_)) return;
+    cancel();
+    watched_ = begun.url_;
+    if (begun.descriptor_ < 0) return;
+    descriptor_ = std::exchange(begun.descriptor_, -1);
+    device_ = begun.device_;
+    inode_ = begun.inode_;
+    // Events that came before the watch was taken over are delivered at the loop's next turn.
     notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { deliver(); });
 }

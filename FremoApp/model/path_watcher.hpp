@@ -17,6 +17,24 @@ namespace fremo::app {
 class PathWatcher final : public QObject {
     Q_OBJECT
 public:
+    // A watch of a path begun on any thread, before the path is read, for a watcher to take over later on the main
+    // thread: what changed since it began is reported once the watcher has it. One never taken over ends when it
+    // goes.
+    class Begun {
+    public:
+        explicit Begun(const QUrl& url);
+        ~Begun();
+        Begun(Begun&& other) noexcept;
+        Begun& operator=(Begun&&) = delete;
+
+    private:
+        friend class PathWatcher;
+        QUrl url_;
+        int descriptor_ = -1;  // the inotify instance, -1 when the path could not be watched
+        unsigned long long device_ = 0;
+        unsigned long long inode_ = 0;
+    };
+
     explicit PathWatcher(std::function<void()> onChange, QObject* parent = nullptr);
     ~PathWatcher() override;
 
@@ -24,6 +42,9 @@ public:
     // nothing while the same item is there (another one put in its place is watched instead). A path that cannot be watched (missing, unreadable) is kept as the one asked for, and the next
     // call with it tries again. Symbolic links are followed to what they point at.
     void watch(const QUrl& url);
+    // Watches the path of a watch begun earlier, as watch(url) does, and takes that watch over unless the same item
+    // is watched already.
+    void watch(Begun begun);
     const QUrl& watched() const { return watched_; }
     // True while events of the watched path arrive (false when idle, and when waiting to be asked again).
     bool isWatching() const { return descriptor_ >= 0; }
@@ -35,6 +56,8 @@ public:
     void catchUp();
 
 private:
+    // Whether the path is watched already, and the item the watch began on is still there.
+    bool stillWatching(const QUrl& url) const;
     void cancel();
     // Reads the pending events; returns whether the owner should hear of them.
     bool readEvents();

@@ -5,13 +5,14 @@
 
 namespace fremo::journeys {
 
-FolderHold::FolderHold(std::string folder) : folder_(std::move(folder)) {
+FolderHold::FolderHold(std::string folder, At at) : folder_(std::move(folder)), at_(at) {
     if (!std::filesystem::is_directory(folder_)) throw std::runtime_error("no folder to hold at " + folder_);
 }
 
 std::map<std::string, std::string> FolderHold::environment() const {
     auto environment = point_.environment("FREMO_HOLD_FOLDER_SOCKET");
     environment["FREMO_HOLD_FOLDER"] = folder_;
+    if (at_ == At::end) environment["FREMO_HOLD_FOLDER_AT"] = "end";
     return environment;
 }
 

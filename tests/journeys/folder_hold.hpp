@@ -1,6 +1,7 @@
 // A folder that answers slowly, made on demand, as on a slow disk or a network share: every listing of it in a
 // program started with this hold's environment waits until the test lets it go (tests/journeys/holds/folder_hold.cpp
-// says which calls are listings). The folder must exist when the program starts.
+// says which calls are listings), at its start or, asked for, at its end, once it has read every name. The folder
+// must exist when the program starts.
 //
 //   FolderHold hold(user.picturesFolder());
 //   auto fremo = user.launch({}, hold.environment());
@@ -19,7 +20,9 @@ namespace fremo::journeys {
 
 class FolderHold {
 public:
-    explicit FolderHold(std::string folder);
+    // Where a listing waits: before it reads anything, or after it has read every name of the folder.
+    enum class At { start, end };
+    explicit FolderHold(std::string folder, At at = At::start);
 
     // Why no program can be held here, or none.
     static std::optional<std::string> problem() { return HoldPoint::problem(); }
@@ -27,8 +30,9 @@ public:
     // with the map hold's, which preloads the same library).
     std::map<std::string, std::string> environment() const;
 
-    // Waits until a listing of the folder is held (up to `limit`): what was held ("opendir <path>", "open <path>");
-    // none when nothing listed the folder meanwhile. Each call takes the next listing held.
+    // Waits until a listing of the folder is held (up to `limit`): what was held ("opendir <path>", "open <path>";
+    // "closedir descriptor <n>" at a listing's end); none when nothing listed the folder meanwhile. Each call takes
+    // the next listing held.
     std::optional<HeldCall> waitUntilHeld(std::chrono::milliseconds limit);
     // Lets every listing held go, and every later one go on at once. False when a listing taken with
     // waitUntilHeld() had given up waiting on its own (its limit passed) before.
@@ -36,6 +40,7 @@ public:
 
 private:
     std::string folder_;
+    At at_;
     HoldPoint point_;
 };
 

@@ -1,6 +1,7 @@
 // The folder hold on a real folder on disk: a listing of the held folder, whichever way a program makes it and
-// whichever path leads there, does not come back until the test lets it go, and then finds every file; a listing of
-// another folder, or in a program started without the hold's variables, comes back at once.
+// whichever path leads there, does not come back until the test lets it go, and then finds every file (held at its
+// end, every file there before); a listing of another folder, or in a program started without the hold's variables,
+// comes back at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"filesystem", "link/", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"qdir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"gallery", "pictures", {"a.png", "missing.png"}, "a.png\n"}),
+    [](const auto& info) {
+        std::string name = info.param.way;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// Held at its end, a listing has read every name of the folder: a file added while it is held is not among them.
+class ListingHeldAtItsEnd : public FolderHoldTest, public ::testing::WithParamInterface<Listing> {};
+
+TEST_P(ListingHeldAtItsEnd, HasReadTheFolderAlready) {
+    const Listing& listing = GetParam();
+    FolderHold hold(folder(), FolderHold::At::end);
+    auto lister = list(listing.way, root_ + "/" + listing.path, hold.environment(), listing.pictures);
+    const auto held = hold.waitUntilHeld(limit);
+    ASSERT_TRUE(held) << "the listing was not held; the lister said:\n" << lister->output();
+    EXPECT_EQ(held->what.rfind("closedir ", 0), 0u) << held->what;
+    std::ofstream(folder() + "/late.png") << "late";
+    EXPECT_TRUE(hold.release()) << "the listing stopped waiting by itself";
+    EXPECT_EQ(lister->waitForExit(limit), 0);
+    EXPECT_EQ(lister->output(), listing.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ListingHeldAtItsEnd,
+    ::testing::Values(Listing{"opendir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
+                      Listing{"open-fdopendir", "link", {}, "a.png\nb.png\nnotes.txt\n"},
+                      Listing{"filesystem", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
+                      Listing{"qdir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
+                      Listing{"gallery", "pictures", {"a.png", "late.png"}, "a.png\n"}),
     [](const auto& info) {
         std::string name = info.param.way;
         std::replace(name.begin(), name.end(), '-', '_');

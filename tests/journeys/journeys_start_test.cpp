@@ -51,6 +51,16 @@ double luminance(const Pixels& pixels) {
     return sum / static_cast<double>(pixels.data.size());
 }
 
+// Writes a picture as a run leaves it: a PNG of one pixel.
+void writePicture(const std::string& path) {
+    static const unsigned char pixel[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+        0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+}
+
 class StartJourney : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,15 +152,9 @@ TEST_F(StartJourney, TheFirstFrameOfALongScriptShowsItChecked) {
 // pictures not known yet; they come once the folder is listed.
 TEST_F(StartJourney, TheFirstFrameDoesNotWaitForASaveFolderSlowToList) {
     if (auto problem = FolderHold::problem()) GTEST_SKIP() << *problem;
-    // A picture of the last run in the script's save folder (a PNG of one pixel).
+    // A picture of the last run in the script's save folder.
     std::filesystem::create_directories(user_.picturesFolder());
-    static const unsigned char pixel[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
-        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
-        0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
-        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-    std::ofstream(user_.picturesFolder() + "/hello-light.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+    writePicture(user_.picturesFolder() + "/hello-light.png");
     user_.rememberSession("visual");
     FolderHold folder(user_.picturesFolder());
     firstFrameIsTheSettledWindow("the script whose save folder is slow to list", {}, {}, &folder);
@@ -165,6 +169,26 @@ TEST_F(StartJourney, TheFirstFrameDoesNotWaitForASaveFolderSlowToList) {
     ASSERT_TRUE(folder.release()) << "a listing gave up waiting";
     EXPECT_TRUE(pollUntil([&] { return desk_.shows(pid, "Up to date") && desk_.showsText(pid, "1 changed"); }, 30s))
         << "the pictures did not come once the folder was listed; Fremo shows:\n" << desk_.describe(pid);
+}
+
+// A picture saved into the script's save folder just after Fremo's first listing of it has read it, before what
+// that listing found is shown, shows without the window being made active again.
+TEST_F(StartJourney, APictureSavedAsTheFirstListingOfTheSaveFolderEndsShows) {
+    if (auto problem = FolderHold::problem()) GTEST_SKIP() << *problem;
+    std::filesystem::create_directories(user_.picturesFolder());
+    user_.rememberSession("visual");
+    FolderHold folder(user_.picturesFolder(), FolderHold::At::end);
+    fremo_ = user_.launch({}, folder.environment());
+    const pid_t pid = fremo_->pid();
+    ASSERT_TRUE(folder.waitUntilHeld(30s)) << "Fremo did not list the folder; it said:\n" << fremo_->output();
+    ASSERT_TRUE(pastOnboarding(desk_, pid)) << "Fremo said:\n" << fremo_->output();
+    // The window is on screen and Fremo has done what it does on becoming active, the listing still held.
+    ASSERT_TRUE(waitUntilIdle(pid, 30s)) << "Fremo did not go idle; it said:\n" << fremo_->output();
+    ASSERT_FALSE(desk_.showsText(pid, "1 changed")) << "the pictures showed before the folder was listed";
+    writePicture(user_.picturesFolder() + "/hello-light.png");
+    ASSERT_TRUE(folder.release()) << "the listing gave up waiting";
+    EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "1 changed"); }, 30s))
+        << "the picture saved as the listing ended did not show; Fremo shows:\n" << desk_.describe(pid);
 }
 
 // The first start after the desktop's settings portal has started (it takes a good part of a second to answer then)

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "tests/app/model/model_fixture.hpp"
 #include "tests/app/model/model_test_access.hpp"
@@ -293,6 +299,11 @@ public:
         released_ = true;
         answered_.notify_all();
     }
+    // Waits until something asked the file system, and waits for its answer.
+    bool waitUntilAsked() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return answered_.wait_for(lock, std::chrono::seconds(5), [this] { return asked_; });
+    }
     bool exists(const std::string& path) const override {
         wait();
         return QFileInfo::exists(QString::fromStdString(path));
@@ -305,11 +316,14 @@ public:
 private:
     void wait() const {
         std::unique_lock<std::mutex> lock(mutex_);
+        asked_ = true;
+        answered_.notify_all();
         answered_.wait(lock, [this] { return released_; });
     }
     mutable std::mutex mutex_;
     mutable std::condition_variable answered_;
     bool released_ = false;
+    mutable bool asked_ = false;
 };
 
 class SlowFileSystem : public ModelFixture {
@@ -325,7 +339,8 @@ protected:
 // The shots of a script just opened are known as soon as its text is read. What needs the file system (the problems
 // with the paths it names, the pictures in its save folder) is not known yet while the file system keeps the check
 // waiting: the pictures show as not known rather than as missing, and nothing reads the save folder on the main
-// thread meanwhile (becoming active asks for the gallery). Both fill in once the file system answers.
+// thread meanwhile (becoming active asks for the gallery), even once the model knows which folder it is. Both fill
+// in once the file system answers.
 TEST_F(SlowFileSystem, TheShotsOfAScriptJustOpenedComeBeforeWhatTheFileSystemTells) {
     const QString path = home.filePath("screenshots.fremo");
     writeBytes(path, "app \"/no/such/app\"\nsave to pictures\n\nshot intro\ncapture window\n\n"
@@ -340,8 +355,12 @@ TEST_F(SlowFileSystem, TheShotsOfAScriptJustOpenedComeBeforeWhatTheFileSystemTel
     EXPECT_TRUE(model->isChecking());
     EXPECT_FALSE(model->picturesKnown());
     EXPECT_FALSE(model->hasChangedShots());
+    ASSERT_TRUE(held->waitUntilAsked()) << "the check did not ask the file system";
+    ModelTestAccess::setSaveFolder(*model, home.filePath("pictures"));
+    const qint64 revision = model->imageRevision();
     model->refreshGallery();
-    EXPECT_TRUE(model->gallery().pictures.empty()) << "the save folder was read on the main thread";
+    EXPECT_EQ(model->imageRevision(), revision) << "the save folder was read on the main thread";
+    EXPECT_FALSE(model->picturesKnown());
 
     held->release();
     ASSERT_TRUE(drainUntil([&] { return !model->isChecking(); }));
@@ -351,6 +370,98 @@ TEST_F(SlowFileSystem, TheShotsOfAScriptJustOpenedComeBeforeWhatTheFileSystemTel
     EXPECT_NE(model->status("intro").kind, ShotStatus::Kind::notShot);
     EXPECT_EQ(model->status("outro").kind, ShotStatus::Kind::notShot);
     EXPECT_FALSE(model->diagnostics().empty()) << "the missing app was not reported";
+}
+
+// Runs each piece of work when the test says so, on the test's thread: a check reads the save folder, and its results
+// wait in the loop to be taken in, at moments the test chooses.
+class SteppedExecutor final : public Executor {
+public:
+    void run(std::function<void()> work) override { waiting_.push_back(std::move(work)); }
+    // Runs the work waiting now.
+    void runWaiting() {
+        for (auto& work : std::exchange(waiting_, {})) work();
+    }
+
+private:
+    std::vector<std::function<void()>> waiting_;
+};
+
+class CheckTakenInLater : public ModelFixture {
+protected:
+    void SetUp() override { fakes.executor = executor; }
+    // A script of one shot that saves its pictures into the folder beside it.
+    static QString script(const QString& path, const QString& saveTo) {
+        writeBytes(path, "app \"/bin/true\"\nsave to " + saveTo.toUtf8() + "\n\nshot intro\ncapture window\n");
+        return path;
+    }
+    // Opens the script and has its check read the save folder; the results wait in the loop.
+    void openAndList(AppModel& model, const QString& path) {
+        ASSERT_EQ(model.open(QUrl::fromLocalFile(path)), std::nullopt);
+        executor->runWaiting();
+        ASSERT_TRUE(model.isChecking());
+        ASSERT_FALSE(model.picturesKnown());
+    }
+    static std::optional<QDateTime> modified(const AppModel& model, const QString& file) {
+        for (const GalleryPicture& picture : model.gallery().pictures)
+            if (picture.fileName == file) return picture.modified;
+        return std::nullopt;
+    }
+    std::shared_ptr<SteppedExecutor> executor = std::make_shared<SteppedExecutor>();
+};
+
+// A picture saved into the save folder after the check of a script just opened has read it, but before its results
+// are taken in, shows without anything asking for the gallery again: for the first script of a model, and for a
+// script opened over another that saves elsewhere or into the same folder.
+TEST_F(CheckTakenInLater, APictureSavedAfterTheFolderWasReadShows) {
+    struct Case {
+        const char* what;
+        const char* before;  // the save folder of the script open before, if any
+    };
+    const Case cases[] = {{"the first script", nullptr},
+                          {"over a script that saves elsewhere", "others"},
+                          {"over a script that saves there too", "pictures"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString project = home.filePath(c.what);
+        ASSERT_TRUE(QDir().mkpath(project + "/pictures"));
+        auto model = makeModel();
+        if (c.before) {
+            ASSERT_TRUE(QDir().mkpath(project + "/" + c.before));
+            ASSERT_NO_FATAL_FAILURE(openAndList(*model, script(project + "/first.fremo", c.before)));
+            ASSERT_TRUE(drainUntil([&] { return !model->isChecking(); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(openAndList(*model, script(project + "/screenshots.fremo", "pictures")));
+        writeBytes(project + "/pictures/intro-light.png", "png");
+        EXPECT_TRUE(drainUntil([&] { return modified(*model, "intro-light.png").has_value(); }, 3000))
+            << "the picture saved after the folder was read never showed";
+    }
+}
+
+// A refresh asked for while the check's reading of the save folder is pending (the window becoming active, say) is
+// made once that reading has been taken in, once however often it was asked for: it finds what changed after the
+// reading that the folder's watcher does not report, such as a picture written over in place.
+TEST_F(CheckTakenInLater, ARefreshAskedForMeanwhileIsMadeOnceTheResultsAreTakenIn) {
+    const QString picture = home.filePath("pictures/intro-light.png");
+    writeBytes(picture, "png");
+    const QDateTime before(QDate(2024, 1, 2), QTime(3, 4, 5));
+    const QDateTime after = before.addDays(1);
+    auto touch = [&](const QDateTime& time) {
+        QFile file(picture);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(touch(before));
+    auto model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(script(home.filePath("screenshots.fremo"), "pictures"))),
+              std::nullopt);
+    model->refreshGallery();
+    model->refreshGallery();
+    executor->runWaiting();
+    ASSERT_TRUE(touch(after));
+    QSignalSpy revisions(model.get(), &AppModel::imageRevisionChanged);
+    ASSERT_TRUE(drainUntil([&] { return !model->isChecking(); }));
+    drain();
+    EXPECT_EQ(modified(*model, "intro-light.png"), after);
+    EXPECT_EQ(revisions.count(), 2) << "the check's catalogue, then the one refresh asked for";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The folder hold, preloaded into a program with FREMO_HOLD_FOLDER naming a folder and FREMO_HOLD_FOLDER_SOCKET the
 // test's socket: every listing of that folder waits until the test lets it go, as on a slow disk or a network share
-// that takes its time to answer. A listing is any way a program opens the folder to read its names: opendir (Qt's
+// that takes its time to answer. With FREMO_HOLD_FOLDER_AT set to "end", a listing is held at its end instead, once
+// it has read every name: when it closes the folder (closedir), so that what changes in the folder meanwhile is
+// after the listing. A listing is any way a program opens the folder to read its names: opendir (Qt's
 // QDir and QDirIterator, std::filesystem's iterators), open and openat with O_DIRECTORY (the gallery's scan opens its
 // folder so, then hands it to fdopendir), fdopendir, and the scandir family. The folder is known by its device and
 // inode, so any path that leads to it (relative, through a link, with a trailing slash) is held alike. Looking at the
@@ -8,7 +10,8 @@
 // at any file in it. Once the test has let the held calls go (or stopped listening), nothing more is held. Without
 // the variables the calls only go through.
 //
-// Listings that glibc makes inside its own functions without these entry points (nftw, fts, glob) are not held.
+// Listings that glibc makes inside its own functions without these entry points (nftw, fts, glob) are not held, nor
+// is the end of the scandir family's.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,6 +47,7 @@ struct Hold {
     std::string folder;
     dev_t device = 0;
     ino_t inode = 0;
+    bool atEnd = false;  // listings are held at their end rather than at their start
     // Set once the test let a held call go or no longer listens: nothing more is held.
     std::atomic<bool> over{true};
 };
@@ -57,6 +61,7 @@ __attribute__((constructor)) void readFolderHold() {
     Hold& held = hold();
     held.folder = fremo::journeys::holds::takeVariable("FREMO_HOLD_FOLDER");
     held.socket = fremo::journeys::holds::takeVariable("FREMO_HOLD_FOLDER_SOCKET");
+    held.atEnd = fremo::journeys::holds::takeVariable("FREMO_HOLD_FOLDER_AT") == "end";
     struct stat info {};
     if (held.folder.empty() || held.socket.empty() || realFstatat(AT_FDCWD, held.folder.c_str(), &info, 0) != 0 ||
         !S_ISDIR(info.st_mode))
@@ -83,14 +88,16 @@ void holdListing(const char* call, const std::string& path) {
     held.over = true;
 }
 
+// The start of a listing: opening the folder.
 void holdIfTheFolder(const char* call, int base, const char* path) {
-    if (hold().over || !path) return;
+    if (hold().over || hold().atEnd || !path) return;
     struct stat info {};
     if (realFstatat(base, path, &info, 0) == 0 && isTheFolder(info)) holdListing(call, path);
 }
 
-void holdIfTheFolder(const char* call, int descriptor) {
-    if (hold().over) return;
+// The start of a listing (opening the folder) or its end (closing it), on the folder's descriptor.
+void holdIfTheFolder(const char* call, int descriptor, bool end = false) {
+    if (hold().over || hold().atEnd != end) return;
     struct stat info {};
     if (realFstatat(descriptor, "", &info, AT_EMPTY_PATH) == 0 && isTheFolder(info))
         holdListing(call, "descriptor " + std::to_string(descriptor));
@@ -120,6 +127,12 @@ DIR* fdopendir(int descriptor) {
     static const auto real = next<DIR* (*)(int)>("fdopendir");
     holdIfTheFolder("fdopendir", descriptor);
     return real(descriptor);
+}
+
+int closedir(DIR* folder) {
+    static const auto real = next<int (*)(DIR*)>("closedir");
+    if (folder) holdIfTheFolder("closedir", ::dirfd(folder), true);
+    return real(folder);
 }
 
 int open(const char* path, int flags, ...) {
