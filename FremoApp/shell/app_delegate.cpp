@@ -161,9 +161,13 @@ void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
         waitingFiles_ += urls;
         return;
     }
-    // One question for them all: once one opens, the text of the file it replaced is settled.
+    // One question for them all: once one opens, the text of the file it replaced is settled. The files are opened
+    // for the main window: the question is over it.
     const bool anyFile = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-    if (anyFile && !model_->mayLeaveFile()) return;
+    if (anyFile) {
+        const AlertOwner owner(window_.data());
+        if (!model_->mayLeaveFile()) return;
+    }
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         if (auto error = model_->open(url)) presentError(*error);

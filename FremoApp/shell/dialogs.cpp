@@ -44,6 +44,8 @@ AlertOwner::AlertOwner(QWidget* window) : before_(owner) { owner = window; }
 
 AlertOwner::~AlertOwner() { owner = before_; }
 
+QWidget* AlertOwner::current() { return owner; }
+
 std::optional<QString> LiveFileDialogs::openScript() {
     QFileDialog dialog(activeParent());
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -40,6 +40,8 @@ public:
     ~AlertOwner();
     AlertOwner(const AlertOwner&) = delete;
     AlertOwner& operator=(const AlertOwner&) = delete;
+    // The window the alerts shown now are over; none while no owner lives (they come over the active window then).
+    static QWidget* current();
 
 private:
     QPointer<QWidget> before_;

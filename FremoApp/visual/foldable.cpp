@@ -16,18 +16,18 @@
 
 namespace fremo::app::visual {
 
-// The whole header row is one button: the chevron, the header, and the free width after it.
+// The whole header row is one button: the chevron, then the header across the rest of the row (a title keeps to its
+// start, a description under it runs across the row's width; the free width after them folds as well).
 class FoldButton : public QAbstractButton {
 public:
-    FoldButton(QWidget* header, QWidget* parent) : QAbstractButton(parent) {
+    FoldButton(QWidget* header, QWidget* parent) : QAbstractButton(parent), header_(header) {
         setProperty("symbol", QStringLiteral("chevron.right"));
         setFocusPolicy(Qt::TabFocus);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addSpacing(12);
-        row->addWidget(header, 0, Qt::AlignVCenter);
-        row->addStretch(1);
+        row->addWidget(header, 1);
         header->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // The state the chevron shows at rest; the drawn angle may still be turning towards it.
@@ -48,7 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(levelColor(this, Level::secondary), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF centre(6, height() / 2.0);
+        const QPointF centre(6, titleMiddle());
         painter.translate(centre);
         painter.rotate(angle_);
         QPainterPath chevron;
@@ -59,6 +59,16 @@ protected:
     }
 
 private:
+    // The chevron stands beside the header's first row, its title: the first of the rows a header stacks (a title
+    // over its description), else the whole header.
+    double titleMiddle() const {
+        const QWidget* title = header_;
+        const auto* rows = qobject_cast<QVBoxLayout*>(header_->layout());
+        if (rows && rows->count() > 0 && rows->itemAt(0)->widget()) title = rows->itemAt(0)->widget();
+        return title->mapTo(this, QPointF(0, title->height() / 2.0)).y();
+    }
+
+    QWidget* header_;
     double angle_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "FremoApp/window/problems.hpp"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -64,17 +65,28 @@ ProblemRows::ProblemRows(QVBoxLayout* layout, AppModel& model, bool withSymbol, 
     : QObject(parent), layout_(layout), view_(view), model_(model), withSymbol_(withSymbol) {
     if (stretch) layout_->addStretch(1);
     more_.setSingleShot(true);
-    connect(&more_, &QTimer::timeout, this, [this] { make(laterPart); });
+    connect(&more_, &QTimer::timeout, this, [this] {
+        if (view_) followView();
+        else make(laterPart);
+    });
     if (view_) {
         QScrollBar* bar = view_->verticalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, &ProblemRows::followView);
         connect(bar, &QScrollBar::rangeChanged, this, &ProblemRows::followView);
+        view_->viewport()->installEventFilter(this);
     }
 }
 
-// More rows once the end of those made is less than a view's height below what the view shows.
+// A view that comes on screen is looked at once laid out: what it shows of the rows was not known while hidden.
+bool ProblemRows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && made_ < problems_.size()) more_.start(0);
+    return QObject::eventFilter(watched, event);
+}
+
+// More rows once the end of those made is less than a view's height below what the view shows. A hidden view shows
+// nothing: its rows wait until it is on screen.
 void ProblemRows::followView() {
-    if (made_ >= problems_.size() || parts_.isEmpty()) return;
+    if (made_ >= problems_.size() || parts_.isEmpty() || !view_->isVisible()) return;
     const QWidget* last = parts_.last();
     const int end = last->mapTo(view_->viewport(), QPoint(0, last->height())).y();
     if (end <= 2 * view_->viewport()->height()) make(laterPart);
@@ -114,7 +126,9 @@ void ProblemRows::make(std::size_t count) {
     }
     layout_->insertWidget(static_cast<int>(parts_.size()), part);
     parts_.append(part);
-    if (made_ < problems_.size() && !view_) more_.start(0);
+    // In a view, the part is looked at again once laid out: a view that still shows the end of the rows (one that
+    // does not scroll, or scrolls too little) says nothing more of itself.
+    if (made_ < problems_.size()) more_.start(0);
 }
 
 ProblemsList::ProblemsList(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {

@@ -41,9 +41,10 @@ private:
 
 // The rows of a list of problems, in a layout of their own (after them, a stretch when asked for). Rows are laid out
 // by position: two equal problems are two rows. A long list is made a part at a time: the first rows at once, more
-// than a list shows before it scrolls; in a list inside a scrolling view (`view`), the next part once the end of the
-// rows made is scrolled near, elsewhere a part in each later turn of the loop. A script with thousands of problems
-// then holds neither its window's first frame nor the keys typed after it.
+// than a list shows before it scrolls; in a list inside a scrolling view (`view`), the next part in a later turn
+// while the end of the rows made is near what the view shows, whether it was scrolled near or the view is tall
+// enough for them (a hidden view waits until it is shown); elsewhere a part in each later turn of the loop. A script
+// with thousands of problems then holds neither its window's first frame nor the keys typed after it.
 class ProblemRows final : public QObject {
     Q_OBJECT
 
@@ -55,6 +56,9 @@ public:
 
     static constexpr std::size_t firstPart = 32;
     static constexpr std::size_t laterPart = 64;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void make(std::size_t count);

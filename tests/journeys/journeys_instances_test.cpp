@@ -17,6 +17,7 @@
 
 #include "tests/journeys/journey_support.hpp"
 #include "tests/journeys/outside_view.hpp"
+#include "tests/journeys/unsaved_edit.hpp"
 
 namespace fremo::journeys {
 namespace {
@@ -162,6 +163,30 @@ protected:
         return taken;
     }
 
+    // Fremo's first window with an owner (an alert or a question), and its owner, once it shows after the main window
+    // was closed and only `settings` was left: the window it should be over is the main window, the one on screen
+    // with it that is neither it nor `settings`. None when no such window showed.
+    struct OwnedWindow {
+        unsigned long window;
+        std::optional<unsigned long> owner, mainWindow;
+    };
+    std::optional<OwnedWindow> ownedWindowOf(FremoProcess& fremo, unsigned long settings) {
+        Screen screen;
+        std::optional<OwnedWindow> found;
+        pollUntil(
+            [&] {
+                const std::vector<unsigned long> shown = screen.windowsOf(fremo.pid());
+                for (const unsigned long window : shown)
+                    if (const auto owner = screen.ownerOf(window)) found = OwnedWindow{window, owner, {}};
+                if (!found) return false;
+                for (const unsigned long window : shown)
+                    if (window != found->window && window != settings) found->mainWindow = window;
+                return true;
+            },
+            30s);
+        return found;
+    }
+
     // Ends Fremo as a logout does, and waits for it.
     static bool quit(FremoProcess& fremo) {
         kill(fremo.pid(), SIGTERM);
@@ -246,26 +271,33 @@ TEST_F(InstancesJourney, AnAlertAboutAScriptHandedOverComesOverTheWindowItIsAbou
     ASSERT_TRUE(settings) << desk_.describe(fremo.pid());
     ASSERT_TRUE(handOverAtOnce(fremo, {scriptNamed("handed.fremo"), user_.project() + "/missing.fremo"}));
     // Fremo's windows on screen at the moment its alert first is: the alert, and the windows without an owner.
-    Screen screen;
-    std::optional<unsigned long> alert;
-    std::vector<unsigned long> shownWithIt;
-    pollUntil(
-        [&] {
-            const std::vector<unsigned long> shown = screen.windowsOf(fremo.pid());
-            for (const unsigned long window : shown)
-                if (screen.ownerOf(window)) alert = window;
-            if (alert) shownWithIt = shown;
-            return alert.has_value();
-        },
-        30s);
+    const auto alert = ownedWindowOf(fremo, *settings);
     ASSERT_TRUE(alert) << "no alert; Fremo shows:\n" << desk_.describe(fremo.pid());
-    std::optional<unsigned long> main;
-    for (const unsigned long window : shownWithIt)
-        if (window != *alert && window != *settings) main = window;
-    ASSERT_TRUE(main) << "the alert came while the main window was not on screen";
-    EXPECT_EQ(screen.ownerOf(*alert), main) << "the alert is not over the main window";
+    ASSERT_TRUE(alert->mainWindow) << "the alert came while the main window was not on screen";
+    EXPECT_EQ(alert->owner, alert->mainWindow) << "the alert is not over the main window";
     ASSERT_TRUE(desk_.click(fremo.pid(), "OK", 20s));
     EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 20s));
+    EXPECT_TRUE(quit(fremo));
+}
+
+// A start that hands over a script to a Fremo whose main window is closed while its script holds an edit Fremo could
+// not save: the question about the edit comes over the main window, which is on screen before it, and discarding
+// the edit opens the script handed over.
+TEST_F(InstancesJourney, TheQuestionAboutAnUnsavedEditComesOverTheWindowItIsAbout) {
+    FremoProcess& fremo = launch({user_.script()});
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid()));
+    ASSERT_TRUE(inSourceEditor(desk_, fremo.pid())) << desk_.describe(fremo.pid());
+    ASSERT_TRUE(typeUnsaved(desk_, user_, fremo.pid(), "# typed while Fremo could not save"));
+    const auto settings = withOnlyTheSettingsWindow(fremo);
+    ASSERT_TRUE(settings) << desk_.describe(fremo.pid());
+    const std::string handed = scriptNamed("handed.fremo");
+    ASSERT_TRUE(handOverAtOnce(fremo, {handed}));
+    const auto question = ownedWindowOf(fremo, *settings);
+    ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
+    ASSERT_TRUE(question->mainWindow) << "the question came while the main window was not on screen";
+    EXPECT_EQ(question->owner, question->mainWindow) << "the question is not over the main window";
+    ASSERT_TRUE(desk_.click(fremo.pid(), Seen::discardChanges, 20s)) << desk_.describe(fremo.pid());
+    EXPECT_TRUE(showsScript(fremo, handed));
     EXPECT_TRUE(quit(fremo));
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/shell/main_window.hpp"
 #include "tests/app/model/held_script_writer.hpp"
 #include "tests/app/model/script_helpers.hpp"
@@ -216,6 +217,18 @@ TEST_F(AskingFirst, SeveralHandedOverFilesAskOnceAndCancelOpensNone) {
     delegate->openHandedOverFiles({QUrl::fromLocalFile(other), QUrl::fromLocalFile(third)});
     EXPECT_EQ(fakes.alerts->asked.size(), 2u);
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(third));
+}
+
+// Another launch's file is opened for the main window: the question about the text it would replace is over that
+// window, as the alert about a file that does not open is.
+TEST_F(AskingFirst, TheQuestionBeforeAFileOfAnotherLaunchIsOverTheMainWindow) {
+    failToSave();
+    QWidget* over = nullptr;
+    fakes.alerts->whileAsking = [&] { over = AlertOwner::current(); };
+    delegate->acceptLaterLaunch({QUrl::fromLocalFile(other)});
+    ASSERT_EQ(fakes.alerts->asked.size(), 1u);
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_EQ(over, delegate->window());
 }
 
 TEST_F(AskingFirst, ClosingTheLastWindowBringsItBackForTheQuestionAndCancelLeavesItOpen) {

@@ -10,6 +10,7 @@
 #include "FremoApp/visual/setup_editor.hpp"
 #include "FremoApp/visual/step_card.hpp"
 #include "FremoApp/visual/symbol_title.hpp"
+#include "FremoApp/visual/visual_copy.hpp"
 #include "tests/app/support/accessible_tree.hpp"
 #include "tests/app/visual/visual_fixture.hpp"
 
@@ -253,6 +254,51 @@ TEST_F(SetupEditorTest, EveryCardHeaderDrawsItsSymbolBeforeItsTitle) {
                 if (distance(picture.pixelColor(x, y), ink) < distance(picture.pixelColor(x, y), background)) ++inked;
         EXPECT_GT(inked, 8) << "of " << picture.width() << " x " << picture.height();
     }
+}
+
+// A step group's header lays out as the other cards' headers do, at every width of the window: the chevron is drawn
+// beside the title, and the description runs across the whole header, on one line where it fits.
+TEST_F(SetupEditorTest, AStepGroupsChevronIsBesideItsTitleAndItsDescriptionRunsAcrossTheHeader) {
+    AppCopy::useKeysAsTexts(false);
+    openEditor(shotOnly);
+    for (const int width : {900, 1280, 1800}) {
+        window->resize(width, 2400);
+        for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const Stage stage : Stages::blocks()) {
+            const BlockTexts texts = blockTexts(stage);
+            SCOPED_TRACE(texts.title.toStdString() + " at " + std::to_string(width));
+            QAbstractButton* button = editor->blockCard(stage)->foldable()->foldButton();
+            const QLabel* title = button->findChild<QLabel*>(QStringLiteral("title"));
+            const QLabel* detail = nullptr;
+            for (const QLabel* label : button->findChildren<QLabel*>())
+                if (label->text() == texts.detail) detail = label;
+            ASSERT_TRUE(title && detail);
+
+            // The chevron, the only drawing in the first 12 points of the row, is centred on the title's row.
+            const QImage picture = button->grab().toImage();
+            const QColor background = picture.pixelColor(0, 0);
+            const auto drawn = [&](int x, int y) {
+                const QColor colour = picture.pixelColor(x, y);
+                return std::abs(colour.red() - background.red()) + std::abs(colour.green() - background.green()) +
+                           std::abs(colour.blue() - background.blue()) > 60;
+            };
+            int top = picture.height(), bottom = -1;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < 12 * picture.devicePixelRatio(); ++x)
+                    if (drawn(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+            ASSERT_GE(bottom, 0) << "no chevron";
+            const double chevronCentre = (top + bottom) / 2.0 / picture.devicePixelRatio();
+            const QRect titleRow(title->mapTo(button, QPoint()), title->size());
+            EXPECT_NEAR(chevronCentre, titleRow.center().y(), 2.0);
+
+            // The header reaches the end of the row and its description takes the header's width.
+            const QWidget* header = detail->parentWidget();
+            EXPECT_EQ(header->geometry().right(), button->width() - 1);
+            EXPECT_EQ(detail->width(), header->layout()->contentsRect().width());
+            EXPECT_LT(detail->height(), 2 * detail->fontMetrics().lineSpacing()) << "the description wraps";
+        }
+    }
+    AppCopy::useKeysAsTexts(true);
 }
 
 // Every control of the setup editor, every card unfolded and holding entries, is in the accessibility tree under a

@@ -82,21 +82,36 @@ TEST_F(ProblemsTest, TheListFollowsTheChecksAndScrollsPast360) {
     }));
 }
 
+// A box of problems in a scrolling view, as the visual editor holds it.
+class ProblemsInAViewTest : public ProblemsTest {
+protected:
+    QScrollArea view;
+    ProblemsBox* box = nullptr;
+
+    void makeBox(QSize size) {
+        openScript("app \"/bin/true\"\n\nshot one\ncapture window\n");
+        view.setWidgetResizable(true);
+        auto* column = new QWidget;
+        box = new ProblemsBox(*model, {}, column, &view);
+        auto* layout = new QVBoxLayout(column);
+        layout->addWidget(box);
+        view.setWidget(column);
+        view.resize(size);
+    }
+};
+
+std::vector<Diagnostic> numbered(int count) {
+    std::vector<Diagnostic> problems;
+    for (int i = 1; i <= count; ++i)
+        problems.emplace_back(i, "problem " + std::to_string(i), "line " + std::to_string(i));
+    return problems;
+}
+
 // Thousands of problems cost the list the rows it shows, not all of them: the first part is made at once, the next
 // as the list is scrolled near the end of those made, until every problem has its row.
-TEST_F(ProblemsTest, AListOfManyProblemsMakesItsRowsAsItIsScrolledToThem) {
-    std::vector<Diagnostic> many;
-    for (int i = 1; i <= 1000; ++i) many.emplace_back(i, "problem " + std::to_string(i), "line " + std::to_string(i));
-    QByteArray text = "app \"/bin/true\"\n\nshot one\ncapture window\n";
-    openScript(text);
-    QScrollArea view;
-    view.setWidgetResizable(true);
-    auto* column = new QWidget;
-    ProblemsBox* box = new ProblemsBox(*model, {}, column, &view);
-    auto* layout = new QVBoxLayout(column);
-    layout->addWidget(box);
-    view.setWidget(column);
-    view.resize(500, 300);
+TEST_F(ProblemsInAViewTest, AListOfManyProblemsMakesItsRowsAsItIsScrolledToThem) {
+    const std::vector<Diagnostic> many = numbered(1000);
+    makeBox(QSize(500, 300));
     view.show();
     box->setProblems(many);
     drain();
@@ -110,6 +125,29 @@ TEST_F(ProblemsTest, AListOfManyProblemsMakesItsRowsAsItIsScrolledToThem) {
     }, 20000));
     EXPECT_EQ(box->rows().back()->problem(), many.back());
 }
+
+// A view tall enough for the first part never scrolls, so it never says it was scrolled: the rest still comes once
+// the view is on screen, whether it was when the problems came or was shown after them (a hidden view, as the
+// visual editor is behind the source editor, makes no more than the first part meanwhile).
+class ATallViewOfProblemsTest : public ProblemsInAViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ATallViewOfProblemsTest, GivesEveryProblemItsRowWithoutScrolling) {
+    const bool shownFirst = GetParam();
+    makeBox(QSize(700, 3000));
+    if (shownFirst) view.show();
+    box->setProblems(numbered(40));
+    if (!shownFirst) {
+        drain();
+        EXPECT_EQ(std::size_t(box->rows().size()), ProblemRows::firstPart) << "the hidden view made rows";
+        view.show();
+    }
+    EXPECT_TRUE(drainUntil([&] { return box->rows().size() == 40; }, 3000)) << box->rows().size() << " rows of 40";
+    EXPECT_EQ(box->rows().back()->problem().line, 40);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProblemsTest, ATallViewOfProblemsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ShownFirst" : "ShownAfter"; });
 
 // Without a view to follow, the rows past the first part are made in the turns of the loop after it.
 TEST_F(ProblemsTest, ABoxOfManyProblemsMakesTheRestOfItsRowsInLaterTurns) {
