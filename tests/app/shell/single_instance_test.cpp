@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -88,6 +89,29 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheInstance) {
     EXPECT_EQ(laterLaunch({}), Start::handedOver);
     EXPECT_EQ(received.size(), 2);
     EXPECT_TRUE(received.last().isEmpty());
+}
+
+TEST_F(SingleInstanceTest, ALaunchIsAnsweredOnlyOnceTheInstanceHasItsFiles) {
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::instance);
+    QList<QList<QUrl>> received;
+    running.serve([&](const QList<QUrl>& files) { received << files; });
+
+    // A launch as the instance meets it at the socket. An answered launch quits, so an instance that ended before
+    // the next turn of its loop would lose files it had answered for: the loop turns once at a time here, and the
+    // answer is looked for after each turn.
+    const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::connect(launch, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    static const char message[] = "[\"/tmp/a.fremo\"]\n";
+    ASSERT_EQ(::write(launch, message, sizeof message - 1), ssize_t(sizeof message - 1));
+    pollfd answer {launch, POLLIN, 0};
+    const QDeadlineTimer limit(5s);
+    while (::poll(&answer, 1, 0) == 0 && !limit.hasExpired()) QCoreApplication::processEvents();
+    ::close(launch);
+    ASSERT_TRUE(answer.revents & POLLIN) << "the instance never answered";
+    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}})
+        << "the instance answered before it had the files";
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWaiting) {
