@@ -30,6 +30,7 @@
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/model/fakes.hpp"
+#include "tests/app/model/model_test_access.hpp"
 
 using namespace fremo;
 using namespace fremo::shell;
@@ -80,14 +81,15 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheInstance) {
     const auto others = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
     EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
 
-    // Files that come before the instance serves them are kept until it does.
+    // Files that come before the instance serves them are kept until it does: the launch is answered once the
+    // instance has them, and serving passes them on at once.
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo"), QUrl("https://x.example/b")}), Start::handedOver);
     QList<QList<QUrl>> received;
     running.serve([&](const QList<QUrl>& files) { received << files; });
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 
     EXPECT_EQ(laterLaunch({}), Start::handedOver);
-    EXPECT_EQ(received.size(), 2);
+    ASSERT_TRUE(app::drainUntil([&] { return received.size() == 2; })) << "the files of the second launch never came";
     EXPECT_TRUE(received.last().isEmpty());
 }
 
@@ -242,22 +244,24 @@ TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
         return ::write(report[1], &got, sizeof got) == sizeof got ? 0 : 93;
     });
     ::close(report[1]);
+    // The other user's program ends once the instance has dealt with it: answered, or hung up on.
     int status = 0;
-    const QDeadlineTimer limit(5s);
-    while (::waitpid(stranger, &status, WNOHANG) == 0 && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(app::drainUntil([&] { return ::waitpid(stranger, &status, WNOHANG) == stranger; }))
+        << "the instance never dealt with the other user's program";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     long answered = -1;
     EXPECT_EQ(::read(report[0], &answered, sizeof answered), ssize_t(sizeof answered));
     EXPECT_LE(answered, 0) << "the instance answered the other user's program";
-    QCoreApplication::processEvents();
     EXPECT_TRUE(received.isEmpty());
     ::close(report[0]);
 
-    // A launch of the user is still taken.
+    // A launch of the user is still taken, and its files are the only ones the instance ever had: the other
+    // program's, had they been taken, would have come first.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    ASSERT_TRUE(app::drainUntil([&] { return received.contains(QList{QUrl::fromLocalFile("/tmp/a.fremo")}); }))
+        << "the launch's files never came";
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
@@ -289,6 +293,7 @@ TEST_F(SingleInstanceTest, WithoutALockFileOfItsOwnTheLaunchSaysSoAndStillTakesL
     QList<QList<QUrl>> received;
     running.serve([&](const QList<QUrl>& files) { received << files; });
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    ASSERT_TRUE(app::drainUntil([&] { return !received.isEmpty(); })) << "the launch's files never came";
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
