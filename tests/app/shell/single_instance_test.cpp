@@ -238,7 +238,8 @@ TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
     const pid_t stranger = runAsAnotherUser([&] {
         const int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 91;
-        if (::write(connection, message, sizeof message - 1) != ssize_t(sizeof message - 1)) return 92;
+        // The instance may have hung up already, having seen whose program this is.
+        (void)::send(connection, message, sizeof message - 1, MSG_NOSIGNAL);
         char answer[16];
         const long got = ::read(connection, answer, sizeof answer);
         return ::write(report[1], &got, sizeof got) == sizeof got ? 0 : 93;
