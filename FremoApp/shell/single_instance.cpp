@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,11 +213,20 @@ bool SingleInstance::listen() {
                 for (const auto& value : document.array())
                     if (value.isString() && QDir::isAbsolutePath(value.toString()))
                         files << QUrl::fromLocalFile(value.toString());
-                socket->write("ok\n");
-                socket->flush();
                 // Handed on from the loop, not from inside the socket's signal: what the files bring about (an alert,
-                // a question) turns the loop, where the socket, hung up on by the launch, is deleted.
-                QMetaObject::invokeMethod(this, [this, files] { deliver(files); }, Qt::QueuedConnection);
+                // a question) turns the loop, where the socket, hung up on by the launch, is deleted. The launch is
+                // answered there too, as the files are handed on: an answered launch quits, so an instance that ends
+                // before its loop comes round to them leaves the launch unanswered, to start in its place.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, socket = QPointer<QLocalSocket>(socket), files] {
+                        if (socket) {
+                            socket->write("ok\n");
+                            socket->flush();
+                        }
+                        deliver(files);
+                    },
+                    Qt::QueuedConnection);
             });
         }
     });

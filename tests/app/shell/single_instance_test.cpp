@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/model/fakes.hpp"
+#include "tests/app/model/model_test_access.hpp"
 
 using namespace fremo;
 using namespace fremo::shell;
@@ -79,15 +81,39 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheInstance) {
     const auto others = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
     EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
 
-    // Files that come before the instance serves them are kept until it does.
+    // Files that come before the instance serves them are kept until it does: the launch is answered once the
+    // instance has them, and serving passes them on at once.
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo"), QUrl("https://x.example/b")}), Start::handedOver);
     QList<QList<QUrl>> received;
     running.serve([&](const QList<QUrl>& files) { received << files; });
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 
     EXPECT_EQ(laterLaunch({}), Start::handedOver);
-    EXPECT_EQ(received.size(), 2);
+    ASSERT_TRUE(app::drainUntil([&] { return received.size() == 2; })) << "the files of the second launch never came";
     EXPECT_TRUE(received.last().isEmpty());
+}
+
+TEST_F(SingleInstanceTest, ALaunchIsAnsweredOnlyOnceTheInstanceHasItsFiles) {
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::instance);
+    QList<QList<QUrl>> received;
+    running.serve([&](const QList<QUrl>& files) { received << files; });
+
+    // A launch as the instance meets it at the socket. An answered launch quits, so an instance that ended before
+    // the next turn of its loop would lose files it had answered for: the loop turns once at a time here, and the
+    // answer is looked for after each turn.
+    const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::connect(launch, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    static const char message[] = "[\"/tmp/a.fremo\"]\n";
+    ASSERT_EQ(::write(launch, message, sizeof message - 1), ssize_t(sizeof message - 1));
+    pollfd answer {launch, POLLIN, 0};
+    const QDeadlineTimer limit(5s);
+    while (::poll(&answer, 1, 0) == 0 && !limit.hasExpired()) QCoreApplication::processEvents();
+    ::close(launch);
+    ASSERT_TRUE(answer.revents & POLLIN) << "the instance never answered";
+    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}})
+        << "the instance answered before it had the files";
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWaiting) {
@@ -212,28 +238,31 @@ TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
     const pid_t stranger = runAsAnotherUser([&] {
         const int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 91;
-        if (::write(connection, message, sizeof message - 1) != ssize_t(sizeof message - 1)) return 92;
+        // The instance may have hung up already, having seen whose program this is.
+        (void)::send(connection, message, sizeof message - 1, MSG_NOSIGNAL);
         char answer[16];
         const long got = ::read(connection, answer, sizeof answer);
         return ::write(report[1], &got, sizeof got) == sizeof got ? 0 : 93;
     });
     ::close(report[1]);
+    // The other user's program ends once the instance has dealt with it: answered, or hung up on.
     int status = 0;
-    const QDeadlineTimer limit(5s);
-    while (::waitpid(stranger, &status, WNOHANG) == 0 && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(app::drainUntil([&] { return ::waitpid(stranger, &status, WNOHANG) == stranger; }))
+        << "the instance never dealt with the other user's program";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     long answered = -1;
     EXPECT_EQ(::read(report[0], &answered, sizeof answered), ssize_t(sizeof answered));
     EXPECT_LE(answered, 0) << "the instance answered the other user's program";
-    QCoreApplication::processEvents();
     EXPECT_TRUE(received.isEmpty());
     ::close(report[0]);
 
-    // A launch of the user is still taken.
+    // A launch of the user is still taken, and its files are the only ones the instance ever had: the other
+    // program's, had they been taken, would have come first.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    ASSERT_TRUE(app::drainUntil([&] { return received.contains(QList{QUrl::fromLocalFile("/tmp/a.fremo")}); }))
+        << "the launch's files never came";
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
@@ -265,6 +294,7 @@ TEST_F(SingleInstanceTest, WithoutALockFileOfItsOwnTheLaunchSaysSoAndStillTakesL
     QList<QList<QUrl>> received;
     running.serve([&](const QList<QUrl>& files) { received << files; });
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
+    ASSERT_TRUE(app::drainUntil([&] { return !received.isEmpty(); })) << "the launch's files never came";
     EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
