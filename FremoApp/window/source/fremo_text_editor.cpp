@@ -111,6 +111,16 @@ QString textOfUnits(const QByteArray& units) {
     return QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / qsizetype(sizeof(char16_t)));
 }
 
+// Whether a text is nothing but regional indicators (the halves of flags), each a surrogate pair.
+bool onlyIndicators(QStringView text) {
+    if (text.isEmpty() || text.size() % 2 != 0) return false;
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        if (text[i].unicode() != 0xD83C || text[i + 1].unicode() < 0xDDE6 || text[i + 1].unicode() > 0xDDFF)
+            return false;
+    }
+    return true;
+}
+
 bool isMouseEvent(QEvent::Type type) {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
            type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
@@ -398,8 +408,10 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         int number = text->findBlock(to).blockNumber();
         if (lowest < 0) lowest = 0;
         if (number < 0) number = text->blockCount() - 1;
-        // The joins on either side of the blocks touched.
+        // The joins on either side of the blocks touched, and those of a run of flags that goes on from them: how many
+        // regional indicators come before a place decides how the ones after it pair up, to the end of their run.
         lowest = std::max(0, lowest - 1);
+        while (bridge_.endsInJoin(number) && onlyIndicators(text->findBlockByNumber(number + 1).text())) ++number;
         while (moveJoinsOutOfClusters(lowest, number)) {}
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);

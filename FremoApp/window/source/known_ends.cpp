@@ -11,16 +11,20 @@ namespace fremo::app {
 // middle of a change: the marks are made inside one, so that following a long line's joins lays out none of its
 // pieces.
 void KnownEnds::reset(QTextDocument* document, const SourceBridge& bridge) {
+    QTextCursor change(document);
+    change.beginEditBlock();
+    mark(document, bridge);
+    change.endEditBlock();
+}
+
+void KnownEnds::mark(QTextDocument* document, const SourceBridge& bridge) {
     marks_.clear();
     plain_ = bridge.newLineEnd();
     const std::vector<LineEnd>& ends = bridge.lineEnds();
-    QTextCursor change(document);
-    change.beginEditBlock();
     for (std::size_t block = 0; block < ends.size(); ++block) {
         if (ends[block] == plain_ || ends[block] == LineEnd::none) continue;
         marks_.push_back({select(document, bridge.endPosition(static_cast<int>(block))), ends[block]});
     }
-    change.endEditBlock();
 }
 
 QTextCursor KnownEnds::select(QTextDocument* document, int position) {
@@ -83,8 +87,9 @@ std::vector<KnownEnds::LineEnd> KnownEnds::endsOf(const QTextDocument& document,
     return ends;
 }
 
+// Called while the document tells of a change, when no cursor lays anything out and a change of its own may not begin.
 void KnownEnds::follow(QTextDocument* document, const SourceBridge& bridge) {
-    if (bridge.newLineEnd() != plain_) reset(document, bridge);
+    if (bridge.newLineEnd() != plain_) mark(document, bridge);
 }
 
 }  // namespace fremo::app

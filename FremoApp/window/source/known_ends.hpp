@@ -37,7 +37,8 @@ public:
 
     // The plain end a separator followed by no cursor stands for.
     LineEnd plain() const { return plain_; }
-    // Once the file's own line end is another, the bridge's ends are followed anew against it.
+    // Once the file's own line end is another, the bridge's ends are followed anew against it; called while the
+    // document tells of a change.
     void follow(QTextDocument* document, const SourceBridge& bridge);
 
     // For tests: how many separators are followed.
@@ -51,6 +52,7 @@ private:
     // The marks whose separator starts at or after `position`, in order: the cursors keep their order through every
     // change.
     std::vector<Mark>::iterator from(int position);
+    void mark(QTextDocument* document, const SourceBridge& bridge);
     static QTextCursor select(QTextDocument* document, int position);
 
     std::vector<Mark> marks_;

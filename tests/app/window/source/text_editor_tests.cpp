@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +88,39 @@ TEST_F(EditorFixture, RoundTripsEveryTextByteForByte) {
         QTest::keyClicks(&editor, "z");
         EXPECT_EQ(onDisk(), (pasted + "z").toUtf8());
     }
+}
+
+// Fremo's own text pasted with so many CRLF ends that they become the file's own: every line keeps its end, a line
+// moved in one change over the line feeds keeps them, and a new line break takes the new end.
+TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
+    load("a\nb\nc\n");
+    caretAt(6);
+    auto* own = new QMimeData;
+    const QString pasted = "x\r\ny\r\nz\r\nw\r\n";
+    own->setData(FremoTextEditor::scriptTextType,
+                 QByteArray(reinterpret_cast<const char*>(pasted.utf16()), pasted.size() * 2));
+    QApplication::clipboard()->setMimeData(own);
+    editor.paste();
+    EXPECT_TRUE(fileIs("a\nb\nc\nx\r\ny\r\nz\r\nw\r\n"));
+    // "a" dragged after "c", as a drop moves it: one change over both line feeds.
+    QTextCursor dragged(editor.document());
+    dragged.setPosition(0);
+    dragged.setPosition(1, QTextCursor::KeepAnchor);
+    editor.setTextCursor(dragged);
+    editor.copy();
+    QTextCursor target(editor.document());
+    target.setPosition(5);
+    target.beginEditBlock();
+    dragged.removeSelectedText();
+    {
+        const QSignalBlocker quiet(&editor);
+        editor.setTextCursor(target);
+    }
+    editor.paste();
+    target.endEditBlock();
+    EXPECT_TRUE(fileIs("\nb\nca\nx\r\ny\r\nz\r\nw\r\n"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_TRUE(fileIs("\nb\nca\r\n\nx\r\ny\r\nz\r\nw\r\n"));
 }
 
 TEST_F(EditorFixture, TypingKeepsTheCaretAndReplacesNothing) {
