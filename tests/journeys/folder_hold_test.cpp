@@ -106,6 +106,13 @@ TEST_P(HeldListing, DoesNotComeBackUntilLetGo) {
     EXPECT_EQ(lister->output(), listing.found);
 }
 
+// A test's name after the way it lists.
+std::string wayName(const ::testing::TestParamInfo<Listing>& info) {
+    std::string name = info.param.way;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, HeldListing,
     ::testing::Values(Listing{"opendir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
@@ -115,11 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"filesystem", "link/", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"qdir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"gallery", "pictures", {"a.png", "missing.png"}, "a.png\n"}),
-    [](const auto& info) {
-        std::string name = info.param.way;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    wayName);
 
 // Held at its end, a listing has read every name of the folder: a file added while it is held is not among them.
 class ListingHeldAtItsEnd : public FolderHoldTest, public ::testing::WithParamInterface<Listing> {};
@@ -144,11 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"filesystem", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"qdir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"gallery", "pictures", {"a.png", "late.png"}, "a.png\n"}),
-    [](const auto& info) {
-        std::string name = info.param.way;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    wayName);
 
 TEST_F(FolderHoldTest, AnotherFolderIsListedAtOnce) {
     FolderHold hold(folder());

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -30,6 +31,24 @@ inline ::testing::AssertionResult sameText(const QString& actual, const QString&
     return ::testing::AssertionFailure() << "the texts differ at " << at << " (of " << actual.size() << " and "
                                          << expected.size() << "): \"" << around(actual) << "\" where \""
                                          << around(expected) << "\" was expected";
+}
+
+// Moves the editor's selection to a document position as a drop moves it, in one change that takes it out and puts
+// it in (the selection given out as a drag gives it, through the clipboard here), the editor's caret put at its
+// place inside the change without telling of it until the change is made.
+inline void dropSelection(FremoTextEditor& editor, int position) {
+    editor.copy();
+    QTextCursor dragged = editor.textCursor();
+    QTextCursor target(editor.document());
+    target.setPosition(position);
+    target.beginEditBlock();
+    dragged.removeSelectedText();
+    {
+        const QSignalBlocker quiet(&editor);
+        editor.setTextCursor(target);
+    }
+    editor.paste();
+    target.endEditBlock();
 }
 
 // An editor on screen that stands in for the model: every edit becomes the model's text and comes back as an

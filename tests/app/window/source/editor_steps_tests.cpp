@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QSignalBlocker>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -23,6 +22,7 @@
 #include <sstream>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "tests/app/window/source/editor_fixture.hpp"
 
 namespace fremo::app {
 namespace {
@@ -270,21 +270,8 @@ private:
             if (drop > from) drop += to - from;
             drop = onCodePoint(drop);
             log("drag " + std::to_string(from) + ".." + std::to_string(to) + " to " + std::to_string(drop));
-            for (Side* side : {&pieced_, &plain_}) {
-                side->editor.copy();
-                QTextCursor dragged = side->editor.textCursor();
-                QTextCursor target(side->editor.document());
-                target.setPosition(side->editor.bridge().documentPosition(drop));
-                target.beginEditBlock();
-                dragged.removeSelectedText();
-                {
-                    // The drop moves the editor's caret to its place inside the change, telling of it once it is made.
-                    const QSignalBlocker quiet(&side->editor);
-                    side->editor.setTextCursor(target);
-                }
-                side->editor.paste();
-                target.endEditBlock();
-            }
+            for (Side* side : {&pieced_, &plain_})
+                dropSelection(side->editor, side->editor.bridge().documentPosition(drop));
         } else if (kind < 92) {
             const QString snippet = chance(50) ? "wait 1" : "click \"" + newText(4 + below(30), false) + "\"";
             log("grammar insertion " + snippet.toStdString());

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QSignalBlocker>
 #include <QTest>
 #include <QTextBlock>
 
@@ -244,18 +243,7 @@ TEST_F(LongLine, TextDraggedOverAJoinMovesAndNothingElse) {
     dragged.setPosition(join - 6);
     dragged.setPosition(join - 2, QTextCursor::KeepAnchor);
     editor.setTextCursor(dragged);
-    editor.copy();
-    QTextCursor target(editor.document());
-    target.setPosition(join + 9);
-    target.beginEditBlock();
-    dragged.removeSelectedText();
-    {
-        // The drop moves the editor's caret to its place inside the change, telling of it once it is made.
-        const QSignalBlocker quiet(&editor);
-        editor.setTextCursor(target);
-    }
-    editor.paste();
-    target.endEditBlock();
+    dropSelection(editor, join + 9);
     const QString moved = script.mid(from, to - from);
     const QString expected = QString(script).insert(drop, moved).remove(from, to - from);
     EXPECT_TRUE(fileIs(expected));

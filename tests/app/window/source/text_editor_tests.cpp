@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,17 +106,7 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
     dragged.setPosition(0);
     dragged.setPosition(1, QTextCursor::KeepAnchor);
     editor.setTextCursor(dragged);
-    editor.copy();
-    QTextCursor target(editor.document());
-    target.setPosition(5);
-    target.beginEditBlock();
-    dragged.removeSelectedText();
-    {
-        const QSignalBlocker quiet(&editor);
-        editor.setTextCursor(target);
-    }
-    editor.paste();
-    target.endEditBlock();
+    dropSelection(editor, 5);
     EXPECT_TRUE(fileIs("\nb\nca\nx\r\ny\r\nz\r\nw\r\n"));
     QTest::keyClick(&editor, Qt::Key_Return);
     EXPECT_TRUE(fileIs("\nb\nca\r\n\nx\r\ny\r\nz\r\nw\r\n"));
