@@ -52,8 +52,24 @@ protected:
         return pid;
     }
 
-    bool fileBecomes(const std::string& expected) {
-        return pollUntil([&] { return user_.readScript() == expected; }, 10s);
+    // Whether the file on disk becomes the text; where it does not, where it differs from it, escaped.
+    ::testing::AssertionResult fileBecomes(const std::string& expected) {
+        std::string file;
+        if (pollUntil([&] { return (file = user_.readScript()) == expected; }, 10s))
+            return ::testing::AssertionSuccess();
+        std::size_t at = 0;
+        while (at < file.size() && at < expected.size() && file[at] == expected[at]) ++at;
+        const auto around = [at](const std::string& text) {
+            std::string out;
+            for (std::size_t i = at < 20 ? 0 : at - 20; i < std::min(text.size(), at + 20); ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                out += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : "\\x" + std::to_string(c);
+            }
+            return out;
+        };
+        return ::testing::AssertionFailure() << "the file (" << file.size() << " bytes) differs at byte " << at
+                                             << ": \"" << around(file) << "\" where \"" << around(expected)
+                                             << "\" (" << expected.size() << " bytes) was made";
     }
 };
 
@@ -117,8 +133,12 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
     if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
     const std::string example = user_.readScript();
     Screen screen;
+    // Every key goes the same way, so that they come in the order they were pressed.
     const auto rights = [&](int times, const std::vector<std::string>& modifiers = {}) {
         for (int i = 0; i < times; ++i) screen.key("Right", modifiers);
+    };
+    const auto letters = [&](const std::string& keys) {
+        for (const char key : keys) screen.key(std::string(1, key));
     };
     const std::string note = "# " + lettersOf(19'999);  // the first join after its 2,001st character
     const std::string thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";  // a thumb, and its skin tone
@@ -147,9 +167,9 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
              rights(2'001);
              screen.key("Left", {"shift"});
              screen.key("Return");
-             desk_.driver().typeText("QZ");
+             letters("qz");
          },
-         {replaced(original, 2'000, 1, "\nQZ")}},
+         {replaced(original, 2'000, 1, "\nqz")}},
         {"Delete twice before the piece's last character",
          original,
          [&] {
@@ -166,21 +186,21 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
              rights(1'998);
              screen.key("BackSpace");
          },
-         {replaced(withThumb, 2'001, 4, ""), withThumb, replaced(withThumb, 2'005, 0, "Q")},
+         {replaced(withThumb, 2'001, 4, ""), withThumb, replaced(withThumb, 2'005, 0, "q")},
          {[&] { screen.key("z", {"ctrl"}); },
           [&] {
               screen.key("Home", {"ctrl"});
               rights(1'998);
-              desk_.driver().typeText("Q");
+              letters("q");
           }}},
         {"Shift+Return in a CRLF file",
          crlf,
          [&] {
              screen.key("End", {"ctrl"});
              screen.key("Return", {"shift"});
-             desk_.driver().typeText("QZ");
+             letters("qz");
          },
-         {crlf + "\r\nQZ"}},
+         {crlf + "\r\nqz"}},
         {"a no-break space and a line separator cut and pasted in place",
          shortNote,
          [&] {

@@ -507,8 +507,9 @@ bool FremoTextEditor::atPieceEnd(int position) const {
 }
 
 // The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
-// kept at the start. A caret that a key other than Right or a word to the right, or the mouse, put at the end of a
-// piece goes back one character instead, so that it stays on the row it was moved to (a piece's last row).
+// kept at the start. A caret that a key moving back, up, down or to a row's end, or the mouse, put at the end of a
+// piece goes back one character instead, so that it stays on the row it was moved to (a piece's last row); after an
+// edit (Delete taking a piece's last character) it stays at the same place of the script.
 void FremoTextEditor::keepCaretOffJoins() {
     if (placingCaret_ || shaping_) return;
     QTextCursor cursor = textCursor();
