@@ -18,8 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a frame is given to be drawn again, and how long its drawing must have been still since (a manager draws a
-// title bar in a few parts: its background, the title, the buttons).
+// title bar in a few parts: its background, the title, the buttons). A desktop that switches every frame at once
+// (the test desktop: its manager reads a theme, the windows it moved settle and are put back, each given its own
+// time) is given as long as that may take it on a busy machine.
 constexpr auto redrawLimit = std::chrono::seconds(2);
+constexpr auto desktopRedrawLimit = std::chrono::seconds(5);
 constexpr auto redrawQuiet = std::chrono::milliseconds(50);
 
 // How the manager is seen to have drawn frames again for a variant: mutter (on its own, and as GNOME Shell) draws the
@@ -142,7 +145,7 @@ void dressTitleBars(Session& s, const std::vector<TopLevel>& windows) {
     if (redraws.empty() && !desktopVariant) return;
 
     // The frames are drawn by another client: the lock is let go while waiting.
-    const auto deadline = Clock::now() + redrawLimit;
+    const auto deadline = Clock::now() + (desktopVariant ? desktopRedrawLimit : redrawLimit);
     for (;;) {
         dpy = s.display();
         if (!dpy) return;
