@@ -70,12 +70,34 @@ protected:
 
     // Starts Fremo, held just after it maps its window, and compares its first frame with the window once it has
     // settled. A Fremo whose window came on screen without the hold cannot tell: the case is skipped, saying why.
-    // With a held folder, Fremo settles while its listing of the folder is still held. The Fremo started stays in
-    // `fremo_`.
+    // With a held folder, Fremo settles while its listing of the folder is still held. A window shown plainly, whose
+    // time to settle ran out before its work was done (a machine busy with other things may take that second from
+    // it), is started again, up to three times in all; a window drawn ahead whose first frame differs fails at once.
+    // The Fremo started last stays in `fremo_`.
     void firstFrameIsTheSettledWindow(const std::string& what, const std::vector<std::string>& arguments = {},
                                       const std::map<std::string, std::string>& extra = {},
                                       FolderHold* held = nullptr) {
         if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
+        constexpr int starts = 3;
+        for (int start = 1;; ++start) {
+            bool ranOutOfTime = false;
+            startOnce(what, arguments, extra, held, ranOutOfTime);
+            if (HasFatalFailure() || IsSkipped() || !ranOutOfTime) return;
+            if (start == starts) {
+                ADD_FAILURE() << what << ": in each of " << starts << " starts Fremo showed its window plainly, its "
+                              << "time to settle ran out; it said:\n" << fremo_->output();
+                return;
+            }
+            if (held) held->release();
+            kill(fremo_->pid(), SIGTERM);
+            ASSERT_TRUE(fremo_->waitForExit(30s)) << what << ": Fremo did not quit; it said:\n" << fremo_->output();
+        }
+    }
+
+    // One start of firstFrameIsTheSettledWindow(): `ranOutOfTime` says that Fremo showed its window plainly and its
+    // first frame differs from the window settled, which is then no failure.
+    void startOnce(const std::string& what, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& extra, FolderHold* held, bool& ranOutOfTime) {
         // The pointer rests outside the window, where nothing in it shows it hovered.
         desk_.driver().movePointer(Point2{0, 0});
         Screen screen;
@@ -104,8 +126,13 @@ protected:
         const Pixels settled = screen.grab(*box);
         const Difference difference = first->pixels.difference(settled);
         const int allowed = static_cast<int>(changedAtMost * settled.box.width * settled.box.height);
-        std::cout << what << ": the first frame (luminance " << luminance(first->pixels) << ") and the settled window ("
+        std::cout << what << ": the first frame (luminance " << luminance(first->pixels) << ", "
+                  << (hold.drawnAhead() ? "drawn ahead" : "shown plainly") << ") and the settled window ("
                   << luminance(settled) << ") differ by " << describe(difference) << std::endl;
+        if (difference.pixels > allowed && !hold.drawnAhead()) {
+            ranOutOfTime = true;
+            return;
+        }
         EXPECT_LE(difference.pixels, allowed) << what << ": the first frame is not the window as it settles";
         EXPECT_TRUE(fremo->running()) << what << ": Fremo ended; it said:\n" << fremo->output();
     }

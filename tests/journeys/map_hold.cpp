@@ -19,6 +19,7 @@ std::optional<Shown> MapHold::firstShown(Screen& screen, pid_t pid, std::chrono:
         }
         if (call) {
             const auto window = std::stoul(call->what.substr(4));
+            drawnAhead_ = call->what.ends_with(" drawn");
             auto pixels = screen.copyWhole(window, std::max(left(), 0ms));
             const auto at = Clock::now();
             const bool held = point_.release();

@@ -29,6 +29,9 @@ public:
     std::optional<Shown> firstShown(Screen& screen, pid_t pid, std::chrono::milliseconds limit);
     // Why firstShown() found none.
     const std::string& why() const { return why_; }
+    // Whether the window found was drawn ahead of its map (a picture of it was its background when it was mapped), as
+    // a window that settles in its time is; false for one shown plainly.
+    bool drawnAhead() const { return drawnAhead_; }
     // Whether the window came on screen without the hold: the library was not preloaded (a program that does not
     // take LD_PRELOAD) or does not see how the program maps its windows.
     bool wentAround() const { return wentAround_; }
@@ -37,6 +40,7 @@ private:
     HoldPoint point_;
     std::string why_;
     bool wentAround_ = false;
+    bool drawnAhead_ = false;
 };
 
 }  // namespace fremo::journeys
