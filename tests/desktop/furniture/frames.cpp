@@ -1,6 +1,7 @@
 #include "tests/desktop/furniture/frames.hpp"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,7 @@ private:
             moved.push_back(was);
         }
         awaitPlaced(moved);
+        awaitDrawn(look == "dark");
         announce(look);
         // Windows listed meanwhile are watched now (one of them may name another variant).
         if (std::exchange(clientsChanged_, false)) watchClients();
@@ -207,6 +209,63 @@ private:
             if (placed) return;
             usleep(5000);
         }
+    }
+
+    // Waits (at most two seconds) until the title bar of every framed window shows the theme: openbox names the
+    // theme before it has drawn the frames in it, and on a busy machine it may draw them well after the windows
+    // have settled.
+    void awaitDrawn(bool dark) {
+        for (int i = 0; i < 400; ++i) {
+            bool drawn = true;
+            for (Window client : watched_) {
+                const auto light = titleBarLight(client);
+                drawn = drawn && (!light || *light != dark);
+            }
+            if (drawn) return;
+            usleep(5000);
+        }
+    }
+
+    // Whether the title bar of the client's frame is light (its mean brightness over the middle of the bar); none
+    // for a window without a title bar or one that cannot be read (unmapped, or gone).
+    std::optional<bool> titleBarLight(Window client) {
+        const auto extents = longValues(dpy_, client, atom(dpy_, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
+        if (!extents || extents->size() != 4 || (*extents)[2] < 6) return std::nullopt;
+        Window frame = client, root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        for (;;) {
+            if (!XQueryTree(dpy_, frame, &root, &parent, &children, &count)) return std::nullopt;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            frame = parent;
+        }
+        XWindowAttributes attributes;
+        if (frame == client || !XGetWindowAttributes(dpy_, frame, &attributes) ||
+            attributes.map_state != IsViewable || attributes.width < 4)
+            return std::nullopt;
+        const int top = static_cast<int>((*extents)[2]);
+        XImage* image = XGetImage(dpy_, frame, attributes.width / 4, 2, static_cast<unsigned>(attributes.width / 2),
+                                  static_cast<unsigned>(top - 4), AllPlanes, ZPixmap);
+        if (!image) return std::nullopt;
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (!mask) return 0.0;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                pixel >>= 1;
+            }
+            return static_cast<double>(pixel & mask) * 255.0 / static_cast<double>(mask);
+        };
+        double sum = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                sum += 0.299 * channel(pixel, image->red_mask) + 0.587 * channel(pixel, image->green_mask) +
+                       0.114 * channel(pixel, image->blue_mask);
+            }
+        }
+        const double mean = sum / (static_cast<double>(image->width) * image->height);
+        XDestroyImage(image);
+        return mean >= 128;
     }
 
     // Where the frame of a managed window is (its outer top-left corner, in root pixels).

@@ -4,8 +4,8 @@
 // variant a window named last ("dark" for dark, any other name for light; an empty one, which GTK 3 names for no
 // preference, asks for nothing) is the one of every frame. Openbox reads a configuration file of the desktop's own,
 // whose theme is switched, and reads it again on an _OB_CONTROL message. While the frames follow the variants, the
-// root window's _FREMO_FRAMES_FOLLOW_VARIANT says which one they are drawn in ("light" or "dark"), from the moment
-// openbox has been asked to draw them so.
+// root window's _FREMO_FRAMES_FOLLOW_VARIANT says which one they are drawn in ("light" or "dark"), once the title bars
+// of the windows show it.
 #pragma once
 
 #include <X11/Xlib.h>
