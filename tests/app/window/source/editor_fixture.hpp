@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+
+#include <memory>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
@@ -33,22 +37,35 @@ inline ::testing::AssertionResult sameText(const QString& actual, const QString&
                                          << around(expected) << "\" was expected";
 }
 
-// Moves the editor's selection to a document position as a drop moves it, in one change that takes it out and puts
-// it in (the selection given out as a drag gives it, through the clipboard here), the editor's caret put at its
-// place inside the change without telling of it until the change is made.
+// What a drag takes from an editor and what a drop gives it: the editor's own handling of the data, reached as the
+// text control reaches it.
+struct DragAndDrop : QPlainTextEdit {
+    static std::unique_ptr<QMimeData> dragged(const QPlainTextEdit& editor) {
+        return std::unique_ptr<QMimeData>((editor.*&DragAndDrop::createMimeDataFromSelection)());
+    }
+    static void dropped(QPlainTextEdit& editor, const QMimeData* data) {
+        (editor.*&DragAndDrop::insertFromMimeData)(data);
+    }
+};
+
+// Moves the editor's selection to a document position as a drop moves it: the selection given out as a drag gives it,
+// then one change that takes it out and puts it in at the caret, the caret put at the drop's place without telling of
+// it, and the caret shown once the change is made. (Inside the change the editor is not laid out for it yet, and
+// cannot be asked to show its caret: the caret is put there before.)
 inline void dropSelection(FremoTextEditor& editor, int position) {
-    editor.copy();
-    QTextCursor dragged = editor.textCursor();
+    const std::unique_ptr<QMimeData> data = DragAndDrop::dragged(editor);
+    QTextCursor selection = editor.textCursor();
     QTextCursor target(editor.document());
     target.setPosition(position);
-    target.beginEditBlock();
-    dragged.removeSelectedText();
     {
         const QSignalBlocker quiet(&editor);
         editor.setTextCursor(target);
     }
-    editor.paste();
+    target.beginEditBlock();
+    selection.removeSelectedText();
+    DragAndDrop::dropped(editor, data.get());
     target.endEditBlock();
+    editor.ensureCursorVisible();
 }
 
 // An editor on screen that stands in for the model: every edit becomes the model's text and comes back as an

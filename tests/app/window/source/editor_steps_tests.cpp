@@ -5,6 +5,7 @@
 // The pieces' bounds are made small here, so that a line of a few hundred characters holds many joins and every
 // step meets some. FREMO_EDITOR_STEPS sets how many steps to take (3,000 by default, in runs of 150 from seeds of
 // their own) and FREMO_EDITOR_SEED runs only the run of that seed: scripts/editor-steps takes as many as asked.
+// FREMO_EDITOR_TRACE prints every step as it is taken, for a run that dies before it can tell its last steps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -134,6 +136,7 @@ private:
     Side pieced_{small};
     Side plain_{never};
     std::deque<std::string> log_;
+    const bool trace_ = std::getenv("FREMO_EDITOR_TRACE") != nullptr;
 
     int below(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(int percent) { return below(100) < percent; }
@@ -143,6 +146,7 @@ private:
     }
 
     void log(std::string what) {
+        if (trace_) std::fprintf(stderr, "%s\n", what.c_str());
         log_.push_back(std::move(what));
         if (log_.size() > 12) log_.pop_front();
     }
