@@ -3,8 +3,9 @@
 // its _KDE_NET_WM_COLOR_SCHEME (the path of a KDE colour-scheme file), and the test desktop, whose openbox draws every
 // frame in one theme, switches that theme after the variant a window names last. Before a picture, every window of a
 // launch in it is told its launch's appearance (see launch_appearances.hpp) where it does not carry it yet. When that
-// changed a window's variant, the picture waits (at most two seconds) until the manager has drawn the frame again:
-// mutter's drawing is seen in the damage of the frame, the test desktop says so on the root window. Other windows
+// changed a window's variant, the picture waits until the manager has drawn the frame again: mutter's drawing is seen
+// in the damage of the frame (at most two seconds), the test desktop, which switches every frame at once, says so on
+// the root window (at most five). Other windows
 // (this application's own, those of programs it did not start) are left as they are.
 #pragma once
 

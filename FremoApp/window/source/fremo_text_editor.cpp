@@ -418,8 +418,7 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
             const int length = block.length() - 1;
             if (length > pieces.longest) {
                 // Cut as a part of its line, whose clusters are read from the line's start.
-                const int lineStart =
-                    bridge_.scriptOffset(text->findBlockByNumber(pieceRun(number).first).position());
+                const int lineStart = lineOffsets(number).first;
                 const int blockStart = bridge_.scriptOffset(block.position());
                 const QStringView line =
                     QStringView(bridge_.scriptText()).mid(lineStart, blockStart + length - lineStart);
@@ -462,7 +461,7 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
         join.setPosition(bridge_.endPosition(number));
         join.deleteChar();
         // The cluster's end: the next place after the join's where a piece may begin, in the block it joined.
-        const int start = bridge_.scriptOffset(document()->findBlockByNumber(pieceRun(number).first).position());
+        const int start = lineOffsets(number).first;
         const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number));
         const QStringView line = QStringView(bridge_.scriptText()).mid(start, blockEnd - start);
         int end = at - start + 1;
@@ -475,11 +474,10 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
 
 // Whether the join that ends the block sits between two grapheme clusters of its line.
 bool FremoTextEditor::sitsBetweenClusters(int block) const {
-    const auto [firstBlock, lastBlock] = pieceRun(block);
-    const int start = bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position());
+    const auto [start, lineEnd] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
     // The rules look a few characters past the place; the line is read from its start, where flags pair up from.
-    const int end = std::min<int>(bridge_.scriptOffset(bridge_.endPosition(lastBlock)), at + 64);
+    const int end = std::min(lineEnd, at + 64);
     return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
@@ -489,6 +487,13 @@ std::pair<int, int> FremoTextEditor::pieceRun(int block) const {
     while (bridge_.followsJoin(first)) --first;
     while (bridge_.endsInJoin(last)) ++last;
     return {first, last};
+}
+
+// The script offsets of the start and the end of the line the block is a piece of.
+std::pair<int, int> FremoTextEditor::lineOffsets(int block) const {
+    const auto [first, last] = pieceRun(block);
+    return {bridge_.scriptOffset(document()->findBlockByNumber(first).position()),
+            bridge_.scriptOffset(bridge_.endPosition(last))};
 }
 
 void FremoTextEditor::insertJoin(int position) {
@@ -733,11 +738,9 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         if (!event->matches(word.key)) continue;
         // A selection is deleted whole; at the line's ends a word move goes on to the next or previous line.
         if (word.remove && cursor.hasSelection()) return false;
-        const auto [firstBlock, lastBlock] = pieceRun(number);
+        const auto [lineStart, lineEnd] = lineOffsets(number);
         const int offset = bridge_.scriptOffset(position);
-        if (offset == bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position()) && !word.forward)
-            return false;
-        if (offset == bridge_.scriptOffset(bridge_.endPosition(lastBlock)) && word.forward) return false;
+        if (offset == (word.forward ? lineEnd : lineStart)) return false;
         const int target = bridge_.documentPosition(wordStep(position, word.forward));
         if (word.remove) {
             QTextCursor range(document());
@@ -763,9 +766,7 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
 // as one block would move it. The layout is made of the line around the place, wider until the move ends well
 // inside it: a word move looks only at the characters it passes and the next.
 int FremoTextEditor::wordStep(int position, bool forward) const {
-    const auto [firstBlock, lastBlock] = pieceRun(document()->findBlock(position).blockNumber());
-    const int lineStart = bridge_.scriptOffset(document()->findBlockByNumber(firstBlock).position());
-    const int lineEnd = bridge_.scriptOffset(bridge_.endPosition(lastBlock));
+    const auto [lineStart, lineEnd] = lineOffsets(document()->findBlock(position).blockNumber());
     const int offset = bridge_.scriptOffset(position);
     constexpr int margin = 64;
     for (int reach = 1024;; reach *= 2) {

@@ -152,6 +152,7 @@ private:
     void keepCaretOffJoins();
     bool editsAcrossJoins(QKeyEvent* event);
     std::pair<int, int> pieceRun(int block) const;
+    std::pair<int, int> lineOffsets(int block) const;
     int wordStep(int position, bool forward) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
