@@ -1,14 +1,15 @@
 // A script whose first line is a note of hundreds of thousands of characters, opened in the source editor where the
 // last session left Fremo: the line shows, keys typed at its start and far into it reach the file on disk exactly
 // (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
-// typed beside the joins of a long line's pieces, and Fremo's own cut and paste, reach the file as the user made the
-// change, byte for byte.
+// typed beside the joins of a long line's pieces, Fremo's own cut and paste, and text dragged over a join with the
+// mouse reach the file as the user made the change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/journeys/journey_case.hpp"
 #include "tests/journeys/outside_view.hpp"
@@ -234,6 +235,78 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         kill(pid, SIGTERM);
         EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
     }
+}
+
+// The last characters of the first piece of that note line, selected by keys and dragged with the mouse a few rows
+// down into the next piece, move there, and nothing else changes: the line stays one line.
+TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string original = "# " + lettersOf(19'999) + "\n" + user_.readScript();
+    Screen screen;
+    const pid_t pid = openOn(original, original.substr(0, 60));
+    ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+    const auto windows = screen.windowsOf(pid);
+    ASSERT_FALSE(windows.empty()) << "Fremo's window is not on screen";
+    const std::optional<Box> frame = screen.frame(windows.front());
+    ASSERT_TRUE(frame);
+
+    // The four characters before the first join, selected: where the screen changes is where they are.
+    screen.key("Home", {"ctrl"});
+    for (int i = 0; i < 1'997; ++i) screen.key("Right");
+    // Once the caret has arrived, nothing but the caret's blinking changes on screen.
+    Pixels before;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            before = screen.grab(*frame);
+            std::this_thread::sleep_for(150ms);
+            return screen.grab(*frame).difference(before).box.width <= 3;
+        },
+        10s))
+        << "the window does not settle";
+    for (int i = 0; i < 4; ++i) screen.key("Right", {"shift"});
+    // The row of the screen where most pixels changed runs through the selection (it may wrap onto two rows of the
+    // piece), and the middle of what changed in that row is inside it.
+    int x = 0, y = 0, most = 0;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const Pixels after = screen.grab(*frame);
+            most = 0;
+            const Box& box = after.box;
+            if (box.width != before.box.width || box.height != before.box.height) return false;
+            for (int row = 0; row < box.height; ++row) {
+                int count = 0, left = box.width, right = -1;
+                for (int column = 0; column < box.width; ++column) {
+                    const std::size_t at = static_cast<std::size_t>(row) * box.width + column;
+                    if ((after.data[at] & 0xFFFFFF) == (before.data[at] & 0xFFFFFF)) continue;
+                    ++count;
+                    left = std::min(left, column), right = std::max(right, column);
+                }
+                if (count > most) most = count, x = box.x + (left + right) / 2, y = box.y + row;
+            }
+            return most >= 8;
+        },
+        10s))
+        << "the selection does not show";
+    screen.drag(x, y, x, y + 14);  // a row down
+
+    // The file is the original with the four characters taken out and put in again further on, in the note line.
+    const std::string moved = original.substr(1'997, 4);
+    const std::string rest = replaced(original, 1'997, 4, "");
+    std::string file;
+    const auto movedOnly = [&] {
+        file = user_.readScript();
+        if (file == original || file.size() != original.size()) return false;
+        std::size_t at = 0;
+        while (at < file.size() && file[at] == rest[at]) ++at;
+        for (std::size_t start = at >= 4 ? at - 4 : 0; start <= at; ++start)
+            if (replaced(rest, start, 0, moved) == file) return start > 1'997 && start < 20'001;
+        return false;
+    };
+    EXPECT_TRUE(pollUntil(movedOnly, 10s)) << "the drag did not move the characters into the next piece alone: the "
+                                           << "file's first line is now "
+                                           << file.substr(0, file.find('\n')).size() << " characters long";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
 }
 
 }  // namespace

@@ -392,6 +392,24 @@ void Screen::click(int x, int y) {
     XFlush(display);
 }
 
+void Screen::drag(int fromX, int fromY, int toX, int toY) {
+    Display* display = state_->display;
+    XTestFakeMotionEvent(display, -1, fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    // The program sees a drag begin once the pointer has gone far enough, and follows it over where it passes.
+    constexpr int steps = 12;
+    for (int step = 1; step <= steps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        XTestFakeMotionEvent(display, -1, fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps,
+                             CurrentTime);
+        XFlush(display);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
 void Screen::close(unsigned long window) {
     Display* display = state_->display;
     XEvent event{};

@@ -119,6 +119,9 @@ public:
     // Presses and releases a key, with modifiers held ("ctrl", "shift", "alt"), as a user does.
     void key(const std::string& keysym, const std::vector<std::string>& modifiers = {});
     void click(int x, int y);
+    // Presses the mouse button at one point, moves the pointer to another a little at a time, and lets go there, as a
+    // user drags.
+    void drag(int fromX, int fromY, int toX, int toY);
     // Sends a scroll of the mouse wheel at a point, `steps` notches down (negative: up).
     void scroll(int x, int y, int steps);
     // Asks a window to close, as its close button does.
