@@ -237,7 +237,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
     }
 }
 
-// The last characters of the first piece of that note line, selected by keys and dragged with the mouse a few rows
+// The last characters of the first piece of that note line, selected by keys and dragged with the mouse a row
 // down into the next piece, move there, and nothing else changes: the line stays one line.
 TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse) {
     if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
