@@ -237,8 +237,8 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
     }
 }
 
-// The last characters of the first piece of that note line, selected by keys and dragged with the mouse a row
-// down into the next piece, move there, and nothing else changes: the line stays one line.
+// The last characters of the first piece of that note line, selected by keys and dragged with the mouse a few
+// characters into the next piece, move there, and nothing else changes: the line stays one line.
 TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse) {
     if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
     const std::string original = "# " + lettersOf(19'999) + "\n" + user_.readScript();
@@ -250,44 +250,55 @@ TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse)
     const std::optional<Box> frame = screen.frame(windows.front());
     ASSERT_TRUE(frame);
 
-    // The four characters before the first join, selected: where the screen changes is where they are.
-    screen.key("Home", {"ctrl"});
-    for (int i = 0; i < 1'997; ++i) screen.key("Right");
-    // Once the caret has arrived, nothing but the caret's blinking changes on screen.
-    Pixels before;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            before = screen.grab(*frame);
-            std::this_thread::sleep_for(150ms);
-            return screen.grab(*frame).difference(before).box.width <= 3;
-        },
-        10s))
-        << "the window does not settle";
-    for (int i = 0; i < 4; ++i) screen.key("Right", {"shift"});
-    // The row of the screen where most pixels changed runs through the selection (it may wrap onto two rows of the
-    // piece), and the middle of what changed in that row is inside it.
-    int x = 0, y = 0, most = 0;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            const Pixels after = screen.grab(*frame);
-            most = 0;
-            const Box& box = after.box;
-            if (box.width != before.box.width || box.height != before.box.height) return false;
-            for (int row = 0; row < box.height; ++row) {
-                int count = 0, left = box.width, right = -1;
-                for (int column = 0; column < box.width; ++column) {
-                    const std::size_t at = static_cast<std::size_t>(row) * box.width + column;
-                    if ((after.data[at] & 0xFFFFFF) == (before.data[at] & 0xFFFFFF)) continue;
-                    ++count;
-                    left = std::min(left, column), right = std::max(right, column);
+    // Four characters from a place of the line, selected by keys: where the screen changes most is the row they are
+    // on (they may wrap onto two rows), and the changes in that row run from their left to their right.
+    struct Selected {
+        int y = 0, left = 0, right = -1;
+    };
+    const auto select = [&](int from) {
+        screen.key("Home", {"ctrl"});
+        for (int i = 0; i < from; ++i) screen.key("Right");
+        // Once the caret has arrived, nothing but its blinking changes on screen.
+        Pixels before;
+        if (!pollUntil(
+                [&] {
+                    before = screen.grab(*frame);
+                    std::this_thread::sleep_for(150ms);
+                    return screen.grab(*frame).difference(before).box.width <= 3;
+                },
+                10s))
+            return Selected{};
+        for (int i = 0; i < 4; ++i) screen.key("Right", {"shift"});
+        Selected found;
+        pollUntil(
+            [&] {
+                const Pixels after = screen.grab(*frame);
+                const Box& box = after.box;
+                if (box.width != before.box.width || box.height != before.box.height) return false;
+                int most = 0;
+                for (int row = 0; row < box.height; ++row) {
+                    int count = 0, left = box.width, right = -1;
+                    for (int column = 0; column < box.width; ++column) {
+                        const std::size_t at = static_cast<std::size_t>(row) * box.width + column;
+                        if ((after.data[at] & 0xFFFFFF) == (before.data[at] & 0xFFFFFF)) continue;
+                        ++count;
+                        left = std::min(left, column), right = std::max(right, column);
+                    }
+                    if (count > most) most = count, found = {box.y + row, box.x + left, box.x + right};
                 }
-                if (count > most) most = count, x = box.x + (left + right) / 2, y = box.y + row;
-            }
-            return most >= 8;
-        },
-        10s))
-        << "the selection does not show";
-    screen.drag(x, y, x, y + 14);  // a row down
+                return most >= 8;
+            },
+            10s);
+        return found;
+    };
+    // The next piece's first characters begin its first row: where the text's rows begin, and how wide a character is.
+    const Selected next = select(2'001);
+    ASSERT_GE(next.right - next.left, 8) << "the selection at the next piece's start does not show";
+    const int width = (next.right - next.left + 1) / 4;
+    // The last four characters of the first piece, dragged to nine characters into the next piece.
+    const Selected last = select(1'997);
+    ASSERT_GE(last.right - last.left, 8) << "the selection at the piece's end does not show";
+    screen.drag((last.left + last.right) / 2, last.y, next.left + 9 * width + width / 2, next.y);
 
     // The file is the original with the four characters taken out and put in again further on, in the note line.
     const std::string moved = original.substr(1'997, 4);
