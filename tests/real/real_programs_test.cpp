@@ -596,7 +596,9 @@ TEST_F(RealPrograms, LibadwaitaTextEditor) {
 
 // Tk exposes nothing to accessibility: a label click fails with the runner's message and an empty list of labels,
 // within its limit; a click at a point is the way for such programs (the program puts its window at 200,200 of the
-// screen, 300 x 120, its button filling it).
+// screen, 300 x 120, its button filling it). Nothing tells when the program has taken the click: the shot gives it
+// two seconds to retitle its window, as a script for such a program does, since on a busy machine that can come
+// later than the moment a capture waits for.
 TEST_F(RealPrograms, TkWithoutAccessibility) {
     WRAP_OR_SKIP((Program{"TkButton", "/usr/bin/wish", "\"$(dirname \"$0\")/../Resources/button.tcl\""}));
     sandbox_->write("TkButton.app/Contents/Resources/button.tcl",
@@ -611,6 +613,7 @@ TEST_F(RealPrograms, TkWithoutAccessibility) {
                                  "capture window\n"
                                  "\nshot point\n"
                                  "click at 350 290\n"
+                                 "wait 2 seconds\n"
                                  "capture window \"Pressed\"\n");
     ASSERT_EQ(report.results.size(), 2u);
     ASSERT_TRUE(report.results[0].failure);
