@@ -5,8 +5,8 @@
 // launch in it is told its launch's appearance (see launch_appearances.hpp) where it does not carry it yet. When that
 // changed a window's variant, the picture waits until the manager has drawn the frame again: mutter's drawing is seen
 // in the damage of the frame (at most two seconds), the test desktop, which switches every frame at once, says so on
-// the root window (at most five). Other windows
-// (this application's own, those of programs it did not start) are left as they are.
+// the root window (at most five). Other windows (this application's own, those of programs it did not start) are left
+// as they are.
 #pragma once
 
 #include <vector>
