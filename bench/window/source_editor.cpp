@@ -1,5 +1,5 @@
 // The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
-// a page, and the colouring of a whole text.
+// a page, the colouring of a whole text, and finding where the caret goes when another program changed the text.
 #include <benchmark/benchmark.h>
 
 #include <QScrollBar>
@@ -9,6 +9,7 @@
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
+#include "FremoApp/window/source/text_change_map.hpp"
 
 namespace fremo::app {
 namespace {
@@ -90,6 +91,37 @@ void BM_ColoursOfWholeText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(colours(text).size());
 }
 BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
+
+// Where the caret and the selection go in a script of a million units that another program changed: in two places
+// far apart (three letters a tenth of the way in, a shot added at its end); on every line, too many changes to
+// compare, where it falls back; and a line of a million units of one letter changed in 240 places, the slowest kind
+// of text to compare.
+void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
+    QString before, after;
+    switch (state.range(0)) {
+    case 0:
+        before = script(1'000'000);
+        after = QString(before).insert(100'000, "QQQ") + "shot added\n  capture window\n";
+        state.SetLabel("two places");
+        break;
+    case 1:
+        before = script(1'000'000);
+        after = QString(before).replace("  ", " ");
+        state.SetLabel("every line");
+        break;
+    default:
+        before = "# " + QString(999'998, u'x');
+        after = before;
+        for (int i = 0; i < 240; ++i) after[1'000 + i * 4'000] = u'y';
+        state.SetLabel("one letter, 240 places");
+        break;
+    }
+    for (auto _ : state) {
+        const TextChangeMap change(before, after);
+        benchmark::DoNotOptimize(change.mapSelection(400'000, 500'000));
+    }
+}
+BENCHMARK(BM_CaretAfterAnOutsideChange)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fremo::app

@@ -1,8 +1,8 @@
 // A script whose first line is a note of hundreds of thousands of characters, opened in the source editor where the
 // last session left Fremo: the line shows, keys typed at its start and far into it reach the file on disk exactly
 // (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
-// typed beside the joins of a long line's pieces, Fremo's own cut and paste, and text dragged over a join with the
-// mouse reach the file as the user made the change, byte for byte.
+// typed beside the joins of a long line's pieces, Fremo's own cut and paste, text dragged over a join with the mouse,
+// and a key typed after another program changed the line reach the file as the user made the change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +232,46 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
             EXPECT_TRUE(fileBecomes(c.files[step])) << "after part " << step + 1 << " of the keys the file is not what "
                                                     << "the user made it";
         }
+        kill(pid, SIGTERM);
+        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    }
+}
+
+// A key typed into a line, then another program writes the file with three characters put in earlier in that line
+// and a line added at its end: Fremo takes that version, and the next key lands beside the first, in the note line
+// of 20,001 characters (pieces of 2,001) and in a short one. The file is the other program's version with the two
+// keys, byte for byte.
+TEST_F(LongLineJourney, AKeyAfterAnotherProgramChangedTheLineInTwoPlacesLandsBesideTheLastOne) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    struct Case {
+        const char* name;
+        std::string script;
+        int typedAt, changedAt;
+    };
+    const std::vector<Case> cases = {
+        {"a line in pieces", "# " + lettersOf(19'999) + "\n" + example, 2'001, 200},
+        {"a short line", "# a short note of letters\n" + example, 12, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = c.script.substr(0, 60);
+        const pid_t pid = openOn(c.script, first.substr(0, first.find('\n')));
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        screen.key("Home", {"ctrl"});
+        for (int i = 0; i < c.typedAt; ++i) screen.key("Right");
+        screen.key("7");
+        const std::string typed = replaced(c.script, c.typedAt, 0, "7");
+        ASSERT_TRUE(fileBecomes(typed)) << "the first key did not reach the file";
+
+        const std::string added = "# added by another program\n";
+        const std::string outside = replaced(typed, c.changedAt, 0, "QQQ") + added;
+        user_.writeScript(outside);
+        ASSERT_TRUE(pollUntil([&] { return desk_.showsText(pid, added.substr(0, added.size() - 1)); }, 10s))
+            << "Fremo did not take the other program's version";
+        screen.key("8");
+        EXPECT_TRUE(fileBecomes(replaced(outside, c.typedAt + 4, 0, "8"))) << "the key after the change";
         kill(pid, SIGTERM);
         EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
     }

@@ -14,13 +14,19 @@ bool same(const QChar* a, const QChar* b, qsizetype units) { return std::memcmp(
 
 }  // namespace
 
+qsizetype commonStart(QStringView before, QStringView after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix + kRun <= shorter && same(before.data() + prefix, after.data() + prefix, kRun)) prefix += kRun;
+    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+    return prefix;
+}
+
 CommonEnds commonEnds(QStringView before, QStringView after) {
     const qsizetype shorter = std::min(before.size(), after.size());
     CommonEnds ends;
-    qsizetype& prefix = ends.prefix;
-    while (prefix + kRun <= shorter && same(before.data() + prefix, after.data() + prefix, kRun)) prefix += kRun;
-    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
-    const qsizetype room = shorter - prefix;
+    ends.prefix = commonStart(before, after);
+    const qsizetype room = shorter - ends.prefix;
     qsizetype& suffix = ends.suffix;
     while (suffix + kRun <= room &&
            same(before.data() + before.size() - suffix - kRun, after.data() + after.size() - suffix - kRun, kRun))

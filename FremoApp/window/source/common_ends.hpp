@@ -13,4 +13,7 @@ struct CommonEnds {
 
 CommonEnds commonEnds(QStringView before, QStringView after);
 
+// How many units both texts start with.
+qsizetype commonStart(QStringView before, QStringView after);
+
 }  // namespace fremo::app

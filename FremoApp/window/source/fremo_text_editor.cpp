@@ -253,9 +253,10 @@ void FremoTextEditor::replaceText(const QString& text) {
 
 // The caret and the selection go to the places a change of the script text took their script offsets to.
 void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int position) {
+    const auto [mappedAnchor, mappedPosition] = change.mapSelection(anchor, position);
     QTextCursor caret(document());
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(change.map(anchor))));
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(change.map(position))),
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedAnchor)));
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedPosition)),
                       QTextCursor::KeepAnchor);
     setTextCursor(caret);
 }

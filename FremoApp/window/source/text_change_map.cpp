@@ -9,6 +9,12 @@ namespace fremo::app {
 
 namespace {
 
+// How far the comparisons of one change may go, in characters and in lines. Five hundred changes are some hundred
+// thousand places tried and half a megabyte remembered; a step is a place tried or a unit (a line) compared, and
+// units are compared as memory, in runs, so that forty million of them take a few milliseconds.
+constexpr KeptBudget characterBudget{500, 40'000'000};
+constexpr KeptBudget lineBudget{500, 4'000'000};
+
 bool endsLine(QChar c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; }
 
 // The starts of the lines of `text`, and its length last; a line keeps its end.
@@ -20,53 +26,131 @@ std::vector<int> lineStarts(QStringView text) {
     return starts;
 }
 
+// The runs of characters that two texts keep, counted from their starts; empty when the budget runs out.
+std::vector<KeptRun> keptCharacters(QStringView before, QStringView after, KeptBudget& budget) {
+    return keptRuns(
+        static_cast<int>(before.size()), static_cast<int>(after.size()),
+        [&](int x, int y) {
+            return before[x] != after[y] ? 0 : static_cast<int>(commonStart(before.mid(x), after.mid(y)));
+        },
+        budget);
+}
+
 }  // namespace
 
 TextChangeMap::TextChangeMap(QStringView before, QStringView after)
     : beforeLength_(static_cast<int>(before.size())), afterLength_(static_cast<int>(after.size())) {
     const auto [prefix, suffix] = commonEnds(before, after);
-
-    auto add = [&](int from, int to, int length) {
-        if (length <= 0) return;
-        if (!same_.empty() && same_.back().before + same_.back().length == from &&
-            same_.back().after + same_.back().length == to) {
-            same_.back().length += length;
-        } else {
-            same_.push_back({from, to, length});
-        }
-    };
-    add(0, 0, static_cast<int>(prefix));
-    const QStringView oldMiddle = before.mid(prefix, before.size() - suffix - prefix);
-    const QStringView newMiddle = after.mid(prefix, after.size() - suffix - prefix);
-    const std::vector<int> oldLines = lineStarts(oldMiddle);
-    const std::vector<int> newLines = lineStarts(newMiddle);
-    const auto line = [](QStringView text, const std::vector<int>& starts, int index) {
-        return text.mid(starts[static_cast<std::size_t>(index)],
-                        starts[static_cast<std::size_t>(index) + 1] - starts[static_cast<std::size_t>(index)]);
-    };
-    const int oldCount = static_cast<int>(oldLines.size()) - 1;
-    const int newCount = static_cast<int>(newLines.size()) - 1;
-    const auto kept = keptLines(oldCount, newCount, [&](int a, int b) {
-        return line(oldMiddle, oldLines, a) == line(newMiddle, newLines, b);
-    });
-    for (const auto& [a, b] : kept) {
-        add(static_cast<int>(prefix) + oldLines[static_cast<std::size_t>(a)],
-            static_cast<int>(prefix) + newLines[static_cast<std::size_t>(b)],
-            static_cast<int>(line(oldMiddle, oldLines, a).size()));
-    }
-    add(static_cast<int>(before.size() - suffix), static_cast<int>(after.size() - suffix), static_cast<int>(suffix));
+    const int start = static_cast<int>(prefix);
+    keep(0, 0, start);
+    compare(before.mid(prefix, before.size() - suffix - prefix), after.mid(prefix, after.size() - suffix - prefix),
+            start, start);
+    keep(static_cast<int>(before.size() - suffix), static_cast<int>(after.size() - suffix), static_cast<int>(suffix));
 }
 
-int TextChangeMap::map(int position) const {
-    position = std::clamp(position, 0, beforeLength_);
-    int beforeEnd = 0, afterEnd = 0;  // where the previous run of the same text ends
-    for (const Same& run : same_) {
-        if (position < run.before) return afterEnd + std::min(position - beforeEnd, run.after - afterEnd);
-        if (position <= run.before + run.length) return run.after + (position - run.before);
-        beforeEnd = run.before + run.length;
-        afterEnd = run.after + run.length;
+void TextChangeMap::keep(int before, int after, int length) {
+    if (length <= 0) return;
+    if (!same_.empty() && same_.back().before + same_.back().length == before &&
+        same_.back().after + same_.back().length == after) {
+        same_.back().length += length;
+    } else {
+        same_.push_back({before, after, length});
     }
-    return afterEnd + std::min(position - beforeEnd, afterLength_ - afterEnd);
+}
+
+// Finds what the changed middles of the two texts keep; `beforeStart` and `afterStart` are where they begin.
+void TextChangeMap::compare(QStringView before, QStringView after, int beforeStart, int afterStart) {
+    if (before.isEmpty() || after.isEmpty()) return;
+    const auto keepRuns = [&](const std::vector<KeptRun>& runs, int from, int to) {
+        for (const KeptRun& run : runs) keep(beforeStart + from + run.a, afterStart + to + run.b, run.length);
+    };
+    KeptBudget characters = characterBudget;
+    const std::vector<KeptRun> kept = keptCharacters(before, after, characters);
+    if (!kept.empty()) {
+        keepRuns(kept, 0, 0);
+        return;
+    }
+
+    // Line by line: the lines both keep, and each run of changed lines between them character by character.
+    const std::vector<int> oldLines = lineStarts(before);
+    const std::vector<int> newLines = lineStarts(after);
+    const auto at = [](const std::vector<int>& starts, int index) { return starts[static_cast<std::size_t>(index)]; };
+    const auto part = [&](QStringView text, const std::vector<int>& starts, int from, int to) {
+        return text.mid(at(starts, from), at(starts, to) - at(starts, from));
+    };
+    KeptBudget lines = lineBudget;
+    const std::vector<KeptRun> keptLines = keptRuns(
+        static_cast<int>(oldLines.size()) - 1, static_cast<int>(newLines.size()) - 1,
+        [&](int a, int b) {
+            int run = 0;
+            while (a + run + 1 < static_cast<int>(oldLines.size()) && b + run + 1 < static_cast<int>(newLines.size()) &&
+                   part(before, oldLines, a + run, a + run + 1) == part(after, newLines, b + run, b + run + 1))
+                ++run;
+            return run;
+        },
+        lines);
+    // No line kept: the middle is one run of changed lines, which was just found too different.
+    if (keptLines.empty()) return;
+
+    KeptBudget within = characterBudget;
+    const auto changed = [&](int oldFrom, int oldTo, int newFrom, int newTo) {
+        const QStringView oldPart = part(before, oldLines, oldFrom, oldTo);
+        const QStringView newPart = part(after, newLines, newFrom, newTo);
+        if (oldPart.isEmpty() || newPart.isEmpty()) return;
+        const int from = at(oldLines, oldFrom), to = at(newLines, newFrom);
+        const std::vector<KeptRun> runs = keptCharacters(oldPart, newPart, within);
+        if (!runs.empty()) {
+            keepRuns(runs, from, to);
+            return;
+        }
+        // Too different to compare within the time: what the run's start and end share keeps its place.
+        const auto [head, tail] = commonEnds(oldPart, newPart);
+        keep(beforeStart + from, afterStart + to, static_cast<int>(head));
+        keep(beforeStart + from + static_cast<int>(oldPart.size() - tail),
+             afterStart + to + static_cast<int>(newPart.size() - tail), static_cast<int>(tail));
+    };
+    int oldLine = 0, newLine = 0;
+    for (const KeptRun& run : keptLines) {
+        changed(oldLine, run.a, newLine, run.b);
+        keep(beforeStart + at(oldLines, run.a), afterStart + at(newLines, run.b),
+             at(oldLines, run.a + run.length) - at(oldLines, run.a));
+        oldLine = run.a + run.length;
+        newLine = run.b + run.length;
+    }
+    changed(oldLine, static_cast<int>(oldLines.size()) - 1, newLine, static_cast<int>(newLines.size()) - 1);
+}
+
+int TextChangeMap::map(int position) const { return map(position, With::next); }
+
+std::pair<int, int> TextChangeMap::mapSelection(int anchor, int position) const {
+    if (anchor == position) {
+        const int caret = map(position, With::next);
+        return {caret, caret};
+    }
+    const int first = map(std::min(anchor, position), With::next);
+    const int last = std::max(first, map(std::max(anchor, position), With::previous));
+    return anchor < position ? std::pair{first, last} : std::pair{last, first};
+}
+
+int TextChangeMap::map(int position, With with) const {
+    position = std::clamp(position, 0, beforeLength_);
+    // The character the place goes with; the end of the text goes with the last one, and where there is none the
+    // place is the start.
+    const int character = with == With::next && position < beforeLength_ ? position : position - 1;
+    if (character < 0) return 0;
+    // The first run that ends after the character: it holds the character, or it comes after what was taken out
+    // around it.
+    const auto next = std::partition_point(same_.begin(), same_.end(),
+                                           [&](const Same& run) { return run.before + run.length <= character; });
+    if (next != same_.end() && next->before <= character) return next->after + (position - next->before);
+    // Taken out: the place moves to the same distance into what was put in between the runs around it; the end of
+    // what was taken out is the end of what was put in.
+    const Same previous = next == same_.begin() ? Same{} : *std::prev(next);
+    const int gapStart = previous.before + previous.length, putStart = previous.after + previous.length;
+    const int gapEnd = next == same_.end() ? beforeLength_ : next->before;
+    const int putEnd = next == same_.end() ? afterLength_ : next->after;
+    if (position >= gapEnd) return putEnd;
+    return putStart + std::min(position - gapStart, putEnd - putStart);
 }
 
 }  // namespace fremo::app

@@ -407,6 +407,36 @@ TEST_F(LongLine, AChangeFromTheModelKeepsThePiecesItLeavesAlone) {
     EXPECT_LE(editor.laidOutCharacters() - before, 4 * longestBlock);
 }
 
+// The model's text changed in two places, in the long line before the caret and after the line (another program's
+// version): the caret and a selection over a join, changed inside too, stay on their characters, and the next key
+// lands where the caret was.
+TEST_F(LongLine, AChangeInTwoPlacesKeepsTheCaretAndTheSelectionOnTheirCharacters) {
+    const int join = pieceStarts().at(1);
+    const int before = static_cast<int>(head.size()) + 200;
+    const auto changed = [&](const QString& text) {
+        return QString(text).append("  capture window\n").insert(before, "QQQ");
+    };
+
+    caretAt(join + 10);
+    const int caret = caretOffset();
+    const QString moved = changed(script);
+    load(moved);
+    EXPECT_EQ(caretOffset(), caret + 3);
+    expectCaretOffJoins("after the change");
+    QTest::keyClicks(&editor, "@");
+    EXPECT_TRUE(fileIs(QString(moved).insert(caret + 3, "@")));
+
+    load(script);
+    QTextCursor selection(editor.document());
+    selection.setPosition(join - 20);
+    selection.setPosition(join + 20, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    const int anchor = offset(join - 20), position = offset(join + 20);
+    load(changed(QString(script).replace(anchor + 5, 1, "ZZ")));
+    EXPECT_EQ(offset(editor.textCursor().anchor()), anchor + 3);
+    EXPECT_EQ(offset(editor.textCursor().position()), position + 4);
+}
+
 // What a key costs in a line of 200,000 characters of one unbreakable run: the piece it is typed in, laid out once,
 // at the line's start and in its middle; the key reaches the file.
 TEST_F(LongLine, AKeyLaysOutOnlyThePieceItIsTypedIn) {

@@ -142,6 +142,10 @@ TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretAndSelectionOnTheSameText)
         {"the selected text replaced", "wait 1\nwait 2\n", "wait 1\nsleep\n", 7, 13, 7, 12},
         {"shorter than the caret", "wait 1\nwait 2\n", "ok", 13, 13, 2, 2},
         {"line ends of another kind", "a\r\nb\r\nc\r\n", "z\r\na\r\nb\r\nc\r\n", 4, 4, 6, 6},
+        {"the caret's line changed before and after it", "  click at 10 x 20\n  wait 2\n",
+         "  click at 1000 x 20 # here\n  wait 2\n", 14, 14, 16, 16},
+        {"changed inside the selection, above it and at the end", "wait 1\nclick \"one two\"\nwait 2\n",
+         "wait 10\nclick \"one 2\"\nwait 2\n# end\n", 14, 21, 15, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
