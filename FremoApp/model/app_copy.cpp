@@ -172,6 +172,7 @@ const std::vector<std::pair<QString, int>>& formatterKeys() {
         {QStringLiteral("model.shortcutTaken"), 1},
         {QStringLiteral("model.unsaved.title"), 1},
         {QStringLiteral("model.scriptGone"), 1},
+        {QStringLiteral("model.saveFolderUnwatched"), 1},
         {QStringLiteral("model.leftovers.preferencePutBack"), 1},
         {QStringLiteral("model.leftovers.programEnded"), 2},
         {QStringLiteral("model.leftovers.folderRemoved"), 1},
@@ -281,6 +282,9 @@ QString doNotDisturbProblem(const QString& problem) {
 QString shortcutTaken(const QString& shortcut) { return format(QStringLiteral("model.shortcutTaken"), {shortcut}); }
 QString unsavedTitle(const QString& fileName) { return format(QStringLiteral("model.unsaved.title"), {fileName}); }
 QString scriptGone(const QString& fileName) { return format(QStringLiteral("model.scriptGone"), {fileName}); }
+QString saveFolderUnwatched(const QString& folder) {
+    return format(QStringLiteral("model.saveFolderUnwatched"), {folder});
+}
 QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit) {
     return format(QStringLiteral("model.tooLargeToOpen"), {fileName, size, over, limit});
 }

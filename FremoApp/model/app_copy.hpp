@@ -101,6 +101,8 @@ QString unsavedTitle(const QString& fileName);
 // The script is saved but larger than Fremo opens: its size, how much too large, and the limit, each a byte count.
 // The script is no longer at its path (deleted or moved away by another program).
 QString scriptGone(const QString& fileName);
+// The save folder cannot be watched, as the system's file watches are used up: a note of the run log.
+QString saveFolderUnwatched(const QString& folder);
 QString tooLargeToOpen(const QString& fileName, const QString& size, const QString& over, const QString& limit);
 }  // namespace Model
 

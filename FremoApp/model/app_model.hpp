@@ -52,6 +52,7 @@ class QTimer;
 namespace fremo::app {
 
 class PathWatcher;
+struct GalleryReading;
 
 enum class EditorMode { visual, source, gallery };
 
@@ -119,7 +120,7 @@ public:
     bool hidesMenuBarIcon() const { return hidesMenuBarIcon_; }
     const Gallery& gallery() const { return *gallery_; }
     qint64 imageRevision() const { return imageRevision_; }
-    const std::vector<ExpectedPicture>& expectedPictures() const { return expectedPictures_; }
+    const std::vector<ExpectedPicture>& expectedPictures() const { return *expectedPictures_; }
     const QSet<QString>& newPaths() const { return newPaths_; }
     const QUrl& saveFolder() const { return saveFolder_; }  // empty: none
     const QStringList& shotNames() const { return shotNames_; }
@@ -392,7 +393,9 @@ private:
     std::shared_ptr<const Gallery> gallery_ = std::make_shared<const Gallery>();
     quint64 galleryVersion_ = 0;
     qint64 imageRevision_ = 0;
-    std::vector<ExpectedPicture> expectedPictures_;
+    // Shared with the readings of the save folder made for it; replaced only by different pictures.
+    std::shared_ptr<const std::vector<ExpectedPicture>> expectedPictures_ =
+        std::make_shared<const std::vector<ExpectedPicture>>();
     QSet<QString> newPaths_;
     std::unique_ptr<PathWatcher> watcher_;  // the save folder, made on first use
     QUrl saveFolder_;
@@ -415,9 +418,23 @@ private:
     quint64 appliedGeneration_ = 0;
     quint64 outlinedGeneration_ = 0;
     bool picturesKnown_ = true;
-    // A refresh of the gallery was asked for while the check's own reading of the save folder was pending; it is
-    // made once that reading has been taken in.
+    // The readings of the save folder (gallery_reading.hpp): how many have begun, counted on the threads that make
+    // them; the one the gallery holds, and what it was read for.
+    std::shared_ptr<std::atomic<quint64>> galleryReadings_ = std::make_shared<std::atomic<quint64>>(0);
+    quint64 galleryRead_ = 0;
+    struct GalleryReadFor {
+        QUrl folder;
+        std::shared_ptr<const std::vector<ExpectedPicture>> expected;
+        QSet<QString> newPaths;
+    };
+    GalleryReadFor galleryReadFor_;
+    // A refresh's reading of the save folder is under way.
+    bool galleryReading_ = false;
+    // A refresh of the gallery was asked for while a reading of the save folder was under way (a refresh's, or a
+    // check's); it is made once that reading has been taken in.
     bool galleryRefreshAsked_ = false;
+    // The save folders of the open script that the run log has said cannot be watched.
+    QSet<QUrl> unwatchedNoted_;
     std::optional<QString> diskText_;
     bool externalChange_ = false;
     bool askingExternalChange_ = false;
@@ -495,8 +512,22 @@ private:
     void applyProblems(quint64 generation, std::vector<Diagnostic> diagnostics, const QUrl& url);
     void applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl& url);
     void setPicturesKnown(bool known);
-    // Reads the save folder into the gallery, on the main thread.
+    // Reads the save folder into the gallery on the executor's thread; the catalogue follows once it is read.
     void readGallery();
+    // A refresh asked for while a reading was under way, or a gallery no longer read for what the model expects,
+    // is read once no reading is under way.
+    void refreshIfAsked();
+    // A reading of the save folder for what the model expects now.
+    std::shared_ptr<GalleryReading> galleryReading() const;
+    // Takes in what a reading found, unless the model moved on since it began: another save folder, other pictures
+    // expected or saved by the last run, or a reading begun later already taken in. Its watch of the folder goes to
+    // the watcher while the folder is the save folder.
+    void takeReading(GalleryReading& reading);
+    // The gallery was read for the save folder, the expected pictures and the new paths the model has.
+    bool galleryStands() const;
+    bool watchingSaveFolder() const;
+    // Says in the run log, once per save folder of the open script, that the folder cannot be watched.
+    void noteUnwatched();
     // The newest check: a check on another thread that is no longer the newest stops early.
     std::shared_ptr<std::atomic<quint64>> newestCheck_ = std::make_shared<std::atomic<quint64>>(0);
     // Hands a save of the text to the writer, over the version of the file expected to hold the known text.
@@ -562,9 +593,8 @@ private:
     std::shared_ptr<const std::vector<Section>> textSections() const;
     mutable std::shared_ptr<const std::string> sectionsSource_;
     mutable std::shared_ptr<const std::vector<Section>> textSections_;
-    // Gallery: a catalogue read from the save folder (here or by a check), and the rebuild it makes.
-    void setGallery(Gallery gallery);
-    void applyScan(std::optional<Gallery> scanned);
+    // Gallery: a catalogue read from the save folder; `differs` when it is known to differ from the one held.
+    void setGallery(std::shared_ptr<const Gallery> gallery, bool differs = false);
     // Shot commands.
     void commitText(const std::string& text);
     void movePicturesOfRenamedShot(const QString& oldName, const QString& newName, const std::string& oldText,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FremoApp/model/gallery_reading.hpp"
 #include "FremoApp/model/path_watcher.hpp"
 #include "core/editing/shot_fingerprints.hpp"
 #include "core/language/checker.hpp"
@@ -57,17 +58,11 @@ struct AppModel::CheckOutline {
 // expected pictures, and the catalogue of the save folder against those pictures.
 struct AppModel::CheckOutcome {
     QUrl saveFolder;
-    std::vector<ExpectedPicture> expected;
-    // The catalogue, read when there is a save folder; none when it is the one the check started from.
-    std::optional<Gallery> gallery;
-    bool scanned = false;
-    // The catalogue the check started from still stands: the same folder, watched since it was read, and the same
-    // expected pictures. The folder is not read again for it.
-    bool kept = false;
-    qint64 scannedAtRevision = 0;  // the image revision when the check started
-    // The watch of the save folder, begun before the folder was read when nothing watched it yet: what changes in
-    // it between the reading and the results being taken in is reported once the model's watcher takes it over.
-    std::optional<PathWatcher::Begun> watch;
+    std::shared_ptr<const std::vector<ExpectedPicture>> expected;
+    // The reading of the save folder, made when the catalogue the check started from does not stand; none when
+    // there is no save folder, or the catalogue stands: the same folder, watched since it was read, and the same
+    // expected pictures.
+    std::shared_ptr<GalleryReading> reading;
     std::shared_ptr<const Gallery> scannedFrom;
     // The text checked, and its shots' fingerprints when the check was asked to read them.
     std::shared_ptr<const std::string> text;
@@ -113,16 +108,15 @@ void AppModel::startCheck(quint64 generation) {
     outcome->text = utf8;
     const bool readPrints = std::exchange(checkReadsPrints_, false);
     if (readPrints) outcome->stored = fingerprints_;
-    outcome->scannedAtRevision = imageRevision_;
     outcome->scannedFrom = gallery_;
     // The folder whose changes of entries the watcher reports, when it is the one the catalogue was read from.
-    const QUrl watchedFolder = watcher_ && watcher_->isWatching() && watcher_->watched() == saveFolder_ ? saveFolder_
-                                                                                                       : QUrl();
+    const QUrl watchedFolder = watchingSaveFolder() ? saveFolder_ : QUrl();
     auto newest = newestCheck_;
     auto fileExisting = services_.fileExisting;
     auto queue = checkQueue_.queue();
     services_.executor->run([this, generation, utf8, folder, url, outcome, newest, fileExisting, queue, watchedFolder,
-                             readPrints, newPaths = newPaths_] {
+                             readPrints, newPaths = newPaths_, readings = galleryReadings_,
+                             instances = services_.watchInstances] {
         if (newest->load() != generation) return;  // a newer check or closing the file cancelled this one
         // Every shot's fingerprint is read beside the check and the folder's scan, on a thread of its own.
         QFuture<void> printsRead;
@@ -150,7 +144,7 @@ void AppModel::startCheck(quint64 generation) {
         queue->post([this, generation, outline, url] { applyOutline(generation, *outline, url); });
         const std::string saveFolder = resolvePath(file.settings.saveTo, folder);
         outcome->saveFolder = QUrl::fromLocalFile(QString::fromStdString(saveFolder));
-        outcome->expected = Runner::expectedPictures(file);
+        outcome->expected = std::make_shared<const std::vector<ExpectedPicture>>(Runner::expectedPictures(file));
         if (newest->load() != generation) return;
         // Then the problems, which ask the file system about the paths the script names: the problems row of a
         // mistake just typed does not wait for the pictures and the catalogue of the whole script, which follow.
@@ -161,15 +155,19 @@ void AppModel::startCheck(quint64 generation) {
         });
         // An edit that leaves the save folder and the expected pictures as they were (most keystrokes) leaves the
         // catalogue as it is: the watcher tells of entries added, removed or renamed in the folder since.
-        if (!outcome->saveFolder.isEmpty() && outcome->saveFolder == watchedFolder &&
-            outcome->scannedFrom->standsFor(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths)) {
-            outcome->kept = true;
-        } else if (!outcome->saveFolder.isEmpty()) {
-            if (outcome->saveFolder != watchedFolder) outcome->watch.emplace(outcome->saveFolder);
-            Gallery gallery = Gallery::scan(outcome->saveFolder.toLocalFile(), outcome->expected, newPaths,
-                                            outcome->scannedFrom.get());
-            outcome->scanned = true;
-            if (gallery != *outcome->scannedFrom) outcome->gallery = std::move(gallery);
+        const bool stands =
+            outcome->saveFolder == watchedFolder &&
+            outcome->scannedFrom->standsFor(outcome->saveFolder.toLocalFile(), *outcome->expected, newPaths);
+        if (!outcome->saveFolder.isEmpty() && !stands) {
+            auto reading = std::make_shared<GalleryReading>();
+            reading->folder = outcome->saveFolder;
+            reading->expected = outcome->expected;
+            reading->newPaths = newPaths;
+            reading->from = outcome->scannedFrom;
+            reading->watchFirst = outcome->saveFolder != watchedFolder;
+            reading->instances = instances;
+            reading->read(*readings);
+            outcome->reading = std::move(reading);
         }
         printsRead.waitForFinished();
         queue->post([this, generation, outcome, url] { applyCheck(generation, *outcome, url); });
@@ -201,26 +199,27 @@ void AppModel::applyCheck(quint64 generation, CheckOutcome& outcome, const QUrl&
     if (outcome.prints) statusIndex_.offerPrints(std::move(outcome.text), std::move(outcome.prints));
     if (outcome.storedUtf8) statusIndex_.offerStoredPrints(outcome.stored, std::move(outcome.storedUtf8));
     assign(saveFolder_, outcome.saveFolder, &AppModel::saveFolderChanged);
-    assign(expectedPictures_, std::move(outcome.expected), &AppModel::expectedPicturesChanged);
-    if (outcome.watch) watcher().watch(std::move(*outcome.watch));
-    // The catalogue read with the check stands when nothing rebuilt the gallery meanwhile; otherwise (a run's
-    // pictures arrived, the folder changed) the folder is read again here.
-    const bool current = !saveFolder_.isEmpty() && imageRevision_ == outcome.scannedAtRevision &&
-                         gallery_ == outcome.scannedFrom;
-    if (outcome.kept && current) {
-        // Nothing the catalogue depends on changed.
-    } else if (outcome.scanned && current) {
-        applyScan(std::move(outcome.gallery));
-    } else {
-        readGallery();
+    // The same pictures keep the list the gallery was read for.
+    if (*outcome.expected != *expectedPictures_) {
+        expectedPictures_ = std::move(outcome.expected);
+        emit expectedPicturesChanged();
     }
-    setPicturesKnown(true);
+    if (saveFolder_.isEmpty()) {
+        setGallery(std::make_shared<const Gallery>());
+        setPicturesKnown(true);
+    } else if (outcome.reading) {
+        // Read for the pictures the model now expects.
+        outcome.reading->expected = expectedPictures_;
+        takeReading(*outcome.reading);
+    }
     if (generation > appliedGeneration_) {
         const bool wasChecking = isChecking();
         appliedGeneration_ = generation;
         if (wasChecking != isChecking()) emit checkTaskChanged();
     }
-    if (galleryRefreshAsked_) readGallery();
+    // A catalogue that no longer stands (a reading begun later came in first, a run's pictures arrived meanwhile), and
+    // a refresh asked for while the check was under way, are read once this check is in.
+    refreshIfAsked();
 }
 
 void AppModel::setSelection(const Selection& selection) {

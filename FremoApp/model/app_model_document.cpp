@@ -125,6 +125,7 @@ std::optional<QString> AppModel::open(const QUrl& url) {
     assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
     // The new script's pictures are known once its check has read its save folder.
     setPicturesKnown(false);
+    unwatchedNoted_.clear();
     assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);
     assign(runNotices_, QStringList(), &AppModel::runNoticesChanged);
     assign(failures_, QMap<QString, QString>(), &AppModel::failuresChanged);
@@ -189,10 +190,15 @@ void AppModel::closeFile() {
     assign(shotNames_, QStringList(), &AppModel::shotNamesChanged);
     setSelection(Selection::setup());
     assign(runLog_, QStringList(), &AppModel::runLogChanged);
-    setGallery(Gallery());
+    setGallery(std::make_shared<const Gallery>());
+    galleryRefreshAsked_ = false;
+    unwatchedNoted_.clear();
     setPicturesKnown(true);
     assign(imageRevision_, qint64(0), &AppModel::imageRevisionChanged);
-    assign(expectedPictures_, std::vector<ExpectedPicture>(), &AppModel::expectedPicturesChanged);
+    if (!expectedPictures_->empty()) {
+        expectedPictures_ = std::make_shared<const std::vector<ExpectedPicture>>();
+        emit expectedPicturesChanged();
+    }
     assign(newPaths_, QSet<QString>(), &AppModel::newPathsChanged);
     assign(saveFolder_, QUrl(), &AppModel::saveFolderChanged);
     assign(appearanceIgnored_, false, &AppModel::appearanceIgnoredChanged);

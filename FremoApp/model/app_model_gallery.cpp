@@ -1,5 +1,7 @@
 // The gallery catalogue of the save folder and the preview panel's choice among the selected shot's pictures.
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/gallery_reading.hpp"
 #include "FremoApp/model/path_watcher.hpp"
 
 #include <algorithm>
@@ -13,44 +15,96 @@ PathWatcher& AppModel::watcher() {
     return *watcher_;
 }
 
-void AppModel::setGallery(Gallery gallery) {
-    if (*gallery_ == gallery) return;
-    gallery_ = std::make_shared<const Gallery>(std::move(gallery));
+bool AppModel::watchingSaveFolder() const {
+    return watcher_ && watcher_->isWatching() && watcher_->watched() == saveFolder_;
+}
+
+void AppModel::setGallery(std::shared_ptr<const Gallery> gallery, bool differs) {
+    if (gallery == gallery_ || (!differs && *gallery == *gallery_)) return;
+    gallery_ = std::move(gallery);
     ++galleryVersion_;
     emit galleryChanged();
 }
 
 void AppModel::refreshGallery() {
-    // A script just opened has its save folder read by its check, off the main thread: reading it here as well
-    // would hold the window for as long as the folder takes to list (a network share, a disk waking up). The
-    // folder is read again once the check's reading has been taken in, which may have been made before this.
-    if (!picturesKnown_ && isChecking()) {
+    // The folder is never listed on the main thread: a listing of a large folder, or of one on a slow disk or a
+    // network share, would hold the window for as long as it takes. While a listing is under way (a refresh's, or a
+    // check's, which may read the folder), the refresh is one more listing after it, however often it is asked for:
+    // it finds what changed after that listing began.
+    if (galleryReading_ || isChecking()) {
         galleryRefreshAsked_ = true;
         return;
     }
     readGallery();
 }
 
+void AppModel::refreshIfAsked() {
+    if (!saveFolder_.isEmpty() && !galleryStands()) galleryRefreshAsked_ = true;
+    if (galleryRefreshAsked_ && !galleryReading_ && !isChecking()) readGallery();
+}
+
 void AppModel::readGallery() {
     galleryRefreshAsked_ = false;
     if (saveFolder_.isEmpty()) {
-        setGallery(Gallery{});
+        setGallery(std::make_shared<const Gallery>());
         setPicturesKnown(true);
         return;
     }
-    applyScan(Gallery::scan(saveFolder_.toLocalFile(), expectedPictures_, newPaths_, gallery_.get()));
+    galleryReading_ = true;
+    auto reading = galleryReading();
+    auto readings = galleryReadings_;
+    auto queue = mainQueue_.queue();
+    services_.executor->run([this, reading, readings, queue] {
+        reading->read(*readings);
+        queue->post([this, reading] {
+            galleryReading_ = false;
+            takeReading(*reading);
+            refreshIfAsked();
+        });
+    });
 }
 
-void AppModel::setPicturesKnown(bool known) { assign(picturesKnown_, known, &AppModel::picturesKnownChanged); }
+std::shared_ptr<GalleryReading> AppModel::galleryReading() const {
+    auto reading = std::make_shared<GalleryReading>();
+    reading->folder = saveFolder_;
+    reading->expected = expectedPictures_;
+    reading->newPaths = newPaths_;
+    reading->from = gallery_;
+    reading->watchFirst = !watchingSaveFolder();
+    reading->instances = services_.watchInstances;
+    return reading;
+}
 
-void AppModel::applyScan(std::optional<Gallery> scanned) {
-    // None: the scan found the catalogue the model has.
-    if (scanned) setGallery(std::move(*scanned));
+void AppModel::takeReading(GalleryReading& reading) {
+    if (reading.folder != saveFolder_) return;  // another script's, or another save folder's: its watch goes with it
+    if (reading.watch) {
+        watcher().watch(std::move(*reading.watch));
+        noteUnwatched();
+    }
+    // A reading that began later is in already; one made for pictures the model no longer expects is read again.
+    if (reading.number < galleryRead_ || reading.expected != expectedPictures_ || reading.newPaths != newPaths_) return;
+    galleryRead_ = reading.number;
+    galleryReadFor_ = {reading.folder, reading.expected, reading.newPaths};
+    // A catalogue the reading found to differ from the one the model still holds needs no comparing again.
+    const bool differs = reading.found != reading.from && reading.from == gallery_;
+    setGallery(std::move(reading.found), differs);
     ++imageRevision_;
     emit imageRevisionChanged();
     setPicturesKnown(true);
-    watcher().watch(saveFolder_);
 }
+
+bool AppModel::galleryStands() const {
+    return galleryReadFor_.folder == saveFolder_ && galleryReadFor_.expected == expectedPictures_ &&
+           galleryReadFor_.newPaths == newPaths_;
+}
+
+void AppModel::noteUnwatched() {
+    if (!watcher_ || !watcher_->watchesUsedUp() || unwatchedNoted_.contains(saveFolder_)) return;
+    unwatchedNoted_.insert(saveFolder_);
+    appendRunLog(stampedLogLine(AppCopy::Model::saveFolderUnwatched(saveFolder_.toLocalFile())));
+}
+
+void AppModel::setPicturesKnown(bool known) { assign(picturesKnown_, known, &AppModel::picturesKnownChanged); }
 
 std::vector<GalleryPicture> AppModel::previewPictures() const {
     std::vector<GalleryPicture> pictures;

@@ -156,7 +156,7 @@ void AppModel::deleteShot(const QString& name) {
         if (!sameName(picture.shotName, name) || !picture.modified) continue;
         const std::string fileName = picture.fileName.toStdString();
         if (folder.isEmpty() || !isOneComponent(fileName) || !liesDirectlyIn(picture.path, folder) ||
-            otherShotExpects(expectedPictures_, fileName, name))
+            otherShotExpects(*expectedPictures_, fileName, name))
             continue;
         if (auto problem = services_.workspace->moveToTrash(picture.path))
             notTrashed.append(QStringLiteral("%1: %2").arg(picture.fileName, *problem));

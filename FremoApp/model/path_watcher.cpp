@@ -23,6 +23,10 @@ constexpr uint32_t endingEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | I
 // The folders on the way to the path report only their own removal or move, after which the path names nothing.
 constexpr uint32_t wayEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// Whether a failed inotify call ran out of what the system allows: instances (per user, or descriptors of the process
+// or of the system) or watches (per user).
+bool outOfWatches(int error) { return error == EMFILE || error == ENFILE || error == ENOSPC; }
+
 // Watches every folder on the way to the path (but the root), so that renaming or moving any of them ends the
 // watch as a move of the path itself does. A folder that cannot be watched is passed over; one that is also the
 // path (through a link) keeps the events it is watched for.
@@ -57,16 +61,20 @@ void PathWatcher::cancel() {
     writing_ = false;
 }
 
-PathWatcher::Begun::Begun(const QUrl& url) : url_(url) {
+PathWatcher::Begun::Begun(const QUrl& url, WatchInstances* instances) : url_(url) {
     if (url.isEmpty() || !url.isLocalFile()) return;
     const QByteArray path = QFile::encodeName(url.toLocalFile());
     if (path.isEmpty() || path.contains('\0')) return;
     struct stat info {};
     if (::stat(path.constData(), &info) != 0) return;  // waiting: the next watch of this path tries again
-    const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (descriptor < 0) return;
+    const int descriptor = instances ? instances->make() : ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0) {
+        usedUp_ = outOfWatches(errno);
+        return;
+    }
     const uint32_t mask = S_ISDIR(info.st_mode) ? folderEvents : fileEvents;
     if (::inotify_add_watch(descriptor, path.constData(), mask) < 0) {
+        usedUp_ = outOfWatches(errno);
         ::close(descriptor);
         return;
     }
@@ -84,7 +92,8 @@ PathWatcher::Begun::Begun(Begun&& other) noexcept
     : url_(std::move(other.url_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
       device_(other.device_),
-      inode_(other.inode_) {}
+      inode_(other.inode_),
+      usedUp_(other.usedUp_) {}
 
 bool PathWatcher::stillWatching(const QUrl& url) const {
     if (url != watched_ || descriptor_ < 0) return false;
@@ -103,6 +112,7 @@ void PathWatcher::watch(Begun begun) {
     if (stillWatching(begun.url_)) return;
     cancel();
     watched_ = begun.url_;
+    usedUp_ = begun.usedUp_;
     if (begun.descriptor_ < 0) return;
     descriptor_ = std::exchange(begun.descriptor_, -1);
     device_ = begun.device_;

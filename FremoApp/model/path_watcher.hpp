@@ -14,6 +14,15 @@ class QSocketNotifier;
 
 namespace fremo::app {
 
+// Where a watch's inotify instance comes from: the system, or in tests a stand-in for a system whose instances are
+// used up. Asked on any thread.
+class WatchInstances {
+public:
+    virtual ~WatchInstances() = default;
+    // A new inotify instance, non-blocking and closed on exec; -1 with errno set when none can be made.
+    virtual int make() = 0;
+};
+
 class PathWatcher final : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +31,8 @@ public:
     // goes.
     class Begun {
     public:
-        explicit Begun(const QUrl& url);
+        // The instance comes from `instances`, or from the system when there are none.
+        explicit Begun(const QUrl& url, WatchInstances* instances = nullptr);
         ~Begun();
         Begun(Begun&& other) noexcept;
         Begun& operator=(Begun&&) = delete;
@@ -33,6 +43,7 @@ public:
         int descriptor_ = -1;  // the inotify instance, -1 when the path could not be watched
         unsigned long long device_ = 0;
         unsigned long long inode_ = 0;
+        bool usedUp_ = false;  // the path could not be watched because the system's watches are used up
     };
 
     explicit PathWatcher(std::function<void()> onChange, QObject* parent = nullptr);
@@ -48,6 +59,9 @@ public:
     const QUrl& watched() const { return watched_; }
     // True while events of the watched path arrive (false when idle, and when waiting to be asked again).
     bool isWatching() const { return descriptor_ >= 0; }
+    // The path asked for last is not watched because the system's watches are used up (its inotify instances, or
+    // the watches they may hold): the owner hears of no change until it watches again once some are free.
+    bool watchesUsedUp() const { return usedUp_; }
     // For a file: true when its latest change has not yet been followed by a writer closing it, so another
     // program may still be in the middle of writing it.
     bool writing() const { return writing_; }
@@ -71,6 +85,7 @@ private:
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
     bool writing_ = false;
+    bool usedUp_ = false;
 };
 
 }  // namespace fremo::app

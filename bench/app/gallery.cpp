@@ -17,6 +17,7 @@
 
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/model/gallery.hpp"
+#include "FremoApp/model/services/live_services.hpp"
 #include "platform/system/preferences.hpp"
 
 namespace {
@@ -127,7 +128,7 @@ class ModelTestAccess {
 public:
     static void prepare(AppModel& model, const QString& folder, std::vector<ExpectedPicture> expected) {
         model.saveFolder_ = QUrl::fromLocalFile(folder);
-        model.expectedPictures_ = std::move(expected);
+        model.expectedPictures_ = std::make_shared<const std::vector<ExpectedPicture>>(std::move(expected));
     }
 };
 }  // namespace fremo::app
@@ -140,9 +141,12 @@ void BM_PictureWrittenToGallery(benchmark::State& state) {
     services.defaults = std::make_shared<UserDefaults>(std::make_shared<plat::FakePreferences>(), "org.fremo.Fremo");
     services.permissions = std::make_shared<NoPermissions>();
     services.applicationSupportFolder = save.folder.path();
+    services.executor = std::make_shared<ThreadPoolExecutor>();
     AppModel model(services);
     ModelTestAccess::prepare(model, save.folder.path(), save.expected);
     model.refreshGallery();
+    QDeadlineTimer read(5000);
+    while (model.imageRevision() == 0 && !read.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const QString target = save.folder.filePath(QStringLiteral("shot 500-light.png"));
     const QString staging = save.folder.filePath(QStringLiteral(".staging"));
     for (auto _ : state) {

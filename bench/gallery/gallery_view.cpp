@@ -55,7 +55,7 @@ struct Gallery1000 {
         model = std::make_unique<AppModel>(fakes.services(preferences, "org.fremo.Fremo", save.folder.path(), {}));
         ModelTestAccess::setSaveFolder(*model, save.folder.path());
         ModelTestAccess::setExpectedPictures(*model, save.expected);
-        model->refreshGallery();
+        refreshedGallery(*model);
     }
 };
 
@@ -99,7 +99,7 @@ BENCHMARK(BM_FirstScreenDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_FirstScreenWithThumbnails(benchmark::State& state) {
     Gallery1000 gallery;
     for (auto _ : state) {
-        gallery.model->refreshGallery();
+        refreshedGallery(*gallery.model);
         GalleryView view(*gallery.model);
         view.resize(1200, 800);
         view.show();

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/journeys/holds/held_call.hpp"
+
 namespace fremo::journeys {
 
 FolderHold::FolderHold(std::string folder, At at) : folder_(std::move(folder)), at_(at) {
@@ -17,6 +19,14 @@ std::map<std::string, std::string> FolderHold::environment() const {
 }
 
 std::optional<HeldCall> FolderHold::waitUntilHeld(std::chrono::milliseconds limit) { return point_.next(limit); }
+
+bool FolderHold::onMainThread(const HeldCall& listing) {
+    const std::string mark = holds::onMainThread;
+    return listing.what.size() >= mark.size() &&
+           listing.what.compare(listing.what.size() - mark.size(), mark.size(), mark) == 0;
+}
+
+bool FolderHold::letGo() { return point_.letGo(); }
 
 bool FolderHold::release() { return point_.release(); }
 

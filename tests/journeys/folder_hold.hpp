@@ -1,7 +1,7 @@
 // A folder that answers slowly, made on demand, as on a slow disk or a network share: every listing of it in a
 // program started with this hold's environment waits until the test lets it go (tests/journeys/holds/folder_hold.cpp
-// says which calls are listings), at its start or, asked for, at its end, once it has read every name. The folder
-// must exist when the program starts.
+// says which calls are listings), at its start or, asked for, at its end, once it has read every name; each tells
+// whether the program makes it on its main thread. The folder must exist when the program starts.
 //
 //   FolderHold hold(user.picturesFolder());
 //   auto fremo = user.launch({}, hold.environment());
@@ -31,9 +31,14 @@ public:
     std::map<std::string, std::string> environment() const;
 
     // Waits until a listing of the folder is held (up to `limit`): what was held ("opendir <path>", "open <path>";
-    // "closedir descriptor <n>" at a listing's end); none when nothing listed the folder meanwhile. Each call takes
-    // the next listing held.
+    // "closedir descriptor <n>" at a listing's end), followed by " on the main thread" when the program lists it
+    // there; none when nothing listed the folder meanwhile. Each call takes the next listing held.
     std::optional<HeldCall> waitUntilHeld(std::chrono::milliseconds limit);
+    // Whether a held listing is made on the program's main thread.
+    static bool onMainThread(const HeldCall& listing);
+    // Lets the listings taken with waitUntilHeld() go, and holds later ones as before. False when one of them had
+    // given up waiting on its own (its limit passed) before.
+    bool letGo();
     // Lets every listing held go, and every later one go on at once. False when a listing taken with
     // waitUntilHeld() had given up waiting on its own (its limit passed) before.
     bool release();

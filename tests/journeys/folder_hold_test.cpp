@@ -1,7 +1,7 @@
 // The folder hold on a real folder on disk: a listing of the held folder, whichever way a program makes it and
 // whichever path leads there, does not come back until the test lets it go, and then finds every file (held at its
-// end, every file there before); a listing of another folder, or in a program started without the hold's variables,
-// comes back at once.
+// end, every file there before); each listing is held in turn and says whether it is on the main thread; a listing of
+// another folder, or in a program started without the hold's variables, comes back at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"qdir", "pictures", {}, "a.png\nb.png\nnotes.txt\n"},
                       Listing{"gallery", "pictures", {"a.png", "late.png"}, "a.png\n"}),
     wayName);
+
+// Every listing is held while the test listens, each saying whether the program makes it on its main thread: the
+// first, on a thread of its own, is let go while the hold goes on, and the second, on the main thread, is held too.
+TEST_F(FolderHoldTest, EachListingIsHeldInTurnAndSaysWhetherItIsOnTheMainThread) {
+    FolderHold hold(folder());
+    auto lister = list("thread-then-main", folder(), hold.environment());
+    const auto first = hold.waitUntilHeld(limit);
+    ASSERT_TRUE(first) << "the listing was not held; the lister said:\n" << lister->output();
+    EXPECT_FALSE(FolderHold::onMainThread(*first)) << first->what;
+    EXPECT_TRUE(hold.letGo()) << "the listing stopped waiting by itself";
+    const auto second = hold.waitUntilHeld(limit);
+    ASSERT_TRUE(second) << "the listing after it was not held; the lister said:\n" << lister->output();
+    EXPECT_TRUE(FolderHold::onMainThread(*second)) << second->what;
+    EXPECT_TRUE(hold.release()) << "the listing stopped waiting by itself";
+    EXPECT_EQ(lister->waitForExit(limit), 0);
+    EXPECT_EQ(lister->output(), "a.png\na.png\nb.png\nb.png\nnotes.txt\nnotes.txt\n");
+}
 
 TEST_F(FolderHoldTest, AnotherFolderIsListedAtOnce) {
     FolderHold hold(folder());

@@ -115,16 +115,26 @@ bool HoldPoint::stillHeld() const {
     return true;
 }
 
-bool HoldPoint::release() {
-    if (listening_ < 0) return true;
-    const bool held = stillHeld();
-    // The calls that told of themselves but were not taken yet are let go as well.
-    for (int call; (call = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) held_.push_back(call);
+void HoldPoint::answer() {
     for (const int call : held_) {
         ::send(call, "g", 1, MSG_NOSIGNAL);
         ::close(call);
     }
     held_.clear();
+}
+
+bool HoldPoint::letGo() {
+    const bool held = stillHeld();
+    answer();
+    return held;
+}
+
+bool HoldPoint::release() {
+    if (listening_ < 0) return true;
+    const bool held = stillHeld();
+    // The calls that told of themselves but were not taken yet are let go as well.
+    for (int call; (call = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) held_.push_back(call);
+    answer();
     ::close(listening_);
     listening_ = -1;
     ::unlink(socket_.c_str());

@@ -1,7 +1,7 @@
 // The test's end of a hold (tests/journeys/holds/): a Unix socket in a private folder where the calls held in a
 // program started with the hold library preloaded tell what they are and wait for the test's answer. Held calls are
-// let go all at once; after that, and once this object goes, nothing more is held (a later call finds nobody
-// listening and goes on at once).
+// let go all at once, the test going on listening or not; once it has stopped, and once this object goes, nothing
+// more is held (a later call finds nobody listening and goes on at once).
 #pragma once
 
 #include <chrono>
@@ -37,6 +37,9 @@ public:
     std::optional<HeldCall> next(std::chrono::milliseconds limit);
     // Whether every call taken with next() still waits for the answer (none gave up on its own limit).
     bool stillHeld() const;
+    // Lets the calls taken with next() go, and goes on listening: a later call is held as the first ones were. False
+    // when one of them had already given up waiting.
+    bool letGo();
     // Lets every held call go, those not yet taken with next() too, and stops holding. False when a call taken
     // with next() had already given up waiting.
     bool release();
@@ -48,6 +51,8 @@ private:
     std::string folder_, socket_;
     int listening_ = -1;
     std::vector<int> held_;
+    // Answers the calls held.
+    void answer();
 };
 
 }  // namespace fremo::journeys

@@ -132,6 +132,9 @@ bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown = nullptr);
 bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
 bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
 
+// Writes a picture as a run leaves it: a PNG of one pixel.
+void writePicture(const std::string& path);
+
 // The text with its first `from` replaced by `to`; unchanged when it holds no `from`.
 std::string replacedOnce(std::string text, const std::string& from, const std::string& to);
 

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -49,16 +48,6 @@ double luminance(const Pixels& pixels) {
     for (const std::uint32_t pixel : pixels.data)
         sum += 0.299 * ((pixel >> 16) & 0xFF) + 0.587 * ((pixel >> 8) & 0xFF) + 0.114 * (pixel & 0xFF);
     return sum / static_cast<double>(pixels.data.size());
-}
-
-// Writes a picture as a run leaves it: a PNG of one pixel.
-void writePicture(const std::string& path) {
-    static const unsigned char pixel[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
-        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
-        0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
-        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pixel), sizeof pixel);
 }
 
 class StartJourney : public ::testing::Test {
@@ -199,7 +188,9 @@ TEST_F(StartJourney, TheFirstFrameDoesNotWaitForASaveFolderSlowToList) {
 }
 
 // A picture saved into the script's save folder just after Fremo's first listing of it has read it, before what
-// that listing found is shown, shows without the window being made active again.
+// that listing found is shown, shows without the window being made active again. The window became active while that
+// listing was held: the gallery it asked for then is one more listing once the first one's results are in, made off
+// the main thread as the first one was, so that no listing of the folder, however long it takes, holds the window.
 TEST_F(StartJourney, APictureSavedAsTheFirstListingOfTheSaveFolderEndsShows) {
     if (auto problem = FolderHold::problem()) GTEST_SKIP() << *problem;
     std::filesystem::create_directories(user_.picturesFolder());
@@ -207,12 +198,18 @@ TEST_F(StartJourney, APictureSavedAsTheFirstListingOfTheSaveFolderEndsShows) {
     FolderHold folder(user_.picturesFolder(), FolderHold::At::end);
     fremo_ = user_.launch({}, folder.environment());
     const pid_t pid = fremo_->pid();
-    ASSERT_TRUE(folder.waitUntilHeld(30s)) << "Fremo did not list the folder; it said:\n" << fremo_->output();
+    const auto first = folder.waitUntilHeld(30s);
+    ASSERT_TRUE(first) << "Fremo did not list the folder; it said:\n" << fremo_->output();
+    EXPECT_FALSE(FolderHold::onMainThread(*first)) << "Fremo listed the folder on its main thread: " << first->what;
     ASSERT_TRUE(pastOnboarding(desk_, pid)) << "Fremo said:\n" << fremo_->output();
     // The window is on screen and Fremo has done what it does on becoming active, the listing still held.
     ASSERT_TRUE(waitUntilIdle(pid, 30s)) << "Fremo did not go idle; it said:\n" << fremo_->output();
     ASSERT_FALSE(desk_.showsText(pid, "1 changed")) << "the pictures showed before the folder was listed";
     writePicture(user_.picturesFolder() + "/hello-light.png");
+    ASSERT_TRUE(folder.letGo()) << "the listing gave up waiting";
+    const auto next = folder.waitUntilHeld(30s);
+    ASSERT_TRUE(next) << "Fremo did not list the folder again; it said:\n" << fremo_->output();
+    EXPECT_FALSE(FolderHold::onMainThread(*next)) << "Fremo listed the folder again on its main thread: " << next->what;
     ASSERT_TRUE(folder.release()) << "the listing gave up waiting";
     EXPECT_TRUE(pollUntil([&] { return desk_.showsText(pid, "1 changed"); }, 30s))
         << "the picture saved as the listing ended did not show; Fremo shows:\n" << desk_.describe(pid);

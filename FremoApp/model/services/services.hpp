@@ -25,6 +25,8 @@
 
 namespace fremo::app {
 
+class WatchInstances;
+
 // The application's user defaults: the typed preference domain of the application's own bundle identifier.
 // Keys may hold any text, "/" included; values keep their types.
 class UserDefaults {
@@ -212,6 +214,8 @@ struct AppServices {
     std::shared_ptr<Executor> executor;
     std::shared_ptr<Leftovers> leftovers;  // none: nothing is looked for at start-up
     std::shared_ptr<ScriptWriter> scriptWriter;  // none: each save is made at once on the calling thread
+    // Where the watches of the save folder get their inotify instances (path_watcher.hpp); none: the system.
+    std::shared_ptr<WatchInstances> watchInstances;
     // The user's Application Support folder ($XDG_DATA_HOME).
     QString applicationSupportFolder;
     // The process's command line without the program's path, and its current folder.

@@ -74,7 +74,7 @@ protected:
         ModelTestAccess::setShotNames(*model, names);
         ModelTestAccess::setSaveFolder(*model, folder());
         ModelTestAccess::setExpectedPictures(*model, expected);
-        model->refreshGallery();
+        EXPECT_TRUE(refreshedGallery(*model)) << "the save folder was not read";
         return model;
     }
 

@@ -56,7 +56,7 @@ protected:
 TEST_F(GalleryViewTest, KeysMoveTheCurrentPictureThroughTheGrid) {
     auto model = makeGalleryModel({{"s1"}, {"s2"}, {"s3"}, {"s4"}, {"s5"}});
     for (const char* shot : {"s1", "s2", "s3", "s4", "s5"}) picture(QString(shot) + "-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     view->gridResized(1200);
     ASSERT_EQ(view->columns(), 3);
@@ -93,7 +93,7 @@ TEST_F(GalleryViewTest, KeysMoveTheCurrentPictureThroughTheGrid) {
 TEST_F(GalleryViewTest, KeysWithNothingToActOnAreNotConsumed) {
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
     picture("a-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     view->setCurrent(path("a-dark.png"));  // not shot yet
     for (int key : {Qt::Key_Return, Qt::Key_Space}) EXPECT_FALSE(view->handleKey(key, {}, false)) << key;
@@ -113,7 +113,7 @@ TEST_F(GalleryViewTest, CommandDeleteMovesTheConfirmedPictureToTheTrash) {
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}}, true);
     picture("a-light.png", {40, 30});
     picture("a-dark.png", {40, 30}, "jpeg");
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     view->setCurrent(path("a-dark.png"));
 
@@ -142,7 +142,7 @@ TEST_F(GalleryViewTest, CommandDeleteMovesTheConfirmedPictureToTheTrash) {
 TEST_F(GalleryViewTest, AFailedMoveIsShownAndTheGalleryIsReadAgain) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     fakes.workspace->trashAnswer = [](const QString&) { return std::optional<QString>("no Trash here"); };
     auto view = show(*model);
     const auto revision = model->imageRevision();
@@ -161,7 +161,7 @@ TEST_F(GalleryViewTest, CardsShowTheirPicturesPlaceholdersAndCaption) {
     picture("half-light.png", {1600, 1000});
     picture("new-light.png", {64, 48}, "webp");
     ModelTestAccess::setNewPaths(*model, {path("new-light.png")});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     ASSERT_TRUE(thumbnailsSettled(*view));
 
@@ -307,7 +307,7 @@ TEST_F(GalleryViewTest, TheButtonRowComesAndGoesWithMotion) {
     look::Motion::setEnabled(true);
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
     picture("a-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     auto* card = view->cell("a")->card();
     const auto rows = [card] { return card->findChildren<ShotButtons*>().size(); };
@@ -376,7 +376,7 @@ TEST_F(GalleryViewTest, CardButtonsRunEditAndViewTheirShot) {
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}, {"b"}});
     picture("a-dark.png", {40, 30});
     picture("b-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     auto* card = view->cell("a")->card();
     card->setHovering(true);
@@ -414,7 +414,7 @@ TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPla
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
     picture("a-light.png", {40, 30});
     picture("a-dark.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     // Cut short after the scan: it still exists, but no picture can be read from it. It is unreadable, not deleted.
     ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-dark.png")));
     auto view = show(*model);
@@ -454,7 +454,7 @@ TEST_F(GalleryViewTest, ThumbnailMenuRevealsOrAsksToTrashAndDeletedFilesShowAPla
 TEST_F(GalleryViewTest, TheSliderAndTheZoomCommandsShareTheStoredHeight) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model, 800);
     ASSERT_EQ(view->gridWidth(), 800);
     EXPECT_EQ(view->slider()->value(), 220);
@@ -482,7 +482,7 @@ TEST_F(GalleryViewTest, BarsPlaceholderOtherPicturesAndFolderButtonFollowTheMode
 
     auto model = makeGalleryModel({{"a"}});
     picture("stray.png", {10, 10});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     EXPECT_FALSE(view->placeholder()->isVisible());
     EXPECT_EQ(view->appearanceBar(), nullptr);
@@ -506,12 +506,12 @@ TEST_F(GalleryViewTest, BarsPlaceholderOtherPicturesAndFolderButtonFollowTheMode
     ASSERT_EQ(fakes.workspace->opened.size(), 1u);
     EXPECT_EQ(fakes.workspace->opened[0], QUrl::fromLocalFile(folder()));
     ModelTestAccess::setSaveFolder(*model, path("stray.png"));
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     view->openFolderButton()->click();
     EXPECT_EQ(fakes.workspace->opened.size(), 1u);
     EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{path("stray.png")});
     ModelTestAccess::setSaveFolder(*model, path("missing"));
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     EXPECT_FALSE(view->openFolderButton()->isVisibleTo(view.get()));
 }
 
@@ -535,7 +535,7 @@ TEST_F(GalleryViewTest, CardsAreMadeAsTheyComeIntoView) {
     for (int i = 0; i < 60; ++i) shots.push_back({"s" + std::to_string(i)});
     auto model = makeGalleryModel(shots);
     picture("s59-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ModelTestAccess::setSelectionField(*model, Selection::shot("s0"));
     auto view = show(*model, 800);
     EXPECT_LT(view->cells().size(), 20u);
@@ -586,7 +586,7 @@ TEST_F(GalleryViewTest, SpaceTogglesTheQuickPreviewAndADoubleClickOpensTheViewer
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}, {"b"}});
     picture("a-light.png", {40, 30});
     picture("b-light.png", {40, 30});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     auto view = show(*model);
     view->setCurrent(path("a-light.png"));
     EXPECT_TRUE(view->handleKey(Qt::Key_Space, {}, false));

@@ -51,7 +51,7 @@ TEST_F(PreviewTest, TheCurrentPictureFollowsThePreviewedAppearance) {
 TEST_F(PreviewTest, AShotWithOnePictureShowsItWithDetailsAndNoSwitcher) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {1440, 900});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     model->setPreviewVariant("dark");
     ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
     auto shown = panel(*model);
@@ -72,7 +72,7 @@ TEST_F(PreviewTest, AShotWithOnePictureShowsItWithDetailsAndNoSwitcher) {
 TEST_F(PreviewTest, TheSwitcherStepsThroughTheShotsAppearances) {
     auto model = makeGalleryModel({{"a", {Appearance::light, Appearance::dark}}});
     picture("a-dark.png", {300, 200});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
     auto shown = panel(*model);
     EXPECT_EQ(segments(*shown), QStringList({"Light", "Dark"}));
@@ -104,7 +104,7 @@ TEST_F(PreviewTest, TheSwitcherStepsThroughTheShotsAppearances) {
 TEST_F(PreviewTest, APictureCutShortIsUnreadableNotMissing) {
     auto model = makeGalleryModel({{"a"}});
     picture("a-light.png", {300, 200});
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ASSERT_NO_FATAL_FAILURE(cutInHalf(path("a-light.png")));
     ModelTestAccess::setSelectionField(*model, Selection::shot("a"));
     auto shown = panel(*model);

@@ -31,7 +31,7 @@ TEST_F(StatusBarTest, TheSummaryCountsAShotChangedByAnEditAtOnce) {
     ASSERT_TRUE(picture.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     picture.close();
     openScript(*model, path);
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ASSERT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::stale);
     model->markAllUpToDate();
     ASSERT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::upToDate);

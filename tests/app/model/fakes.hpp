@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "FremoApp/model/path_watcher.hpp"
 #include "FremoApp/model/services/services.hpp"
 
 namespace fremo::app {
@@ -187,6 +188,8 @@ struct FakeServices {
     std::shared_ptr<ScriptWriter> scriptWriter;
     // None: the disk as it is.
     std::shared_ptr<FileExisting> fileExisting;
+    // None: the system's inotify instances.
+    std::shared_ptr<WatchInstances> watchInstances;
 
     AppServices services(std::shared_ptr<plat::Preferences> preferences, const std::string& bundleId,
                          const QString& home, const QStringList& arguments) const {
@@ -204,6 +207,7 @@ struct FakeServices {
         s.executor = executor;
         s.leftovers = leftovers;
         s.scriptWriter = scriptWriter;
+        s.watchInstances = watchInstances;
         s.applicationSupportFolder = QDir(home).filePath(QStringLiteral("share"));
         s.arguments = arguments;
         s.currentFolder = home;

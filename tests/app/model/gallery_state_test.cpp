@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,7 +52,8 @@ TEST_F(GalleryStateTest, EveryRebuildRaisesTheRevisionAndWatchesTheFolder) {
     lightAndDark("intro");
     QSignalSpy galleries(model.get(), &AppModel::galleryChanged);
     model->refreshGallery();
-    model->refreshGallery();
+    model->refreshGallery();  // asked for while the first reading is under way: one more after it
+    ASSERT_TRUE(drainUntil([&] { return ModelTestAccess::galleryRead(*model); }));
     EXPECT_EQ(model->imageRevision(), 2);
     EXPECT_EQ(galleries.count(), 1);  // the same catalogue twice is one change
     EXPECT_EQ(model->gallery().pictures.size(), 2u);
@@ -61,7 +64,7 @@ TEST_F(GalleryStateTest, APictureWrittenIntoTheSaveFolderReachesTheGallery) {
     ASSERT_TRUE(QDir().mkpath(pictures()));
     ModelTestAccess::setSaveFolder(*model, pictures());
     lightAndDark("intro");
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ASSERT_FALSE(model->gallery().pictures[0].modified.has_value());
     QFile file(pictures() + "/intro-light.png");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -72,7 +75,7 @@ TEST_F(GalleryStateTest, APictureWrittenIntoTheSaveFolderReachesTheGallery) {
     ASSERT_TRUE(QDir(pictures()).removeRecursively());
     EXPECT_TRUE(drainUntil([&] { return !model->gallery().pictures[0].modified.has_value(); }, 3000));
     ASSERT_TRUE(QDir().mkpath(pictures()));
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     EXPECT_TRUE(ModelTestAccess::isWatchingSaveFolder(*model));
 }
 
@@ -381,6 +384,14 @@ public:
     void runWaiting() {
         for (auto& work : std::exchange(waiting_, {})) work();
     }
+    // Runs the work that has waited longest.
+    void runNext() {
+        if (waiting_.empty()) return;
+        auto work = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        work();
+    }
+    std::size_t waiting() const { return waiting_.size(); }
 
 private:
     std::vector<std::function<void()>> waiting_;
@@ -432,14 +443,20 @@ TEST_F(CheckTakenInLater, APictureSavedAfterTheFolderWasReadShows) {
         }
         ASSERT_NO_FATAL_FAILURE(openAndList(*model, script(project + "/screenshots.fremo", "pictures")));
         writeBytes(project + "/pictures/intro-light.png", "png");
-        EXPECT_TRUE(drainUntil([&] { return modified(*model, "intro-light.png").has_value(); }, 3000))
+        EXPECT_TRUE(drainUntil(
+            [&] {
+                executor->runWaiting();
+                return modified(*model, "intro-light.png").has_value();
+            },
+            3000))
             << "the picture saved after the folder was read never showed";
     }
 }
 
 // A refresh asked for while the check's reading of the save folder is pending (the window becoming active, say) is
-// made once that reading has been taken in, once however often it was asked for: it finds what changed after the
-// reading that the folder's watcher does not report, such as a picture written over in place.
+// made once that reading has been taken in, once however often it was asked for, and off the main thread as every
+// listing of the folder: it finds what changed after the reading that the folder's watcher does not report, such as
+// a picture written over in place.
 TEST_F(CheckTakenInLater, ARefreshAskedForMeanwhileIsMadeOnceTheResultsAreTakenIn) {
     const QString picture = home.filePath("pictures/intro-light.png");
     writeBytes(picture, "png");
@@ -460,8 +477,202 @@ TEST_F(CheckTakenInLater, ARefreshAskedForMeanwhileIsMadeOnceTheResultsAreTakenI
     QSignalSpy revisions(model.get(), &AppModel::imageRevisionChanged);
     ASSERT_TRUE(drainUntil([&] { return !model->isChecking(); }));
     drain();
+    EXPECT_EQ(modified(*model, "intro-light.png"), before) << "the folder was listed again on the main thread";
+    EXPECT_EQ(executor->waiting(), 1u) << "not one listing on the executor for the refreshes asked for";
+    executor->runWaiting();
+    drain();
     EXPECT_EQ(modified(*model, "intro-light.png"), after);
     EXPECT_EQ(revisions.count(), 2) << "the check's catalogue, then the one refresh asked for";
+}
+
+// The readings of the save folder of a script open and read, step by step: each piece of work off the main thread runs
+// when the test says so, so that what the main thread does meanwhile shows.
+class GalleryReadings : public CheckTakenInLater {
+protected:
+    void SetUp() override {
+        CheckTakenInLater::SetUp();
+        writeBytes(picture("intro-light.png"), "png");
+        model = makeModel();
+        ASSERT_EQ(model->open(QUrl::fromLocalFile(script(home.filePath("screenshots.fremo"), "pictures"))),
+                  std::nullopt);
+        ASSERT_TRUE(finish());
+    }
+    QString picture(const char* name) const { return home.filePath("pictures/") + name; }
+    // Runs the work off the main thread and takes in what it hands back, until nothing is left to read or check.
+    bool finish() {
+        return drainUntil([&] {
+            executor->runWaiting();
+            return executor->waiting() == 0 && ModelTestAccess::galleryRead(*model);
+        });
+    }
+    bool isNew(const char* file) const {
+        for (const GalleryPicture& entry : model->gallery().pictures)
+            if (entry.fileName == file) return entry.isNew;
+        return false;
+    }
+    std::unique_ptr<AppModel> model;
+};
+
+// Whatever asks for the gallery, the save folder is listed off the main thread: the gallery stays as it is until the
+// work waiting on the executor has run, and then shows what the folder holds.
+TEST_F(GalleryReadings, EveryWayOfAskingForTheGalleryListsTheFolderOffTheMainThread) {
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    const QString text = model->text();
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"becoming active",
+         [&] {
+             // Written over in place: the folder's watcher does not tell.
+             QFile file(picture("intro-light.png"));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+             model->refreshGallery();
+         },
+         [&] { return modified(*model, "intro-light.png") == later; }},
+        {"the save folder's watcher", [&] { writeBytes(picture("intro-dark.png"), "png"); },
+         [&] { return modified(*model, "intro-dark.png").has_value(); }},
+        {"a run's end",
+         [&] {
+             ShotResult saved;
+             saved.shotName = "intro";
+             saved.savedFiles = {picture("intro-light.png").toStdString()};
+             ModelTestAccess::recordRunEnd(*model, RunReport{{saved}}, text);
+         },
+         [&] { return isNew("intro-light.png"); }},
+        {"renaming a shot", [&] { model->renameShot("intro", "opening"); },
+         [&] { return modified(*model, "opening-light.png").has_value(); }},
+        {"opening a script",
+         [&] {
+             const QUrl url = model->fileURL();
+             ASSERT_EQ(model->open(url), std::nullopt);
+         },
+         [&] { return model->picturesKnown() && modified(*model, "opening-dark.png").has_value(); }},
+        {"deleting a shot", [&] { model->deleteShot("opening"); },
+         [&] { return model->gallery().pictures.empty() && !QFileInfo::exists(picture("opening-light.png")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 revision = model->imageRevision();
+        ASSERT_NO_FATAL_FAILURE(c.ask());
+        // The watcher's events are taken in too.
+        EXPECT_TRUE(drainUntil([&] { return executor->waiting() > 0; }, 3000)) << "nothing waits on the executor";
+        drain();
+        EXPECT_EQ(model->imageRevision(), revision) << "the folder was listed on the main thread";
+        ASSERT_TRUE(finish());
+        EXPECT_TRUE(c.shown()) << "the gallery does not show what the folder holds";
+    }
+}
+
+// However often the gallery is asked for while a listing runs, one more listing follows it, and no two run at once.
+TEST_F(GalleryReadings, RefreshesAskedForWhileAListingRunsAreOneListingAfterIt) {
+    const qint64 revision = model->imageRevision();
+    model->refreshGallery();
+    ASSERT_EQ(executor->waiting(), 1u);
+    for (int i = 0; i < 3; ++i) model->refreshGallery();
+    EXPECT_EQ(executor->waiting(), 1u) << "a listing beside the one under way";
+    executor->runWaiting();
+    drain();
+    EXPECT_EQ(executor->waiting(), 1u) << "not one listing after it";
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(model->imageRevision(), revision + 2);
+}
+
+// A picture saved while the folder is listed, after the listing has read its names, shows without anything asking for
+// the gallery again: whether the folder's watcher already watched it, or the listing began the watch.
+TEST_F(GalleryReadings, APictureSavedWhileTheFolderIsListedShows) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched already" : "not watched yet");
+        if (watched) {
+            model->refreshGallery();
+        } else {
+            // The folder gone and made again: the watch of the old one ends, and the listing its watcher asked for
+            // then begins a watch of the new one.
+            ASSERT_TRUE(QDir(home.filePath("pictures")).removeRecursively());
+            ASSERT_TRUE(drainUntil([&] { return executor->waiting() == 1; }, 3000));
+            ASSERT_FALSE(ModelTestAccess::isWatchingSaveFolder(*model));
+            ASSERT_TRUE(QDir().mkpath(home.filePath("pictures")));
+        }
+        const char* file = watched ? "intro-light.png" : "intro-dark.png";
+        ASSERT_FALSE(modified(*model, file).has_value());
+        ASSERT_EQ(executor->waiting(), 1u);
+        executor->runWaiting();
+        writeBytes(picture(file), "png");
+        EXPECT_TRUE(drainUntil(
+            [&] {
+                executor->runWaiting();
+                return modified(*model, file).has_value();
+            },
+            3000))
+            << "the picture saved as the folder was listed never showed";
+        ASSERT_TRUE(finish());
+    }
+}
+
+// What a listing found is taken in only when no listing that began later has been: a refresh's listing that began
+// before a check's, but whose results arrive after the check's (the window's first frame takes the check's results
+// ahead of everything else), leaves the check's catalogue as it is.
+TEST_F(GalleryReadings, AnOlderListingNeverOverwritesANewerOne) {
+    // The folder gone and made again: nothing watches the new one, so that a check reads it too; the refresh the
+    // watcher asked for when the old one went waits on the executor.
+    ASSERT_TRUE(QDir(home.filePath("pictures")).removeRecursively());
+    ASSERT_TRUE(drainUntil([&] { return executor->waiting() == 1; }, 3000));
+    ASSERT_TRUE(QDir().mkpath(home.filePath("pictures")));
+    model->setSourceText(model->text() + "# a note\n");
+    model->recheck();
+    ASSERT_EQ(executor->waiting(), 2u);
+    executor->runNext();  // the refresh's listing: no picture yet
+    writeBytes(picture("intro-dark.png"), "png");
+    executor->runNext();  // the check's: the picture
+    QCoreApplication::sendPostedEvents(model->checkDeliveries(), QEvent::MetaCall);
+    ASSERT_TRUE(modified(*model, "intro-dark.png").has_value()) << "the check's catalogue was not taken in";
+    const qint64 revision = model->imageRevision();
+    drain();
+    EXPECT_TRUE(modified(*model, "intro-dark.png").has_value()) << "the older listing overwrote the newer one";
+    EXPECT_EQ(model->imageRevision(), revision);
+}
+
+// Stands for a system whose inotify instances are used up.
+class UsedUpWatchInstances final : public WatchInstances {
+public:
+    int make() override {
+        errno = EMFILE;
+        return -1;
+    }
+};
+
+class UsedUpWatches : public ModelFixture {
+protected:
+    void SetUp() override { fakes.watchInstances = std::make_shared<UsedUpWatchInstances>(); }
+    int notes(const AppModel& model) const {
+        return static_cast<int>(model.runLog().filter("model.saveFolderUnwatched " + home.filePath("pictures")).size());
+    }
+};
+
+// When the save folder cannot be watched because the system's watches are used up, the run log says so once for the
+// script, and becoming active still shows the pictures saved there meanwhile.
+TEST_F(UsedUpWatches, TheLogSaysSoOnceAndBecomingActiveStillShowsThePictures) {
+    const QString path = home.filePath("screenshots.fremo");
+    writeBytes(path, "app \"/bin/true\"\nsave to pictures\n\nshot intro\ncapture window\n");
+    ASSERT_TRUE(QDir().mkpath(home.filePath("pictures")));
+    auto model = makeModel();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    settle(*model);
+    ASSERT_TRUE(drainUntil([&] { return ModelTestAccess::galleryRead(*model); }));
+    EXPECT_FALSE(ModelTestAccess::isWatchingSaveFolder(*model));
+    EXPECT_EQ(notes(*model), 1);
+    writeBytes(home.filePath("pictures/intro-light.png"), "png");
+    for (int activation = 0; activation < 2; ++activation) ASSERT_TRUE(refreshedGallery(*model));
+    EXPECT_TRUE(model->gallery().pictures[0].modified.has_value()) << "becoming active did not show the picture";
+    EXPECT_EQ(notes(*model), 1) << "said more than once";
+    // The script opened again starts a log of its own, which says it again.
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(path)), std::nullopt);
+    settle(*model);
+    ASSERT_TRUE(refreshedGallery(*model));
+    EXPECT_EQ(notes(*model), 1);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
         model.saveFolder_ = folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
     }
     static void setExpectedPictures(AppModel& model, std::vector<ExpectedPicture> pictures) {
-        model.expectedPictures_ = std::move(pictures);
+        model.expectedPictures_ = std::make_shared<const std::vector<ExpectedPicture>>(std::move(pictures));
     }
     static void setNewPaths(AppModel& model, QSet<QString> paths) { model.newPaths_ = std::move(paths); }
     static void setSelectionField(AppModel& model, Selection selection) { model.selection_ = std::move(selection); }
@@ -70,6 +70,10 @@ public:
     // How long leaving the file waits for a save underway.
     static void setSaveWaitLimit(AppModel& model, std::chrono::milliseconds limit) { model.saveWaitLimit_ = limit; }
     static bool isWatchingSaveFolder(AppModel& model) { return model.watcher_ && model.watcher_->isWatching(); }
+    // No reading of the save folder is under way or asked for, and no check.
+    static bool galleryRead(const AppModel& model) {
+        return !model.galleryReading_ && !model.galleryRefreshAsked_ && !model.isChecking();
+    }
 };
 
 // Processes posted events until the condition holds or the time is up; the condition's last value.
@@ -81,6 +85,16 @@ bool drainUntil(Condition condition, int milliseconds = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Asks the model for its gallery, as becoming active does, and lets the loop turn until the save folder has been read
+// off the main thread and taken in, and nothing more is asked for; false when that did not come within the time.
+inline bool refreshedGallery(AppModel& model, int milliseconds = 5000) {
+    const qint64 revision = model.imageRevision();
+    model.refreshGallery();
+    if (model.saveFolder().isEmpty()) return true;
+    return drainUntil([&] { return model.imageRevision() > revision && ModelTestAccess::galleryRead(model); },
+                      milliseconds);
 }
 
 // Processes every event posted so far (and what they post in turn, a few rounds deep).

@@ -6,8 +6,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "FremoApp/model/path_watcher.hpp"
 #include "tests/app/model/model_test_access.hpp"
@@ -280,6 +288,45 @@ TEST_F(PathWatcherTest, TheOwnerMayWatchAgainFromInsideItsHandler) {
         settle();
         EXPECT_TRUE(rewatching.isWatching());
     }
+}
+
+// On the real system: while this process can make no more inotify instances (its descriptors are limited to those it
+// holds, the last ones taken by instances of its own, as when the user's instances are used up), a path is not
+// watched and the watcher says the system's watches are used up; once some are free, watching it again works.
+TEST_F(PathWatcherTest, WithTheSystemsWatchesUsedUpNothingIsWatchedAndTheWatcherSaysSo) {
+    const auto url = QUrl::fromLocalFile(folder.path());
+    // A new descriptor takes the lowest number free: a limit just above it leaves no more than two to take.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 2;
+    if (lowered.rlim_cur >= before.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        GTEST_SKIP() << "the descriptors of this process cannot be limited: " << std::strerror(errno);
+    // The user's instances are shared with every program of theirs: this takes two at most.
+    std::vector<int> instances;
+    int error = 0;
+    for (int instance; error == 0;) {
+        if ((instance = ::inotify_init1(IN_CLOEXEC)) >= 0) instances.push_back(instance);
+        else error = errno;
+    }
+    watcher.watch(url);
+    const bool watching = watcher.isWatching();
+    const bool usedUp = watcher.watchesUsedUp();
+    for (const int instance : instances) ::close(instance);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_EQ(error, EMFILE) << std::strerror(error);
+    EXPECT_LE(instances.size(), 2u);
+    EXPECT_FALSE(watching);
+    EXPECT_TRUE(usedUp);
+
+    watcher.watch(url);
+    ASSERT_TRUE(watcher.isWatching());
+    EXPECT_FALSE(watcher.watchesUsedUp());
+    write(path("picture.png"), "png");
+    EXPECT_TRUE(waitForChange(0));
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(ShotStatuses, FollowThePicturesTheFingerprintsTheFailuresAndTheScriptsDat
     // A picture deleted and one taken, then the gallery read again.
     ASSERT_TRUE(QFile::remove(picture(4, "dark")));
     writeBytes(picture(2, "light"), "png");
-    model->refreshGallery();
+    ASSERT_TRUE(refreshedGallery(*model));
     ASSERT_NO_FATAL_FAILURE(expectAsFromScratch(*model));
     // Everything accepted as it is.
     model->markAllUpToDate();

@@ -77,10 +77,14 @@ TEST_F(ModelRun, ARunOfTheDemoFillsTheSaveFolderTheGalleryAndTheLog) {
     EXPECT_FALSE(model->appearanceIgnored()) << "the demo follows the appearance of its launch";
     EXPECT_TRUE(model->fingerprints().contains(QStringLiteral("main")));
 
-    int dated = 0;
-    for (const auto& picture : model->gallery().pictures)
-        if (picture.shotName == QStringLiteral("main") && picture.modified) ++dated;
-    EXPECT_EQ(dated, 2);
+    // The gallery follows once the save folder has been read off the main thread.
+    const auto dated = [&] {
+        int found = 0;
+        for (const auto& picture : model->gallery().pictures)
+            if (picture.shotName == QStringLiteral("main") && picture.modified && picture.isNew) ++found;
+        return found;
+    };
+    EXPECT_TRUE(waitFor([&] { return dated() == 2; })) << dated() << " of the two pictures shown as new";
     EXPECT_EQ(model->status(QStringLiteral("main")).kind, ShotStatus::Kind::upToDate);
 
     // The runner's lines, stamped, with the capture's script line.

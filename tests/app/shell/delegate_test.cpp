@@ -94,7 +94,22 @@ TEST_F(StartUp, AFileThatFailsIsOneAlertAndTheLastFileIsNotReopened) {
     EXPECT_TRUE(delegate->window()->isVisible());
 }
 
+// Hands work to threads of its own, as the live pool does, and tells the test each time.
+class ToldExecutor final : public app::Executor {
+public:
+    std::function<void()> onRun;
+    void run(std::function<void()> work) override {
+        if (onRun) onRun();
+        threads_.run(std::move(work));
+    }
+
+private:
+    app::ThreadExecutor threads_;
+};
+
 TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryRecentFilesAndTheScriptInOrder) {
+    auto told = std::make_shared<ToldExecutor>();
+    executor = told;
     launch({"--separate"});
     QDir(home.path()).mkpath("project/screenshots");
     const QString script = QDir(home.path()).filePath("project/screenshots.fremo");
@@ -115,17 +130,20 @@ TEST_F(StartUp, BecomingActiveRefreshesPermissionsGalleryRecentFilesAndTheScript
     QStringList changes;
     auto note = [&](const char* what) { return [&changes, what] { if (!changes.contains(what)) changes << what; }; };
     QObject::connect(&model(), &app::AppModel::screenRecordingGrantedChanged, &model(), note("permissions"));
-    QObject::connect(&model(), &app::AppModel::imageRevisionChanged, &model(), note("gallery"));
+    // The gallery hands the listing of the save folder to a worker in its turn; what it found comes after.
+    told->onRun = note("gallery");
+    QObject::connect(&model(), &app::AppModel::imageRevisionChanged, &model(), note("gallery read"));
     QObject::connect(&model(), &app::AppModel::textChanged, &model(), note("disk"));
     QObject::connect(&model(), &app::AppModel::recentFilesChanged, &model(), note("recent"));
     delegate->applicationDidBecomeActive();
     EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "recent"}));
     EXPECT_FALSE(model().screenRecordingGranted());
     EXPECT_EQ(model().recentFiles(), QList<QUrl>{QUrl::fromLocalFile(script)});
+    EXPECT_TRUE(app::drainUntil([&] { return changes.contains("gallery read"); }));
     // The script is looked at too, and its new text taken once it has settled.
     fakes.clock->advance(app::AppModel::outsideChangeSettling);
     EXPECT_TRUE(app::drainUntil([&] { return model().text().contains("shot outro"); }));
-    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "recent", "disk"}));
+    EXPECT_EQ(changes, (QStringList{"permissions", "gallery", "recent", "gallery read", "disk"}));
 }
 
 TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {

@@ -98,6 +98,8 @@ protected:
     app::BundleInfo bundle;
     std::shared_ptr<app::FakePortsFactory> ports = std::make_shared<app::FakePortsFactory>();
     std::shared_ptr<app::FakeRunEngine> engine = std::make_shared<app::FakeRunEngine>();
+    // Where the model's work off the main thread runs: threads of its own, as the live pool.
+    std::shared_ptr<app::Executor> executor = std::make_shared<app::ThreadExecutor>();
     std::shared_ptr<app::Latch> latch = std::make_shared<app::Latch>();
     std::unique_ptr<AppDelegate> delegate;
 
@@ -126,7 +128,7 @@ protected:
     AppDelegate& make(QStringList arguments = {}) {
         fakes.ports = ports;
         fakes.engine = engine;
-        fakes.executor = std::make_shared<app::ThreadExecutor>();
+        fakes.executor = executor;
         app::AppServices services = fakes.services(preferences, "org.fremo.Fremo", home.path(), arguments);
         services.bundle = bundle;
         ShellServices shell;

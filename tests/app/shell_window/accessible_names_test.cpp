@@ -103,7 +103,7 @@ TEST_F(AccessibleNames, EveryControlOfEveryViewHasAName) {
     rememberOpenFile(script);
     launch();
     ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().shotNames().isEmpty(); }));
-    model().refreshGallery();
+    ASSERT_TRUE(app::refreshedGallery(model()));
     MainWindow* window = delegate->window();
     window->resize(1400, 900);
     QApplication::setActiveWindow(window);

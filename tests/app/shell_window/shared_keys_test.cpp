@@ -137,7 +137,7 @@ TEST_F(SharedKeys, TheGalleryTakesTheKeysOnEveryVisit) {
     rememberOpenFile(script);
     launch();
     ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().gallery().pictures.empty(); }));
-    model().refreshGallery();
+    ASSERT_TRUE(app::refreshedGallery(model()));
     MainWindow* window = delegate->window();
     QApplication::setActiveWindow(window);
     const auto picture = [&](const char* name) {

@@ -70,7 +70,7 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
     engine->latch = latch;
     launch();
     ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && !model().gallery().pictures.empty(); }));
-    model().refreshGallery();
+    ASSERT_TRUE(app::refreshedGallery(model()));
     MainWindow* window = delegate->window();
     auto* content = window->findChild<app::ContentView*>();
     ASSERT_NE(content, nullptr);
@@ -141,7 +141,7 @@ TEST_F(ShortcutsSheet, EveryKeyItListsDoesWhatItsRowSays) {
              dialogs->answers = {script};
              QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::ControlModifier);
              ASSERT_TRUE(app::drainUntil([&] { return !model().isChecking() && model().shotNames().size() == 2; }));
-             model().refreshGallery();
+             ASSERT_TRUE(app::refreshedGallery(model()));
          }},
         {"shell.shortcuts.undoRedo",
          [&](const QStringList& keys) {

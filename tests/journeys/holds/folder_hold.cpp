@@ -7,8 +7,9 @@
 // folder so, then hands it to fdopendir), fdopendir, and the scandir family. The folder is known by its device and
 // inode, so any path that leads to it (relative, through a link, with a trailing slash) is held alike. Looking at the
 // folder or at a file in it by name (stat, access) is not held: the gallery's scan lists the folder before it looks
-// at any file in it. Once the test has let the held calls go (or stopped listening), nothing more is held. Without
-// the variables the calls only go through.
+// at any file in it. Each held listing tells the test whether it is made on the program's main thread, where it
+// holds the program's window. Every listing is held while the test listens: once it has released the hold (or
+// stopped listening), nothing more is held. Without the variables the calls only go through.
 //
 // Listings that glibc makes inside its own functions without these entry points (nftw, fts, glob) are not held, nor
 // is the end of the scandir family's.
@@ -16,6 +17,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -48,7 +51,7 @@ struct Hold {
     dev_t device = 0;
     ino_t inode = 0;
     bool atEnd = false;  // listings are held at their end rather than at their start
-    // Set once the test let a held call go or no longer listens: nothing more is held.
+    // Set once the test no longer listens: nothing more is held.
     std::atomic<bool> over{true};
 };
 
@@ -76,16 +79,18 @@ bool isTheFolder(const struct stat& info) {
     return S_ISDIR(info.st_mode) && info.st_dev == held.device && info.st_ino == held.inode;
 }
 
-// Holds the calling thread while the call lists the held folder: tells the test what, and waits for its answer.
+// Holds the calling thread while the call lists the held folder: tells the test what, and on which thread, and waits
+// for its answer.
 void holdListing(const char* call, const std::string& path) {
     Hold& held = hold();
-    HeldCall told(held.socket, std::string(call) + " " + path);
+    const bool mainThread = ::syscall(SYS_gettid) == ::getpid();
+    const std::string where = mainThread ? fremo::journeys::holds::onMainThread : "";
+    HeldCall told(held.socket, std::string(call) + " " + path + where);
     if (!told.told()) {
         held.over = true;
         return;
     }
     told.waitForAnswer(listingLimit);
-    held.over = true;
 }
 
 // The start of a listing: opening the folder.

@@ -27,6 +27,9 @@ private:
     int descriptor_ = -1;
 };
 
+// What a held call adds to what it tells when the program makes it on its main thread.
+inline constexpr const char* onMainThread = " on the main thread";
+
 // The value of an environment variable, taken out of the environment so that the programs the process starts do not
 // hold anything; empty when it is not set. Called from a library's constructor, before any thread starts.
 std::string takeVariable(const char* name);

@@ -2,7 +2,8 @@
 // sorted, one a line ("." and ".." left out). The folder hold's tests start it with the hold preloaded. The ways:
 // opendir; open-fdopendir (open with O_DIRECTORY, then fdopendir, as the gallery's scan reads its folder);
 // openat-fdopendir; scandir; filesystem (std::filesystem::directory_iterator); qdir (QDirIterator); gallery (the
-// gallery's own scan with PICTURE... as the pictures a script expects: prints those it found in the folder).
+// gallery's own scan with PICTURE... as the pictures a script expects: prints those it found in the folder);
+// thread-then-main (opendir on a thread of its own, then again on the main thread: prints the names of both).
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FremoApp/model/gallery.hpp"
@@ -33,6 +35,12 @@ std::vector<std::string> readAll(DIR* folder) {
 std::vector<std::string> list(const std::string& way, const std::string& folder,
                               const std::vector<std::string>& pictures) {
     if (way == "opendir") return readAll(::opendir(folder.c_str()));
+    if (way == "thread-then-main") {
+        std::vector<std::string> names;
+        std::thread([&] { names = readAll(::opendir(folder.c_str())); }).join();
+        for (auto& name : readAll(::opendir(folder.c_str()))) names.push_back(std::move(name));
+        return names;
+    }
     if (way == "open-fdopendir")
         return readAll(::fdopendir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (way == "openat-fdopendir")
