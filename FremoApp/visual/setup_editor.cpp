@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "FremoApp/look/elided_label.hpp"
+#include "FremoApp/look/wrapping_check_box.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/editor_support.hpp"
 #include "FremoApp/visual/fields.hpp"
@@ -36,8 +37,9 @@ QHBoxLayout* hbox(int spacing) {
     return row;
 }
 
+// A toggle's title wraps its words where the row is too narrow for it on one line.
 QCheckBox* toggle(const char* titleKey, const char* helpKey, QWidget* parent) {
-    auto* box = new QCheckBox(text(titleKey), parent);
+    auto* box = new look::WrappingCheckBox(text(titleKey), parent);
     box->setObjectName(QString::fromLatin1(titleKey));
     if (helpKey) setHelp(box, helpKey);
     return box;
@@ -463,11 +465,21 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     y->setObjectName(QStringLiteral("place.y"));
     setSpokenName(y, "editors.numberY");
     auto* pixels = secondaryText("editors.pixelsTopLeft", positionControls);
-    // The point stays on one line when the row wraps.
+    // The point stays on one line when the row wraps, unless the row is too narrow for it: then Y goes under X,
+    // each number beside its letter.
     auto* pointControls = new QWidget(positionControls);
-    auto* pointLayout = hbox(8);
+    auto* pointLayout = new FlowRow(8);
     pointControls->setLayout(pointLayout);
-    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y}) pointLayout->addWidget(widget);
+    for (const auto& [letter, number] : {std::pair<QWidget*, QWidget*>{xLabel, x}, {yLabel, y}}) {
+        auto* coordinate = new QWidget(pointControls);
+        auto* coordinateLayout = hbox(8);
+        coordinate->setLayout(coordinateLayout);
+        letter->setParent(coordinate);
+        number->setParent(coordinate);
+        coordinateLayout->addWidget(letter);
+        coordinateLayout->addWidget(number);
+        pointLayout->addWidget(coordinate);
+    }
     positionLayout->addWidget(pointControls);
     positionLayout->addWidget(pixels);
     updaters.push_back([position, pointControls, xLabel, x, yLabel, y, pixels](const SetupBlock& block) {
@@ -539,15 +551,20 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
         made.shown = std::make_shared<std::optional<Set>>();
         made.widget = new QWidget(owner);
         made.widget->setProperty("lineIndex", static_cast<qulonglong>(index));
-        auto* layout = hbox(8);
-        made.widget->setLayout(layout);
+        auto* entry = hbox(8);
+        made.widget->setLayout(entry);
+        // The fields wrap where the card is too narrow for them on one line; the remove button stays at the end.
+        auto* fields = new QWidget(made.widget);
+        auto* layout = new FlowRow(8);
+        fields->setLayout(layout);
+        entry->addWidget(fields, 1);
         auto shown = made.shown;
         const auto replace = [this, index, kind](const Set& setting) { replaceLine(index, kind, setting); };
         const auto field = [&](const QString& prompt, const QString& objectName, int width,
                                std::function<QString(const Set&)> read, std::function<Set(const Set&, const QString&)> make) {
-            auto* commit = new CommitField(prompt, made.widget);
+            auto* commit = new CommitField(prompt, fields);
             commit->setObjectName(objectName);
-            if (width > 0) commit->setFixedWidth(width);
+            if (width > 0) commit->setPreferredWidth(width);
             made.update.push_back([commit, read](const Set& setting) { commit->setValue(read(setting)); });
             commit->onCommit = [shown, replace, make](const QString& t) {
                 if (*shown) replace(make(**shown, t));
@@ -593,14 +610,14 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
             field(text("editors.from"), QStringLiteral("copy.from"), 0,
                   [](const Set& st) { return q(st.as<Set::Copy>()->from); },
                   [](const Set& st, const QString& t) { return Set::Copy{s(t), st.as<Set::Copy>()->to}; });
-            auto* choose = new QPushButton(text("editors.choose"), made.widget);
+            auto* choose = new QPushButton(text("editors.choose"), fields);
             choose->setObjectName(QStringLiteral("editors.choose"));
             connect(choose, &QPushButton::clicked, this, [this, shown, replace] {
                 const auto path = hooks_.choosePath(PathKind::fileOrFolder, scriptFolder(model_));
                 if (path && *shown) replace(Set::Copy{s(*path), (*shown)->as<Set::Copy>()->to});
             });
             layout->addWidget(choose);
-            auto* arrow = note(QStringLiteral("\u2192"), made.widget);
+            auto* arrow = note(QStringLiteral("\u2192"), fields);
             arrow->setProperty("symbol", QStringLiteral("arrow.right"));
             layout->addWidget(arrow);
             field(text("editors.to"), QStringLiteral("copy.to"), 0,
@@ -615,8 +632,8 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
         setHelp(remove, "editors.removeEntry");
         setSpokenName(remove, "editors.removeEntry");
         connect(remove, &QToolButton::clicked, this, [this, index, kind] { removeLine(index, kind); });
-        layout->addSpacing(8);
-        layout->addWidget(remove);
+        entry->addSpacing(8);
+        entry->addWidget(remove);
         return made;
     };
 
