@@ -22,6 +22,7 @@
 #include "FremoApp/visual/fields.hpp"
 #include "FremoApp/visual/flow_row.hpp"
 #include "FremoApp/visual/symbol_title.hpp"
+#include "FremoApp/visual/titled_row.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
 namespace fremo::app::visual {
@@ -251,9 +252,10 @@ constexpr const char* rowTitleKeys[] = {"editors.app",        "editors.saveTo", 
                                         "editors.waitForWindow", "editors.image", "editors.position"};
 
 // The title column: 120 points, or wider when a title needs more in the font and style the titles are drawn with,
-// so that no title is ever cut and the controls of all rows still line up.
-int titleColumnWidth(const QLabel* sample) {
-    int widest = 120;
+// so that no title is ever cut and the controls of all rows still line up. Where the rows are too narrow for that,
+// the column narrows down to the longest word of any title.
+void measureTitles(TitleColumn& column, const QLabel* sample) {
+    int widest = 120, longestWord = 0;
     QLabel probe;
     probe.setTextFormat(Qt::PlainText);
     probe.setStyle(sample->style());
@@ -261,8 +263,12 @@ int titleColumnWidth(const QLabel* sample) {
     for (const char* key : rowTitleKeys) {
         probe.setText(text(key));
         widest = std::max(widest, probe.sizeHint().width());
+        for (const QString& word : text(key).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            probe.setText(word);
+            longestWord = std::max(longestWord, probe.sizeHint().width());
+        }
     }
-    return widest;
+    column.setWidths(longestWord, widest);
 }
 
 }  // namespace
@@ -273,23 +279,23 @@ void SetupEditorView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         const auto titles = findChildren<QLabel*>(QStringLiteral("rowTitle"));
         if (titles.isEmpty()) return;
-        titleWidth_ = titleColumnWidth(titles.front());
-        for (auto* title : titles) title->setFixedWidth(titleWidth_);
+        measureTitles(*titles_, titles.front());
+        for (auto* title : titles) title->parentWidget()->layout()->invalidate();
     }
 }
 
 QWidget* SetupEditorView::row(const char* titleKey, QWidget* controls, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = hbox(10);
-    row->setLayout(layout);
     auto* title = styledLabel(titleKey ? text(titleKey) : QString(), Level::secondary, FontRole::body, row);
     title->setObjectName(QStringLiteral("rowTitle"));
+    title->setWordWrap(true);
     title->ensurePolished();
-    if (titleWidth_ <= 0) titleWidth_ = titleColumnWidth(title);
-    title->setFixedWidth(titleWidth_);
-    layout->addWidget(title);
+    if (!titles_) {
+        titles_ = std::make_shared<TitleColumn>();
+        measureTitles(*titles_, title);
+    }
     controls->setParent(row);
-    layout->addWidget(controls, 1);
+    row->setLayout(new TitledRow(titles_, title, controls, 10));
     return row;
 }
 

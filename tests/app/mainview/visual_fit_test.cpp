@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include "FremoApp/look/card_shape.hpp"
 #include "FremoApp/shell/main_window.hpp"
@@ -114,6 +116,60 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+
+    // Shows the Project page of the script with every card unfolded, in a window from its least width up.
+    void checkProjectPage(const QByteArray& script) {
+        auto model = makeModel();
+        openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), script));
+        model->setMode(EditorMode::visual);
+        model->setSelection(Selection::setup());
+        QMainWindow window;
+        window.setMinimumSize(shell::kMainWindowMinimum);
+        window.setCentralWidget(window::makeMainView(*model, window::ShellCommands{}, &window));
+        window.resize(shell::kMainWindowMinimum.width(), 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* content = window.findChild<ContentView*>();
+        ASSERT_TRUE(content && content->sidebarShown() && content->showPreview());
+        settleLayouts();
+        for (auto* card : window.findChildren<visual::Foldable*>()) card->setFolded(false);
+        auto* editor = window.findChild<VisualEditor*>();
+        ASSERT_TRUE(editor && editor->findChild<visual::SetupEditorView*>());
+        auto* split = window.findChild<QSplitter*>(QStringLiteral("editorSplit"));
+        ASSERT_TRUE(split && split->count() == 2);
+
+        for (const int width : {shell::kMainWindowMinimum.width(), 850, 900, 1000, 1200, 1600}) {
+            SCOPED_TRACE(width);
+            window.resize(width, 700);
+            settleLayouts();
+            ASSERT_EQ(window.width(), width);
+            QWidget* viewport = editor->viewport();
+            EXPECT_EQ(editor->horizontalScrollBar()->maximum(), 0)
+                << "the page needs " << editor->widget()->minimumSizeHint().width() << " of " << viewport->width();
+            // The editor and the preview lie side by side in the window: neither covers the other.
+            const QRect editorArea(split->widget(0)->mapTo(&window, QPoint(0, 0)), split->widget(0)->size());
+            const QRect previewArea(split->widget(1)->mapTo(&window, QPoint(0, 0)), split->widget(1)->size());
+            EXPECT_LT(editorArea.right(), previewArea.left());
+            EXPECT_LE(previewArea.right(), window.width() - 1);
+            // Every box lies inside the viewport, every card keeps the column's margin, and every box that wraps
+            // gets the height of its lines.
+            QWidget* column = editor->column();
+            const int columnEnd = column->mapTo(viewport, QPoint(column->width(), 0)).x();
+            std::string outside, cut;
+            for (auto* box : column->findChildren<QWidget*>()) {
+                if (!box->isVisible()) continue;
+                const int right = box->mapTo(viewport, QPoint(box->width(), 0)).x();
+                const bool card = dynamic_cast<visual::CardFrame*>(box) || dynamic_cast<look::CardFrame*>(box);
+                if (right > std::min(viewport->width(), card ? columnEnd - 24 : columnEnd))
+                    outside += described(box) + " ends at " + std::to_string(right) + "; ";
+                if (box->hasHeightForWidth() && box->height() < box->heightForWidth(box->width()))
+                    cut += described(box) + " is " + std::to_string(box->height()) + " high of " +
+                           std::to_string(box->heightForWidth(box->width())) + "; ";
+            }
+            EXPECT_EQ(outside, "") << "the viewport is " << viewport->width() << " wide";
+            EXPECT_EQ(cut, "");
+        }
+    }
 };
 
 TEST_F(VisualEditorFit, TheEditorFitsA1200PixelWindowWithTheSidebarAndThePreview) {
@@ -162,61 +218,26 @@ TEST_F(VisualEditorFit, TheEditorFitsA1200PixelWindowWithTheSidebarAndThePreview
     }
 }
 
+// The style of the desktop decides how wide the controls are: Qt's own, and GNOME's where it is installed.
+class StyleKept {
+public:
+    StyleKept() : name_(QApplication::style()->name()) {}
+    ~StyleKept() { QApplication::setStyle(name_); }
+
+private:
+    QString name_;
+};
+
 TEST_F(VisualEditorFit, TheProjectPageFitsItsColumnFromTheWindowsLeastWidthUp) {
     const std::pair<const char*, QByteArray> scripts[] = {{"the example project", exampleScript()},
                                                           {"long values", longValuesScript}};
-    const int widths[] = {shell::kMainWindowMinimum.width(), 850, 900, 1000, 1200, 1600};
-    for (const auto& [name, script] : scripts) {
-        SCOPED_TRACE(name);
-        auto model = makeModel();
-        openScript(*model, writeScript(QStringLiteral("screenshots.fremo"), script));
-        model->setMode(EditorMode::visual);
-        model->setSelection(Selection::setup());
-        QMainWindow window;
-        window.setMinimumSize(shell::kMainWindowMinimum);
-        window.setCentralWidget(window::makeMainView(*model, window::ShellCommands{}, &window));
-        window.resize(widths[0], 700);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        auto* content = window.findChild<ContentView*>();
-        ASSERT_TRUE(content && content->sidebarShown() && content->showPreview());
-        settleLayouts();
-        for (auto* card : window.findChildren<visual::Foldable*>()) card->setFolded(false);
-        auto* editor = window.findChild<VisualEditor*>();
-        ASSERT_TRUE(editor && editor->findChild<visual::SetupEditorView*>());
-        auto* split = window.findChild<QSplitter*>(QStringLiteral("editorSplit"));
-        ASSERT_TRUE(split && split->count() == 2);
-
-        for (const int width : widths) {
-            SCOPED_TRACE(width);
-            window.resize(width, 700);
-            settleLayouts();
-            ASSERT_EQ(window.width(), width);
-            QWidget* viewport = editor->viewport();
-            EXPECT_EQ(editor->horizontalScrollBar()->maximum(), 0)
-                << "the page needs " << editor->widget()->minimumSizeHint().width() << " of " << viewport->width();
-            // The editor and the preview lie side by side in the window: neither covers the other.
-            const QRect editorArea(split->widget(0)->mapTo(&window, QPoint(0, 0)), split->widget(0)->size());
-            const QRect previewArea(split->widget(1)->mapTo(&window, QPoint(0, 0)), split->widget(1)->size());
-            EXPECT_LT(editorArea.right(), previewArea.left());
-            EXPECT_LE(previewArea.right(), window.width() - 1);
-            // Every box lies inside the viewport, every card keeps the column's margin, and every box that wraps
-            // gets the height of its lines.
-            QWidget* column = editor->column();
-            const int columnEnd = column->mapTo(viewport, QPoint(column->width(), 0)).x();
-            std::string outside, cut;
-            for (auto* box : column->findChildren<QWidget*>()) {
-                if (!box->isVisible()) continue;
-                const int right = box->mapTo(viewport, QPoint(box->width(), 0)).x();
-                const bool card = dynamic_cast<visual::CardFrame*>(box) || dynamic_cast<look::CardFrame*>(box);
-                if (right > std::min(viewport->width(), card ? columnEnd - 24 : columnEnd))
-                    outside += described(box) + " ends at " + std::to_string(right) + "; ";
-                if (box->hasHeightForWidth() && box->height() < box->heightForWidth(box->width()))
-                    cut += described(box) + " is " + std::to_string(box->height()) + " high of " +
-                           std::to_string(box->heightForWidth(box->width())) + "; ";
-            }
-            EXPECT_EQ(outside, "") << "the viewport is " << viewport->width() << " wide";
-            EXPECT_EQ(cut, "");
+    const StyleKept kept;
+    for (const char* style : {"Fusion", "Adwaita"}) {
+        if (!QStyleFactory::keys().contains(QString::fromLatin1(style), Qt::CaseInsensitive)) continue;
+        QApplication::setStyle(QString::fromLatin1(style));
+        for (const auto& [name, script] : scripts) {
+            SCOPED_TRACE(std::string(style) + ", " + name);
+            checkProjectPage(script);
         }
     }
 }
