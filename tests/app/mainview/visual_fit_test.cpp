@@ -99,6 +99,11 @@ QByteArray exampleScript() {
     return file.readAll();
 }
 
+std::vector<std::string> firstFew(std::vector<std::string> items) {
+    if (items.size() > 6) items.resize(6);
+    return items;
+}
+
 std::string described(const QWidget* widget) {
     return std::string(widget->metaObject()->className()) + " \"" + widget->objectName().toStdString() + "\"";
 }
@@ -155,19 +160,21 @@ protected:
             // gets the height of its lines.
             QWidget* column = editor->column();
             const int columnEnd = column->mapTo(viewport, QPoint(column->width(), 0)).x();
-            std::string outside, cut;
+            // The first few of each are named.
+            std::vector<std::string> outside, cut;
             for (auto* box : column->findChildren<QWidget*>()) {
                 if (!box->isVisible()) continue;
                 const int right = box->mapTo(viewport, QPoint(box->width(), 0)).x();
                 const bool card = dynamic_cast<visual::CardFrame*>(box) || dynamic_cast<look::CardFrame*>(box);
                 if (right > std::min(viewport->width(), card ? columnEnd - 24 : columnEnd))
-                    outside += described(box) + " ends at " + std::to_string(right) + "; ";
+                    outside.push_back(described(box) + " ends at " + std::to_string(right));
                 if (box->hasHeightForWidth() && box->height() < box->heightForWidth(box->width()))
-                    cut += described(box) + " is " + std::to_string(box->height()) + " high of " +
-                           std::to_string(box->heightForWidth(box->width())) + "; ";
+                    cut.push_back(described(box) + " is " + std::to_string(box->height()) + " high of " +
+                                  std::to_string(box->heightForWidth(box->width())));
             }
-            EXPECT_EQ(outside, "") << "the viewport is " << viewport->width() << " wide";
-            EXPECT_EQ(cut, "");
+            EXPECT_EQ(outside.size(), 0u) << "the viewport is " << viewport->width() << " wide: "
+                                          << ::testing::PrintToString(firstFew(outside));
+            EXPECT_EQ(cut.size(), 0u) << ::testing::PrintToString(firstFew(cut));
         }
     }
 };
