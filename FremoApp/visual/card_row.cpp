@@ -5,19 +5,9 @@
 
 #include <algorithm>
 
+#include "FremoApp/visual/layout_items.hpp"
+
 namespace fremo::app::visual {
-
-namespace {
-// The width an item takes beside the body: its preferred width within its bounds.
-int widthOf(const QLayoutItem* item) {
-    return std::clamp(item->sizeHint().width(), item->minimumSize().width(),
-                      std::max(item->minimumSize().width(), item->maximumSize().width()));
-}
-
-int heightAt(const QLayoutItem* item, int width) {
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-}
-}  // namespace
 
 CardRow::CardRow(int bodyWidth, QWidget* parent) : QLayout(parent), bodyWidth_(bodyWidth) {}
 
@@ -69,7 +59,7 @@ int CardRow::besideWidth() const {
     int width = 0, shown = 0;
     for (const Entry& entry : items_) {
         if (entry.item->isEmpty()) continue;
-        if (entry.part != Part::body) width += widthOf(entry.item);
+        if (entry.part != Part::body) width += preferredWidth(*entry.item);
         ++shown;
     }
     return width + std::max(0, shown - 1) * spacing();
@@ -99,15 +89,18 @@ int CardRow::arrange(const QRect& area, bool apply) const {
     if (!stacked) {
         // One row: every item as high as the row, the body as wide as the others leave.
         const int bodyWidth = std::max(0, inner.width() - besideWidth());
+        const auto widthOf = [&](const Entry& entry) {
+            return entry.part == Part::body ? bodyWidth : preferredWidth(*entry.item);
+        };
         for (const Entry& entry : items_) {
             if (entry.item->isEmpty()) continue;
-            height = std::max(height, heightAt(entry.item, entry.part == Part::body ? bodyWidth : widthOf(entry.item)));
+            height = std::max(height, heightAt(*entry.item, widthOf(entry)));
         }
         if (apply) {
             int x = inner.left();
             for (const Entry& entry : items_) {
                 if (entry.item->isEmpty()) continue;
-                const int width = entry.part == Part::body ? bodyWidth : widthOf(entry.item);
+                const int width = widthOf(entry);
                 entry.item->setGeometry(QRect(x, inner.top(), width, std::max(height, inner.height())));
                 x += width + spacing();
             }
@@ -115,20 +108,20 @@ int CardRow::arrange(const QRect& area, bool apply) const {
     } else {
         // The leading items from the left and the trailing ones from the right of the first line; the body below.
         const int line = firstLineHeight();
-        const int below = heightAt(content, inner.width());
+        const int below = heightAt(*content, inner.width());
         height = line + spacing() + below;
         if (apply) {
             int left = inner.left();
             for (const Entry& entry : items_) {
                 if (entry.item->isEmpty() || entry.part != Part::leading) continue;
-                entry.item->setGeometry(QRect(left, inner.top(), widthOf(entry.item), line));
-                left += widthOf(entry.item) + spacing();
+                entry.item->setGeometry(QRect(left, inner.top(), preferredWidth(*entry.item), line));
+                left += preferredWidth(*entry.item) + spacing();
             }
             int right = inner.right() + 1;
             for (auto entry = items_.crbegin(); entry != items_.crend(); ++entry) {
                 if (entry->item->isEmpty() || entry->part != Part::trailing) continue;
-                right -= widthOf(entry->item);
-                entry->item->setGeometry(QRect(right, inner.top(), widthOf(entry->item), line));
+                right -= preferredWidth(*entry->item);
+                entry->item->setGeometry(QRect(right, inner.top(), preferredWidth(*entry->item), line));
                 right -= spacing();
             }
             content->setGeometry(QRect(inner.left(), inner.top() + line + spacing(), inner.width(),
@@ -146,7 +139,7 @@ QSize CardRow::minimumSize() const {
     int leading = 0, shown = 0, height = 0;
     for (const Entry& entry : items_) {
         if (entry.item->isEmpty() || entry.part == Part::body) continue;
-        leading += widthOf(entry.item);
+        leading += preferredWidth(*entry.item);
         height = std::max(height, entry.item->minimumSize().height());
         ++shown;
     }

@@ -5,13 +5,9 @@
 
 #include <algorithm>
 
-namespace fremo::app::visual {
+#include "FremoApp/visual/layout_items.hpp"
 
-namespace {
-int heightAt(const QLayoutItem* item, int width) {
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-}
-}  // namespace
+namespace fremo::app::visual {
 
 void TitleColumn::setWidths(int least, int natural) {
     least_ = least;
@@ -51,34 +47,50 @@ TitledRow::~TitledRow() {
 // The row holds its title and its controls and nothing else.
 void TitledRow::addItem(QLayoutItem* item) { delete item; }
 
+int TitledRow::count() const { return (title_ ? 1 : 0) + (controls_ ? 1 : 0); }
+
 QLayoutItem* TitledRow::itemAt(int index) const {
-    if (index == 0) return title_;
-    if (index == 1) return controls_;
+    if (index == 0) return title_ ? title_ : controls_;
+    if (index == 1 && title_) return controls_;
     return nullptr;
 }
 
+QLayoutItem* TitledRow::takeAt(int index) {
+    QLayoutItem* item = itemAt(index);
+    if (item == title_) title_ = nullptr;
+    if (item == controls_) controls_ = nullptr;
+    return item;
+}
+
+// A row that has lost its title or its controls is being taken apart: it lays nothing out.
 int TitledRow::heightForWidth(int width) const {
+    if (!title_ || !controls_) return 0;
     const int title = column_->widthIn(width, spacing());
-    return std::max(heightAt(title_, title), heightAt(controls_, std::max(0, width - title - spacing())));
+    return std::max(heightAt(*title_, title), heightAt(*controls_, std::max(0, width - title - spacing())));
 }
 
 QSize TitledRow::minimumSize() const {
+    if (!title_ || !controls_) return {};
     const QSize controls = controls_->minimumSize();
-    return {column_->least() + spacing() + controls.width(), std::max(title_->minimumSize().height(), controls.height())};
+    return {column_->least() + spacing() + controls.width(),
+            std::max(title_->minimumSize().height(), controls.height())};
 }
 
 QSize TitledRow::sizeHint() const {
+    if (!title_ || !controls_) return {};
     const QSize controls = controls_->sizeHint();
-    return {column_->natural() + spacing() + controls.width(), std::max(title_->sizeHint().height(), controls.height())};
+    return {column_->natural() + spacing() + controls.width(),
+            std::max(title_->sizeHint().height(), controls.height())};
 }
 
 void TitledRow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
+    if (!title_ || !controls_) return;
     // Both as high as the row, as a horizontal box lays them out: the title's text stands in its middle.
     const int title = column_->widthIn(rect.width(), spacing());
     title_->setGeometry(QRect(rect.left(), rect.top(), title, rect.height()));
-    controls_->setGeometry(QRect(rect.left() + title + spacing(), rect.top(), std::max(0, rect.width() - title - spacing()),
-                                 rect.height()));
+    const int controls = std::max(0, rect.width() - title - spacing());
+    controls_->setGeometry(QRect(rect.left() + title + spacing(), rect.top(), controls, rect.height()));
 }
 
 }  // namespace fremo::app::visual

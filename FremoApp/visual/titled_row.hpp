@@ -38,9 +38,9 @@ public:
     ~TitledRow() override;
 
     void addItem(QLayoutItem* item) override;
-    int count() const override { return 2; }
+    int count() const override;
     QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int) override { return nullptr; }
+    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
