@@ -10,6 +10,17 @@ namespace fremo::app::visual {
 
 DraftField::DraftField(QWidget* parent) : QLineEdit(parent) {}
 
+void DraftField::setPreferredWidth(int width) {
+    preferredWidth_ = width;
+    setMaximumWidth(width);
+    updateGeometry();
+}
+
+QSize DraftField::sizeHint() const {
+    const QSize hint = QLineEdit::sizeHint();
+    return preferredWidth_ > 0 ? QSize(preferredWidth_, hint.height()) : hint;
+}
+
 void DraftField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (!tornDown_) finish();

@@ -24,6 +24,9 @@ public:
     explicit DraftField(QWidget* parent = nullptr);
     // The field is going away: nothing it does from now on commits.
     void tearDown() { tornDown_ = true; }
+    // The field is `width` wide where its row has the room, and narrower where it has not.
+    void setPreferredWidth(int width);
+    QSize sizeHint() const override;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -33,6 +36,7 @@ protected:
 
 private:
     bool tornDown_ = false;
+    int preferredWidth_ = 0;
 };
 
 class CommitField final : public DraftField {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "FremoApp/visual/layout_items.hpp"
+
 namespace fremo::app::visual {
 
 namespace {
@@ -109,13 +111,7 @@ int FlowRow::arrange(const QRect& rect, bool apply) const {
     const auto preferred = [width](const Entry& entry) {
         QLayoutItem* item = entry.item;
         if (item->layout()) return width;
-        const int hinted = std::clamp(item->sizeHint().width(), item->minimumSize().width(),
-                                      std::max(item->minimumSize().width(), item->maximumSize().width()));
-        return std::min(hinted, std::max(width, item->minimumSize().width()));
-    };
-    const auto heightAt = [](QLayoutItem* item, int itemWidth) {
-        if (item->hasHeightForWidth()) return item->heightForWidth(itemWidth);
-        return item->sizeHint().height();
+        return std::min(preferredWidth(*item), std::max(width, item->minimumSize().width()));
     };
 
     int y = area.top();
@@ -136,11 +132,12 @@ int FlowRow::arrange(const QRect& rect, bool apply) const {
             }
         }
         int lineHeight = 0;
-        for (const Placed& placed : line) lineHeight = std::max(lineHeight, heightAt(placed.entry->item, placed.width));
+        for (const Placed& placed : line)
+            lineHeight = std::max(lineHeight, heightAt(*placed.entry->item, placed.width));
         if (apply) {
             int x = area.left();
             for (const Placed& placed : line) {
-                const int itemHeight = std::min(heightAt(placed.entry->item, placed.width), lineHeight);
+                const int itemHeight = std::min(heightAt(*placed.entry->item, placed.width), lineHeight);
                 placed.entry->item->setGeometry(
                     QRect(x, y + (lineHeight - itemHeight) / 2, placed.width, itemHeight));
                 x += placed.width + gap;

@@ -16,11 +16,13 @@
 #include <memory>
 
 #include "FremoApp/look/elided_label.hpp"
+#include "FremoApp/look/wrapping_check_box.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/editor_support.hpp"
 #include "FremoApp/visual/fields.hpp"
 #include "FremoApp/visual/flow_row.hpp"
 #include "FremoApp/visual/symbol_title.hpp"
+#include "FremoApp/visual/titled_row.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
 namespace fremo::app::visual {
@@ -36,8 +38,9 @@ QHBoxLayout* hbox(int spacing) {
     return row;
 }
 
+// A toggle's title wraps its words where the row is too narrow for it on one line.
 QCheckBox* toggle(const char* titleKey, const char* helpKey, QWidget* parent) {
-    auto* box = new QCheckBox(text(titleKey), parent);
+    auto* box = new look::WrappingCheckBox(text(titleKey), parent);
     box->setObjectName(QString::fromLatin1(titleKey));
     if (helpKey) setHelp(box, helpKey);
     return box;
@@ -249,9 +252,10 @@ constexpr const char* rowTitleKeys[] = {"editors.app",        "editors.saveTo", 
                                         "editors.waitForWindow", "editors.image", "editors.position"};
 
 // The title column: 120 points, or wider when a title needs more in the font and style the titles are drawn with,
-// so that no title is ever cut and the controls of all rows still line up.
-int titleColumnWidth(const QLabel* sample) {
-    int widest = 120;
+// so that no title is ever cut and the controls of all rows still line up. Where the rows are too narrow for that,
+// the column narrows down to the longest word of any title.
+void measureTitles(TitleColumn& column, const QLabel* sample) {
+    int widest = 120, longestWord = 0;
     QLabel probe;
     probe.setTextFormat(Qt::PlainText);
     probe.setStyle(sample->style());
@@ -259,8 +263,12 @@ int titleColumnWidth(const QLabel* sample) {
     for (const char* key : rowTitleKeys) {
         probe.setText(text(key));
         widest = std::max(widest, probe.sizeHint().width());
+        for (const QString& word : text(key).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            probe.setText(word);
+            longestWord = std::max(longestWord, probe.sizeHint().width());
+        }
     }
-    return widest;
+    column.setWidths(longestWord, widest);
 }
 
 }  // namespace
@@ -271,23 +279,23 @@ void SetupEditorView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         const auto titles = findChildren<QLabel*>(QStringLiteral("rowTitle"));
         if (titles.isEmpty()) return;
-        titleWidth_ = titleColumnWidth(titles.front());
-        for (auto* title : titles) title->setFixedWidth(titleWidth_);
+        measureTitles(*titles_, titles.front());
+        for (auto* title : titles) title->parentWidget()->layout()->invalidate();
     }
 }
 
 QWidget* SetupEditorView::row(const char* titleKey, QWidget* controls, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = hbox(10);
-    row->setLayout(layout);
     auto* title = styledLabel(titleKey ? text(titleKey) : QString(), Level::secondary, FontRole::body, row);
     title->setObjectName(QStringLiteral("rowTitle"));
+    title->setWordWrap(true);
     title->ensurePolished();
-    if (titleWidth_ <= 0) titleWidth_ = titleColumnWidth(title);
-    title->setFixedWidth(titleWidth_);
-    layout->addWidget(title);
+    if (!titles_) {
+        titles_ = std::make_shared<TitleColumn>();
+        measureTitles(*titles_, title);
+    }
     controls->setParent(row);
-    layout->addWidget(controls, 1);
+    row->setLayout(new TitledRow(titles_, title, controls, 10));
     return row;
 }
 
@@ -463,11 +471,21 @@ void SetupEditorView::buildBackgroundCard(QVBoxLayout* rows, std::vector<SetupCa
     y->setObjectName(QStringLiteral("place.y"));
     setSpokenName(y, "editors.numberY");
     auto* pixels = secondaryText("editors.pixelsTopLeft", positionControls);
-    // The point stays on one line when the row wraps.
+    // The point stays on one line when the row wraps, unless the row is too narrow for it: then Y goes under X,
+    // each number beside its letter.
     auto* pointControls = new QWidget(positionControls);
-    auto* pointLayout = hbox(8);
+    auto* pointLayout = new FlowRow(8);
     pointControls->setLayout(pointLayout);
-    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, x, yLabel, y}) pointLayout->addWidget(widget);
+    for (const auto& [letter, number] : {std::pair<QWidget*, QWidget*>{xLabel, x}, {yLabel, y}}) {
+        auto* coordinate = new QWidget(pointControls);
+        auto* coordinateLayout = hbox(8);
+        coordinate->setLayout(coordinateLayout);
+        letter->setParent(coordinate);
+        number->setParent(coordinate);
+        coordinateLayout->addWidget(letter);
+        coordinateLayout->addWidget(number);
+        pointLayout->addWidget(coordinate);
+    }
     positionLayout->addWidget(pointControls);
     positionLayout->addWidget(pixels);
     updaters.push_back([position, pointControls, xLabel, x, yLabel, y, pixels](const SetupBlock& block) {
@@ -539,15 +557,20 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
         made.shown = std::make_shared<std::optional<Set>>();
         made.widget = new QWidget(owner);
         made.widget->setProperty("lineIndex", static_cast<qulonglong>(index));
-        auto* layout = hbox(8);
-        made.widget->setLayout(layout);
+        auto* entry = hbox(8);
+        made.widget->setLayout(entry);
+        // The fields wrap where the card is too narrow for them on one line; the remove button stays at the end.
+        auto* fields = new QWidget(made.widget);
+        auto* layout = new FlowRow(8);
+        fields->setLayout(layout);
+        entry->addWidget(fields, 1);
         auto shown = made.shown;
         const auto replace = [this, index, kind](const Set& setting) { replaceLine(index, kind, setting); };
         const auto field = [&](const QString& prompt, const QString& objectName, int width,
                                std::function<QString(const Set&)> read, std::function<Set(const Set&, const QString&)> make) {
-            auto* commit = new CommitField(prompt, made.widget);
+            auto* commit = new CommitField(prompt, fields);
             commit->setObjectName(objectName);
-            if (width > 0) commit->setFixedWidth(width);
+            if (width > 0) commit->setPreferredWidth(width);
             made.update.push_back([commit, read](const Set& setting) { commit->setValue(read(setting)); });
             commit->onCommit = [shown, replace, make](const QString& t) {
                 if (*shown) replace(make(**shown, t));
@@ -593,14 +616,14 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
             field(text("editors.from"), QStringLiteral("copy.from"), 0,
                   [](const Set& st) { return q(st.as<Set::Copy>()->from); },
                   [](const Set& st, const QString& t) { return Set::Copy{s(t), st.as<Set::Copy>()->to}; });
-            auto* choose = new QPushButton(text("editors.choose"), made.widget);
+            auto* choose = new QPushButton(text("editors.choose"), fields);
             choose->setObjectName(QStringLiteral("editors.choose"));
             connect(choose, &QPushButton::clicked, this, [this, shown, replace] {
                 const auto path = hooks_.choosePath(PathKind::fileOrFolder, scriptFolder(model_));
                 if (path && *shown) replace(Set::Copy{s(*path), (*shown)->as<Set::Copy>()->to});
             });
             layout->addWidget(choose);
-            auto* arrow = note(QStringLiteral("\u2192"), made.widget);
+            auto* arrow = note(QStringLiteral("\u2192"), fields);
             arrow->setProperty("symbol", QStringLiteral("arrow.right"));
             layout->addWidget(arrow);
             field(text("editors.to"), QStringLiteral("copy.to"), 0,
@@ -615,8 +638,8 @@ void SetupEditorView::buildListCard(K kind, Set blankSetting, QVBoxLayout* rows,
         setHelp(remove, "editors.removeEntry");
         setSpokenName(remove, "editors.removeEntry");
         connect(remove, &QToolButton::clicked, this, [this, index, kind] { removeLine(index, kind); });
-        layout->addSpacing(8);
-        layout->addWidget(remove);
+        entry->addSpacing(8);
+        entry->addWidget(remove);
         return made;
     };
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@
 class QVBoxLayout;
 
 namespace fremo::app::visual {
+
+class TitleColumn;
 
 // A card of the setup editor: a foldable frame whose rows follow the block on every redraw.
 class SetupCard : public CardFrame {
@@ -74,7 +77,7 @@ private:
     std::vector<std::pair<QString, SetupCard*>> cards_;
     std::vector<StepBlockCard*> blockCards_;
     SetupCard* otherLines_ = nullptr;
-    int titleWidth_ = 0;  // the rows' title column, measured on the first row made
+    std::shared_ptr<TitleColumn> titles_;  // the rows' title column, measured on the first row made
 };
 
 // The lines of the setup that the editor cannot show: not blank, not a "#" note, and holding no setting.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "FremoApp/look/appearance.hpp"
+#include "FremoApp/visual/card_row.hpp"
 #include "FremoApp/visual/step_kind.hpp"
 #include "FremoApp/visual/visual_copy.hpp"
 
@@ -54,7 +55,9 @@ StepCard::StepCard(FieldsContext context, std::optional<int> number, ShotLine li
                    QWidget* parent)
     : CardFrame(parent), context_(std::move(context)), number_(number), line_(std::move(line)),
       actions_(std::move(actions)) {
-    auto* row = new QHBoxLayout(this);
+    // The number and the icon, the title and fields, the buttons; the title and fields go below the others where
+    // the card is too narrow to give them the frame of a label field (240) beside them.
+    auto* row = new CardRow(240, this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
 
@@ -62,7 +65,7 @@ StepCard::StepCard(FieldsContext context, std::optional<int> number, ShotLine li
     numberLabel_->setFixedWidth(22);
     numberLabel_->setObjectName(QStringLiteral("number"));
     setLevel(numberLabel_, Level::secondary);
-    row->addWidget(numberLabel_);
+    row->addLeading(numberLabel_);
 
     icon_ = new QToolButton(this);
     icon_->setObjectName(QStringLiteral("icon"));
@@ -72,11 +75,11 @@ StepCard::StepCard(FieldsContext context, std::optional<int> number, ShotLine li
     connect(icon_, &QToolButton::clicked, this, [this] {
         if (auto toggled = line_.toggledComment(); toggled && actions_.change) actions_.change(*toggled);
     });
-    row->addWidget(icon_);
+    row->addLeading(icon_);
 
     contentColumn_ = new QVBoxLayout;
     contentColumn_->setSpacing(6);
-    row->addLayout(contentColumn_, 1);
+    row->setBody(contentColumn_);
 
     auto* trailing = new QHBoxLayout;
     trailing->setContentsMargins(6, 0, 0, 0);
@@ -120,7 +123,7 @@ StepCard::StepCard(FieldsContext context, std::optional<int> number, ShotLine li
     setLevel(handle_, Level::tertiary);
     setHelp(handle_, "editors.dragToMove");
     trailing->addWidget(handle_);
-    row->addLayout(trailing);
+    row->addTrailing(trailing);
 
     setHovering(false);
     buildContent();

@@ -102,7 +102,7 @@ void StepFields::build() {
     };
     const auto labelField = [this](std::function<EditableStep(const QString&)> make) {
         auto* field = textField([](const EditableStep& st) { return q(labelOf(st)); }, "editors.label", 240, make);
-        field->setFixedWidth(240);
+        static_cast<DraftField*>(field)->setPreferredWidth(240);
         return field;
     };
 

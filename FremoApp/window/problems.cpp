@@ -179,7 +179,7 @@ ProblemsBox::ProblemsBox(AppModel& model, std::vector<Diagnostic> problems, QWid
     rowsLayout_->setSpacing(8);
     layout->addLayout(rowsLayout_);
     rows_ = new ProblemRows(rowsLayout_, model_, false, false, view, this);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setProblems(std::move(problems));
 }
 

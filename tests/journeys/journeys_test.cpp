@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "tests/journeys/journey_support.hpp"
@@ -77,6 +79,68 @@ TEST_F(Journey, FirstLaunchShowsTheWelcomeScreenThenOpensTheExampleProject) {
     EXPECT_FALSE(desk_.shows(pid, Seen::fixProblemsFirst));
     EXPECT_FALSE(desk_.shows(pid, Seen::openFile)) << "the welcome screen should have gone";
     EXPECT_TRUE(first_->running());
+}
+
+// The Project page in a narrow window, as a user narrows it: at 900 pixels and at the window's least width (800),
+// with the sidebar and the preview shown, the page of a project with long settings and steps shows no sideways
+// scroll bar and every card lies inside the visual editor.
+TEST_F(Journey, TheProjectPageFitsTheWindowDownToItsLeastWidth) {
+    std::string script = replacedOnce(user_.readScript(), "save to screenshots\n",
+                                      "save to screenshots/of/the/application/in/a/long/folder/name\n"
+                                      "argument -NSDocumentRevisionsDebugModeWithAVeryLongKey \"a long value\"\n"
+                                      "environment SOME_VERY_LONG_ENVIRONMENT_VARIABLE_NAME some-long-value\n"
+                                      "\nstartup\nclick \"A button with a rather long label in the main window\"\n");
+    ASSERT_NE(script, user_.readScript());
+    user_.writeScript(script);
+    const pid_t pid = openExample();
+    ASSERT_NE(pid, 0) << "the example project did not open";
+    ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
+    // Fremo sizes its window for the editor once the script is open and checked; the window is narrowed after.
+    ASSERT_TRUE(desk_.waitFor(pid, "6 pictures", 10s));
+    const std::vector<std::string> cards = {"App", "Window and Appearance", "Startup", "Before Each Shot",
+                                            "After Each Shot", "Background", "Launch arguments", "Environment"};
+    for (const double width : {900.0, 800.0}) {
+        SCOPED_TRACE(width);
+        desk_.driver().resizeWindow(pid, WindowSize::points({width, 760}));
+        std::string seen;
+        // What the window shows once it has its width and its layout has come to rest (three looks alike).
+        int alike = 0;
+        const bool fits = pollUntil(
+            [&] {
+                std::optional<ElementFrame> window, pane;
+                std::vector<ElementFrame> wideBars;
+                std::map<std::string, ElementFrame> titles;
+                for (const auto& element : desk_.windowElements(pid, "Fremo")) {
+                    if (!element.frame) continue;
+                    if (!window) window = element.frame;
+                    // The visual editor's scroll area, which screen readers hear of as a filler named after its mode.
+                    if (element.role == "filler" && element.has(Seen::visualMode)) pane = element.frame;
+                    if (element.role == "scroll bar" && element.frame->size.width > element.frame->size.height)
+                        wideBars.push_back(*element.frame);
+                    for (const auto& card : cards)
+                        if (element.role == "push button" && element.has(card)) titles[card] = *element.frame;
+                }
+                std::string now;
+                if (!window || std::abs(window->size.width - width) > 4) now = "the window is not yet narrowed";
+                else if (!pane) now = "no visual editor";
+                for (const auto& bar : wideBars)
+                    if (pane && inside(bar, *pane)) now += "a sideways scroll bar; ";
+                // A card below the editor's fold is further down, not further out.
+                const auto across = [&](const ElementFrame& inner) {
+                    return inner.origin.x >= pane->origin.x - 1 &&
+                           inner.origin.x + inner.size.width <= pane->origin.x + pane->size.width + 1;
+                };
+                for (const auto& card : cards) {
+                    if (!titles.count(card)) now += "no card \"" + card + "\"; ";
+                    else if (pane && !across(titles[card])) now += "\"" + card + "\" outside the editor; ";
+                }
+                alike = now == seen ? alike + 1 : 0;
+                seen = now;
+                return now.empty() && alike >= 2;
+            },
+            10s);
+        EXPECT_TRUE(fits) << seen << "\nOn screen:\n" << desk_.describe(pid);
+    }
 }
 
 TEST_F(Journey, RunAllShootsTheDemoInLightAndDarkAndWarnsOnlyOnce) {

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "FremoApp/look/after_paint.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
@@ -35,6 +37,11 @@ namespace fremo::app {
 namespace {
 
 const QString showPreviewKey = QStringLiteral("showPreviewPanel");
+
+// The least widths of the sidebar, the editor and the preview.
+constexpr int sidebarLeast = 200;
+constexpr int editorLeast = 380;
+constexpr int previewLeast = 280;
 
 QWidget* made(const MainViewParts::Factory& factory, AppModel& model, QWidget* parent) {
     if (factory)
@@ -60,7 +67,7 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     split_->setObjectName(QStringLiteral("split"));
     split_->setChildrenCollapsible(false);
     sidebar_ = made(parts_.sidebar, model_, nullptr);
-    sidebar_->setMinimumWidth(200);
+    sidebar_->setMinimumWidth(sidebarLeast);
     sidebar_->setMaximumWidth(400);
     split_->addWidget(sidebar_);
 
@@ -76,10 +83,10 @@ ContentView::ContentView(AppModel& model, CommandSender& commands, MainViewParts
     editorSplit_->setObjectName(QStringLiteral("editorSplit"));
     editorSplit_->setChildrenCollapsible(false);
     editorStack_ = new QStackedWidget;
-    editorStack_->setMinimumWidth(380);
+    editorStack_->setMinimumWidth(editorLeast);
     editorSplit_->addWidget(editorStack_);
     preview_ = made(parts_.preview, model_, nullptr);
-    preview_->setMinimumWidth(280);
+    preview_->setMinimumWidth(previewLeast);
     preview_->setMaximumWidth(560);
     editorSplit_->addWidget(preview_);
     editorSplit_->setStretchFactor(0, 1);
@@ -169,7 +176,21 @@ bool ContentView::sidebarShown() const { return sidebar_->isVisibleTo(split_); }
 void ContentView::toggleSidebar() {
     if (model_.fileURL().isEmpty()) return;
     sidebar_->setVisible(!sidebarShown());
+    fitPreview();
     refreshToolbar();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitPreview();
+}
+
+// The window's least width is less than the sidebar, the editor and the preview take at their least: in a window
+// that narrow the preview gives way, so that the editor keeps its least width and neither lies over the other.
+void ContentView::fitPreview() {
+    int room = width() - editorLeast - editorSplit_->handleWidth();
+    if (sidebarShown()) room -= sidebarLeast + split_->handleWidth();
+    preview_->setMinimumWidth(std::clamp(room, 0, previewLeast));
 }
 
 void ContentView::togglePreview() {

@@ -61,8 +61,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitPreview();
     void refreshPermissionsOnScreen();
     QWidget* ensureOnboarding();
     QWidget* ensureWelcome();

@@ -14,6 +14,7 @@
 #include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/look/symbols.hpp"
 #include "FremoApp/look/typography.hpp"
+#include "FremoApp/look/wrapping_check_box.hpp"
 
 using namespace fremo::look;
 
@@ -190,6 +191,20 @@ TEST(ElidedLabel, ScreenReadersGetTheWholeTextHoweverItIsCut) {
     EXPECT_EQ(spokenName(label), QStringLiteral("a-rather-long-shot-name"));
     label.setText(QStringLiteral("renamed"));
     EXPECT_EQ(spokenName(label), QStringLiteral("renamed"));
+}
+
+TEST(WrappingCheckBox, ANarrowBoxWrapsItsWordsAndAClickOnAnyLineTogglesIt) {
+    fremo::look::WrappingCheckBox box(QStringLiteral("Switch the appearance of the whole desktop for each pass"));
+    const QSize oneLine = box.sizeHint();
+    EXPECT_EQ(box.heightForWidth(oneLine.width()), oneLine.height()) << "wide enough: one line, as a check box";
+    EXPECT_LT(box.minimumSizeHint().width(), oneLine.width() / 3) << "never narrower than its longest word";
+    const int narrow = box.minimumSizeHint().width();
+    ASSERT_GT(box.heightForWidth(narrow), 3 * box.fontMetrics().lineSpacing()) << "one word a line";
+    box.resize(narrow, box.heightForWidth(narrow));
+    // The last line is below the indicator, yet part of the box.
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow / 2, box.height() - box.fontMetrics().height() / 2 - 1));
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(spokenName(box), box.text()) << "screen readers hear the whole text";
 }
 
 TEST(PlainText, ControlCharactersBecomeVisibleAndLengthsAreBounded) {
