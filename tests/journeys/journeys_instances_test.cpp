@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -135,8 +137,11 @@ protected:
     // Hands scripts to the running Fremo as that many starts at the same moment do, each over a connection of its
     // own to the socket the starts meet at, in the start's words (the paths as a JSON array on one line), so that the
     // running Fremo finds them all at once when it next looks, in the order they were written: the connections are
-    // made and taken while Fremo runs, the scripts written while it is stopped. True when Fremo took each.
-    bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts) {
+    // made and taken while Fremo runs, the scripts written while it is stopped. Then each start waits, as a start
+    // does, until Fremo offers to open its script, agrees and hears that it does; `meanwhile` runs before that (it
+    // answers what Fremo asks before it opens them). True when Fremo took each.
+    bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts,
+                        const std::function<void()>& meanwhile = {}) {
         std::vector<int> connections;
         for (std::size_t i = 0; i < scripts.size(); ++i) {
             const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,13 +159,39 @@ protected:
             if (write(connections[i], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
         }
         kill(fremo.pid(), SIGCONT);
+        if (meanwhile) meanwhile();
         bool taken = true;
         for (const int connection : connections) {
-            char answer[3] = {};
-            taken &= read(connection, answer, 3) == 3 && std::string(answer, 3) == "ok\n";
+            taken &= tookIt(connection);
             close(connection);
         }
         return taken;
+    }
+
+    // What Fremo says next on a start's connection, up to the end of the line; none when it hung up or said nothing
+    // for a minute.
+    static std::optional<std::string> nextLine(int connection) {
+        std::string line;
+        char byte = 0;
+        while (true) {
+            pollfd reading{connection, POLLIN, 0};
+            if (poll(&reading, 1, 60'000) <= 0 || read(connection, &byte, 1) != 1) return std::nullopt;
+            if (byte == '\n') return line;
+            line += byte;
+        }
+    }
+
+    // Whether Fremo took the script of a start, as the start hears it: Fremo holds it back ("wait") until it offers to
+    // open it ("ready"), the start agrees ("go"), and Fremo says that it opens it ("ok").
+    static bool tookIt(int connection) {
+        while (true) {
+            const std::optional<std::string> line = nextLine(connection);
+            if (!line) return false;
+            if (line->starts_with("wait")) continue;
+            if (*line != "ready" || write(connection, "go\n", 3) != 3) return false;
+            const std::optional<std::string> answer = nextLine(connection);
+            return answer && *answer == "ok";
+        }
     }
 
     // Fremo's first window with an owner (an alert or a question), and its owner, once it shows after the main window
@@ -291,12 +322,17 @@ TEST_F(InstancesJourney, TheQuestionAboutAnUnsavedEditComesOverTheWindowItIsAbou
     const auto settings = withOnlyTheSettingsWindow(fremo);
     ASSERT_TRUE(settings) << desk_.describe(fremo.pid());
     const std::string handed = scriptNamed("handed.fremo");
-    ASSERT_TRUE(handOverAtOnce(fremo, {handed}));
-    const auto question = ownedWindowOf(fremo, *settings);
+    // The question comes before Fremo takes the script.
+    std::optional<OwnedWindow> question;
+    ASSERT_TRUE(handOverAtOnce(fremo, {handed}, [&] {
+        question = ownedWindowOf(fremo, *settings);
+        if (question) {
+            EXPECT_TRUE(desk_.click(fremo.pid(), Seen::discardChanges, 20s)) << desk_.describe(fremo.pid());
+        }
+    }));
     ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
     ASSERT_TRUE(question->mainWindow) << "the question came while the main window was not on screen";
     EXPECT_EQ(question->owner, question->mainWindow) << "the question is not over the main window";
-    ASSERT_TRUE(desk_.click(fremo.pid(), Seen::discardChanges, 20s)) << desk_.describe(fremo.pid());
     EXPECT_TRUE(showsScript(fremo, handed));
     EXPECT_TRUE(quit(fremo));
 }
