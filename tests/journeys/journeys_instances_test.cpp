@@ -1,6 +1,7 @@
 // One editor per script, as a user meets it: Fremo started several times at the same moment, started while the
-// running one is frozen, started after one was killed, started from shells whose environments differ, and started
-// where another user made the folder the starts meet in first, each counted from outside.
+// running one is frozen or busy, started while it asks about an unsaved edit, started after one was killed, started
+// from shells whose environments differ, and started where another user made the folder the starts meet in first,
+// each counted from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "tests/journeys/journey_support.hpp"
+#include "tests/journeys/map_hold.hpp"
 #include "tests/journeys/outside_view.hpp"
 #include "tests/journeys/unsaved_edit.hpp"
 
@@ -29,6 +31,9 @@ namespace fs = std::filesystem;
 
 const std::string notAnswering = "Fremo is already running but does not answer.";
 const std::string unguarded = "Fremo cannot make sure that a script is open in one editor only.";
+// What a start says while the running Fremo asks about its open script, and when the user kept that script.
+const std::string waitsForTheAnswer = "waits for the answer.";
+const std::string notOpened = "was not opened.";
 
 class InstancesJourney : public ::testing::Test {
 protected:
@@ -62,8 +67,9 @@ protected:
         return all;
     }
 
-    FremoProcess& launch(const std::vector<std::string>& arguments) {
-        launches_.push_back(user_.launch(arguments));
+    FremoProcess& launch(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& extra = {}) {
+        launches_.push_back(user_.launch(arguments, extra));
         return *launches_.back();
     }
 
@@ -218,6 +224,20 @@ protected:
         return found;
     }
 
+    // A question of Fremo's (a window with an owner) once it is on screen, other than `before`.
+    std::optional<unsigned long> questionOf(FremoProcess& fremo, std::optional<unsigned long> before = {}) {
+        Screen screen;
+        std::optional<unsigned long> found;
+        pollUntil(
+            [&] {
+                for (const unsigned long window : screen.windowsOf(fremo.pid()))
+                    if (window != before && screen.ownerOf(window)) found = window;
+                return found.has_value();
+            },
+            30s);
+        return found;
+    }
+
     // Ends Fremo as a logout does, and waits for it.
     static bool quit(FremoProcess& fremo) {
         kill(fremo.pid(), SIGTERM);
@@ -333,6 +353,108 @@ TEST_F(InstancesJourney, TheQuestionAboutAnUnsavedEditComesOverTheWindowItIsAbou
     ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
     ASSERT_TRUE(question->mainWindow) << "the question came while the main window was not on screen";
     EXPECT_EQ(question->owner, question->mainWindow) << "the question is not over the main window";
+    EXPECT_TRUE(showsScript(fremo, handed));
+    EXPECT_TRUE(quit(fremo));
+}
+
+// A start while the running Fremo asks about an edit it could not save (the user chose Close or Quit): the start waits
+// for the answer, saying so, and its script opens once the question is answered (asking about the edit first where
+// it is still there), or, when Fremo quits, in the Fremo that the start then becomes; when the user keeps the edit,
+// the start says that its script was not opened.
+struct DuringTheQuestion {
+    const char* name;
+    std::string command;               // the key pressed with command: "w" closes the script, "q" quits
+    std::vector<std::string> answers;  // clicked in order, one for each question
+    bool fremoQuits;                   // the running Fremo quits, and the start goes on in its place
+    bool handedOpens;                  // the script handed over is open afterwards (else the edited script is)
+    std::optional<int> startEnds;      // how the start ends (none: it goes on as Fremo)
+    std::string startSays;             // what the start printed besides that it waited
+};
+
+void PrintTo(const DuringTheQuestion& during, std::ostream* out) { *out << during.name; }
+
+class QuestionJourney : public InstancesJourney, public ::testing::WithParamInterface<DuringTheQuestion> {};
+
+TEST_P(QuestionJourney, AStartDuringTheQuestionHasItsScriptOpenedOrSaysItWasNot) {
+    const DuringTheQuestion& during = GetParam();
+    const std::string edit = "# typed while Fremo could not save";
+    FremoProcess& fremo = launch({user_.script()});
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid()));
+    ASSERT_TRUE(inSourceEditor(desk_, fremo.pid())) << desk_.describe(fremo.pid());
+    ASSERT_TRUE(typeUnsaved(desk_, user_, fremo.pid(), edit));
+    desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, during.command, {}});
+    auto question = questionOf(fremo);
+    ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
+
+    const std::string handed = scriptNamed("handed-later.fremo");
+    FremoProcess& start = launch({handed});
+    ASSERT_TRUE(pollUntil([&] { return !start.running() || start.output().find(waitsForTheAnswer) != std::string::npos; },
+                          30s));
+    EXPECT_NE(start.output().find(waitsForTheAnswer), std::string::npos)
+        << "the start did not wait for the answer; it said:\n" << start.output();
+    for (std::size_t i = 0; i < during.answers.size(); ++i) {
+        if (i > 0) {
+            question = questionOf(fremo, question);
+            ASSERT_TRUE(question) << "no question about the script handed over; Fremo shows:\n"
+                                  << desk_.describe(fremo.pid());
+        }
+        ASSERT_TRUE(desk_.click(fremo.pid(), during.answers[i], 20s)) << desk_.describe(fremo.pid());
+    }
+
+    if (during.fremoQuits) {
+        EXPECT_EQ(fremo.waitForExit(30s), std::optional<int>(0)) << "Fremo did not quit";
+        ASSERT_TRUE(start.running()) << "the start did not go on as Fremo; it said:\n" << start.output();
+        ASSERT_TRUE(pastOnboarding(desk_, start.pid()));
+        EXPECT_TRUE(showsScript(start, handed)) << desk_.describe(start.pid());
+        EXPECT_TRUE(quit(start));
+        return;
+    }
+    EXPECT_EQ(start.waitForExit(30s), during.startEnds) << "the start said:\n" << start.output();
+    if (!during.startSays.empty()) {
+        EXPECT_NE(start.output().find(during.startSays), std::string::npos) << start.output();
+    }
+    ASSERT_TRUE(fremo.running());
+    ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+    if (during.handedOpens) {
+        EXPECT_TRUE(showsScript(fremo, handed)) << desk_.describe(fremo.pid());
+    } else {
+        EXPECT_TRUE(desk_.showsText(fremo.pid(), edit)) << "the edited script is not open; Fremo shows:\n"
+                                                        << desk_.describe(fremo.pid());
+        EXPECT_FALSE(desk_.showsText(fremo.pid(), "handed-later")) << desk_.describe(fremo.pid());
+    }
+    kill(fremo.pid(), SIGKILL);  // its edit would be asked about again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuestionJourney,
+    ::testing::Values(
+        DuringTheQuestion{"CloseThenDiscard", "w", {Seen::discardChanges}, false, true, 0, ""},
+        DuringTheQuestion{"QuitThenCancelThenDiscard", "q", {Seen::cancel, Seen::discardChanges}, false, true, 0, ""},
+        DuringTheQuestion{"QuitThenCancelTwice", "q", {Seen::cancel, Seen::cancel}, false, false, 1, notOpened},
+        DuringTheQuestion{"QuitThenDiscard", "q", {Seen::discardChanges}, true, true, std::nullopt, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A start while the running Fremo's main thread is busy for longer than the start waits for an answer (held here as
+// it maps its window): the start says that Fremo does not answer and opens nothing, and Fremo, going on, does not
+// open the start's script either; opened again, as the start told, the script opens.
+TEST_F(InstancesJourney, AStartThatGaveUpHasItsScriptOpenedByNobody) {
+    if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
+    MapHold hold;
+    FremoProcess& fremo = launch({user_.script()}, hold.environment());
+    ASSERT_TRUE(hold.holdFirstMap(fremo.pid(), 60s)) << "Fremo mapped no window; it said:\n" << fremo.output();
+    const std::string handed = scriptNamed("handed-later.fremo");
+    FremoProcess& start = launch({handed});
+    ASSERT_TRUE(desk_.waitFor(start.pid(), notAnswering, 40s)) << start.output() << desk_.describe(start.pid());
+    ASSERT_TRUE(desk_.click(start.pid(), "OK", 5s));
+    EXPECT_EQ(start.waitForExit(10s), std::optional<int>(1));
+    ASSERT_TRUE(hold.release()) << "Fremo went on before the start gave up";
+
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid())) << fremo.output();
+    ASSERT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 30s));
+    ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+    EXPECT_FALSE(desk_.showsText(fremo.pid(), "handed-later")) << "Fremo opened the script of the start that gave up";
+    FremoProcess& again = launch({handed});
+    EXPECT_EQ(again.waitForExit(20s), std::optional<int>(0)) << again.output();
     EXPECT_TRUE(showsScript(fremo, handed));
     EXPECT_TRUE(quit(fremo));
 }
