@@ -231,6 +231,8 @@ public:
     // external change is resolved either way. True when the caller may go on; false when the user cancelled, saving
     // failed again, or the file changed meanwhile.
     bool mayLeaveFile();
+    // True while mayLeaveFile's question is showing; askingToLeaveChanged says when it comes and goes.
+    bool isAskingToLeave() const { return askingToLeave_; }
     // Opening fails with the reader's message.
     std::optional<QString> open(const QUrl& url);
     void reopenLastFile();
@@ -334,6 +336,7 @@ signals:
     void diskTextChanged();
     void externalChangeChanged();
     void askingExternalChangeChanged();
+    void askingToLeaveChanged();
     void switchMacAppearanceChanged();
     void disableEscapingPathWarningsChanged();
     void stopSignalChanged();

@@ -49,9 +49,9 @@ bool AppModel::hasUnsavedChanges() const {
 bool AppModel::mayLeaveFile() {
     if (!hasUnsavedChanges()) return true;
     if (askingToLeave_) return false;
-    askingToLeave_ = true;
+    assign(askingToLeave_, true, &AppModel::askingToLeaveChanged);
     const bool mayLeave = askToLeave();
-    askingToLeave_ = false;
+    assign(askingToLeave_, false, &AppModel::askingToLeaveChanged);
     return mayLeave;
 }
 

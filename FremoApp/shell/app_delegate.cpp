@@ -45,6 +45,20 @@ const QString kInstructionsHead = QStringLiteral(
 
 void assertMainThread() { Q_ASSERT(QThread::currentThread() == qApp->thread()); }
 
+// Files the desktop hands over: nobody waits to hear about them.
+class DesktopFiles final : public LaterLaunch {
+public:
+    explicit DesktopFiles(QList<QUrl> files) : files_(std::move(files)) {}
+    QList<QUrl> files() const override { return files_; }
+    bool waiting() override { return true; }
+    void hold(Hold) override {}
+    bool take(std::chrono::milliseconds) override { return true; }
+    void keep() override {}
+
+private:
+    QList<QUrl> files_;
+};
+
 QLineEdit* editedField() {
     QWidget* focus = QApplication::focusWidget();
     if (auto* line = qobject_cast<QLineEdit*>(focus)) return line;
@@ -78,8 +92,11 @@ AppDelegate::AppDelegate(std::unique_ptr<app::AppModel> model, ShellServices ser
     : model_(std::move(model)),
       services_(std::move(services)),
       menuValidation_(new look::AfterPaint([this] { validateMenuItems(); }, this)) {
-    // On the next turn of the loop: the model finishes its run before a waiting file replaces the script.
+    // On the next turn of the loop: the model finishes its run before a waiting file replaces the script, and what
+    // the answer to a question about the script brings about (closing it, quitting) comes before a waiting file too.
     connect(model_.get(), &app::AppModel::isRunningChanged, this, &AppDelegate::openWaitingFiles, Qt::QueuedConnection);
+    connect(model_.get(), &app::AppModel::askingToLeaveChanged, this, &AppDelegate::openWaitingFiles,
+            Qt::QueuedConnection);
 }
 
 AppDelegate::~AppDelegate() {
@@ -155,44 +172,64 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::openHandedOverFiles(const QList<QUrl>& urls) {
-    assertMainThread();
-    if (model_->isRunning()) {
-        // Opening replaces the script the run reports to; the files open once it has ended.
-        waitingFiles_ += urls;
-        return;
-    }
-    // One question for them all: once one opens, the text of the file it replaced is settled. The files are opened
-    // for the main window: the question is over it.
-    const bool anyFile = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-    if (anyFile) {
-        const AlertOwner owner(window_.data());
-        if (!model_->mayLeaveFile()) return;
-    }
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        if (auto error = model_->open(url)) presentError(*error);
-    }
+    acceptLaterLaunch(std::make_shared<DesktopFiles>(urls));
 }
 
-void AppDelegate::acceptLaterLaunch(const QList<QUrl>& urls) {
+void AppDelegate::acceptLaterLaunch(std::shared_ptr<LaterLaunch> launch) {
     assertMainThread();
     // The launch brings the window and has its files opened after those of every launch before it. A launch at the
     // same moment as this one's start waits until launching has finished (which opens this one's own file first).
-    waitingFiles_ += urls;
-    windowWaiting_ = true;
-    if (launched_) openWaitingFiles();
+    waitingLaunches_.append(std::move(launch));
+    openWaitingFiles();
+}
+
+std::optional<LaterLaunch::Hold> AppDelegate::launchesHeldBy() const {
+    if (model_->isRunning()) return LaterLaunch::Hold::run;
+    if (model_->isAskingToLeave()) return LaterLaunch::Hold::question;
+    if (!launched_ || handingOver_ || quitting_) return LaterLaunch::Hold::busy;
+    return std::nullopt;
 }
 
 void AppDelegate::openWaitingFiles() {
-    // One launch's files at a time, in the order the launches came: files handed over while earlier ones are being
-    // opened (an alert about one of them, or a question, turns the loop meanwhile) wait for those. During a run they
-    // all wait for its end, which comes back here.
-    if (handingOver_) return;
-    const QScopedValueRollback<bool> handing(handingOver_, true);
-    while (!model_->isRunning() && (!waitingFiles_.isEmpty() || windowWaiting_)) {
-        const QList<QUrl> files = std::exchange(waitingFiles_, {});
-        if (std::exchange(windowWaiting_, false)) showMainWindow();
-        openHandedOverFiles(files);
+    // A Fremo that quits opens nothing more: the launches still waiting hear it go, and start in its place.
+    if (quitAllowed_) return;
+    // One launch at a time, in the order they came: those that come while one is opened (an alert about one of its
+    // files, or a question, turns the loop meanwhile) wait for it. What holds them back brings them back here once it
+    // has gone (the end of a run, the answer to a question, the end of launching).
+    if (!launchesHeldBy()) {
+        const QScopedValueRollback<bool> handing(handingOver_, true);
+        while (!waitingLaunches_.isEmpty() && !quitAllowed_ && !model_->isRunning()) {
+            const std::shared_ptr<LaterLaunch> launch = waitingLaunches_.takeFirst();
+            openLaunch(*launch);
+        }
+    }
+    if (quitAllowed_) return;
+    if (const auto held = launchesHeldBy())
+        for (const std::shared_ptr<LaterLaunch>& launch : waitingLaunches_) launch->hold(*held);
+}
+
+void AppDelegate::openLaunch(LaterLaunch& launch) {
+    // A launch that gave up has said that its files were not opened.
+    if (!launch.waiting()) return;
+    showMainWindow();
+    const QList<QUrl> urls = launch.files();
+    // One question for them all: once one opens, the text of the file it replaced is settled. The files are opened
+    // for the main window: the question is over it. The save underway goes first, so that the launch hears of a
+    // question only when one is asked.
+    const bool anyFile = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (anyFile && model_->hasUnsavedChanges()) {
+        model_->finishSaving();
+        if (model_->hasUnsavedChanges()) launch.hold(LaterLaunch::Hold::question);
+        const AlertOwner owner(window_.data());
+        if (!model_->mayLeaveFile()) {
+            launch.keep();
+            return;
+        }
+    }
+    if (quitAllowed_ || !launch.take()) return;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        if (auto error = model_->open(url)) presentError(*error);
     }
 }
 

@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "FremoApp/model/emergency_break.hpp"
 #include "FremoApp/shell/main_window.hpp"
 #include "FremoApp/shell/settings_window.hpp"
+#include "FremoApp/shell/single_instance.hpp"
 #include "FremoApp/shell/menu_rules.hpp"
 #include "FremoApp/shell/update_controller.hpp"
 
@@ -70,12 +72,15 @@ public:
     // True once the launch has finished: the menu bar item, the emergency break and the updater are up.
     bool launchFinished() const { return launched_; }
     void applicationDidBecomeActive();
-    // Files handed over by the desktop or by a second launch, in order; each failure is one alert. During a run
-    // they wait for its end: the run keeps its script.
+    // Files handed over by the desktop, in order, as a later launch's are; each failure is one alert.
     void openHandedOverFiles(const QList<QUrl>& urls);
-    // A later launch handed over its files (possibly none): the window comes up and they open. During a run
-    // both wait for its end, so that nothing of Fremo comes before the application being shot.
-    void acceptLaterLaunch(const QList<QUrl>& urls);
+    // A later launch handed over its files (possibly none): the window comes up and they open, after those of the
+    // launches before it. They wait while anything holds them back, and the launch hears why: the launch of Fremo
+    // itself, a run (nothing of Fremo comes before the application being shot, and the run keeps its script), a
+    // question about the open script (the files open once it is answered, asking about that script first where it
+    // still needs it), a quit underway (a Fremo that quits leaves them to the launch). A launch that has given up
+    // meanwhile has its files opened by nobody; one whose question is cancelled hears that they were not opened.
+    void acceptLaterLaunch(std::shared_ptr<LaterLaunch> launch);
 
     // Window commands.
     void showMainWindow();
@@ -146,6 +151,9 @@ private:
     void watchForQuestionMark();
     void presentError(const QString& message);
     void openWaitingFiles();
+    // What holds the launches' files back now, if anything.
+    std::optional<LaterLaunch::Hold> launchesHeldBy() const;
+    void openLaunch(LaterLaunch& launch);
     void storeWindowFrame();
     void finishQuit();
     bool mustAskBeforeQuitting() const;
@@ -166,9 +174,8 @@ private:
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
     bool onboardingShowing_ = false;  // as the main view last said
-    QList<QUrl> waitingFiles_;          // handed over while launching, during a run or while others open
-    bool windowWaiting_ = false;        // a later launch asked for the window, which it has yet to get
-    bool handingOver_ = false;          // files handed over are being opened
+    QList<std::shared_ptr<LaterLaunch>> waitingLaunches_;  // in the order they came
+    bool handingOver_ = false;                              // a launch's files are being opened
     bool quitting_ = false;
     bool quitAllowed_ = false;
     bool endingSessionAgreed_ = false;

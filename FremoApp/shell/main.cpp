@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
         if (options.file) files << QUrl::fromLocalFile(QString::fromStdString(*options.file));
         const auto start = instance->start(files);
         if (start == shell::SingleInstance::Start::handedOver) return 0;
+        // The running Fremo kept its script, at the user's choice; the launch has said that its file was not opened.
+        if (start == shell::SingleInstance::Start::kept) return 1;
         if (start == shell::SingleInstance::Start::noAnswer) {
             shell::DialogAlerts alerts;
             shell::SingleInstance::reportNotAnswering(alerts);
@@ -152,7 +154,10 @@ int main(int argc, char** argv) {
 
     auto delegate = std::make_unique<shell::AppDelegate>(std::make_unique<app::AppModel>(std::move(services)),
                                                          std::move(shellServices));
-    if (instance) instance->serve([d = delegate.get()](const QList<QUrl>& files) { d->acceptLaterLaunch(files); });
+    if (instance)
+        instance->serve([d = delegate.get()](std::shared_ptr<shell::LaterLaunch> launch) {
+            d->acceptLaterLaunch(std::move(launch));
+        });
     // A logout, `kill` or the terminal's Ctrl+C ends Fremo the way Quit does.
     shell::QuitSignals quitSignals([d = delegate.get()] { d->requestQuit(); });
     delegate->applicationWillFinishLaunching();

@@ -1,6 +1,7 @@
 #include "FremoApp/shell/single_instance.hpp"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,10 +52,15 @@ std::optional<uid_t> peerUser(qintptr descriptor) {
 
 QString userText(std::optional<uid_t> user) { return user ? QString::number(*user) : QStringLiteral("?"); }
 
-// Says it on standard error, where a launch from a terminal shows it, and in an alert.
-void report(app::Alerts& alerts, const QString& message, const QString& detail) {
-    std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(message), qPrintable(detail));
+// Says it on standard error, where a launch from a terminal shows it.
+void say(const QString& sentence) {
+    std::fprintf(stderr, "Fremo: %s\n", qPrintable(sentence));
     std::fflush(stderr);
+}
+
+// Says it on standard error and in an alert.
+void report(app::Alerts& alerts, const QString& message, const QString& detail) {
+    say(message + QLatin1Char(' ') + detail);
     alerts.showError(message, detail);
 }
 
@@ -62,6 +69,92 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     return int(std::clamp<milliseconds::rep>(left.count(), 0, 60'000));
 }
+
+// The words of the hand-over after the launch's files, one a line (single_instance.hpp tells the order).
+const QByteArray waitWord = "wait";
+const QByteArray readyWord = "ready";
+const QByteArray goWord = "go";
+const QByteArray okWord = "ok";
+const QByteArray keptWord = "kept";
+
+QByteArray waitLine(LaterLaunch::Hold why) {
+    switch (why) {
+    case LaterLaunch::Hold::question: return waitWord + " question\n";
+    case LaterLaunch::Hold::run: return waitWord + " run\n";
+    case LaterLaunch::Hold::busy: break;
+    }
+    return waitWord + '\n';
+}
+
+// The files a launch hands over, as its user knows them.
+QString namesOf(const QList<QUrl>& files) {
+    QStringList names;
+    for (const QUrl& url : files) names << QStringLiteral("\u201c%1\u201d").arg(QFileInfo(url.toLocalFile()).fileName());
+    return names.isEmpty() ? QStringLiteral("this start") : names.join(QStringLiteral(", "));
+}
+
+// Why the instance holds this launch's files back, said once for each reason.
+void sayWhyHeld(const QByteArray& line, const QList<QUrl>& files, QList<QByteArray>& said) {
+    if (said.contains(line)) return;
+    said << line;
+    if (line == waitLine(LaterLaunch::Hold::question).trimmed())
+        say(QStringLiteral("Fremo is asking about the script it has open; %1 waits for the answer.").arg(namesOf(files)));
+    else if (line == waitLine(LaterLaunch::Hold::run).trimmed())
+        say(QStringLiteral("Fremo is taking screenshots; %1 waits for the run to end.").arg(namesOf(files)));
+}
+
+// A later launch at the other end of an accepted connection.
+class SocketLaunch final : public LaterLaunch {
+public:
+    SocketLaunch(QLocalSocket* socket, QList<QUrl> files) : socket_(socket), files_(std::move(files)) {}
+
+    QList<QUrl> files() const override { return files_; }
+
+    bool waiting() override {
+        if (!socket_ || socket_->state() != QLocalSocket::ConnectedState) return false;
+        // A launch that hung up is seen at once, before the loop has noticed: its end reads as the end of the stream.
+        pollfd end{int(socket_->socketDescriptor()), POLLIN, 0};
+        if (::poll(&end, 1, 0) <= 0) return true;
+        char byte = 0;
+        return ::recv(end.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
+    void hold(Hold why) override {
+        if (!socket_ || told_.contains(why)) return;
+        told_ << why;
+        socket_->write(waitLine(why));
+        socket_->flush();
+    }
+
+    bool take(std::chrono::milliseconds limit) override {
+        if (!waiting()) return false;
+        const QDeadlineTimer deadline(limit);
+        socket_->write(readyWord + '\n');
+        socket_->flush();
+        bool answered = true;
+        while (answered && !socket_->canReadLine()) answered = socket_->waitForReadyRead(int(deadline.remainingTime()));
+        if (answered && socket_->readLine().trimmed() == goWord) {
+            socket_->write(okWord + '\n');
+            socket_->flush();
+            return true;
+        }
+        // It gave up, went, or does not say: it is not waiting any more, and hears nothing more.
+        socket_->abort();
+        return false;
+    }
+
+    void keep() override {
+        if (!socket_) return;
+        socket_->write(keptWord + '\n');
+        socket_->flush();
+        socket_->disconnectFromServer();
+    }
+
+private:
+    QPointer<QLocalSocket> socket_;
+    QList<QUrl> files_;
+    QList<Hold> told_;
+};
 
 }  // namespace
 
@@ -117,7 +210,7 @@ SingleInstance::Lock SingleInstance::takeLock() {
 }
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chrono::milliseconds answerLimit) {
-    const auto deadline = std::chrono::steady_clock::now() + answerLimit;
+    auto deadline = std::chrono::steady_clock::now() + answerLimit;
     problem_.clear();
     if (place_.socketPath.isEmpty()) {
         problem_ = place_.problems.join(QLatin1Char(' '));
@@ -125,9 +218,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
     }
     if (!place_.problems.isEmpty()) {
         const QString elsewhere = text("shell.instance.elsewhere", {QFileInfo(place_.socketPath).path()});
-        std::fprintf(stderr, "Fremo: %s %s\n", qPrintable(place_.problems.join(QLatin1Char(' '))),
-                     qPrintable(elsewhere));
-        std::fflush(stderr);
+        say(place_.problems.join(QLatin1Char(' ')) + QLatin1Char(' ') + elsewhere);
     }
     while (true) {
         const Lock lock = takeLock();
@@ -140,6 +231,14 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
         // Another user's instance is never handed the files, nor waited for.
         const HandOver handed = handOver(files, deadline);
         if (handed == HandOver::taken) return Start::handedOver;
+        if (handed == HandOver::kept) return Start::kept;
+        if (handed == HandOver::ending) {
+            // It was there, holding the files back, and is ending: it is given as long again to go, so that this
+            // launch can take its place.
+            deadline = std::chrono::steady_clock::now() + answerLimit;
+            std::this_thread::sleep_for(retryInterval);
+            continue;
+        }
         if (lock == Lock::unavailable) {
             // Without a lock file of its own this launch cannot be serialised with others; a running Fremo is
             // still found.
@@ -168,14 +267,40 @@ SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
     for (const QUrl& url : files)
         if (url.isLocalFile()) paths.append(url.toLocalFile());
     socket.write(QJsonDocument(paths).toJson(QJsonDocument::Compact) + '\n');
-    // The instance answers once it has taken the files; one that closes without answering is ending.
+    // Until the instance's first word this launch waits at most until the deadline; then it hangs up, which the
+    // instance takes as the launch having given up. Once the instance has spoken it is waited for without a limit.
+    bool heard = false;
+    // One that closes without a word is starting or ending; one that closes after it is ending.
     auto silent = [&] {
-        return socket.state() == QLocalSocket::UnconnectedState ? HandOver::nobody : HandOver::noAnswer;
+        if (socket.state() != QLocalSocket::UnconnectedState) return HandOver::noAnswer;
+        return heard ? HandOver::ending : HandOver::nobody;
+    };
+    auto nextLine = [&]() -> std::optional<QByteArray> {
+        while (!socket.canReadLine())
+            if (!socket.waitForReadyRead(heard ? -1 : millisecondsUntil(deadline))) return std::nullopt;
+        heard = true;
+        return socket.readLine().trimmed();
     };
     if (!socket.waitForBytesWritten(millisecondsUntil(deadline))) return silent();
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(millisecondsUntil(deadline))) return silent();
-    return socket.readLine().startsWith("ok") ? HandOver::taken : HandOver::noAnswer;
+    QList<QByteArray> said;
+    while (true) {
+        const std::optional<QByteArray> line = nextLine();
+        if (!line) return silent();
+        // An instance of an earlier Fremo takes the files with its first word.
+        if (*line == okWord) return HandOver::taken;
+        if (*line == keptWord) {
+            say(QStringLiteral("Fremo kept the script it has open, so %1 was not opened.").arg(namesOf(files)));
+            return HandOver::kept;
+        }
+        if (*line == readyWord) break;
+        if (!line->startsWith(waitWord)) return HandOver::noAnswer;
+        sayWhyHeld(*line, files, said);
+    }
+    // The files are opened once the instance has this word: from here on, this launch waits to hear that it has.
+    socket.write(goWord + '\n');
+    socket.flush();
+    const std::optional<QByteArray> answer = nextLine();
+    return answer == okWord ? HandOver::taken : HandOver::ending;
 }
 
 bool SingleInstance::listen() {
@@ -208,23 +333,24 @@ bool SingleInstance::listen() {
                     return;
                 }
                 if (!socket->canReadLine()) return;
+                // The rest of what the launch says it says to the launch's own hand-over (LaterLaunch::take).
+                disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
                 const QJsonDocument document = QJsonDocument::fromJson(socket->readLine(kMaxMessage));
                 QList<QUrl> files;
                 for (const auto& value : document.array())
                     if (value.isString() && QDir::isAbsolutePath(value.toString()))
                         files << QUrl::fromLocalFile(value.toString());
                 // Handed on from the loop, not from inside the socket's signal: what the files bring about (an alert,
-                // a question) turns the loop, where the socket, hung up on by the launch, is deleted. The launch is
-                // answered there too, as the files are handed on: an answered launch quits, so an instance that ends
-                // before its loop comes round to them leaves the launch unanswered, to start in its place.
+                // a question) turns the loop, where the socket, hung up on by the launch, is deleted. The launch hears
+                // the instance's first word there too: an instance that ends before its loop comes round to it leaves
+                // the launch unanswered, to start in its place.
                 QMetaObject::invokeMethod(
                     this,
                     [this, socket = QPointer<QLocalSocket>(socket), files] {
-                        if (socket) {
-                            socket->write("ok\n");
-                            socket->flush();
-                        }
-                        deliver(files);
+                        // One that hung up meanwhile is handed on all the same, as a launch no longer waiting.
+                        auto launch = std::make_shared<SocketLaunch>(socket, files);
+                        launch->hold(LaterLaunch::Hold::busy);
+                        deliver(std::move(launch));
                     },
                     Qt::QueuedConnection);
             });
@@ -233,16 +359,16 @@ bool SingleInstance::listen() {
     return true;
 }
 
-void SingleInstance::deliver(const QList<QUrl>& files) {
-    if (onFiles_)
-        onFiles_(files);
+void SingleInstance::deliver(std::shared_ptr<LaterLaunch> launch) {
+    if (onLaunch_)
+        onLaunch_(std::move(launch));
     else
-        early_.append(files);
+        early_.append(std::move(launch));
 }
 
-void SingleInstance::serve(std::function<void(const QList<QUrl>&)> onFiles) {
-    onFiles_ = std::move(onFiles);
-    for (const QList<QUrl>& files : std::exchange(early_, {})) onFiles_(files);
+void SingleInstance::serve(std::function<void(std::shared_ptr<LaterLaunch>)> onLaunch) {
+    onLaunch_ = std::move(onLaunch);
+    for (std::shared_ptr<LaterLaunch>& launch : std::exchange(early_, {})) onLaunch_(std::move(launch));
 }
 
 }  // namespace fremo::shell

@@ -7,6 +7,17 @@
 // start, and two launches at the same moment never both become the instance. Both ends ask the system who is at the
 // other end of the socket: a launch hands its files only to an instance of the same user, and the instance takes
 // files only from a launch of the same user.
+//
+// A launch's files are opened once, or the launch says that they were not; never both. The launch sends its files
+// and waits for the instance's first word, which comes as soon as the instance's loop has them ("wait"); an instance
+// whose loop does not turn within the launch's limit has said nothing, and the launch gives up, hanging up. From the
+// first word on, the launch waits as long as the instance holds the files back, and hears why when it is a question
+// to the user or a run. Once nothing holds them back the instance offers to open them ("ready"); the launch agrees
+// ("go"), and the instance, having heard that, says "ok" and opens them. An instance that does not hear it (the
+// launch gave up, or went) opens nothing: the launch's word decides, and it gives it only while it still waits. The
+// instance may instead say that it keeps the script it has open, at the user's choice ("kept"): the files are not
+// opened, and the launch says so. An instance that hangs up after its first word is ending: the launch tries again
+// and, once it has gone, takes its place, opening its files itself.
 #pragma once
 
 #include <QList>
@@ -16,11 +27,33 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "FremoApp/model/services/services.hpp"
 #include "FremoApp/shell/instance_place.hpp"
 
 namespace fremo::shell {
+
+// A later launch, waiting to hear whether the files it handed over (possibly none: it asks for the window) are opened.
+class LaterLaunch {
+public:
+    virtual ~LaterLaunch() = default;
+    // What holds the files back, as the launch tells its user: a question to the user, or a run.
+    enum class Hold { busy, question, run };
+
+    virtual QList<QUrl> files() const = 0;
+    // Whether the launch still waits (it has not given up or gone).
+    virtual bool waiting() = 0;
+    // Tells the launch, once for each reason, why its files wait.
+    virtual void hold(Hold why) = 0;
+    // Offers to open the files now and waits (at most `limit`) for the launch to agree: true once it has and has been
+    // told that they open, which binds the caller to open them at once; false when the launch gave up or went, and
+    // they must not be opened.
+    virtual bool take(std::chrono::milliseconds limit = std::chrono::seconds(5)) = 0;
+    // Tells the launch that its files are not opened: the script open here was kept.
+    virtual void keep() = 0;
+};
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -35,18 +68,20 @@ public:
     enum class Start {
         instance,    // this launch holds the lock and listens: it is the instance
         handedOver,  // the instance took the files: this launch should quit
-        noAnswer,    // an instance holds the lock but did not take the files in time: open nothing
+        noAnswer,    // an instance holds the lock but did not answer in time: open nothing
+        kept,        // the instance kept its script, so the files were not opened (said on standard error)
         unguarded,   // no lock or no instance of this user could be had: this launch goes on, but another launch
                      // may open a second editor; `problem` says why
     };
     // Takes the launch lock, or hands the files to the instance that holds it, waiting at most `answerLimit` for
-    // it to take them. An instance that is starting or ending is waited for within the same limit. When the launch
-    // meets the others somewhere else than usual, it says why on standard error.
+    // its first word; once it has spoken, for as long as it holds the files back. An instance that is starting or
+    // ending is waited for within the same limit. When the launch meets the others somewhere else than usual, it
+    // says why on standard error, as it says why the instance holds its files back.
     Start start(const QList<QUrl>& files, std::chrono::milliseconds answerLimit = std::chrono::seconds(5));
     // Why the last start was unguarded, in words.
     QString problem() const { return problem_; }
-    // Where the files of later launches go (possibly none: bring the window up); what came before is passed on now.
-    void serve(std::function<void(const QList<QUrl>&)> onFiles);
+    // Where later launches go, to be held, taken or kept; those that came before are passed on now.
+    void serve(std::function<void(std::shared_ptr<LaterLaunch>)> onLaunch);
 
     // Says on standard error and in an alert that the instance does not answer, so this launch opens nothing.
     static void reportNotAnswering(app::Alerts& alerts);
@@ -55,18 +90,25 @@ public:
 
 private:
     enum class Lock { taken, held, unavailable };
-    enum class HandOver { taken, nobody, noAnswer, anotherUser };
+    enum class HandOver {
+        taken,
+        nobody,       // nobody listens, or the instance hung up before its first word: it is starting or ending
+        ending,       // the instance hung up after its first word: it is ending
+        noAnswer,
+        kept,
+        anotherUser,
+    };
     Lock takeLock();
     bool listen();
     HandOver handOver(const QList<QUrl>& files, std::chrono::steady_clock::time_point deadline);
-    void deliver(const QList<QUrl>& files);
+    void deliver(std::shared_ptr<LaterLaunch> launch);
 
     InstancePlace place_;  // its socket is where this launch meets the others
     int lock_ = -1;
     QString problem_;
     QLocalServer server_;
-    std::function<void(const QList<QUrl>&)> onFiles_;
-    QList<QList<QUrl>> early_;  // files handed over before `serve`
+    std::function<void(std::shared_ptr<LaterLaunch>)> onLaunch_;
+    QList<std::shared_ptr<LaterLaunch>> early_;  // launches that came before `serve`
 };
 
 }  // namespace fremo::shell

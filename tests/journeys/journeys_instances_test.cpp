@@ -1,6 +1,7 @@
 // One editor per script, as a user meets it: Fremo started several times at the same moment, started while the
-// running one is frozen, started after one was killed, started from shells whose environments differ, and started
-// where another user made the folder the starts meet in first, each counted from outside.
+// running one is frozen or busy, started while it asks about an unsaved edit, started after one was killed, started
+// from shells whose environments differ, and started where another user made the folder the starts meet in first,
+// each counted from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/journeys/journey_support.hpp"
+#include "tests/journeys/map_hold.hpp"
 #include "tests/journeys/outside_view.hpp"
 #include "tests/journeys/unsaved_edit.hpp"
 
@@ -27,6 +31,9 @@ namespace fs = std::filesystem;
 
 const std::string notAnswering = "Fremo is already running but does not answer.";
 const std::string unguarded = "Fremo cannot make sure that a script is open in one editor only.";
+// What a start says while the running Fremo asks about its open script, and when the user kept that script.
+const std::string waitsForTheAnswer = "waits for the answer.";
+const std::string notOpened = "was not opened.";
 
 class InstancesJourney : public ::testing::Test {
 protected:
@@ -60,8 +67,9 @@ protected:
         return all;
     }
 
-    FremoProcess& launch(const std::vector<std::string>& arguments) {
-        launches_.push_back(user_.launch(arguments));
+    FremoProcess& launch(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& extra = {}) {
+        launches_.push_back(user_.launch(arguments, extra));
         return *launches_.back();
     }
 
@@ -135,8 +143,11 @@ protected:
     // Hands scripts to the running Fremo as that many starts at the same moment do, each over a connection of its
     // own to the socket the starts meet at, in the start's words (the paths as a JSON array on one line), so that the
     // running Fremo finds them all at once when it next looks, in the order they were written: the connections are
-    // made and taken while Fremo runs, the scripts written while it is stopped. True when Fremo took each.
-    bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts) {
+    // made and taken while Fremo runs, the scripts written while it is stopped. Then each start waits, as a start
+    // does, until Fremo offers to open its script, agrees and hears that it does; `meanwhile` runs before that (it
+    // answers what Fremo asks before it opens them). True when Fremo took each.
+    bool handOverAtOnce(FremoProcess& fremo, const std::vector<std::string>& scripts,
+                        const std::function<void()>& meanwhile = {}) {
         std::vector<int> connections;
         for (std::size_t i = 0; i < scripts.size(); ++i) {
             const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,13 +165,39 @@ protected:
             if (write(connections[i], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
         }
         kill(fremo.pid(), SIGCONT);
+        if (meanwhile) meanwhile();
         bool taken = true;
         for (const int connection : connections) {
-            char answer[3] = {};
-            taken &= read(connection, answer, 3) == 3 && std::string(answer, 3) == "ok\n";
+            taken &= tookIt(connection);
             close(connection);
         }
         return taken;
+    }
+
+    // What Fremo says next on a start's connection, up to the end of the line; none when it hung up or said nothing
+    // for a minute.
+    static std::optional<std::string> nextLine(int connection) {
+        std::string line;
+        char byte = 0;
+        while (true) {
+            pollfd reading{connection, POLLIN, 0};
+            if (poll(&reading, 1, 60'000) <= 0 || read(connection, &byte, 1) != 1) return std::nullopt;
+            if (byte == '\n') return line;
+            line += byte;
+        }
+    }
+
+    // Whether Fremo took the script of a start, as the start hears it: Fremo holds it back ("wait") until it offers to
+    // open it ("ready"), the start agrees ("go"), and Fremo says that it opens it ("ok").
+    static bool tookIt(int connection) {
+        while (true) {
+            const std::optional<std::string> line = nextLine(connection);
+            if (!line) return false;
+            if (line->starts_with("wait")) continue;
+            if (*line != "ready" || write(connection, "go\n", 3) != 3) return false;
+            const std::optional<std::string> answer = nextLine(connection);
+            return answer && *answer == "ok";
+        }
     }
 
     // Fremo's first window with an owner (an alert or a question), and its owner, once it shows after the main window
@@ -182,6 +219,20 @@ protected:
                 for (const unsigned long window : shown)
                     if (window != found->window && window != settings) found->mainWindow = window;
                 return true;
+            },
+            30s);
+        return found;
+    }
+
+    // A question of Fremo's (a window with an owner) once it is on screen, other than `before`.
+    std::optional<unsigned long> questionOf(FremoProcess& fremo, std::optional<unsigned long> before = {}) {
+        Screen screen;
+        std::optional<unsigned long> found;
+        pollUntil(
+            [&] {
+                for (const unsigned long window : screen.windowsOf(fremo.pid()))
+                    if (window != before && screen.ownerOf(window)) found = window;
+                return found.has_value();
             },
             30s);
         return found;
@@ -291,12 +342,119 @@ TEST_F(InstancesJourney, TheQuestionAboutAnUnsavedEditComesOverTheWindowItIsAbou
     const auto settings = withOnlyTheSettingsWindow(fremo);
     ASSERT_TRUE(settings) << desk_.describe(fremo.pid());
     const std::string handed = scriptNamed("handed.fremo");
-    ASSERT_TRUE(handOverAtOnce(fremo, {handed}));
-    const auto question = ownedWindowOf(fremo, *settings);
+    // The question comes before Fremo takes the script.
+    std::optional<OwnedWindow> question;
+    ASSERT_TRUE(handOverAtOnce(fremo, {handed}, [&] {
+        question = ownedWindowOf(fremo, *settings);
+        if (question) {
+            EXPECT_TRUE(desk_.click(fremo.pid(), Seen::discardChanges, 20s)) << desk_.describe(fremo.pid());
+        }
+    }));
     ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
     ASSERT_TRUE(question->mainWindow) << "the question came while the main window was not on screen";
     EXPECT_EQ(question->owner, question->mainWindow) << "the question is not over the main window";
-    ASSERT_TRUE(desk_.click(fremo.pid(), Seen::discardChanges, 20s)) << desk_.describe(fremo.pid());
+    EXPECT_TRUE(showsScript(fremo, handed));
+    EXPECT_TRUE(quit(fremo));
+}
+
+// A start while the running Fremo asks about an edit it could not save (the user chose Close or Quit): the start waits
+// for the answer, saying so, and its script opens once the question is answered (asking about the edit first where
+// it is still there), or, when Fremo quits, in the Fremo that the start then becomes; when the user keeps the edit,
+// the start says that its script was not opened.
+struct DuringTheQuestion {
+    const char* name;
+    std::string command;               // the key pressed with command: "w" closes the script, "q" quits
+    std::vector<std::string> answers;  // clicked in order, one for each question
+    bool fremoQuits;                   // the running Fremo quits, and the start goes on in its place
+    bool handedOpens;                  // the script handed over is open afterwards (else the edited script is)
+    std::optional<int> startEnds;      // how the start ends (none: it goes on as Fremo)
+    std::string startSays;             // what the start printed besides that it waited
+};
+
+void PrintTo(const DuringTheQuestion& during, std::ostream* out) { *out << during.name; }
+
+class QuestionJourney : public InstancesJourney, public ::testing::WithParamInterface<DuringTheQuestion> {};
+
+TEST_P(QuestionJourney, AStartDuringTheQuestionHasItsScriptOpenedOrSaysItWasNot) {
+    const DuringTheQuestion& during = GetParam();
+    const std::string edit = "# typed while Fremo could not save";
+    FremoProcess& fremo = launch({user_.script()});
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid()));
+    ASSERT_TRUE(inSourceEditor(desk_, fremo.pid())) << desk_.describe(fremo.pid());
+    ASSERT_TRUE(typeUnsaved(desk_, user_, fremo.pid(), edit));
+    desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, during.command, {}});
+    auto question = questionOf(fremo);
+    ASSERT_TRUE(question) << "no question; Fremo shows:\n" << desk_.describe(fremo.pid());
+
+    const std::string handed = scriptNamed("handed-later.fremo");
+    FremoProcess& start = launch({handed});
+    ASSERT_TRUE(pollUntil([&] { return !start.running() || start.output().find(waitsForTheAnswer) != std::string::npos; },
+                          30s));
+    EXPECT_NE(start.output().find(waitsForTheAnswer), std::string::npos)
+        << "the start did not wait for the answer; it said:\n" << start.output();
+    for (std::size_t i = 0; i < during.answers.size(); ++i) {
+        if (i > 0) {
+            question = questionOf(fremo, question);
+            ASSERT_TRUE(question) << "no question about the script handed over; Fremo shows:\n"
+                                  << desk_.describe(fremo.pid());
+        }
+        ASSERT_TRUE(desk_.click(fremo.pid(), during.answers[i], 20s)) << desk_.describe(fremo.pid());
+    }
+
+    if (during.fremoQuits) {
+        EXPECT_EQ(fremo.waitForExit(30s), std::optional<int>(0)) << "Fremo did not quit";
+        ASSERT_TRUE(start.running()) << "the start did not go on as Fremo; it said:\n" << start.output();
+        ASSERT_TRUE(pastOnboarding(desk_, start.pid()));
+        EXPECT_TRUE(showsScript(start, handed)) << desk_.describe(start.pid());
+        EXPECT_TRUE(quit(start));
+        return;
+    }
+    EXPECT_EQ(start.waitForExit(30s), during.startEnds) << "the start said:\n" << start.output();
+    if (!during.startSays.empty()) {
+        EXPECT_NE(start.output().find(during.startSays), std::string::npos) << start.output();
+    }
+    ASSERT_TRUE(fremo.running());
+    ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+    if (during.handedOpens) {
+        EXPECT_TRUE(showsScript(fremo, handed)) << desk_.describe(fremo.pid());
+    } else {
+        EXPECT_TRUE(desk_.showsText(fremo.pid(), edit)) << "the edited script is not open; Fremo shows:\n"
+                                                        << desk_.describe(fremo.pid());
+        EXPECT_FALSE(desk_.showsText(fremo.pid(), "handed-later")) << desk_.describe(fremo.pid());
+    }
+    kill(fremo.pid(), SIGKILL);  // its edit would be asked about again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuestionJourney,
+    ::testing::Values(
+        DuringTheQuestion{"CloseThenDiscard", "w", {Seen::discardChanges}, false, true, 0, ""},
+        DuringTheQuestion{"QuitThenCancelThenDiscard", "q", {Seen::cancel, Seen::discardChanges}, false, true, 0, ""},
+        DuringTheQuestion{"QuitThenCancelTwice", "q", {Seen::cancel, Seen::cancel}, false, false, 1, notOpened},
+        DuringTheQuestion{"QuitThenDiscard", "q", {Seen::discardChanges}, true, true, std::nullopt, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A start while the running Fremo's main thread is busy for longer than the start waits for an answer (held here as
+// it maps its window): the start says that Fremo does not answer and opens nothing, and Fremo, going on, does not
+// open the start's script either; opened again, as the start told, the script opens.
+TEST_F(InstancesJourney, AStartThatGaveUpHasItsScriptOpenedByNobody) {
+    if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
+    MapHold hold;
+    FremoProcess& fremo = launch({user_.script()}, hold.environment());
+    ASSERT_TRUE(hold.holdFirstMap(fremo.pid(), 60s)) << "Fremo mapped no window; it said:\n" << fremo.output();
+    const std::string handed = scriptNamed("handed-later.fremo");
+    FremoProcess& start = launch({handed});
+    ASSERT_TRUE(desk_.waitFor(start.pid(), notAnswering, 40s)) << start.output() << desk_.describe(start.pid());
+    ASSERT_TRUE(desk_.click(start.pid(), "OK", 5s));
+    EXPECT_EQ(start.waitForExit(10s), std::optional<int>(1));
+    ASSERT_TRUE(hold.release()) << "Fremo went on before the start gave up";
+
+    ASSERT_TRUE(pastOnboarding(desk_, fremo.pid())) << fremo.output();
+    ASSERT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 30s));
+    ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+    EXPECT_FALSE(desk_.showsText(fremo.pid(), "handed-later")) << "Fremo opened the script of the start that gave up";
+    FremoProcess& again = launch({handed});
+    EXPECT_EQ(again.waitForExit(20s), std::optional<int>(0)) << again.output();
     EXPECT_TRUE(showsScript(fremo, handed));
     EXPECT_TRUE(quit(fremo));
 }

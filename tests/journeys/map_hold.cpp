@@ -48,4 +48,14 @@ std::optional<Shown> MapHold::firstShown(Screen& screen, pid_t pid, std::chrono:
     }
 }
 
+bool MapHold::holdFirstMap(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        const auto call = point_.next(std::max(left, 0ms));
+        if (!call) return false;
+        if (call->pid == pid && call->what.starts_with("map ")) return true;
+    }
+}
+
 }  // namespace fremo::journeys

@@ -29,6 +29,13 @@ public:
     std::optional<Shown> firstShown(Screen& screen, pid_t pid, std::chrono::milliseconds limit);
     // Why firstShown() found none.
     const std::string& why() const { return why_; }
+
+    // Waits until the process maps its first top-level window and keeps it there, its main thread held, until
+    // release() (or the hold's own limit of a minute): a Fremo busy for as long as the test likes. False when no map
+    // was held within `limit`.
+    bool holdFirstMap(pid_t pid, std::chrono::milliseconds limit);
+    // Lets the held map go; false when it had stopped waiting on its own before.
+    bool release() { return point_.release(); }
     // Whether the window found was drawn ahead of its map (a picture of it was its background when it was mapped), as
     // a window that settles in its time is; false for one shown plainly.
     bool drawnAhead() const { return drawnAhead_; }

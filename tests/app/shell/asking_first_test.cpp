@@ -225,10 +225,77 @@ TEST_F(AskingFirst, TheQuestionBeforeAFileOfAnotherLaunchIsOverTheMainWindow) {
     failToSave();
     QWidget* over = nullptr;
     fakes.alerts->whileAsking = [&] { over = AlertOwner::current(); };
-    delegate->acceptLaterLaunch({QUrl::fromLocalFile(other)});
+    delegate->acceptLaterLaunch(FakeLaunch::of({other}));
     ASSERT_EQ(fakes.alerts->asked.size(), 1u);
     ASSERT_NE(delegate->window(), nullptr);
     EXPECT_EQ(over, delegate->window());
+}
+
+// Another launch's file handed over while the question about the script is up, the user having chosen Close or Quit:
+// the launch hears that its file waits for the answer. Once the question is answered the file opens, asking about the
+// script first where that is still needed; a Fremo that quits leaves the file to the launch, and a launch whose
+// question is cancelled hears that its file was not opened.
+struct LaunchDuringTheQuestion {
+    const char* name;
+    bool quit;                // the question came with quitting (else with closing the script)
+    std::deque<int> answers;  // to the question, then to the one about the launch's file
+    enum { opened, kept, leftToTheLaunch } outcome;
+};
+
+TEST_F(AskingFirst, ALaunchDuringTheQuestionHasItsFileOpenedOnceItIsAnswered) {
+    const LaunchDuringTheQuestion cases[] = {
+        {"CloseThenDiscard", false, {1}, LaunchDuringTheQuestion::opened},
+        {"CloseThenCancelThenDiscard", false, {2, 1}, LaunchDuringTheQuestion::opened},
+        {"QuitThenCancelThenDiscard", true, {2, 1}, LaunchDuringTheQuestion::opened},
+        {"QuitThenCancelTwice", true, {2, 2}, LaunchDuringTheQuestion::kept},
+        {"QuitThenDiscard", true, {1}, LaunchDuringTheQuestion::leftToTheLaunch},
+    };
+    for (const LaunchDuringTheQuestion& during : cases) {
+        SCOPED_TRACE(during.name);
+        start();
+        failToSave();
+        const auto later = FakeLaunch::of({other});
+        fakes.alerts->choices = during.answers;
+        fakes.alerts->whileAsking = [&] {
+            if (fakes.alerts->asked.size() == 1) delegate->acceptLaterLaunch(later);
+        };
+        if (during.quit)
+            quit();
+        else
+            delegate->closeFile();
+        settle();
+        EXPECT_EQ(fakes.alerts->asked.size(), during.answers.size());
+        EXPECT_TRUE(later->held.contains(LaterLaunch::Hold::question)) << "the launch was not told why it waits";
+        EXPECT_EQ(later->taken, during.outcome == LaunchDuringTheQuestion::opened);
+        EXPECT_EQ(later->kept, during.outcome == LaunchDuringTheQuestion::kept);
+        EXPECT_EQ(delegate->quitAgreed(), during.outcome == LaunchDuringTheQuestion::leftToTheLaunch);
+        if (during.outcome == LaunchDuringTheQuestion::opened) {
+            EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
+        } else {
+            EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(script));
+            EXPECT_EQ(model().text().toUtf8(), mine);
+        }
+    }
+}
+
+// A launch that has given up has said that its file was not opened: nothing is asked or opened for it, also when it
+// gives up while the question about the script is up.
+TEST_F(AskingFirst, ALaunchThatGaveUpHasItsFileOpenedByNobody) {
+    failToSave();
+    const auto gone = FakeLaunch::of({other});
+    gone->stillWaiting = false;
+    delegate->acceptLaterLaunch(gone);
+    EXPECT_TRUE(fakes.alerts->asked.empty());
+
+    const auto givingUp = FakeLaunch::of({other});
+    fakes.alerts->whileAsking = [&] { givingUp->stillWaiting = false; };
+    fakes.alerts->choices = {1};
+    delegate->acceptLaterLaunch(givingUp);
+    EXPECT_EQ(fakes.alerts->asked.size(), 1u);
+    EXPECT_FALSE(givingUp->taken || gone->taken);
+    // Nothing discarded either: the script is open with the user's text.
+    EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(script));
+    EXPECT_EQ(model().text().toUtf8(), mine);
 }
 
 TEST_F(AskingFirst, ClosingTheLastWindowBringsItBackForTheQuestionAndCancelLeavesItOpen) {

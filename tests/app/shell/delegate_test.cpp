@@ -10,7 +10,8 @@
 #include <QKeyEvent>
 #include <QDataStream>
 
-#include <thread>
+#include <chrono>
+#include <future>
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/shell/about_window.hpp"
@@ -23,6 +24,7 @@
 using namespace fremo;
 using namespace fremo::shell;
 using namespace fremo::shell::testing;
+using namespace std::chrono_literals;
 
 class StartUp : public ShellFixture {
 protected:
@@ -163,14 +165,17 @@ TEST_F(StartUp, HandedOverFilesOpenInOrderAndEachFailureIsOneAlert) {
 TEST_F(StartUp, FilesHandedOverWhileOthersAreBeingOpenedWaitForThem) {
     launch();
     const QString a = write("a.fremo"), missing = QDir(home.path()).filePath("missing.fremo"), b = write("b.fremo");
+    const auto first = FakeLaunch::of({missing, a}), second = FakeLaunch::of({b});
     int arrivals = 0;
     fakes.alerts->whileShowingError = [&] {
-        if (arrivals++ == 0) delegate->acceptLaterLaunch({QUrl::fromLocalFile(b)});
+        if (arrivals++ == 0) delegate->acceptLaterLaunch(second);
     };
-    delegate->acceptLaterLaunch({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(a)});
+    delegate->acceptLaterLaunch(first);
     ASSERT_EQ(fakes.alerts->errors.size(), 1u);
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(b));
     EXPECT_EQ(model().recentFiles(), (QList<QUrl>{QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)}));
+    EXPECT_TRUE(first->taken && second->taken);
+    EXPECT_EQ(second->held, QList{LaterLaunch::Hold::busy}) << "the second launch was not told that it waits";
 }
 
 TEST_F(StartUp, UnknownOptionsAreSkippedAndTheFileStillOpens) {
@@ -196,7 +201,9 @@ TEST_F(StartUp, ALaunchAtTheSameMomentIsServedOnceLaunchingHasFinished) {
     make({own});
     delegate->applicationWillFinishLaunching();
     // The other launch's file arrives before this launch has shown anything or opened its own file.
-    delegate->acceptLaterLaunch({QUrl::fromLocalFile(other)});
+    const auto later = FakeLaunch::of({other});
+    delegate->acceptLaterLaunch(later);
+    EXPECT_EQ(later->held, QList{LaterLaunch::Hold::busy});
     EXPECT_FALSE(delegate->window());
     EXPECT_TRUE(model().fileURL().isEmpty());
     delegate->applicationDidFinishLaunching();
@@ -209,51 +216,57 @@ TEST_F(StartUp, ALaunchAtTheSameMomentIsServedOnceLaunchingHasFinished) {
     EXPECT_TRUE(fakes.alerts->errors.empty());
 }
 
+// A later launch, a Fremo started on its own, during a run: it waits for the run's end, and so does its file.
 TEST_F(StartUp, ALaterLaunchDuringARunWaitsForItsEndThenBringsTheWindowAndOpensItsFile) {
     launch({"--separate"});
     QTemporaryDir folder;
-    SingleInstance instance(QDir(folder.path()).filePath("fremo.socket"));
+    const QString socket = QDir(folder.path()).filePath("fremo.socket");
+    // Declared before the instance: a launch left waiting ends once the instance has gone.
+    std::future<SingleInstance::Start> later;
+    SingleInstance instance(socket);
     ASSERT_EQ(instance.start({}), SingleInstance::Start::instance);
     int launches = 0;
-    instance.serve([&](const QList<QUrl>& files) {
+    instance.serve([&](std::shared_ptr<LaterLaunch> launch) {
         ++launches;
-        delegate->acceptLaterLaunch(files);
+        delegate->acceptLaterLaunch(std::move(launch));
     });
-    auto laterLaunch = [&](const QList<QUrl>& files) {
-        bool tookIt = false;
+    auto startLater = [&](const QList<QUrl>& files) {
         const int before = launches;
-        std::thread second([&] {
-            tookIt = SingleInstance(QDir(folder.path()).filePath("fremo.socket")).start(files, std::chrono::seconds(3)) ==
-                     SingleInstance::Start::handedOver;
-        });
-        app::drainUntil([&] { return launches > before; });
-        second.join();
-        return tookIt;
+        later = std::async(std::launch::async, [socket, files] { return SingleInstance(socket).start(files, 3s); });
+        EXPECT_TRUE(app::drainUntil([&] { return launches > before; })) << "the instance never had the launch";
+    };
+    auto laterEnds = [&] {
+        EXPECT_TRUE(app::drainUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 10000));
+        return later.get();
     };
 
     startHeldRun();
     const QUrl script = model().fileURL();
     delegate->window()->hide();
     const QString other = write("other.fremo");
-    ASSERT_TRUE(laterLaunch({QUrl::fromLocalFile(other)}));
+    startLater({QUrl::fromLocalFile(other)});
     settle();
-    // The run goes on with its script, and nothing of Fremo comes up over the application being shot.
+    // The run goes on with its script, and nothing of Fremo comes up over the application being shot; the launch
+    // waits, past its limit for an answer.
     EXPECT_TRUE(model().isRunning());
     EXPECT_EQ(model().fileURL(), script);
     EXPECT_FALSE(delegate->window()->isVisible());
     EXPECT_TRUE(fakes.alerts->errors.empty());
+    EXPECT_FALSE(app::drainUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 3500))
+        << "the launch did not wait for the run";
 
-    // Once it has ended, the window comes up with the file.
+    // Once it has ended, the window comes up with the file, and the launch hears that it opens.
     latch->open();
     ASSERT_TRUE(runEnds());
-    settle();
+    EXPECT_EQ(laterEnds(), SingleInstance::Start::handedOver);
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
     EXPECT_TRUE(delegate->window()->isVisible());
     EXPECT_TRUE(fakes.alerts->errors.empty());
 
     // Outside a run a later launch is served at once, and one without files only brings the window.
     delegate->window()->hide();
-    ASSERT_TRUE(laterLaunch({}));
+    startLater({});
+    EXPECT_EQ(laterEnds(), SingleInstance::Start::handedOver);
     EXPECT_TRUE(delegate->window()->isVisible());
     EXPECT_EQ(model().fileURL(), QUrl::fromLocalFile(other));
 }

@@ -15,6 +15,7 @@
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
+#include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/model/fakes.hpp"
 #include "tests/app/model/model_test_access.hpp"
 
@@ -78,6 +79,31 @@ public:
     int* checks;
     explicit FakeUpdater(int* counter) : checks(counter) {}
     void checkForUpdates() override { ++*checks; }
+};
+
+// A later launch as the delegate meets it: what it was told, and whether it still waits.
+class FakeLaunch final : public LaterLaunch {
+public:
+    explicit FakeLaunch(QList<QUrl> files) : files_(std::move(files)) {}
+    static std::shared_ptr<FakeLaunch> of(const QStringList& paths) {
+        QList<QUrl> files;
+        for (const QString& path : paths) files << QUrl::fromLocalFile(path);
+        return std::make_shared<FakeLaunch>(files);
+    }
+
+    bool stillWaiting = true;  // false once it has given up
+    QList<Hold> held;          // why it was told its files wait, in order
+    bool taken = false;        // it was told that its files open
+    bool kept = false;         // it was told that they do not
+
+    QList<QUrl> files() const override { return files_; }
+    bool waiting() override { return stillWaiting; }
+    void hold(Hold why) override { held << why; }
+    bool take(std::chrono::milliseconds) override { return taken = stillWaiting; }
+    void keep() override { kept = true; }
+
+private:
+    QList<QUrl> files_;
 };
 
 class ShellFixture : public ::testing::Test {

@@ -1,5 +1,6 @@
-// One instance per user: the launch lock, the hand-over of files, an instance that does not answer, what a
-// Fremo that ended leaves behind, and programs of other users at either end of the socket.
+// One instance per user: the launch lock, the hand-over of files, an instance that does not answer, one that holds
+// a launch's files back or keeps its own script, what a Fremo that ended leaves behind, and programs of other users at
+// either end of the socket.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -64,6 +65,24 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString path = QDir(folder.path()).filePath("fremo.socket");
+    // The launches the instance served, in order.
+    QList<std::shared_ptr<LaterLaunch>> received;
+    // What the instance does with each launch as it comes: by default it opens its files at once.
+    static void takeAtOnce(LaterLaunch& launch) { EXPECT_TRUE(launch.take()); }
+    std::function<void(LaterLaunch&)> onLaunch = takeAtOnce;
+
+    QList<QList<QUrl>> receivedFiles() const {
+        QList<QList<QUrl>> files;
+        for (const auto& launch : received) files << launch->files();
+        return files;
+    }
+
+    void serve(SingleInstance& instance) {
+        instance.serve([this](std::shared_ptr<LaterLaunch> launch) {
+            received << launch;
+            if (onLaunch) onLaunch(*launch);
+        });
+    }
 
     // Another launch, on a thread of its own, while this thread serves events as the instance's event loop does.
     Start laterLaunch(const QList<QUrl>& files, std::chrono::milliseconds limit = 3s) {
@@ -71,6 +90,35 @@ protected:
         while (later.wait_for(5ms) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return later.get();
+    }
+
+    // A launch as the instance meets it at the socket, on this thread: it has sent its files, and what it says later
+    // (`ahead`) it says now.
+    int launchAtTheSocket(const QByteArray& ahead = {}) {
+        const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(path);
+        EXPECT_EQ(::connect(launch, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const QByteArray message = "[\"/tmp/a.fremo\"]\n" + ahead;
+        EXPECT_EQ(::write(launch, message.constData(), size_t(message.size())), ssize_t(message.size()));
+        return launch;
+    }
+    // What the instance says next to such a launch, up to the end of the line, while its loop turns; "end" once it
+    // has hung up, none when it says nothing for five seconds.
+    static std::optional<QByteArray> heard(int launch) {
+        QByteArray line;
+        const QDeadlineTimer limit(5s);
+        while (!limit.hasExpired()) {
+            pollfd answer {launch, POLLIN, 0};
+            if (::poll(&answer, 1, 0) == 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                continue;
+            }
+            char byte = 0;
+            if (::read(launch, &byte, 1) != 1) return "end";
+            if (byte == '\n') return line;
+            line += byte;
+        }
+        return std::nullopt;
     }
 };
 
@@ -81,39 +129,56 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheInstance) {
     const auto others = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
     EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
 
-    // Files that come before the instance serves them are kept until it does: the launch is answered once the
-    // instance has them, and serving passes them on at once.
-    EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo"), QUrl("https://x.example/b")}), Start::handedOver);
-    QList<QList<QUrl>> received;
-    running.serve([&](const QList<QUrl>& files) { received << files; });
-    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
+    // A launch that comes before the instance serves launches is kept until it does, and hears meanwhile that its
+    // files wait; serving passes it on at once.
+    onLaunch = nullptr;
+    const int early = launchAtTheSocket();
+    EXPECT_EQ(heard(early), "wait");
+    serve(running);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0]->files(), QList{QUrl::fromLocalFile("/tmp/a.fremo")});
+    ::close(early);
+    onLaunch = takeAtOnce;
 
+    EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/b.fremo"), QUrl("https://x.example/c")}), Start::handedOver);
     EXPECT_EQ(laterLaunch({}), Start::handedOver);
-    ASSERT_TRUE(app::drainUntil([&] { return received.size() == 2; })) << "the files of the second launch never came";
-    EXPECT_TRUE(received.last().isEmpty());
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_EQ(received[1]->files(), QList{QUrl::fromLocalFile("/tmp/b.fremo")});
+    EXPECT_TRUE(received[2]->files().isEmpty());
 }
 
-TEST_F(SingleInstanceTest, ALaunchIsAnsweredOnlyOnceTheInstanceHasItsFiles) {
+// The launch's word decides: the instance opens a launch's files only once the launch has agreed to its offer, and
+// the launch is told that they open only then. A launch that has hung up (it gave up, saying they were not opened)
+// or does not agree in time hears nothing more, and its files are opened by nobody.
+TEST_F(SingleInstanceTest, TheInstanceOpensALaunchsFilesOnlyOnTheLaunchsWord) {
     SingleInstance running(path);
     ASSERT_EQ(running.start({}), Start::instance);
-    QList<QList<QUrl>> received;
-    running.serve([&](const QList<QUrl>& files) { received << files; });
+    onLaunch = nullptr;
+    serve(running);
 
-    // A launch as the instance meets it at the socket. An answered launch quits, so an instance that ended before
-    // the next turn of its loop would lose files it had answered for: the loop turns once at a time here, and the
-    // answer is looked for after each turn.
-    const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = addressOf(path);
-    ASSERT_EQ(::connect(launch, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    static const char message[] = "[\"/tmp/a.fremo\"]\n";
-    ASSERT_EQ(::write(launch, message, sizeof message - 1), ssize_t(sizeof message - 1));
-    pollfd answer {launch, POLLIN, 0};
-    const QDeadlineTimer limit(5s);
-    while (::poll(&answer, 1, 0) == 0 && !limit.hasExpired()) QCoreApplication::processEvents();
-    ::close(launch);
-    ASSERT_TRUE(answer.revents & POLLIN) << "the instance never answered";
-    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}})
-        << "the instance answered before it had the files";
+    const int agrees = launchAtTheSocket("go\n");
+    EXPECT_EQ(heard(agrees), "wait") << "the instance's loop had the launch, and did not say so";
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0]->waiting());
+    EXPECT_TRUE(received[0]->take(100ms));
+    EXPECT_EQ(heard(agrees), "ready");
+    EXPECT_EQ(heard(agrees), "ok");
+    ::close(agrees);
+
+    const int silent = launchAtTheSocket();
+    EXPECT_EQ(heard(silent), "wait");
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_FALSE(received[1]->take(100ms));
+    EXPECT_EQ(heard(silent), "ready");
+    EXPECT_EQ(heard(silent), "end") << "a launch that did not agree in time was still heard";
+    ::close(silent);
+
+    const int gaveUp = launchAtTheSocket();
+    EXPECT_EQ(heard(gaveUp), "wait");
+    ::close(gaveUp);
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_FALSE(received[2]->waiting());
+    EXPECT_FALSE(received[2]->take(100ms));
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWaiting) {
@@ -125,10 +190,16 @@ TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWai
     const auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_GE(waited, 250ms);
     EXPECT_LT(waited, 3s);
+    // Once its loop turns, the launch that gave up is not waiting, and its files are opened by nobody.
+    onLaunch = [](LaterLaunch& launch) {
+        EXPECT_FALSE(launch.waiting());
+        EXPECT_FALSE(launch.take(100ms)) << "the files of a launch that gave up were taken";
+    };
+    serve(frozen);
+    EXPECT_TRUE(app::drainUntil([&] { return !received.isEmpty(); }));
 
     // The same with nobody listening at all (an instance frozen before it listened).
     QLocalServer::removeServer(path);
-    frozen.serve([](const QList<QUrl>&) {});
     EXPECT_EQ(SingleInstance(path).start({}, 200ms), Start::noAnswer);
 
     app::AppCopy::useKeysAsTexts(true);
@@ -139,6 +210,33 @@ TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWai
               std::make_pair(QString("shell.instance.notAnswering"), QString("shell.instance.notAnsweringDetail")));
 }
 
+// An instance that holds a launch's files back (a question, a run) has answered: the launch waits past its limit.
+// When the user keeps the instance's script, the launch hears that its files were not opened; when the instance ends
+// meanwhile, the launch takes its place.
+TEST_F(SingleInstanceTest, ALaunchWaitsAsLongAsTheInstanceHoldsItsFilesBack) {
+    const QList<QUrl> files{QUrl::fromLocalFile("/tmp/a.fremo")};
+    auto running = std::make_unique<SingleInstance>(path);
+    ASSERT_EQ(running->start({}), Start::instance);
+    onLaunch = [](LaterLaunch& launch) { launch.hold(LaterLaunch::Hold::question); };
+    serve(*running);
+    auto heldPastItsLimit = [&] {
+        auto later = std::async(std::launch::async, [&] { return SingleInstance(path).start(files, 300ms); });
+        EXPECT_TRUE(app::drainUntil([&] { return !received.isEmpty(); })) << "the instance never had the launch";
+        const QDeadlineTimer pastTheLimit(600ms);
+        while (!pastTheLimit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(later.wait_for(0s), std::future_status::timeout) << "the launch gave up";
+        return later;
+    };
+
+    auto kept = heldPastItsLimit();
+    received.takeFirst()->keep();
+    EXPECT_EQ(kept.get(), Start::kept);
+
+    auto waiting = heldPastItsLimit();
+    running.reset();
+    EXPECT_EQ(waiting.get(), Start::instance) << "the launch did not take the place of the instance that ended";
+}
+
 TEST_F(SingleInstanceTest, WhatAnInstanceThatEndedLeftNeverStopsAStart) {
     {
         // A socket file without anyone behind it, as a Fremo that was killed leaves it.
@@ -147,7 +245,7 @@ TEST_F(SingleInstanceTest, WhatAnInstanceThatEndedLeftNeverStopsAStart) {
     }
     auto instance = std::make_unique<SingleInstance>(path);
     ASSERT_EQ(instance->start({}), Start::instance);
-    instance->serve([](const QList<QUrl>&) {});
+    serve(*instance);
     EXPECT_EQ(laterLaunch({}), Start::handedOver);
 
     // A program the instance launched outlives it; the lock goes with the instance all the same.
@@ -225,8 +323,7 @@ TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
     SingleInstance running(path);
     ASSERT_EQ(running.start({}), Start::instance);
-    QList<QList<QUrl>> received;
-    running.serve([&](const QList<QUrl>& files) { received << files; });
+    serve(running);
     // The folder and the socket let the other user in, as a shared temporary folder would.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
@@ -261,9 +358,7 @@ TEST_F(SingleInstanceTest, TheInstanceTakesNoFilesFromAProgramOfAnotherUser) {
     // program's, had they been taken, would have come first.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
-    ASSERT_TRUE(app::drainUntil([&] { return received.contains(QList{QUrl::fromLocalFile("/tmp/a.fremo")}); }))
-        << "the launch's files never came";
-    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
+    EXPECT_EQ(receivedFiles(), QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
 TEST_F(SingleInstanceTest, WithoutAPlaceTheLaunchGoesOnAndSaysWhy) {
@@ -291,11 +386,9 @@ TEST_F(SingleInstanceTest, WithoutALockFileOfItsOwnTheLaunchSaysSoAndStillTakesL
     EXPECT_TRUE(running.problem().startsWith("The lock file " + QDir(folder.path()).filePath("fremo.lock") +
                                              " cannot be used: "))
         << running.problem().toStdString();
-    QList<QList<QUrl>> received;
-    running.serve([&](const QList<QUrl>& files) { received << files; });
+    serve(running);
     EXPECT_EQ(laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")}), Start::handedOver);
-    ASSERT_TRUE(app::drainUntil([&] { return !received.isEmpty(); })) << "the launch's files never came";
-    EXPECT_EQ(received, QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
+    EXPECT_EQ(receivedFiles(), QList<QList<QUrl>>{{QUrl::fromLocalFile("/tmp/a.fremo")}});
 }
 
 }  // namespace
