@@ -10,6 +10,16 @@
 // there looks like a wrapped row, and never inside a surrogate pair or a grapheme cluster: clusters are found as the
 // text layout finds them in the whole line, so that the caret steps over a join as it steps over any cluster.
 //
+// Finding them never reads the whole line. The text layout reads a line's clusters by the grapheme rules, which look
+// at little more than the code point before each place, and reads the runs of a few scripts (Thai, the Indic scripts,
+// Tibetan, Myanmar, Khmer) by rules of their own, syllable after syllable from the run's start; for Thai it also looks
+// up the run's words in a dictionary, in a time that grows faster than the run's length. So each place is read from
+// the nearest code point before it where the rules begin afresh, a few units away: one that no rule joins to what
+// comes before it and, in a script read by syllables, a letter that begins a syllable. A character of no script of
+// its own (a space, a digit, a box-drawing character, an emoji) belongs to the run of the script before it, and is
+// read with the code point that decides that script. Between two code points that stand alone (in no script read by
+// syllables, neither one joining nor held by its neighbour) nothing is read at all.
+//
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`
 // units are about twenty rows of a window of ordinary width, so a row ends early once in twenty rows at most.
@@ -41,6 +51,9 @@ struct LinePieces {
     // clusters, as the text layout finds them in the whole line, and not inside one (nor inside a surrogate pair).
     // `text` begins at its line's start.
     static bool between(QStringView text, int offset);
+
+    // For tests: how many units finding clusters has read so far, on every thread.
+    static long long unitsRead();
 };
 
 }  // namespace fremo::app
