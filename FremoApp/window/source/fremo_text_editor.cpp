@@ -6,7 +6,6 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -23,6 +22,7 @@
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
+#include "FremoApp/window/source/word_steps.hpp"
 #include "core/editing/snippet_placement.hpp"
 
 namespace fremo::app {
@@ -763,21 +763,11 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
 }
 
 // The script offset a word move from a place in a line shown as pieces reaches, as the text layout of the whole line
-// as one block would move it. The layout is made of the line around the place, wider until the move ends well
-// inside it: a word move looks only at the characters it passes and the next.
+// as one block would move it (word_steps.hpp).
 int FremoTextEditor::wordStep(int position, bool forward) const {
     const auto [lineStart, lineEnd] = lineOffsets(document()->findBlock(position).blockNumber());
-    const int offset = bridge_.scriptOffset(position);
-    constexpr int margin = 64;
-    for (int reach = 1024;; reach *= 2) {
-        const int from = std::max(lineStart, offset - reach);
-        const int to = std::min(lineEnd, offset + reach);
-        QTextLayout layout(bridge_.scriptText().mid(from, to - from));
-        const int step = from + (forward ? layout.nextCursorPosition(offset - from, QTextLayout::SkipWords)
-                                         : layout.previousCursorPosition(offset - from, QTextLayout::SkipWords));
-        const bool settled = (step - from >= margin || from == lineStart) && (to - step >= margin || to == lineEnd);
-        if (settled) return step;
-    }
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    return lineStart + WordSteps::step(line, bridge_.scriptOffset(position) - lineStart, forward);
 }
 
 void FremoTextEditor::resizeEvent(QResizeEvent* event) {
