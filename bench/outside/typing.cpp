@@ -7,9 +7,9 @@
 // Scripts: 10 KB; 1 MB of about 10,000 shots; 1 MB of 15,148 short shots; 10 KB under a first line of 200,000
 // characters (the keys go in at the start of that line; no mistakes); 10 KB over a last line in each writing of
 // bench/support/writing.hpp, as long as a script file may hold (1,000,000 bytes: from about 330,000 UTF-16 units of
-// Thai to 980,000 of ASCII; an "a" and the backspace that takes it away go in at the start of that line's last row,
-// near its end, where what a key costs once grew with the length of the line before it). Every shot has its light
-// and dark pictures and its fingerprint stored, as after a run.
+// Thai to 980,000 of ASCII; an "a" and the backspace that takes it away go in after the first character of that
+// line's last row, near its end, where what a key costs once grew with the length of the line before it). Every shot
+// has its light and dark pictures and its fingerprint stored, as after a run.
 //
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [which]
@@ -79,19 +79,18 @@ bool measure(const ProjectShape& shape, int keys, int mistakes, Typing& typing) 
     }
     const int left = static_cast<int>(editor->origin.x), top = static_cast<int>(editor->origin.y);
     const int width = static_cast<int>(editor->size.width), height = static_cast<int>(editor->size.height);
-    // The caret to the start of the script, or of the last row of its long last line (the script ends with a line
-    // end): the keys go in there.
+    // The caret to the start of the script, or after the first character of the last row of its long last line (the
+    // script ends with a line end): the keys go in there. The click is taken before the keys that move from it.
     screen.click(left + 40, top + 10);
     waitUntilIdle(pid, 60s);
     screen.key(shape.longLineLast ? "End" : "Home", {"ctrl"});
     if (shape.longLineLast) {
-        screen.key("Left");
-        screen.key("Home");
+        for (const char* key : {"Left", "Home", "Right"}) screen.key(key);
     }
     waitUntilIdle(pid, 60s);
 
     // The first line, wide enough for its text (or the whole editor, whose last rows show the last line); the caret's
-    // blink changes a column of it, a typed space moves every letter of its row.
+    // blink changes a column of it, a typed character moves the letters after it in its row.
     const Box keyBox = shape.longLineLast ? Box{left, top, width, height} : Box{left, top, std::min(width, 600), 30};
     const Box problemsBox{left, top + height - 110, width, 100};
     constexpr int caretBlink = 80;
@@ -129,7 +128,8 @@ bool measure(const ProjectShape& shape, int keys, int mistakes, Typing& typing) 
     }
     for (int key = 0; key < keys; ++key) {
         std::optional<double> disk, shown;
-        // A space typed at a row's start would end the row before, and show nowhere: there a letter goes in.
+        // A space typed in a row of a long line may end the row before instead, and show nowhere: there a letter goes
+        // in, which moves the rest of its row.
         const char* typed = shape.longLineLast ? "a" : "space";
         if (!press(key % 2 ? "BackSpace" : typed, keyBox, caretBlink, &disk, &shown)) {
             std::printf("  key %d: %s\n", key, shown ? "the script was not written" : "nothing changed on screen");
