@@ -17,7 +17,7 @@ namespace {
 // syllables of their own); Hangul jamo and syllables; Latin with combining marks; emoji with skin tones, joiners and
 // a variation selector; regional indicators; box drawing; joiners and format characters; the dotted circle; CJK;
 // Arabic with a sign prepended to a number.
-const QStringList bits = {
+const QStringList kinds = {
     "a", "Z", " ", "\t", ".", "#", "\"", "7",
     "\u0E01", "\u0E20\u0E32", "\u0E29\u0E32", "\u0E44\u0E17", "\u0E22", "\u0E40\u0E1B\u0E47", "\u0E19",
     "\u0E17\u0E35\u0E48", "\u0E33", "\u0E31", "\u0E48", "\u0E01\u0E33", "\u0E3F", "\u0E50",
@@ -52,7 +52,7 @@ std::string differences(const QString& text) {
     return out;
 }
 
-std::string escaped(const QString& text) {
+std::string escapedUnits(const QString& text) {
     std::string out;
     for (const QChar c : text) out += "\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
     return out;
@@ -65,11 +65,11 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasInTextOfEveryWriting) {
         const int count = std::uniform_int_distribution<int>(1, 40)(random);
         // Runs of one kind now and then, so that places lie far from where reading may begin.
         for (int i = 0; i < count; ++i) {
-            const QString& bit = bits[std::uniform_int_distribution<qsizetype>(0, bits.size() - 1)(random)];
+            const QString& bit = kinds[std::uniform_int_distribution<qsizetype>(0, kinds.size() - 1)(random)];
             text += random() % 8 == 0 ? bit.repeated(std::uniform_int_distribution<int>(2, 30)(random)) : bit;
         }
         const std::string problem = differences(text);
-        ASSERT_TRUE(problem.empty()) << "seed " << seed << ", at" << problem << " of " << escaped(text);
+        ASSERT_TRUE(problem.empty()) << "seed " << seed << ", at" << problem << " of " << escapedUnits(text);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasAroundEveryCodePoint) {
                 const std::string problem = differences(text);
                 if (problem.empty()) continue;
                 ADD_FAILURE() << "U+" << QString::number(c, 16).toStdString() << ", at" << problem << " of "
-                              << escaped(text);
+                              << escapedUnits(text);
                 ++failures;
             }
         }
