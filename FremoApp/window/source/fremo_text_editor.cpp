@@ -417,12 +417,12 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
             if (length > pieces.longest) {
-                // Cut as a part of its line, whose clusters are read from the line's start.
-                const int lineStart = lineOffsets(number).first;
+                // Cut as a part of its line, whose clusters are read as in the whole line.
+                const auto [lineStart, lineEnd] = lineOffsets(number);
                 const int blockStart = bridge_.scriptOffset(block.position());
-                const QStringView line =
-                    QStringView(bridge_.scriptText()).mid(lineStart, blockStart + length - lineStart);
-                const std::vector<int> cuts = pieces.cuts(line, blockStart - lineStart);
+                const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+                const std::vector<int> cuts =
+                    pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
                 for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
                     insertJoin(block.position() + *cut - (blockStart - lineStart));
                 --number;
@@ -461,12 +461,12 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
         join.setPosition(bridge_.endPosition(number));
         join.deleteChar();
         // The cluster's end: the next place after the join's where a piece may begin, in the block it joined.
-        const int start = lineOffsets(number).first;
-        const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number));
-        const QStringView line = QStringView(bridge_.scriptText()).mid(start, blockEnd - start);
+        const auto [start, lineEnd] = lineOffsets(number);
+        const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number)) - start;
+        const QStringView line = QStringView(bridge_.scriptText()).mid(start, lineEnd - start);
         int end = at - start + 1;
-        while (end < line.size() && !LinePieces::between(line, end)) ++end;
-        if (end < line.size()) insertJoin(bridge_.documentPosition(start + end));
+        while (end < blockEnd && !LinePieces::between(line, end)) ++end;
+        if (end < blockEnd) insertJoin(bridge_.documentPosition(start + end));
         return true;
     }
     return false;
@@ -474,10 +474,8 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
 
 // Whether the join that ends the block sits between two grapheme clusters of its line.
 bool FremoTextEditor::sitsBetweenClusters(int block) const {
-    const auto [start, lineEnd] = lineOffsets(block);
+    const auto [start, end] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
-    // The rules look a few characters past the place; the line is read from its start, where flags pair up from.
-    const int end = std::min(lineEnd, at + 64);
     return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 

@@ -241,9 +241,9 @@ private:
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
 // before `at` within a few clusters (first where two code points that stand alone meet, which takes no reading),
-// else (a cluster longer than the search) the end of that cluster, which may lie past `at`; the end of the text when
-// the cluster runs to it.
-int cutNear(QStringView text, Clusters& clusters, int start, int at, int reach) {
+// else (a cluster longer than the search) the end of that cluster, which may lie past `at`; `end` when the cluster
+// runs to it.
+int cutNear(QStringView text, Clusters& clusters, int start, int at, int end, int reach) {
     constexpr int search = 64;
     for (int i = at; i > std::max(start + 1, at - reach); --i) {
         if (isWhiteSpace(text[i - 1]) && clusters.between(i)) return i;
@@ -255,15 +255,15 @@ int cutNear(QStringView text, Clusters& clusters, int start, int at, int reach) 
         if (clusters.between(i)) return i;
     }
     int after = at + 1;
-    while (after < text.size() && !clusters.between(after)) ++after;
+    while (after < end && !clusters.between(after)) ++after;
     return after;
 }
 
 }  // namespace
 
-std::vector<int> LinePieces::cuts(QStringView text, int from) const {
+std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     std::vector<int> out;
-    const int length = static_cast<int>(text.size());
+    const int length = to < 0 ? static_cast<int>(text.size()) : to;
     if (length - from <= longest) return out;
     Clusters clusters(text);
     int start = from;
@@ -272,7 +272,7 @@ std::vector<int> LinePieces::cuts(QStringView text, int from) const {
         const int left = length - start;
         const int parts = (left + target - 1) / target;
         const int size = (left + parts - 1) / parts;
-        const int cut = cutNear(text, clusters, start, start + size, reach);
+        const int cut = cutNear(text, clusters, start, start + size, length, reach);
         if (cut >= length) break;
         out.push_back(cut);
         start = cut;

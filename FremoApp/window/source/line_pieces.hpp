@@ -18,7 +18,8 @@
 // comes before it and, in a script read by syllables, a letter that begins a syllable. A character of no script of
 // its own (a space, a digit, a box-drawing character, an emoji) belongs to the run of the script before it, and is
 // read with the code point that decides that script. Between two code points that stand alone (in no script read by
-// syllables, neither one joining nor held by its neighbour) nothing is read at all.
+// syllables, neither one joining nor held by its neighbour) nothing is read at all. Only a run of marks, joiners or
+// flags is read whole, from before its start.
 //
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`
@@ -41,15 +42,16 @@ struct LinePieces {
     // How far before its place a cut looks for white space to go after.
     int reach = 128;
 
-    // Where the pieces after the first of `text` from `from` on begin, as offsets in `text`: none when that part is
-    // at most `longest` units long; otherwise pieces of nearly equal length, none longer than `target` but for a
-    // grapheme cluster that would not fit. `text` begins at its line's start (or where the grapheme rules carry
-    // nothing over), so that clusters are found as in the whole line.
-    std::vector<int> cuts(QStringView text, int from = 0) const;
+    // Where the pieces after the first of the part of `text` from `from` to `to` (its end when -1) begin, as offsets
+    // in `text`: none when that part is at most `longest` units long; otherwise pieces of nearly equal length, none
+    // longer than `target` but for a grapheme cluster that would not fit. `text` is its whole line, so that clusters
+    // are found as in the whole line (what decides the script of a run may lie anywhere before a place, and at the
+    // line's start after it).
+    std::vector<int> cuts(QStringView text, int from = 0, int to = -1) const;
 
     // Whether a piece may begin at `offset` of `text`, that is whether a join there sits between two grapheme
     // clusters, as the text layout finds them in the whole line, and not inside one (nor inside a surrogate pair).
-    // `text` begins at its line's start.
+    // `text` is its whole line.
     static bool between(QStringView text, int offset);
 
     // For tests: how many units finding clusters has read so far, on every thread.
