@@ -146,7 +146,13 @@ public:
 
 private:
     bool read(qsizetype offset) {
-        qsizetype start = codePointBefore(text_, offset);
+        // Regional indicators pair up from the start of their run: of a long run before the place, only the first
+        // (which the text layout pairs otherwise after a pictograph) and the last one or two (so that an odd or an even
+        // number are left, as before the place) are read.
+        const qsizetype flags = flagsBefore(offset);
+        const qsizetype count = (offset - flags) / 2;
+        const qsizetype skipped = count > 3 ? (count - 2) / 2 * 4 : 0;
+        qsizetype start = std::min(flags, codePointBefore(text_, offset));
         Start how = startAt(text_, start);
         while (how == Start::no && start > 0) {
             start = codePointBefore(text_, start);
@@ -165,13 +171,38 @@ private:
         };
         QString window;
         if (context >= 0 && context < start) window.append(contextText());
-        const qsizetype shift = window.size() - start;
-        window.append(text_.mid(start, end - start));
+        const qsizetype shift = window.size() - start - skipped;
+        if (skipped > 0) {
+            window.append(text_.mid(start, flags + 2 - start));
+            window.append(text_.mid(flags + 2 + skipped, end - flags - 2 - skipped));
+        } else {
+            window.append(text_.mid(start, end - start));
+        }
         if (context >= end) window.append(contextText());
         unitsReadSoFar += window.size();
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
         finder.setPosition(offset + shift);
         return finder.isAtBoundary();
+    }
+
+    // Where the run of regional indicators that ends at `offset` begins (`offset` when none ends there). A run found
+    // before is known to its end, so that the places along a long run find its start at once.
+    qsizetype flagsBefore(qsizetype offset) {
+        if (flagsFrom_ < offset && offset <= flagsTo_) return flagsFrom_;
+        qsizetype run = offset;
+        while (run >= 2 && isRegionalIndicator(run - 2)) {
+            if (run == flagsTo_ && flagsFrom_ < flagsTo_) {
+                run = flagsFrom_;
+                break;
+            }
+            run -= 2;
+        }
+        unitsReadSoFar += offset - run;
+        if (run < offset) {
+            flagsTo_ = run == flagsFrom_ ? std::max(flagsTo_, offset) : offset;
+            flagsFrom_ = run;
+        }
+        return run;
     }
 
     // The code point that decides the script of the run the code point at `at` is in, when that one has no script of
@@ -237,6 +268,9 @@ private:
     qsizetype searchedFrom_ = 0;
     qsizetype found_ = -1;
     std::optional<qsizetype> first_;  // the line's first code point of a script of its own, or -1
+    // A run of regional indicators found before: it begins at `flagsFrom_` and goes on at least to `flagsTo_`.
+    qsizetype flagsFrom_ = -1;
+    qsizetype flagsTo_ = -1;
 };
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
