@@ -121,10 +121,10 @@ Start startAt(QStringView text, qsizetype at) {
     return isMark(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
 }
 
-// The grapheme cluster boundaries of a text that begins at a line's start, as the text layout reads them in the whole
-// line. Each question reads a few units around its place: from the nearest code point before it where reading
-// begins afresh (a run of marks, joiners or flags from before its start), and for a code point of no script of its
-// own, with the code point that decides which script's run it is in.
+// The grapheme cluster boundaries of a line, as the text layout reads them in the whole line. Each question reads a
+// few units around its place: from the nearest code point before it where reading begins afresh (a run of marks or
+// joiners from before its start, a run of flags by its first and last indicators), and for a code point of no script
+// of its own, with the code point that decides which script's run it is in.
 class Clusters {
 public:
     explicit Clusters(QStringView text) : text_(text) {}
@@ -189,15 +189,11 @@ private:
     // before is known to its end, so that the places along a long run find its start at once.
     qsizetype flagsBefore(qsizetype offset) {
         if (flagsFrom_ < offset && offset <= flagsTo_) return flagsFrom_;
+        const bool known = flagsFrom_ < flagsTo_;
         qsizetype run = offset;
-        while (run >= 2 && isRegionalIndicator(run - 2)) {
-            if (run == flagsTo_ && flagsFrom_ < flagsTo_) {
-                run = flagsFrom_;
-                break;
-            }
-            run -= 2;
-        }
+        while (run >= 2 && isRegionalIndicator(run - 2) && !(known && run == flagsTo_)) run -= 2;
         unitsReadSoFar += offset - run;
+        if (known && run == flagsTo_) run = flagsFrom_;
         if (run < offset) {
             flagsTo_ = run == flagsFrom_ ? std::max(flagsTo_, offset) : offset;
             flagsFrom_ = run;

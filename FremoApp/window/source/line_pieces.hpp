@@ -18,8 +18,8 @@
 // comes before it and, in a script read by syllables, a letter that begins a syllable. A character of no script of
 // its own (a space, a digit, a box-drawing character, an emoji) belongs to the run of the script before it, and is
 // read with the code point that decides that script. Between two code points that stand alone (in no script read by
-// syllables, neither one joining nor held by its neighbour) nothing is read at all. Only a run of marks, joiners or
-// flags is read whole, from before its start.
+// syllables, neither one joining nor held by its neighbour) nothing is read at all. Only a run of marks or joiners is
+// read whole, from before its start; of a run of flags, its first and the last one or two before the place.
 //
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`
