@@ -10,11 +10,13 @@
 // its watch ends once its window has not changed for 10 s, and it is counted as not idle.
 //
 // Beside them, Fremo alone opens scripts of 10 KB under a first line of 400,000 and of 900,000 characters in its
-// source editor (`long`): from the start to its first frame with content, to settled and to idle.
+// source editor (`long`), and under a first line in each writing of bench/support/writing.hpp as long as a script
+// file may hold (`lines`, or the writing's name): from the start to its first frame with content, to settled and to
+// idle.
 //
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_opening [rounds] [which]
-// where `which` is one of source, visual, short and long (all four when none is named).
+// where `which` is one of source, visual, short, long, lines and a writing's name (all of them when none is named).
 // It exits 1 when a program showed no window or no content, or Fremo's main thread was not idle within the watch.
 #include <algorithm>
 #include <cstdio>
@@ -59,10 +61,9 @@ bool compare(const ProjectShape& shape, const std::string& mode, int rounds) {
 }
 
 // Fremo alone, opening a script with one very long line.
-bool measureLongLine(std::size_t length, int rounds) {
-    const ProjectShape shape = longLineScript(length);
-    std::printf("\nOpening a script under a line of %zu characters in the source editor (load %.1f)\n", length,
-                loadAverage());
+bool measureLongLine(const ProjectShape& shape, int rounds) {
+    std::printf("\nOpening a script under a line of %zu units of %s in the source editor (load %.1f)\n", shape.longLine,
+                std::string(shape.writing.name).c_str(), loadAverage());
     std::fflush(stdout);
     Starts fremo;
     for (int round = 1; round <= rounds; ++round) {
@@ -86,6 +87,10 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "visual") failed |= !compare(largeScript(), "visual", rounds);
     if (only.empty() || only == "short") failed |= !compare(shortShotsScript(), "source", rounds);
     if (only.empty() || only == "long")
-        for (const std::size_t length : {400'000, 900'000}) failed |= !measureLongLine(length, rounds);
+        for (const std::size_t length : {400'000, 900'000}) failed |= !measureLongLine(longLineScript(length), rounds);
+    for (const Writing& writing : writings) {
+        if (only.empty() || only == "lines" || only == writing.name)
+            failed |= !measureLongLine(longLineScript(longestLine(writing), writing), rounds);
+    }
     return failed ? 1 : 0;
 }

@@ -5,12 +5,16 @@
 // backspace that takes it away; the mistake is an "x" before the first shot's first step, taken away the same way.
 //
 // Scripts: 10 KB; 1 MB of about 10,000 shots; 1 MB of 15,148 short shots; 10 KB under a first line of 200,000
-// characters (the keys go in at the start of that line; no mistakes). Every shot has its light and dark pictures and
-// its fingerprint stored, as after a run.
+// characters (the keys go in at the start of that line; no mistakes); 10 KB over a last line in each writing of
+// bench/support/writing.hpp, as long as a script file may hold (1,000,000 bytes: from about 330,000 UTF-16 units of
+// Thai to 980,000 of ASCII; an "a" and the backspace that takes it away go in after the first character of that
+// line's last row, near its end, where what a key costs once grew with the length of the line before it). Every shot
+// has its light and dark pictures and its fingerprint stored, as after a run.
 //
 // Run by hand on the test desktop (never a timed test):
 //   tests/desktop/with-desktop --tools build/tests/desktop/tools -- build/bench/fremo_bench_typing [which]
-// where `which` is one of small, large, short and long (all four when none is named).
+// where `which` is one of small, large, short, long and the name of a writing (ascii, thai, latin, combining, box,
+// emoji), or lines for every writing (all of them when none is named).
 // It prints the median and 95th percentile of each measure beside its target, and the load average. It exits 1
 // when a measure could not be taken.
 #include <cstdio>
@@ -75,14 +79,19 @@ bool measure(const ProjectShape& shape, int keys, int mistakes, Typing& typing) 
     }
     const int left = static_cast<int>(editor->origin.x), top = static_cast<int>(editor->origin.y);
     const int width = static_cast<int>(editor->size.width), height = static_cast<int>(editor->size.height);
-    // The caret to the start of the script.
+    // The caret to the start of the script, or after the first character of the last row of its long last line (the
+    // script ends with a line end): the keys go in there. The click is taken before the keys that move from it.
     screen.click(left + 40, top + 10);
-    screen.key("Home", {"ctrl"});
+    waitUntilIdle(pid, 60s);
+    screen.key(shape.longLineLast ? "End" : "Home", {"ctrl"});
+    if (shape.longLineLast) {
+        for (const char* key : {"Left", "Home", "Right"}) screen.key(key);
+    }
     waitUntilIdle(pid, 60s);
 
-    // The first line, wide enough for its text; the caret's blink changes a column of it, a typed space moves
-    // every letter.
-    const Box firstLineBox{left, top, std::min(width, 600), 30};
+    // The first line, wide enough for its text (or the whole editor, whose last rows show the last line); the caret's
+    // blink changes a column of it, a typed character moves the letters after it in its row.
+    const Box keyBox = shape.longLineLast ? Box{left, top, width, height} : Box{left, top, std::min(width, 600), 30};
     const Box problemsBox{left, top + height - 110, width, 100};
     constexpr int caretBlink = 80;
     FileWrites writes(user.project(), "screenshots.fremo");
@@ -119,7 +128,10 @@ bool measure(const ProjectShape& shape, int keys, int mistakes, Typing& typing) 
     }
     for (int key = 0; key < keys; ++key) {
         std::optional<double> disk, shown;
-        if (!press(key % 2 ? "BackSpace" : "space", firstLineBox, caretBlink, &disk, &shown)) {
+        // A space typed in a row of a long line may end the row before instead, and show nowhere: there a letter goes
+        // in, which moves the rest of its row.
+        const char* typed = shape.longLineLast ? "a" : "space";
+        if (!press(key % 2 ? "BackSpace" : typed, keyBox, caretBlink, &disk, &shown)) {
             std::printf("  key %d: %s\n", key, shown ? "the script was not written" : "nothing changed on screen");
             return false;
         }
@@ -185,6 +197,15 @@ int main(int argc, char** argv) {
         failed |= !measure(longLineScript(200'000), 30, 0, typing);
         report("a line of 200,000 characters: key -> file on disk", typing.toDisk, 50.0);
         report("a line of 200,000 characters: key -> on screen", typing.toScreen, 50.0);
+    }
+    for (const Writing& writing : writings) {
+        if (!only.empty() && only != "lines" && only != writing.name) continue;
+        Typing typing;
+        const std::size_t length = longestLine(writing);
+        failed |= !measure(longLineScript(length, writing, true), 30, 0, typing);
+        const std::string line = "a last line of " + std::to_string(length) + " units of " + std::string(writing.name);
+        report(line + ": key -> file on disk", typing.toDisk, 16.0);
+        report(line + ": key -> on screen", typing.toScreen, 16.0);
     }
     return failed ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "core/editing/shot_edits.hpp"
+#include "core/language/reader.hpp"
 #include "platform/system/preferences.hpp"
 
 namespace fremo::bench {
@@ -34,17 +35,22 @@ std::string shotText(const std::string& name, std::size_t index) {
     return "\nshot " + name + "\n" + bodies[index % 3];
 }
 
-// The first line of the header run on to `length` characters with one run of letters, which has no place to break
-// a row at: the hardest text to lay out.
-std::string headerWithLongLine(std::size_t length) {
-    const std::size_t end = header.find('\n');
-    std::string line = header.substr(0, end) + ' ';
-    line.resize(std::max(length, line.size()), 'x');
-    return line + header.substr(end);
+// The first line of the header run on to `length` UTF-16 units with one run of the writing: of letters, it has no
+// place to break a row at, the hardest text to lay out.
+std::string longNote(const ProjectShape& shape) {
+    std::string line = header.substr(0, header.find('\n')) + ' ';
+    return line + runOf(shape.writing, shape.longLine - std::min(shape.longLine, line.size()));
 }
 
 Project scriptOf(const ProjectShape& shape) {
-    Project project{shape.longLine ? headerWithLongLine(shape.longLine) : header, {}};
+    if (shape.longLine && shape.longLineLast) {
+        ProjectShape shots = shape;
+        shots.longLine = 0;
+        Project project = scriptOf(shots);
+        project.text += longNote(shape) + "\n";
+        return project;
+    }
+    Project project{shape.longLine ? longNote(shape) + header.substr(header.find('\n')) : header, {}};
     char name[32];
     if (shape.shots == 0) {
         for (std::size_t i = 1;; ++i) {
@@ -118,10 +124,22 @@ ProjectShape smallScript() { return {"script-10kb", 10 * 1024}; }
 ProjectShape largeScript() { return {"script-1mb", 999'000}; }
 ProjectShape shortShotsScript() { return {"script-1mb-15148-shots", 999'000, 15'148}; }
 ProjectShape galleryProject() { return {"gallery-2000", 0, 1'000, 1280, 800}; }
-ProjectShape longLineScript(std::size_t length) {
-    ProjectShape shape{"script-10kb-line-" + std::to_string(length / 1000) + "k", length + 10 * 1024};
+ProjectShape longLineScript(std::size_t length, const Writing& writing, bool last) {
+    const std::string kind = writing.name == writings[0].name ? "" : std::string(writing.name) + "-";
+    ProjectShape shape{"script-10kb-line-" + kind + std::to_string(length / 1000) + "k" + (last ? "-last" : ""),
+                       10 * 1024};
     shape.longLine = length;
+    shape.writing = writing;
+    shape.longLineLast = last;
+    // The shots fill 10 KB beside the line.
+    if (!last) shape.bytes += longNote(shape).size();
     return shape;
+}
+
+std::size_t longestLine(const Writing& writing) {
+    // What the shots and the header leave of the file, the line's own start and end taken off.
+    const std::size_t left = static_cast<std::size_t>(FremoFileReader::maxSize) - 10 * 1024 - 2 * header.size();
+    return left / writing.text.size() * utf16Units(writing.text);
 }
 
 std::unique_ptr<journeys::FremoProcess> launchFremo(journeys::JourneyUser& user,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/writing.hpp"
 #include "tests/journeys/journey_support.hpp"
 
 namespace fremo::bench {
@@ -18,15 +19,21 @@ struct ProjectShape {
     std::size_t shots = 0;      // when not 0: exactly this many shots, short ones, filled up to `bytes` with notes
     int pictureWidth = 320, pictureHeight = 200;
     bool pictures = true;       // every shot's pictures taken
-    std::size_t longLine = 0;   // when not 0: the first line, a note, runs on to this many characters
+    std::size_t longLine = 0;   // when not 0: a note that runs on to this many UTF-16 units, the first line
+    Writing writing = writings[0];  // what the long note runs on in
+    bool longLineLast = false;  // the long note is the last line instead
 };
 
 // A script of 10 KB; of 1 MB with about 10,000 shots; of 1 MB with 15,148 short shots.
 ProjectShape smallScript();
 ProjectShape largeScript();
 ProjectShape shortShotsScript();
-// A script of 10 KB under a first line, a note running on in one run of letters, of `length` characters.
-ProjectShape longLineScript(std::size_t length);
+// A script of 10 KB with a line, a note running on in one run of a writing (letters when none is named) to `length`
+// UTF-16 units: its first line, or its last.
+ProjectShape longLineScript(std::size_t length, const Writing& writing = writings[0], bool last = false);
+// The longest such line of a writing that a script file may hold (at most 1,000,000 bytes), in UTF-16 units: fewer
+// units for a writing of more bytes each.
+std::size_t longestLine(const Writing& writing);
 // 1,000 shots with a light and a dark picture each, of 1280 x 800.
 ProjectShape galleryProject();
 

@@ -1,5 +1,7 @@
 // The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
-// a page, the colouring of a whole text, and finding where the caret goes when another program changed the text.
+// a page, the colouring of a whole text, and finding where the caret goes when another program changed the text;
+// opening a script under a line of a million units in each writing system (bench/support/writing.hpp), and a key near
+// that line's end.
 #include <benchmark/benchmark.h>
 
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
+#include "bench/support/writing.hpp"
 
 namespace fremo::app {
 namespace {
@@ -57,9 +60,8 @@ void BM_OpenWithColours(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWithColours)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Keystroke(benchmark::State& state) {
-    Editor editor(script(static_cast<int>(state.range(0))));
-    QTextCursor caret(editor.editor.document()->findBlockByNumber(editor.editor.document()->blockCount() / 2));
+// A letter typed at the caret and taken away again by turns, each until the view has repainted.
+void typeByTurns(Editor& editor, const QTextCursor& caret, benchmark::State& state) {
     editor.editor.setTextCursor(caret);
     editor.editor.centerCursor();
     bool typing = true;
@@ -70,7 +72,56 @@ void BM_Keystroke(benchmark::State& state) {
         editor.editor.ruler()->repaint();
     }
 }
+
+void BM_Keystroke(benchmark::State& state) {
+    Editor editor(script(static_cast<int>(state.range(0))));
+    QTextDocument* document = editor.editor.document();
+    typeByTurns(editor, QTextCursor(document->findBlockByNumber(document->blockCount() / 2)), state);
+}
 BENCHMARK(BM_Keystroke)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A short script whose last line, a note, runs on in one writing system for `units` UTF-16 units.
+QString longLineScript(const bench::Writing& writing, int units) {
+    return "app \"Demo\"\nshot one\n  capture window\n# " +
+           QString::fromStdString(bench::runOf(writing, static_cast<std::size_t>(units))) + "\n";
+}
+
+const bench::Writing& writingOf(benchmark::State& state) {
+    const bench::Writing& writing = bench::writings[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(std::string(writing.name) + ", " + std::to_string(state.range(1)) + " units");
+    return writing;
+}
+
+void BM_OpenLongLine(benchmark::State& state) {
+    const QString text = longLineScript(writingOf(state), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        Editor editor(text);
+        editor.editor.finishTakingText();
+        editor.editor.viewport()->repaint();
+        benchmark::DoNotOptimize(editor.editor.document()->blockCount());
+    }
+}
+BENCHMARK(BM_OpenLongLine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, bench::writings.size() - 1, 1), {1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Keys some hundred units before the end of the line, between two of its repetitions: in a line of a million units,
+// and in one of a few thousand (one block, not cut), which costs what the writing costs to lay out and draw.
+void BM_KeyInLongLine(benchmark::State& state) {
+    const bench::Writing& writing = writingOf(state);
+    const QString text = longLineScript(writing, static_cast<int>(state.range(1)));
+    Editor editor(text);
+    editor.editor.finishTakingText();
+    QTextCursor caret(editor.editor.document());
+    const int each = static_cast<int>(bench::utf16Units(writing.text));
+    const int at = static_cast<int>(text.size()) - 1 - each * (100 / each + 1);
+    caret.setPosition(editor.editor.bridge().documentPosition(at));
+    typeByTurns(editor, caret, state);
+}
+BENCHMARK(BM_KeyInLongLine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, bench::writings.size() - 1, 1), {4'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScrollPage(benchmark::State& state) {
     Editor editor(script(1'000'000));

@@ -6,7 +6,6 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -23,6 +22,7 @@
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
+#include "FremoApp/window/source/word_steps.hpp"
 #include "core/editing/snippet_placement.hpp"
 
 namespace fremo::app {
@@ -418,12 +418,12 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
             if (length > pieces.longest) {
-                // Cut as a part of its line, whose clusters are read from the line's start.
-                const int lineStart = lineOffsets(number).first;
+                // Cut as a part of its line, whose clusters are read as in the whole line.
+                const auto [lineStart, lineEnd] = lineOffsets(number);
                 const int blockStart = bridge_.scriptOffset(block.position());
-                const QStringView line =
-                    QStringView(bridge_.scriptText()).mid(lineStart, blockStart + length - lineStart);
-                const std::vector<int> cuts = pieces.cuts(line, blockStart - lineStart);
+                const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+                const std::vector<int> cuts =
+                    pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
                 for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
                     insertJoin(block.position() + *cut - (blockStart - lineStart));
                 --number;
@@ -462,12 +462,12 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
         join.setPosition(bridge_.endPosition(number));
         join.deleteChar();
         // The cluster's end: the next place after the join's where a piece may begin, in the block it joined.
-        const int start = lineOffsets(number).first;
-        const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number));
-        const QStringView line = QStringView(bridge_.scriptText()).mid(start, blockEnd - start);
+        const auto [start, lineEnd] = lineOffsets(number);
+        const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number)) - start;
+        const QStringView line = QStringView(bridge_.scriptText()).mid(start, lineEnd - start);
         int end = at - start + 1;
-        while (end < line.size() && !LinePieces::between(line, end)) ++end;
-        if (end < line.size()) insertJoin(bridge_.documentPosition(start + end));
+        while (end < blockEnd && !LinePieces::between(line, end)) ++end;
+        if (end < blockEnd) insertJoin(bridge_.documentPosition(start + end));
         return true;
     }
     return false;
@@ -475,10 +475,8 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
 
 // Whether the join that ends the block sits between two grapheme clusters of its line.
 bool FremoTextEditor::sitsBetweenClusters(int block) const {
-    const auto [start, lineEnd] = lineOffsets(block);
+    const auto [start, end] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
-    // The rules look a few characters past the place; the line is read from its start, where flags pair up from.
-    const int end = std::min(lineEnd, at + 64);
     return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
@@ -764,21 +762,11 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
 }
 
 // The script offset a word move from a place in a line shown as pieces reaches, as the text layout of the whole line
-// as one block would move it. The layout is made of the line around the place, wider until the move ends well
-// inside it: a word move looks only at the characters it passes and the next.
+// as one block would move it (word_steps.hpp).
 int FremoTextEditor::wordStep(int position, bool forward) const {
     const auto [lineStart, lineEnd] = lineOffsets(document()->findBlock(position).blockNumber());
-    const int offset = bridge_.scriptOffset(position);
-    constexpr int margin = 64;
-    for (int reach = 1024;; reach *= 2) {
-        const int from = std::max(lineStart, offset - reach);
-        const int to = std::min(lineEnd, offset + reach);
-        QTextLayout layout(bridge_.scriptText().mid(from, to - from));
-        const int step = from + (forward ? layout.nextCursorPosition(offset - from, QTextLayout::SkipWords)
-                                         : layout.previousCursorPosition(offset - from, QTextLayout::SkipWords));
-        const bool settled = (step - from >= margin || from == lineStart) && (to - step >= margin || to == lineEnd);
-        if (settled) return step;
-    }
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    return lineStart + WordSteps::step(line, bridge_.scriptOffset(position) - lineStart, forward);
 }
 
 void FremoTextEditor::resizeEvent(QResizeEvent* event) {

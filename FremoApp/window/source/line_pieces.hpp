@@ -10,6 +10,17 @@
 // there looks like a wrapped row, and never inside a surrogate pair or a grapheme cluster: clusters are found as the
 // text layout finds them in the whole line, so that the caret steps over a join as it steps over any cluster.
 //
+// Finding them never reads the whole line. The text layout reads a line's clusters by the grapheme rules, which look
+// at little more than the code point before each place, and reads the runs of a few scripts (Thai, the Indic scripts,
+// Tibetan, Myanmar, Khmer) by rules of their own, syllable after syllable from the run's start; for Thai it also looks
+// up the run's words in a dictionary, in a time that grows faster than the run's length. So each place is read from
+// the nearest code point before it where the rules begin afresh, a few units away: one that no rule joins to what
+// comes before it and, in a script read by syllables, a letter that begins a syllable. A character of no script of
+// its own (a space, a digit, a box-drawing character, an emoji) belongs to the run of the script before it, and is
+// read with the code point that decides that script. Between two code points that stand alone (in no script read by
+// syllables, neither one joining nor held by its neighbour) nothing is read at all. Only a run of marks or joiners is
+// read whole, from before its start; of a run of flags, its first and the last one or two before the place.
+//
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`
 // units are about twenty rows of a window of ordinary width, so a row ends early once in twenty rows at most.
@@ -31,16 +42,20 @@ struct LinePieces {
     // How far before its place a cut looks for white space to go after.
     int reach = 128;
 
-    // Where the pieces after the first of `text` from `from` on begin, as offsets in `text`: none when that part is
-    // at most `longest` units long; otherwise pieces of nearly equal length, none longer than `target` but for a
-    // grapheme cluster that would not fit. `text` begins at its line's start (or where the grapheme rules carry
-    // nothing over), so that clusters are found as in the whole line.
-    std::vector<int> cuts(QStringView text, int from = 0) const;
+    // Where the pieces after the first of the part of `text` from `from` to `to` (its end when -1) begin, as offsets
+    // in `text`: none when that part is at most `longest` units long; otherwise pieces of nearly equal length, none
+    // longer than `target` but for a grapheme cluster that would not fit. `text` is its whole line, so that clusters
+    // are found as in the whole line (what decides the script of a run may lie anywhere before a place, and at the
+    // line's start after it).
+    std::vector<int> cuts(QStringView text, int from = 0, int to = -1) const;
 
     // Whether a piece may begin at `offset` of `text`, that is whether a join there sits between two grapheme
     // clusters, as the text layout finds them in the whole line, and not inside one (nor inside a surrogate pair).
-    // `text` begins at its line's start.
+    // `text` is its whole line.
     static bool between(QStringView text, int offset);
+
+    // For tests: how many units finding clusters has read so far, on every thread.
+    static long long unitsRead();
 };
 
 }  // namespace fremo::app

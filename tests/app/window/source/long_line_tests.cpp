@@ -456,6 +456,35 @@ TEST_F(LongLine, AKeyLaysOutOnlyThePieceItIsTypedIn) {
     }
 }
 
+// Finding where a long line's pieces may begin reads a few units around each place, whatever the line's writing: Thai
+// (whose clusters and words the text layout reads by rules of its own and a dictionary), accented Latin, box drawing
+// (of no script of its own), emoji. Opening a script under the line reads a hundredth of it at most, a key near the
+// line's end no more than a piece's length.
+TEST_F(LongLine, FindingClustersReadsAFewUnitsOfALineInAnyWriting) {
+    const std::vector<std::pair<const char*, QString>> writings = {
+        {"Thai", "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},
+        {"accented Latin", "\u00E9"},
+        {"letters and accents", "e\u0301"},
+        {"box drawing", "\u2500\u2502\u253C"},
+        {"emoji", "\U0001F600\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\U0001F1E9\U0001F1EA\u2764\uFE0F"},
+    };
+    for (const auto& [name, run] : writings) {
+        SCOPED_TRACE(name);
+        const QString line = "# " + run.repeated(200'000 / run.size());
+        const QString text = head + line + tail;
+        const long long beforeOpening = LinePieces::unitsRead();
+        load(text);
+        EXPECT_LE(LinePieces::unitsRead() - beforeOpening, line.size() / 100);
+        caretAt(editor.bridge().documentPosition(static_cast<int>(head.size() + line.size() - 10 * run.size())));
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
+            const long long before = LinePieces::unitsRead();
+            QTest::keyClick(&editor, key);
+            EXPECT_LE(LinePieces::unitsRead() - before, longestBlock);
+        }
+        EXPECT_TRUE(fileIs(text));
+    }
+}
+
 // Opening a script with a line of 200,000 characters (made aside, as a long script is) or of 90,000 (put in at
 // once) lays out what shows of it and no more before its first frame.
 TEST(LongLineOpening, LaysOutWhatShowsAndNoMore) {

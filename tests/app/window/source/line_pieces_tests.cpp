@@ -1,0 +1,102 @@
+// Where a long line's pieces may begin: between the grapheme clusters the text layout finds in the whole line, found
+// by reading a few units around each place, whatever the line's writing and however long it is.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <random>
+
+#include "FremoApp/window/source/line_pieces.hpp"
+
+namespace fremo::app {
+namespace {
+
+// Bits of text of every kind the layout's cluster rules treat apart: ASCII; Thai (read by cells and a dictionary);
+// Devanagari, Bengali and Sinhala (read by syllables, consonants joined by a virama); Tibetan, Myanmar and Khmer (by
+// syllables of their own); Hangul jamo and syllables; Latin with combining marks; emoji with skin tones, joiners and
+// a variation selector; regional indicators; box drawing; joiners and format characters; the dotted circle; CJK;
+// Arabic with a sign prepended to a number.
+const QStringList kinds = {
+    "a", "Z", " ", "\t", ".", "#", "\"", "7",
+    "\u0E01", "\u0E20\u0E32", "\u0E29\u0E32", "\u0E44\u0E17", "\u0E22", "\u0E40\u0E1B\u0E47", "\u0E19",
+    "\u0E17\u0E35\u0E48", "\u0E33", "\u0E31", "\u0E48", "\u0E01\u0E33", "\u0E3F", "\u0E50",
+    "\u0915", "\u094D", "\u0937", "\u093F", "\u0902", "\u0928", "\u0938\u094D\u0924\u0947", "\u0905",
+    "\u093C", "\u0964", "\u0966",
+    "\u09B0", "\u09CD", "\u09AF", "\u0985", "\u0DC3", "\u0DCA", "\u0DCF",
+    "\u0F40", "\u0F90", "\u0F72", "\u1000", "\u1039", "\u1001", "\u103A", "\u1004", "\u1031",
+    "\u1780", "\u17D2", "\u1781", "\u17B6", "\u17C9",
+    "\u1100", "\u1161", "\u11A8", "\uAC00", "\uAC01",
+    "e", "\u0301", "\u0308", "\u00E9",
+    "\U0001F600", "\U0001F44D", "\U0001F3FD", "\U0001F468", "\U0001F469", "\u200D", "\u2764", "\uFE0F",
+    "\U0001F389", "\U0001F1E9", "\U0001F1EA", "\U000E0067",
+    "\u2500", "\u2502", "\u253C",
+    "\u200C", "\u25CC", "\u00A0", "\u2028", "\u4E2D", "\u0600", "\u0661", "\u0627",
+};
+
+// Whether `between` holds where the text layout reading the whole text finds a boundary, and only there: never
+// inside a surrogate pair, nor (as a piece's start pairs them otherwise) before a regional indicator where the whole
+// line has a boundary and the piece would not; what differs is returned.
+std::string differences(const QString& text) {
+    QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+    std::string out;
+    for (int at = 1; at < text.size(); ++at) {
+        whole.setPosition(at);
+        const bool split = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+        const bool boundary = whole.isAtBoundary() && !split;
+        const bool indicator = text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6;
+        const bool found = LinePieces::between(text, at);
+        if (found == boundary || (indicator && !found)) continue;
+        out += " " + std::to_string(at) + (found ? " (found, not in the whole)" : " (in the whole, not found)");
+    }
+    return out;
+}
+
+std::string escapedUnits(const QString& text) {
+    std::string out;
+    for (const QChar c : text) out += "\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
+    return out;
+}
+
+TEST(LinePieces, FindsTheClustersTheWholeLineHasInTextOfEveryWriting) {
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 random(seed);
+        QString text;
+        const int count = std::uniform_int_distribution<int>(1, 40)(random);
+        // Runs of one kind now and then, so that places lie far from where reading may begin.
+        for (int i = 0; i < count; ++i) {
+            const QString& bit = kinds[std::uniform_int_distribution<qsizetype>(0, kinds.size() - 1)(random)];
+            text += random() % 8 == 0 ? bit.repeated(std::uniform_int_distribution<int>(2, 30)(random)) : bit;
+        }
+        const std::string problem = differences(text);
+        ASSERT_TRUE(problem.empty()) << "seed " << seed << ", at" << problem << " of " << escapedUnits(text);
+    }
+}
+
+// Every assigned code point (of the planes that hold any but private use, and the tags) between neighbours that carry
+// something on to it (a Thai run, a virama, an emoji and a joiner) and before marks it may take: the lists of code
+// points the reading knows hold for every one of them.
+TEST(LinePieces, FindsTheClustersTheWholeLineHasAroundEveryCodePoint) {
+    const QStringList before = {"a", "\u0E01", "\u0915\u094D", "\U0001F600\u200D", "\u1000\u1039"};
+    const QStringList after = {"\u0301", "\u0E48", "\U0001F3FD"};
+    int failures = 0;
+    for (char32_t c = 0; c < 0xE0200 && failures < 20; c = c == 0x2FFFF ? 0xE0000 : c + 1) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate) continue;
+        if (c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) continue;  // line ends
+        const QString middle = QString::fromUcs4(&c, 1);
+        for (const QString& x : before) {
+            for (const QString& y : after) {
+                const QString text = x + middle + y + middle;
+                const std::string problem = differences(text);
+                if (problem.empty()) continue;
+                ADD_FAILURE() << "U+" << QString::number(c, 16).toStdString() << ", at" << problem << " of "
+                              << escapedUnits(text);
+                ++failures;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fremo::app

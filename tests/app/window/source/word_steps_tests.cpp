@@ -1,0 +1,39 @@
+// Word moves found from a line's characters go where the text layout of the whole line moves.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTextLayout>
+
+#include <random>
+
+#include "FremoApp/window/source/word_steps.hpp"
+
+namespace fremo::app {
+namespace {
+
+// Words, white space of every kind, every ASCII sign and the underscore, and characters of other writings.
+const QStringList parts = {
+    "word", "x", "_", " ", "\t", "\u00A0", "\u2028", "\u3000", "\u2003", "!", "\"", "#$%&'", "()*+,", "-./", ":;<=>?",
+    "@[\\]^", "`{|}~", "\u0E20\u0E32", "\u0915\u094D", "\U0001F600", "\U0001F3FD", "\u200D", "e\u0301", "\u00E9",
+    "\u4E2D", "\u2500",
+};
+
+TEST(WordSteps, GoWhereTheTextLayoutMovesByWords) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        QString text;
+        const int count = std::uniform_int_distribution<int>(0, 30)(random);
+        for (int i = 0; i < count; ++i)
+            text += parts[std::uniform_int_distribution<qsizetype>(0, parts.size() - 1)(random)];
+        QTextLayout layout(text);
+        for (int at = 0; at <= text.size(); ++at) {
+            ASSERT_EQ(WordSteps::step(text, at, true), layout.nextCursorPosition(at, QTextLayout::SkipWords))
+                << "seed " << seed << ", forward from " << at << " of \"" << text.toStdString() << "\"";
+            ASSERT_EQ(WordSteps::step(text, at, false), layout.previousCursorPosition(at, QTextLayout::SkipWords))
+                << "seed " << seed << ", back from " << at << " of \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fremo::app
