@@ -75,20 +75,6 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// Keys that move the caret without going on through the text (back, up, down, to a row's end): one that brings the
-// caret to the end of a piece leaves it on that piece's last row. Every other key, an edit above all, leaves a caret
-// at the end of a piece at the next piece's start, the same place of the script.
-bool movesBack(QKeyEvent* event) {
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,   QKeySequence::MoveToPreviousWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::MoveToNextLine,       QKeySequence::SelectNextLine,
-        QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,   QKeySequence::MoveToNextPage,
-        QKeySequence::SelectNextPage,     QKeySequence::MoveToPreviousPage,   QKeySequence::SelectPreviousPage,
-        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectEndOfLine,      QKeySequence::MoveToEndOfBlock,
-        QKeySequence::SelectEndOfBlock,   QKeySequence::MoveToStartOfLine,    QKeySequence::SelectStartOfLine};
-    return std::any_of(std::begin(keys), std::end(keys), [event](auto key) { return event->matches(key); });
-}
-
 // The script's text as other programs take it: each line end a line feed.
 QString withLineFeeds(QStringView text) {
     QString out;
@@ -511,10 +497,26 @@ bool FremoTextEditor::atPieceEnd(int position) const {
            bridge_.endsInJoin(block.blockNumber());
 }
 
+// Where a key that moves the caret leaves it when it reaches the end of a piece: keys moving back, up or down, and to
+// the row's end, each as it leaves a caret at the end of a wrapped row. Every other key, an edit above all, leaves it
+// at the next piece's start.
+FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
+    static const std::pair<QKeySequence::StandardKey, Lean> keys[] = {
+        {QKeySequence::MoveToPreviousChar, Lean::back},    {QKeySequence::SelectPreviousChar, Lean::back},
+        {QKeySequence::MoveToNextLine, Lean::column},      {QKeySequence::SelectNextLine, Lean::column},
+        {QKeySequence::MoveToPreviousLine, Lean::column},  {QKeySequence::SelectPreviousLine, Lean::column},
+        {QKeySequence::MoveToNextPage, Lean::column},      {QKeySequence::SelectNextPage, Lean::column},
+        {QKeySequence::MoveToPreviousPage, Lean::column},  {QKeySequence::SelectPreviousPage, Lean::column},
+        {QKeySequence::MoveToEndOfLine, Lean::rowEnd},     {QKeySequence::SelectEndOfLine, Lean::rowEnd}};
+    for (const auto& [key, lean] : keys)
+        if (event->matches(key)) return lean;
+    return Lean::forward;
+}
+
 // The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
-// kept at the start. A caret that a key moving back, up, down or to a row's end, or the mouse, put at the end of a
-// piece goes back one character instead, so that it stays on the row it was moved to (a piece's last row); after an
-// edit (Delete taking a piece's last character) it stays at the same place of the script.
+// kept at the start, where an edit (Delete taking a piece's last character) leaves them. Where a key or the mouse
+// moved the caret to the end of a piece, it goes where it goes at the end of a wrapped row of a line in one block, so
+// that it stays on the row it was moved to (a piece's last row) where it would stay on that row (`Lean`).
 void FremoTextEditor::keepCaretOffJoins() {
     if (placingCaret_ || shaping_) return;
     QTextCursor cursor = textCursor();
@@ -523,10 +525,14 @@ void FremoTextEditor::keepCaretOffJoins() {
     const bool anchorAtEnd = atPieceEnd(anchor);
     const bool positionAtEnd = atPieceEnd(position);
     if (!anchorAtEnd && !positionAtEnd) return;
+    const int column = cursor.verticalMovementX();
     int placed = position;
     if (positionAtEnd) {
         placed = position + 1;
-        if (lean_ == Lean::back) {
+        const QString row = lean_ == Lean::rowEnd ? document()->findBlock(position).text() : QString();
+        const bool back = lean_ == Lean::back || lean_ == Lean::column ||
+                          (lean_ == Lean::rowEnd && !row.isEmpty() && row.back().isSpace());
+        if (back) {
             QTextCursor before(document());
             before.setPosition(position);
             if (before.movePosition(QTextCursor::PreviousCharacter) && !atPieceEnd(before.position()))
@@ -537,6 +543,7 @@ void FremoTextEditor::keepCaretOffJoins() {
     const QScopedValueRollback<bool> placing(placingCaret_, true);
     cursor.setPosition(anchored);
     cursor.setPosition(placed, QTextCursor::KeepAnchor);
+    if (lean_ == Lean::column) cursor.setVerticalMovementX(column);
     setTextCursor(cursor);
 }
 
@@ -702,13 +709,13 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         ensureCursorVisible();
         return;
     }
-    const QScopedValueRollback<Lean> lean(lean_, movesBack(event) ? Lean::back : Lean::forward);
+    const QScopedValueRollback<Lean> lean(lean_, leanOf(event));
     QPlainTextEdit::keyPressEvent(event);
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
 // previous piece's last character, the word moves and deletes go by the line's words, and deleting to the end of the
-// line deletes to the end of its last piece. Whether the key was taken.
+// line deletes to the end of its last piece, from the caret or from a selection's anchor. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -753,10 +760,11 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         setTextCursor(cursor);
         return true;
     }
-    if (!cursor.hasSelection() && event->matches(QKeySequence::DeleteEndOfLine) && bridge_.endsInJoin(number)) {
-        const int last = pieceRun(number).second;
-        cursor.setPosition(bridge_.endPosition(last), QTextCursor::KeepAnchor);
+    if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        // From the selection's anchor, as the text control deletes from it to the end of the caret's block.
+        cursor.setPosition(bridge_.endPosition(pieceRun(number).second), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        setTextCursor(cursor);
         return true;
     }
     return false;
