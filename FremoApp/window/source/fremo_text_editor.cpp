@@ -22,6 +22,7 @@
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
+#include "FremoApp/window/source/script_mime_data.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "core/editing/snippet_placement.hpp"
 
@@ -75,28 +76,6 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// The script's text as other programs take it: each line end a line feed.
-QString withLineFeeds(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-        const bool end = c == u'\r' || c == u'\u2029' || c == 0xFDD0 || c == 0xFDD1;
-        out.append(end ? QChar(u'\n') : text[i]);
-    }
-    return out;
-}
-
-// The script's text in the clipboard format of Fremo's own: its UTF-16 units as they are.
-QByteArray unitsOf(QStringView text) {
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-}
-
-QString textOfUnits(const QByteArray& units) {
-    return QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / qsizetype(sizeof(char16_t)));
-}
-
 // Whether a text is nothing but regional indicators (the halves of flags), each a surrogate pair.
 bool onlyIndicators(QStringView text) {
     if (text.isEmpty() || text.size() % 2 != 0) return false;
@@ -113,8 +92,6 @@ bool isMouseEvent(QEvent::Type type) {
 }
 
 }  // namespace
-
-const QString FremoTextEditor::scriptTextType = QStringLiteral("application/x-fremo-script-text");
 
 DocumentBuild::Settings FremoTextEditor::documentSettings(LinePieces pieces) {
     QTextOption option;
@@ -226,7 +203,7 @@ void FremoTextEditor::replaceText(const QString& text) {
     QTextCursor edit(document());
     edit.setPosition(start);
     edit.setPosition(end, QTextCursor::KeepAnchor);
-    insertScript(edit, middle, true);
+    insertScript(edit, middle, {});
     if (bridge_.scriptText() == text) return;
     // Never expected: the document is given the whole text again.
     const QScopedValueRollback<bool> loading(loading_, true);
@@ -246,11 +223,11 @@ void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int po
     setTextCursor(caret);
 }
 
-// Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own
-// (`ownEnds`) or the file's new line end; the cursor after it is returned.
-QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, bool ownEnds) {
+// Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own or
+// the file's own as `rewritten` says; the cursor after it is returned.
+QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten) {
     if (text.isEmpty() && !edit.hasSelection()) return edit;
-    const SourceBridge::Form form = bridge_.formOf(text, ownEnds);
+    const SourceBridge::Form form = bridge_.formOf(text, rewritten);
     // One change, which the document tells of once what each separator put in stands for is known.
     edit.beginEditBlock();
     edit.removeSelectedText();
@@ -547,31 +524,28 @@ void FremoTextEditor::keepCaretOffJoins() {
     setTextCursor(cursor);
 }
 
-// A selection gives out the script's text: to other programs each line end a line feed (as a plain text editor gives
-// it), to Fremo itself every character as the file holds it; a join gives nothing.
+// A selection gives out the script's text (script_mime_data.hpp); a join gives nothing.
 QMimeData* FremoTextEditor::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
     const int from = bridge_.scriptOffset(selection.selectionStart());
     const int to = bridge_.scriptOffset(selection.selectionEnd());
-    const QStringView text = QStringView(bridge_.scriptText()).mid(from, to - from);
-    auto* data = new QMimeData;
-    data->setText(withLineFeeds(text));
-    data->setData(scriptTextType, unitsOf(text));
-    return data;
+    return ScriptMimeData::make(QStringView(bridge_.scriptText()).mid(from, to - from), bridge_.newLineEnd());
 }
 
-// Text that Fremo gave out goes in as it was, its line ends their own; text from another program goes in with the
-// file's own line end for each of its line ends. Long lines go in in pieces; the caret goes after the text.
+// Only plain text goes in (script_mime_data.hpp), for a paste, a drop and the primary selection alike: Fremo's own
+// text with the line ends that were its script's own end as the file's own, other text with each line end the
+// file's own. Long lines go in in pieces; the caret goes after the text.
+bool FremoTextEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source && (ScriptMimeData::own(*source) || !ScriptMimeData::plainText(*source).isEmpty());
+}
+
 void FremoTextEditor::insertFromMimeData(const QMimeData* source) {
-    if (source && source->hasFormat(scriptTextType)) {
-        insertScript(textCursor(), textOfUnits(source->data(scriptTextType)), true);
+    if (!source) return;
+    if (const std::optional<ScriptMimeData::Own> own = ScriptMimeData::own(*source)) {
+        insertScript(textCursor(), own->text, {.kind = own->ownEnd});
         return;
     }
-    if (!source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    insertScript(textCursor(), source->text(), false);
+    insertScript(textCursor(), ScriptMimeData::plainText(*source), {.all = true});
 }
 
 std::pair<int, int> FremoTextEditor::characters(LineSpan lines) const {
@@ -663,7 +637,7 @@ void FremoTextEditor::insert(const SourceInsertion& insertion) {
     edit.setPosition(bridge_.documentPosition(static_cast<int>(plan.range.location + plan.range.length)),
                      QTextCursor::KeepAnchor);
     // Through the document like typing: the change leaves as textEdited and is saved and checked as such.
-    setTextCursor(insertScript(edit, QString::fromStdString(plan.text), false));
+    setTextCursor(insertScript(edit, QString::fromStdString(plan.text), {.all = true}));
     QTimer::singleShot(0, this, [this] { emit inserted(); });
 }
 

@@ -19,9 +19,10 @@
 // where they leave it at the end of a wrapped row. What each block separator stands for is known at every change
 // (known_ends.hpp).
 //
-// What a selection gives out is the script's own text: to other programs each line end a line feed, to Fremo itself
-// (a paste, a drop) byte for byte what the file holds. Text from other programs goes in with the file's own line
-// end, and so does a line break typed, with or without Shift.
+// Nothing but plain text goes in (script_mime_data.hpp). What a selection gives out is the script's own text: to
+// other programs each line end a line feed, to Fremo itself (a paste, a drop) byte for byte what the file holds,
+// the line ends that were its script's own taking the own end of the script it goes into. Text from other programs
+// goes in with the file's own line end, and so does a line break typed, with or without Shift.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -75,8 +76,6 @@ public:
     // For tests: what the document's separators are known to stand for.
     const KnownEnds& knownEnds() const { return ends_; }
 
-    // The clipboard format in which a selection gives out the script's own text, byte for byte.
-    static const QString scriptTextType;
     LineNumberRuler* ruler() const { return ruler_; }
 
     // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
@@ -123,6 +122,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -145,7 +145,7 @@ private:
 
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
-    QTextCursor insertScript(QTextCursor edit, QStringView text, bool ownEnds);
+    QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
     bool buildsText(const EditorInputs& inputs);
     void takeDocument();
     void follow(QTextDocument* text);
