@@ -54,13 +54,15 @@ std::string replaced(std::string text, std::size_t at, std::size_t length, const
 
 class LongLineJourney : public JourneyCase {
 protected:
-    // Fremo on `script` in its source editor, once it shows a line that begins with `shown`.
+    // Fremo on `script` in its source editor, once it shows a line that begins with `shown` and its window has the
+    // keyboard (on a busy machine the window manager may give it the focus after the text shows).
     pid_t openOn(const std::string& script, const std::string& shown) {
         user_.writeScript(script);
         user_.rememberSession("source");
         const pid_t pid = openScript();
         if (pid == 0) return 0;
         if (!pollUntil([&] { return !desk_.textsContaining(pid, shown).empty(); }, 30s)) return 0;
+        if (!pollUntil([&] { return desk_.driver().receivesKeys(pid); }, 10s)) return 0;
         return pid;
     }
 
