@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
@@ -124,8 +125,9 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
 }
 
 // Nothing but plain text goes in, whatever a paste or a drop offers: markdown as the text it is written in, a list of
-// URLs as their addresses, and nothing at all of HTML alone, a picture or empty data. The editor and its document
-// agree afterwards, and the keys typed next write what was typed, with the file's own line end.
+// URLs as their addresses, and nothing at all of HTML alone, a picture or empty data; an input method's text goes in
+// as typed text. The editor and its document agree afterwards, and the keys typed next write what was typed, with the
+// file's own line end.
 TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
     const QString script = "app \"Demo\"\rshot one\r\n  wait 1\r\n";
     const QString table = "| a | b |\n|---|---|\n| c | d |\n";
@@ -188,6 +190,14 @@ TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
             EXPECT_TRUE(documentAgrees(editor));
         }
     }
+    // An input method's text goes in as typed text: its line ends the file's own.
+    load(script);
+    caretAt(4);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString("x\ry") + QChar(0xFDD0) + "z");
+    QApplication::sendEvent(&editor, &commit);
+    EXPECT_TRUE(fileIs(QString(script).insert(4, "x\r\ny\r\nz")));
+    EXPECT_TRUE(documentAgrees(editor));
 }
 
 // Fremo's own text pasted into another script: the line ends that were the first script's own take the second's,
