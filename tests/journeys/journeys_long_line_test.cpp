@@ -1,13 +1,17 @@
 // A script whose first line is a note of hundreds of thousands of characters, opened in the source editor where the
 // last session left Fremo: the line shows, keys typed at its start and far into it reach the file on disk exactly
 // (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
-// typed beside the joins of a long line's pieces, Fremo's own cut and paste, text dragged over a join with the mouse,
-// and a key typed after another program changed the line reach the file as the user made the change, byte for byte.
+// typed beside the joins of a long line's pieces and on a piece's last row, deleting to the end of a line in pieces,
+// Fremo's own cut and paste, text copied from one script into another of other line ends, markdown offered by
+// another program, text dragged over a join with the mouse, and a key typed after another program changed the line
+// reach the file as the user made the change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -37,27 +41,40 @@ std::string lettersOf(std::size_t length) {
     return text;
 }
 
+// The text with each line feed a CRLF.
+std::string withCrlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 std::string replaced(std::string text, std::size_t at, std::size_t length, const std::string& with) {
     return text.replace(at, length, with);
 }
 
 class LongLineJourney : public JourneyCase {
 protected:
-    // Fremo on `script` in its source editor, once it shows a line that begins with `shown`.
+    // Fremo on `script` in its source editor, once it shows a line that begins with `shown` and its window has the
+    // keyboard (on a busy machine the window manager may give it the focus after the text shows).
     pid_t openOn(const std::string& script, const std::string& shown) {
         user_.writeScript(script);
         user_.rememberSession("source");
         const pid_t pid = openScript();
         if (pid == 0) return 0;
         if (!pollUntil([&] { return !desk_.textsContaining(pid, shown).empty(); }, 30s)) return 0;
+        if (!pollUntil([&] { return desk_.driver().receivesKeys(pid); }, 10s)) return 0;
         return pid;
     }
 
-    // Whether the file on disk becomes the text; where it does not, where it differs from it, escaped.
-    ::testing::AssertionResult fileBecomes(const std::string& expected) {
+    // Whether the script on disk (or the file at `path`) becomes the text; where it does not, where it differs from
+    // it, escaped.
+    ::testing::AssertionResult fileBecomes(const std::string& expected, const std::string& path = {}) {
+        const auto read = [&] {
+            std::ifstream in(path.empty() ? user_.script() : path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
         std::string file;
-        if (pollUntil([&] { return (file = user_.readScript()) == expected; }, 10s))
-            return ::testing::AssertionSuccess();
+        if (pollUntil([&] { return (file = read()) == expected; }, 10s)) return ::testing::AssertionSuccess();
         std::size_t at = 0;
         while (at < file.size() && at < expected.size() && file[at] == expected[at]) ++at;
         const auto around = [at](const std::string& text) {
@@ -142,6 +159,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         for (const char key : keys) screen.key(std::string(1, key));
     };
     const std::string note = "# " + lettersOf(19'999);  // the first join after its 2,001st character
+    const std::string marked = replaced(note, 2'000, 1, "|");  // the first piece's last character a bar
     const std::string thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";  // a thumb, and its skin tone
     const std::string thumbNote = "# " + lettersOf(1'995) + thumb + tone + lettersOf(18'000);
     const std::string nbsp = "\xC2\xA0", lineSeparator = "\xE2\x80\xA8";
@@ -155,11 +173,12 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         std::vector<std::function<void()>> more = {};
     };
     const std::string original = note + "\n" + example;
+    const std::string withBar = marked + "\n" + example;
+    const std::string twelveThousand = "# " + lettersOf(11'998) + "\n" + example;  // in pieces of 2,000
     const std::string withThumb = thumbNote + "\n" + example;
     const std::string odd = "# a\rb\r\nc" + paragraph + "d" + frame + "e\n" + example;
     const std::string shortNote = "# short" + nbsp + "A" + lineSeparator + "B note\n" + example;
-    std::string crlf;
-    for (const char c : example) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string crlf = withCrlf(example);
     const std::vector<Case> cases = {
         {"Return over the character before the join",
          original,
@@ -193,6 +212,50 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
               screen.key("Home", {"ctrl"});
               rights(1'998);
               letters("q");
+          }}},
+        {"End on the last row of a piece, then a letter",
+         withBar,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(2'000);
+             screen.key("End");
+             letters("q");
+         },
+         {replaced(withBar, 2'001, 0, "q")}},
+        {"Up from the next piece's first row, End, then a letter",
+         withBar,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(2'005);
+             screen.key("Up");
+             screen.key("End");
+             letters("q");
+         },
+         {replaced(withBar, 2'001, 0, "q")}},
+        {"Shift+End over the last character of a piece, then a letter in its place",
+         withBar,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(2'000);
+             screen.key("End", {"shift"});
+             letters("q");
+         },
+         {replaced(withBar, 2'000, 1, "q")}},
+        {"Ctrl+K over a selection from the line's 100th character to its 3,000th, and back from there",
+         twelveThousand,
+         [&] {
+             screen.key("Home", {"ctrl"});
+             rights(100);
+             rights(2'900, {"shift"});
+             screen.key("k", {"ctrl"});
+         },
+         {replaced(twelveThousand, 100, 11'900, ""), twelveThousand, replaced(twelveThousand, 3'000, 9'000, "")},
+         {[&] { screen.key("z", {"ctrl"}); },
+          [&] {
+              screen.key("Home", {"ctrl"});
+              rights(3'000);
+              for (int i = 0; i < 10; ++i) screen.key("Up", {"shift"});
+              screen.key("k", {"ctrl"});
           }}},
         {"Shift+Return in a CRLF file",
          crlf,
@@ -356,6 +419,67 @@ TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse)
     EXPECT_TRUE(pollUntil(movedOnly, 10s)) << "the drag did not move the characters into the next piece alone: the "
                                            << "file's first line is now "
                                            << file.substr(0, file.find('\n')).size() << " characters long";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+}
+
+// Text copied in a script of line feeds and pasted into a script of CRLF ends, opened in the same Fremo: the line
+// ends that were the first script's own take the second's, so that the next line break stays the second's too; the
+// first script does not change.
+TEST_F(LongLineJourney, TextCopiedFromOneScriptTakesTheLineEndOfTheScriptItIsPastedInto) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    const std::string copied = "# alpha\n# beta\n# gamma\n" + example;
+    const std::string crlf = withCrlf("# xray\n# yankee\n" + example);
+    const std::string other = user_.project() + "/other.fremo";
+    std::ofstream(other, std::ios::binary) << crlf;
+
+    const pid_t pid = openOn(copied, "# alpha");
+    ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+    screen.key("Home", {"ctrl"});
+    for (int i = 0; i < 3; ++i) screen.key("Down", {"shift"});
+    screen.key("c", {"ctrl"});
+    // The other script, handed to the running Fremo by a second start.
+    const std::unique_ptr<FremoProcess> handing = user_.launch({other});
+    ASSERT_TRUE(pollUntil([&] { return !desk_.textsContaining(pid, "# yankee").empty(); }, 30s))
+        << "the other script did not open";
+    screen.key("Home", {"ctrl"});
+    screen.key("Down");
+    screen.key("Down");
+    screen.key("v", {"ctrl"});
+    const std::string pasted = replacedOnce(crlf, "# yankee\r\n", "# yankee\r\n# alpha\r\n# beta\r\n# gamma\r\n");
+    EXPECT_TRUE(fileBecomes(pasted, other)) << "the pasted lines did not take the script's own line end";
+    screen.key("Return");
+    EXPECT_TRUE(fileBecomes(replacedOnce(pasted, "# gamma\r\n", "# gamma\r\n\r\n"), other))
+        << "the next line break did not take the script's own line end";
+    EXPECT_TRUE(fileBecomes(copied)) << "the script copied from changed";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+}
+
+// A table that another program offers as markdown alone, pasted into a script with a lone carriage return after it:
+// the table's text goes in with the file's own line ends, the carriage return stays, and the keys typed next write
+// what was typed.
+TEST_F(LongLineJourney, MarkdownAloneFromAnotherProgramGoesInAsItsText) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string script = "app \"Demo\"\n# a note\r# on the same line\n" + user_.readScript();
+    const std::string table = "| a | b |\n|---|---|\n| c | d |\n";
+    Screen screen;
+    const pid_t pid = openOn(script, "app \"Demo\"");
+    ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+    const std::unique_ptr<FremoProcess> offering =
+        FremoProcess::program(FREMO_MARKDOWN_CLIPBOARD, {table}, user_.environment(), user_.nextOutputFile());
+    ASSERT_TRUE(pollUntil([&] { return offering->output().find("owned") != std::string::npos; }, 20s))
+        << "the other program did not take the clipboard: " << offering->output();
+    screen.key("Home", {"ctrl"});
+    for (int i = 0; i < 4; ++i) screen.key("Right");
+    screen.key("v", {"ctrl"});
+    const std::string pasted = replaced(script, 4, 0, table);
+    EXPECT_TRUE(fileBecomes(pasted)) << "the markdown did not go in as its text";
+    screen.key("End", {"ctrl"});
+    for (const char* key : {"z", "z", "Return", "BackSpace"}) screen.key(key);
+    EXPECT_TRUE(fileBecomes(pasted + "zz")) << "the keys after the paste did not write what was typed";
     kill(pid, SIGTERM);
     EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
 }

@@ -21,6 +21,7 @@
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
+#include "FremoApp/window/source/script_mime_data.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "FremoApp/window/source/word_steps.hpp"
 #include "core/editing/snippet_placement.hpp"
@@ -75,42 +76,6 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// Keys that move the caret without going on through the text (back, up, down, to a row's end): one that brings the
-// caret to the end of a piece leaves it on that piece's last row. Every other key, an edit above all, leaves a caret
-// at the end of a piece at the next piece's start, the same place of the script.
-bool movesBack(QKeyEvent* event) {
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,   QKeySequence::MoveToPreviousWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::MoveToNextLine,       QKeySequence::SelectNextLine,
-        QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,   QKeySequence::MoveToNextPage,
-        QKeySequence::SelectNextPage,     QKeySequence::MoveToPreviousPage,   QKeySequence::SelectPreviousPage,
-        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectEndOfLine,      QKeySequence::MoveToEndOfBlock,
-        QKeySequence::SelectEndOfBlock,   QKeySequence::MoveToStartOfLine,    QKeySequence::SelectStartOfLine};
-    return std::any_of(std::begin(keys), std::end(keys), [event](auto key) { return event->matches(key); });
-}
-
-// The script's text as other programs take it: each line end a line feed.
-QString withLineFeeds(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-        const bool end = c == u'\r' || c == u'\u2029' || c == 0xFDD0 || c == 0xFDD1;
-        out.append(end ? QChar(u'\n') : text[i]);
-    }
-    return out;
-}
-
-// The script's text in the clipboard format of Fremo's own: its UTF-16 units as they are.
-QByteArray unitsOf(QStringView text) {
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-}
-
-QString textOfUnits(const QByteArray& units) {
-    return QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / qsizetype(sizeof(char16_t)));
-}
-
 // Whether a text is nothing but regional indicators (the halves of flags), each a surrogate pair.
 bool onlyIndicators(QStringView text) {
     if (text.isEmpty() || text.size() % 2 != 0) return false;
@@ -127,8 +92,6 @@ bool isMouseEvent(QEvent::Type type) {
 }
 
 }  // namespace
-
-const QString FremoTextEditor::scriptTextType = QStringLiteral("application/x-fremo-script-text");
 
 DocumentBuild::Settings FremoTextEditor::documentSettings(LinePieces pieces) {
     QTextOption option;
@@ -240,7 +203,7 @@ void FremoTextEditor::replaceText(const QString& text) {
     QTextCursor edit(document());
     edit.setPosition(start);
     edit.setPosition(end, QTextCursor::KeepAnchor);
-    insertScript(edit, middle, true);
+    insertScript(edit, middle, {});
     if (bridge_.scriptText() == text) return;
     // Never expected: the document is given the whole text again.
     const QScopedValueRollback<bool> loading(loading_, true);
@@ -261,11 +224,11 @@ void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int po
     setTextCursor(caret);
 }
 
-// Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own
-// (`ownEnds`) or the file's new line end; the cursor after it is returned.
-QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, bool ownEnds) {
+// Puts a script text in place of the edit cursor's selection, its long lines in pieces, its line ends their own or
+// the file's own as `rewritten` says; the cursor after it is returned.
+QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten) {
     if (text.isEmpty() && !edit.hasSelection()) return edit;
-    const SourceBridge::Form form = bridge_.formOf(text, ownEnds);
+    const SourceBridge::Form form = bridge_.formOf(text, rewritten);
     // One change, which the document tells of once what each separator put in stands for is known.
     edit.beginEditBlock();
     edit.removeSelectedText();
@@ -510,10 +473,26 @@ bool FremoTextEditor::atPieceEnd(int position) const {
            bridge_.endsInJoin(block.blockNumber());
 }
 
+// Where a key that moves the caret leaves it when it reaches the end of a piece: keys moving back, up or down, and to
+// the row's end, each as it leaves a caret at the end of a wrapped row. Every other key, an edit above all, leaves it
+// at the next piece's start.
+FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
+    static const std::pair<QKeySequence::StandardKey, Lean> keys[] = {
+        {QKeySequence::MoveToPreviousChar, Lean::back},    {QKeySequence::SelectPreviousChar, Lean::back},
+        {QKeySequence::MoveToNextLine, Lean::column},      {QKeySequence::SelectNextLine, Lean::column},
+        {QKeySequence::MoveToPreviousLine, Lean::column},  {QKeySequence::SelectPreviousLine, Lean::column},
+        {QKeySequence::MoveToNextPage, Lean::column},      {QKeySequence::SelectNextPage, Lean::column},
+        {QKeySequence::MoveToPreviousPage, Lean::column},  {QKeySequence::SelectPreviousPage, Lean::column},
+        {QKeySequence::MoveToEndOfLine, Lean::rowEnd},     {QKeySequence::SelectEndOfLine, Lean::rowEnd}};
+    for (const auto& [key, lean] : keys)
+        if (event->matches(key)) return lean;
+    return Lean::forward;
+}
+
 // The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
-// kept at the start. A caret that a key moving back, up, down or to a row's end, or the mouse, put at the end of a
-// piece goes back one character instead, so that it stays on the row it was moved to (a piece's last row); after an
-// edit (Delete taking a piece's last character) it stays at the same place of the script.
+// kept at the start, where an edit (Delete taking a piece's last character) leaves them. Where a key or the mouse
+// moved the caret to the end of a piece, it goes where it goes at the end of a wrapped row of a line in one block, so
+// that it stays on the row it was moved to (a piece's last row) where it would stay on that row (`Lean`).
 void FremoTextEditor::keepCaretOffJoins() {
     if (placingCaret_ || shaping_) return;
     QTextCursor cursor = textCursor();
@@ -522,10 +501,14 @@ void FremoTextEditor::keepCaretOffJoins() {
     const bool anchorAtEnd = atPieceEnd(anchor);
     const bool positionAtEnd = atPieceEnd(position);
     if (!anchorAtEnd && !positionAtEnd) return;
+    const int column = cursor.verticalMovementX();
     int placed = position;
     if (positionAtEnd) {
         placed = position + 1;
-        if (lean_ == Lean::back) {
+        const QString row = lean_ == Lean::rowEnd ? document()->findBlock(position).text() : QString();
+        const bool back = lean_ == Lean::back || lean_ == Lean::column ||
+                          (lean_ == Lean::rowEnd && !row.isEmpty() && row.back().isSpace());
+        if (back) {
             QTextCursor before(document());
             before.setPosition(position);
             if (before.movePosition(QTextCursor::PreviousCharacter) && !atPieceEnd(before.position()))
@@ -536,34 +519,32 @@ void FremoTextEditor::keepCaretOffJoins() {
     const QScopedValueRollback<bool> placing(placingCaret_, true);
     cursor.setPosition(anchored);
     cursor.setPosition(placed, QTextCursor::KeepAnchor);
+    if (lean_ == Lean::column) cursor.setVerticalMovementX(column);
     setTextCursor(cursor);
 }
 
-// A selection gives out the script's text: to other programs each line end a line feed (as a plain text editor gives
-// it), to Fremo itself every character as the file holds it; a join gives nothing.
+// A selection gives out the script's text (script_mime_data.hpp); a join gives nothing.
 QMimeData* FremoTextEditor::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
     const int from = bridge_.scriptOffset(selection.selectionStart());
     const int to = bridge_.scriptOffset(selection.selectionEnd());
-    const QStringView text = QStringView(bridge_.scriptText()).mid(from, to - from);
-    auto* data = new QMimeData;
-    data->setText(withLineFeeds(text));
-    data->setData(scriptTextType, unitsOf(text));
-    return data;
+    return ScriptMimeData::make(QStringView(bridge_.scriptText()).mid(from, to - from), bridge_.newLineEnd());
 }
 
-// Text that Fremo gave out goes in as it was, its line ends their own; text from another program goes in with the
-// file's own line end for each of its line ends. Long lines go in in pieces; the caret goes after the text.
+// Only plain text goes in (script_mime_data.hpp), for a paste, a drop and the primary selection alike: Fremo's own
+// text with the line ends that were its script's own end as the file's own, other text with each line end the
+// file's own. Long lines go in in pieces; the caret goes after the text.
+bool FremoTextEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source && (ScriptMimeData::own(*source) || !ScriptMimeData::plainText(*source).isEmpty());
+}
+
 void FremoTextEditor::insertFromMimeData(const QMimeData* source) {
-    if (source && source->hasFormat(scriptTextType)) {
-        insertScript(textCursor(), textOfUnits(source->data(scriptTextType)), true);
+    if (!source) return;
+    if (const std::optional<ScriptMimeData::Own> own = ScriptMimeData::own(*source)) {
+        insertScript(textCursor(), own->text, {.kind = own->ownEnd});
         return;
     }
-    if (!source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    insertScript(textCursor(), source->text(), false);
+    insertScript(textCursor(), ScriptMimeData::plainText(*source), {.all = true});
 }
 
 std::pair<int, int> FremoTextEditor::characters(LineSpan lines) const {
@@ -655,7 +636,7 @@ void FremoTextEditor::insert(const SourceInsertion& insertion) {
     edit.setPosition(bridge_.documentPosition(static_cast<int>(plan.range.location + plan.range.length)),
                      QTextCursor::KeepAnchor);
     // Through the document like typing: the change leaves as textEdited and is saved and checked as such.
-    setTextCursor(insertScript(edit, QString::fromStdString(plan.text), false));
+    setTextCursor(insertScript(edit, QString::fromStdString(plan.text), {.all = true}));
     QTimer::singleShot(0, this, [this] { emit inserted(); });
 }
 
@@ -701,13 +682,13 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         ensureCursorVisible();
         return;
     }
-    const QScopedValueRollback<Lean> lean(lean_, movesBack(event) ? Lean::back : Lean::forward);
+    const QScopedValueRollback<Lean> lean(lean_, leanOf(event));
     QPlainTextEdit::keyPressEvent(event);
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
 // previous piece's last character, the word moves and deletes go by the line's words, and deleting to the end of the
-// line deletes to the end of its last piece. Whether the key was taken.
+// line deletes to the end of its last piece, from the caret or from a selection's anchor. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -752,10 +733,11 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         setTextCursor(cursor);
         return true;
     }
-    if (!cursor.hasSelection() && event->matches(QKeySequence::DeleteEndOfLine) && bridge_.endsInJoin(number)) {
-        const int last = pieceRun(number).second;
-        cursor.setPosition(bridge_.endPosition(last), QTextCursor::KeepAnchor);
+    if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        // From the selection's anchor, as the text control deletes from it to the end of the caret's block.
+        cursor.setPosition(bridge_.endPosition(pieceRun(number).second), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        setTextCursor(cursor);
         return true;
     }
     return false;

@@ -14,12 +14,15 @@
 // grows too long is cut again, one that shrinks joins a neighbour, a join an edit left inside a grapheme cluster
 // moves out of it, and long text pasted or inserted goes in already cut, so no key lays out more than a piece. The
 // joins between pieces are no text: the caret never rests at the end of a piece (the same place as the next piece's
-// start), and every key that edits or moves by characters or words acts on the line as if it were one block. What
-// each block separator stands for is known at every change (known_ends.hpp).
+// start), every key that edits or moves by characters or words, or acts on the line, acts on the line as if it were
+// one block, and a piece's last row is a wrapped row of that block: End, Up, Down and the page keys leave the caret
+// where they leave it at the end of a wrapped row. What each block separator stands for is known at every change
+// (known_ends.hpp).
 //
-// What a selection gives out is the script's own text: to other programs each line end a line feed, to Fremo itself
-// (a paste, a drop) byte for byte what the file holds. Text from other programs goes in with the file's own line
-// end, and so does a line break typed, with or without Shift.
+// Nothing but plain text goes in (script_mime_data.hpp). What a selection gives out is the script's own text: to
+// other programs each line end a line feed, to Fremo itself (a paste, a drop) byte for byte what the file holds,
+// the line ends that were its script's own taking the own end of the script it goes into. Text from other programs
+// goes in with the file's own line end, and so does a line break typed, with or without Shift.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -73,8 +76,6 @@ public:
     // For tests: what the document's separators are known to stand for.
     const KnownEnds& knownEnds() const { return ends_; }
 
-    // The clipboard format in which a selection gives out the script's own text, byte for byte.
-    static const QString scriptTextType;
     LineNumberRuler* ruler() const { return ruler_; }
 
     // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
@@ -121,6 +122,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -133,13 +135,17 @@ private:
         bool operator==(const Paint&) const = default;
     };
 
-    // Which way the caret goes from the end of a piece: on to the next piece's start (the same place of the script),
-    // or back one character, so that it stays on the row the user moved it to.
-    enum class Lean { forward, back };
+    // Where the caret goes from the end of a piece, which shows as the end of a wrapped row of its line: on to the next
+    // piece's start (the same place of the script); back one character, as a key moving back or a click after the
+    // row's end leaves it in a wrapped row; the same, keeping the column that Up, Down and the page keys go on in; or,
+    // as End leaves it at the end of a wrapped row, before the row's last character when that is white space, and
+    // otherwise on to the next piece's start.
+    enum class Lean { forward, back, column, rowEnd };
+    static Lean leanOf(QKeyEvent* event);
 
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
-    QTextCursor insertScript(QTextCursor edit, QStringView text, bool ownEnds);
+    QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
     bool buildsText(const EditorInputs& inputs);
     void takeDocument();
     void follow(QTextDocument* text);

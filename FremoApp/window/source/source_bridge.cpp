@@ -41,7 +41,7 @@ QString SourceBridge::endText(LineEnd end) {
     return {};
 }
 
-SourceBridge::Form SourceBridge::formOf(QStringView scriptText, bool ownEnds) const {
+SourceBridge::Form SourceBridge::formOf(QStringView scriptText, Rewritten rewritten) const {
     Form form;
     form.text.reserve(scriptText.size() + scriptText.size() / pieces_.target + 1);
     const auto addSeparator = [&form](LineEnd end) {
@@ -84,7 +84,7 @@ SourceBridge::Form SourceBridge::formOf(QStringView scriptText, bool ownEnds) co
             continue;
         }
         addLine(scriptText.mid(start, i - start));
-        addSeparator(ownEnds ? end : newLineEnd_);
+        addSeparator(rewritten.takes(end) ? newLineEnd_ : end);
         i += length - 1;
         start = i + 1;
     }
@@ -94,7 +94,7 @@ SourceBridge::Form SourceBridge::formOf(QStringView scriptText, bool ownEnds) co
 
 void SourceBridge::load(const QString& scriptText) {
     script_ = scriptText;
-    Form form = formOf(scriptText, true);
+    Form form = formOf(scriptText, {});
     document_ = std::move(form.text);
     ends_.clear();
     lengths_.clear();

@@ -75,10 +75,18 @@ public:
     const std::vector<LineEnd>& lineEnds() const { return ends_; }
     LineEnd newLineEnd() const { return newLineEnd_; }
 
-    // The document form of a script text that goes into the document. Its line ends keep what they are with
-    // `ownEnds`; otherwise each becomes the new line end, as a text typed or pasted takes the file's own (a carriage
-    // return and a line feed together are one line end).
-    Form formOf(QStringView scriptText, bool ownEnds) const;
+    // Which line ends of a text going into the document become the file's own line end (newLineEnd()): none of them
+    // (the model's text keeps every end it has), all of them (text typed, inserted or from another program), or those
+    // of one kind (Fremo's own text, from a script whose own end that kind was).
+    struct Rewritten {
+        bool all = false;
+        LineEnd kind = LineEnd::none;
+        bool takes(LineEnd end) const { return all || end == kind; }
+    };
+
+    // The document form of a script text that goes into the document, its line ends rewritten as `rewritten` says
+    // (a carriage return and a line feed together are one line end).
+    Form formOf(QStringView scriptText, Rewritten rewritten) const;
 
     // The blocks of the document that a change replaced, now that its raw text is `raw`: those from the one the
     // change starts in to the one it ends in, by the document's own account of the change where that account holds

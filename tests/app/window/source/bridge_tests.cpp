@@ -314,12 +314,12 @@ TEST(SourceBridge, JoinsStandForNothing) {
     EXPECT_EQ(bridge.documentPosition(2), 3);
 
     bridge.load("a\r\nb\r\n");
-    const SourceBridge::Form own = bridge.formOf(QString("x\ny\r\n") + QString(LinePieces{}.longest + 1, u'z'), true);
+    const SourceBridge::Form own = bridge.formOf(QString("x\ny\r\n") + QString(LinePieces{}.longest + 1, u'z'), {});
     ASSERT_EQ(own.ends.size(), 4u);
     EXPECT_EQ(own.ends[0], (SourceBridge::GivenEnd{1, LineEnd::lineFeed}));
     EXPECT_EQ(own.ends[1], (SourceBridge::GivenEnd{3, LineEnd::carriageReturnLineFeed}));
     EXPECT_EQ(own.ends[2].end, LineEnd::join);
-    const SourceBridge::Form typed = bridge.formOf(QString("x\ny\r"), false);
+    const SourceBridge::Form typed = bridge.formOf(QString("x\ny\r"), {.all = true});
     EXPECT_EQ(typed.text, QString("x") + QChar(ps) + "y" + QChar(ps));
     EXPECT_EQ(typed.ends[0].end, LineEnd::carriageReturnLineFeed);
     EXPECT_EQ(typed.ends[1].end, LineEnd::carriageReturnLineFeed);

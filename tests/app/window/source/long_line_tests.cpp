@@ -3,12 +3,14 @@
 // the line, however long it is.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -199,13 +201,22 @@ TEST_F(LongLine, KeysAtAJoinActOnTheCharactersAroundIt) {
     EXPECT_TRUE(fileIs(QString(script).remove(at - 1, 2)));
     expectCaretOffJoins("a selection over a join deleted");
 
-    // Deleting to the end of the line deletes to the end of the line's last piece.
+    // Deleting to the end of the line (where the platform's scheme has a key for it) deletes to the end of the line's
+    // last piece, from the caret or from a selection's anchor, whichever end of the selection that is.
     const QList<QKeySequence> toLineEnd = QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine);
     if (!toLineEnd.isEmpty()) {
-        load(script);
-        caretAt(static_cast<int>(head.size()) + 10);
-        QTest::keySequence(&editor, toLineEnd.first());
-        EXPECT_TRUE(fileIs((head + line.left(10) + tail)));
+        const int start = static_cast<int>(head.size());
+        for (const auto& [anchor, position] : std::vector<std::pair<int, int>>{{10, 10}, {100, 3000}, {3000, 100}}) {
+            SCOPED_TRACE("from " + std::to_string(anchor) + " to " + std::to_string(position));
+            load(script);
+            QTextCursor selection(editor.document());
+            selection.setPosition(editor.bridge().documentPosition(start + anchor));
+            selection.setPosition(editor.bridge().documentPosition(start + position), QTextCursor::KeepAnchor);
+            editor.setTextCursor(selection);
+            QTest::keySequence(&editor, toLineEnd.first());
+            EXPECT_TRUE(fileIs((head + line.left(anchor) + tail)));
+            EXPECT_EQ(caretOffset(), start + anchor);
+        }
     }
 }
 
@@ -320,6 +331,113 @@ TEST_F(LongLine, TheCaretStaysOnTheRowItIsMovedTo) {
     EXPECT_LT(editor.textCursor().position(), join);
     EXPECT_GT(editor.textCursor().position(), join - 80);
     expectCaretOffJoins("a click after a piece's last row");
+}
+
+// An editor on its own script, edits going back into it as the model's text, for keys pressed on two editors at once.
+struct KeyedEditor {
+    FremoTextEditor editor;
+    EditorInputs inputs;
+
+    explicit KeyedEditor(LinePieces pieces) : editor(nullptr, pieces) {
+        editor.resize(600, 400);
+        editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // the same width, whatever the text's height
+        editor.show();
+        QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& text) {
+            inputs.text = text;
+            editor.apply(inputs);
+        });
+    }
+    // The script afresh: its long line cut into pieces as a script opened is.
+    void load(const QString& text) {
+        for (const QString& each : {QString(), text}) {
+            inputs.text = each;
+            editor.apply(inputs);
+        }
+    }
+    int offset(int position) const { return editor.bridge().scriptOffset(position); }
+    std::pair<int, int> selection() const {
+        return {offset(editor.textCursor().anchor()), offset(editor.textCursor().position())};
+    }
+    void select(int anchor, int position) {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(editor.bridge().documentPosition(anchor));
+        cursor.setPosition(editor.bridge().documentPosition(position), QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+    }
+    // How many characters a row of the block holds, laid out in the editor's width.
+    int rowLength(int block) const {
+        const QTextBlock shown = editor.document()->findBlockByNumber(block);
+        editor.document()->documentLayout()->blockBoundingRect(shown);
+        return shown.layout()->lineAt(0).textLength();
+    }
+};
+
+// A line shown in pieces against the same line shown whole, in editors of one width whose rows end at the same places
+// (the pieces are whole rows): every key of the platform's key scheme that moves the caret or acts on a line, pressed
+// once and again from places around a join, with and without a selection, leaves the caret and the selection at the
+// same places of the script, and the script the same. A piece's last row is a wrapped row: End goes after its last
+// character (the next piece's start) or before it when it is white space, Up and Down keep their column past it, and
+// deleting to the end of the line deletes from a selection's anchor to the line's end.
+TEST(RowKeys, KeysGoWhereTheyGoInTheLineWholeWithTheSameRows) {
+    constexpr LinePieces never{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0};
+    KeyedEditor whole(never);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole.editor));
+    whole.load(head + QString(4000, u'x') + tail);
+    const int row = whole.rowLength(1);
+    ASSERT_GT(row, 8);
+    // Pieces of three rows each, cut only where a row ends.
+    KeyedEditor pieced(LinePieces{.longest = 6 * row, .target = 3 * row, .shortest = row, .reach = 2 * row});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pieced.editor));
+
+    // Rows without white space, and rows of one long word and of one letter in turn, each ending with its space.
+    const auto unbroken = [](int i, int) { return QString(QChar(u'a' + i % 26)); };
+    const auto ragged = [](int i, int length) {
+        return (i % 2 ? QString("x") : QString(length - 1, QChar(u'a' + i % 26))) + u' ';
+    };
+    const std::vector<std::pair<const char*, std::function<QString(int, int)>>> kinds = {
+        {"unbroken rows", unbroken}, {"rows ending in a space", ragged}};
+    // Every key that moves the caret or acts on a line, by each of its bindings in the platform's scheme.
+    const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,   QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar,    QKeySequence::MoveToNextWord,       QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,   QKeySequence::MoveToNextLine,
+        QKeySequence::MoveToPreviousLine,    QKeySequence::SelectNextLine,       QKeySequence::SelectPreviousLine,
+        QKeySequence::MoveToNextPage,        QKeySequence::MoveToPreviousPage,   QKeySequence::SelectNextPage,
+        QKeySequence::SelectPreviousPage,    QKeySequence::MoveToStartOfLine,    QKeySequence::MoveToEndOfLine,
+        QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,      QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,      QKeySequence::SelectStartOfBlock,   QKeySequence::SelectEndOfBlock,
+        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,  QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,   QKeySequence::DeleteEndOfLine,      QKeySequence::DeleteCompleteLine};
+    std::vector<QKeySequence> presses;
+    for (const auto key : keys)
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) presses.push_back(binding);
+
+    for (const auto& [kind, rowOf] : kinds) {
+        QString line;
+        for (int i = 0; line.size() < 36 * row; ++i) line += rowOf(i, row);
+        const QString script = head + line.left(36 * row) + tail;
+        for (KeyedEditor* side : {&pieced, &whole}) side->load(script);
+        const QTextBlock firstPiece = pieced.editor.document()->findBlockByNumber(1);
+        ASSERT_TRUE(pieced.editor.bridge().endsInJoin(1)) << kind;
+        const int join = pieced.offset(firstPiece.position() + firstPiece.length() - 1);
+        for (const int from : {-row - 1, -row, -2, -1, 0, 1, row - 1, row}) {
+            for (const int selected : {0, -2 * row, 2 * row}) {
+                for (const QKeySequence& press : presses) {
+                    SCOPED_TRACE(std::string(kind) + ": " + press.toString().toStdString() + " from the join's " +
+                                 std::to_string(from) + ", the anchor " + std::to_string(selected) + " from there");
+                    for (KeyedEditor* side : {&pieced, &whole}) {
+                        if (side->editor.scriptText() != script) side->load(script);
+                        side->select(join + from + selected, join + from);
+                    }
+                    for (const int times : {1, 2}) {
+                        for (KeyedEditor* side : {&pieced, &whole}) QTest::keySequence(&side->editor, press);
+                        EXPECT_EQ(pieced.selection(), whole.selection()) << "after " << times;
+                        EXPECT_TRUE(sameText(pieced.editor.scriptText(), whole.editor.scriptText()));
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A selection across a join gives out the script's own text: nothing for the join, a line break for a real line

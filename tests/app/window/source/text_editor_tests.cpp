@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
@@ -15,6 +18,7 @@
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
+#include "FremoApp/window/source/script_mime_data.hpp"
 #include "tests/app/window/source/editor_fixture.hpp"
 
 namespace fremo::app {
@@ -89,16 +93,14 @@ TEST_F(EditorFixture, RoundTripsEveryTextByteForByte) {
     }
 }
 
-// Fremo's own text pasted with so many CRLF ends that they become the file's own: every line keeps its end, a line
-// moved in one change over the line feeds keeps them, and a new line break takes the new end.
+// Fremo's own text pasted with so many CRLF ends (not the own end of the script it came from) that they become the
+// file's own: every line keeps its end, a line moved in one change over the line feeds keeps them, and a new line
+// break takes the new end.
 TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
     load("a\nb\nc\n");
     caretAt(6);
-    auto* own = new QMimeData;
     const QString pasted = "x\r\ny\r\nz\r\nw\r\n";
-    own->setData(FremoTextEditor::scriptTextType,
-                 QByteArray(reinterpret_cast<const char*>(pasted.utf16()), pasted.size() * 2));
-    QApplication::clipboard()->setMimeData(own);
+    QApplication::clipboard()->setMimeData(ScriptMimeData::make(pasted, SourceBridge::LineEnd::lineFeed));
     editor.paste();
     EXPECT_TRUE(fileIs("a\nb\nc\nx\r\ny\r\nz\r\nw\r\n"));
     // "a" dragged after "c", as a drop moves it: one change over both line feeds.
@@ -110,6 +112,130 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
     EXPECT_TRUE(fileIs("\nb\nca\nx\r\ny\r\nz\r\nw\r\n"));
     QTest::keyClick(&editor, Qt::Key_Return);
     EXPECT_TRUE(fileIs("\nb\nca\r\n\nx\r\ny\r\nz\r\nw\r\n"));
+}
+
+// Whether the editor's document holds what the bridge says it holds: the same raw text and as many blocks.
+::testing::AssertionResult documentAgrees(const FremoTextEditor& editor) {
+    if (editor.document()->toRawText() != editor.bridge().documentText())
+        return ::testing::AssertionFailure() << "the document's text is not the bridge's";
+    if (editor.document()->blockCount() != editor.bridge().blockCount())
+        return ::testing::AssertionFailure() << "the document has " << editor.document()->blockCount()
+                                             << " blocks, the bridge " << editor.bridge().blockCount();
+    return ::testing::AssertionSuccess();
+}
+
+// Nothing but plain text goes in, whatever a paste or a drop offers: markdown as the text it is written in, a list of
+// URLs as their addresses, and nothing at all of HTML alone, a picture or empty data; an input method's text goes in
+// as typed text. The editor and its document agree afterwards, and the keys typed next write what was typed, with the
+// file's own line end.
+TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
+    const QString script = "app \"Demo\"\rshot one\r\n  wait 1\r\n";
+    const QString table = "| a | b |\n|---|---|\n| c | d |\n";
+    struct Case {
+        const char* name;
+        std::function<QMimeData*()> data;
+        QString text;  // what goes in
+    };
+    const auto offering = [](const QString& type, const QByteArray& bytes) {
+        return [type, bytes] {
+            auto* data = new QMimeData;
+            data->setData(type, bytes);
+            return data;
+        };
+    };
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::vector<Case> cases = {
+        {"markdown", offering("text/markdown", table.toUtf8()), QString(table).replace("\n", "\r\n")},
+        {"HTML alone", offering("text/html", "<table><tr><td>a</td><td>b</td></tr></table>"), ""},
+        {"a list of URLs", offering("text/uri-list", "file:///tmp/a%20b.png\r\nhttps://example.org/x\r\n"),
+         "file:///tmp/a b.png\r\nhttps://example.org/x\r\n"},
+        {"a picture",
+         [&] {
+             auto* data = new QMimeData;
+             data->setImageData(picture);
+             return data;
+         },
+         ""},
+        {"nothing", [] { return new QMimeData; }, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dropped ? ", dropped" : ", pasted"));
+            load(script);
+            caretAt(4);
+            const std::unique_ptr<QMimeData> data(c.data());
+            if (dropped) {
+                QDropEvent drop(editor.cursorRect().center(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+                QDragEnterEvent enter(drop.position().toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+                QApplication::sendEvent(editor.viewport(), &enter);
+                EXPECT_EQ(enter.isAccepted(), !c.text.isEmpty());
+                QApplication::sendEvent(editor.viewport(), &drop);
+            } else {
+                QApplication::clipboard()->setMimeData(c.data());
+                editor.paste();
+            }
+            const QString expected = QString(script).insert(4, c.text);
+            EXPECT_TRUE(sameText(editor.scriptText(), expected));
+            EXPECT_TRUE(documentAgrees(editor));
+            if (!c.text.isEmpty()) {
+                EXPECT_TRUE(fileIs(expected));
+            }
+            // Keys typed at the end write what was typed.
+            editor.moveCursor(QTextCursor::End);
+            QTest::keyClicks(&editor, "zz");
+            QTest::keyClick(&editor, Qt::Key_Return);
+            QTest::keyClick(&editor, Qt::Key_Backspace);
+            EXPECT_TRUE(fileIs(expected + "zz"));
+            EXPECT_TRUE(documentAgrees(editor));
+        }
+    }
+    // An input method's text goes in as typed text: its line ends the file's own.
+    load(script);
+    caretAt(4);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString("x\ry") + QChar(0xFDD0) + "z");
+    QApplication::sendEvent(&editor, &commit);
+    EXPECT_TRUE(fileIs(QString(script).insert(4, "x\r\ny\r\nz")));
+    EXPECT_TRUE(documentAgrees(editor));
+}
+
+// Fremo's own text pasted into another script: the line ends that were the first script's own take the second's,
+// and the separators that were not its own end (a CRLF in a script of line feeds, a lone carriage return, a paragraph
+// separator, a frame mark) stay as they were. Data in Fremo's format that does not say which end was its script's
+// own is taken as the plain text beside it.
+TEST_F(EditorFixture, FremosOwnTextTakesTheOwnLineEndOfTheScriptItGoesInto) {
+    const auto odd = [](const QString& own) {
+        return "a" + own + "b\r\nc\rd" + QChar(0x2029) + "e" + QChar(0xFDD0) + "f" + own;
+    };
+    load("x\ny\n" + odd("\n"));
+    QTextCursor selection(editor.document());
+    selection.setPosition(editor.bridge().documentPosition(4));
+    selection.setPosition(editor.bridge().documentPosition(static_cast<int>(editor.scriptText().size())),
+                          QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    editor.copy();
+    for (const QString& own : {QString("\r\n"), QString("\r")}) {
+        SCOPED_TRACE(own == "\r" ? "into a script of carriage returns" : "into a script of CRLF ends");
+        load("x" + own + "y" + own + own);
+        caretAt(4);
+        editor.paste();
+        EXPECT_TRUE(fileIs("x" + own + "y" + own + odd(own) + own));
+        QTest::keyClick(&editor, Qt::Key_Return);
+        EXPECT_TRUE(fileIs("x" + own + "y" + own + odd(own) + own + own));
+    }
+
+    // Fremo's format holding something else: the text beside it goes in as text from another program.
+    for (const QByteArray& bytes : {QByteArray("z\0\n\0", 4), QByteArray()}) {
+        load("x\r\n");
+        editor.moveCursor(QTextCursor::End);
+        auto* data = new QMimeData;
+        data->setText("p\nq");
+        data->setData("application/x-fremo-script-text", bytes);
+        QApplication::clipboard()->setMimeData(data);
+        editor.paste();
+        EXPECT_TRUE(fileIs("x\r\np\r\nq"));
+    }
 }
 
 TEST_F(EditorFixture, TypingKeepsTheCaretAndReplacesNothing) {
