@@ -339,19 +339,16 @@ void ScriptModel::changeOutside(const std::vector<Change>& changes) {
     remember(before);
 }
 
-void ScriptModel::undo() {
-    if (undo_.empty()) return;
-    redo_.push_back(text_);
-    const QString text = undo_.back();
-    undo_.pop_back();
-    replaceText(text, {});
-}
+void ScriptModel::undo() { stepThrough(undo_, redo_); }
 
-void ScriptModel::redo() {
-    if (redo_.empty()) return;
-    undo_.push_back(text_);
-    const QString text = redo_.back();
-    redo_.pop_back();
+void ScriptModel::redo() { stepThrough(redo_, undo_); }
+
+// The text last put on one history takes the text's place, which goes on the other.
+void ScriptModel::stepThrough(std::vector<QString>& from, std::vector<QString>& to) {
+    if (from.empty()) return;
+    to.push_back(text_);
+    const QString text = from.back();
+    from.pop_back();
     replaceText(text, {});
 }
 

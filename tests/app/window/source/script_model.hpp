@@ -141,6 +141,7 @@ private:
     void moveTo(int position, bool selecting);
     void putText(const QString& text);
     void replaceText(const QString& text, const std::vector<Change>& changes);
+    void stepThrough(std::vector<QString>& from, std::vector<QString>& to);
     Lines ownEnds(Lines lines) const;
     static std::size_t rowOf(const std::vector<Row>& rows, int column);
     static std::optional<int> placeAfter(int place, QStringView before, const std::vector<Change>& changes);
