@@ -295,6 +295,17 @@ TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretAndSelectionOnTheSameText)
     EXPECT_EQ(inputs.text, "# added\n# RQun them\n");
 }
 
+// A change from the model that replaces only the second half of a surrogate pair (one flag's letter for another) leaves
+// the character whole: Backspace after it takes it out whole, and the file holds no half of it.
+TEST_F(EditorFixture, ACharacterTheModelChangedInPartIsTakenOutWhole) {
+    const QString d = QString::fromUtf8("\xF0\x9F\x87\xA9"), e = QString::fromUtf8("\xF0\x9F\x87\xAA");  // D and E
+    load("a" + d + "b");
+    load("a" + e + "b");
+    caretAt(3);
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    EXPECT_TRUE(fileIs("ab"));
+}
+
 TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {
     inputs.highlight = LineSpan{0, 1};
     inputs.problemLines = {1};
