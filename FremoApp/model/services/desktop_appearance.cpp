@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -132,9 +133,36 @@ void DesktopAppearance::take(const Answer& answer, unsigned generation) {
             sources_.watchDesktopSetting(this, [this] {
                 if (!portalDecides_) seek(true);
             });
+        // A change the portal told between the first answer and now was told to nobody: it is asked once more. The
+        // bus takes the wish to hear of changes before the question, which goes the same way, so every change from
+        // then on is in the answer or told after it.
+        if (sources_.bus) askPortalAgain(QStringLiteral("ReadOne"));
     }
     portalDecides_ = answer.portalDecides;
     settle(answer.appearance);
+}
+
+// Asked without waiting, on the main thread, as changes are told: the answer is taken as a change told then.
+void DesktopAppearance::askPortalAgain(const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << appearanceGroup << colourSchemeKey;
+    auto* answer = new QDBusPendingCallWatcher(
+        sources_.bus().asyncCall(call, static_cast<int>(sources_.portalLimit.count())), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") &&
+            method != QLatin1String("Read")) {
+            askPortalAgain(QStringLiteral("Read"));  // a portal older than ReadOne
+            return;
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        const QVariant value = reply.arguments().constFirst();
+        // No preference now changes something only where the portal decided until now.
+        if (!fromColourScheme(value) && !portalDecides_) return;
+        portalSettingChanged(appearanceGroup, colourSchemeKey, QDBusVariant(value));
+    });
 }
 
 void DesktopAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {

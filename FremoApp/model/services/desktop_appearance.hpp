@@ -75,6 +75,8 @@ private:
     // Seeks an answer on the pool: the portal's (unless `desktopOnly`), then the desktop setting's.
     void seek(bool desktopOnly);
     void take(const Answer& answer, unsigned generation);
+    // Asks the portal once more, with `method`, and takes the answer as a change it told.
+    void askPortalAgain(const QString& method);
     void settle(std::optional<Appearance> appearance);
 
     Sources sources_;

@@ -3,6 +3,7 @@
 // own setting where no portal says, and the changes either of them tells of.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -23,10 +24,14 @@ namespace {
 // What the test's settings portal answers: a colour scheme the test sets.
 struct PortalValues {
     std::atomic<uint> scheme{0};
+    mutable std::atomic<int> answered{0};  // how many times the colour scheme was asked for and answered
 
     QVariant value(const QString& group, const QString& key) const {
-        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
-            return QVariant::fromValue(scheme.load());
+        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+            const QVariant said = QVariant::fromValue(scheme.load());
+            ++answered;
+            return said;
+        }
         return QVariant::fromValue(QString());
     }
 };
@@ -75,13 +80,31 @@ public:
                       connection_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
     ~PortalOnBus() {
-        QDBusConnection::disconnectFromBus(name_);
+        // Questions that reached the portal are answered while its connection lasts, then it goes before the
+        // connection does.
+        if (portal_->thread() == QThread::currentThread()) QCoreApplication::sendPostedEvents(portal_.get());
         thread_.quit();
         thread_.wait();
+        portal_.reset();
+        QDBusConnection::disconnectFromBus(name_);
     }
     bool registered() const { return registered_; }
-    // Tells of a new colour scheme, as the portal does.
-    bool tell(uint scheme) {
+    // Takes a new colour scheme and tells of it, as the portal does: on the portal's thread, so that an answer it
+    // gives is never of an older scheme than a change it told before it.
+    bool tell(PortalValues& values, uint scheme) {
+        bool told = false;
+        QMetaObject::invokeMethod(
+            portal_.get(),
+            [&] {
+                values.scheme = scheme;
+                told = send(scheme);
+            },
+            portal_->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        return told;
+    }
+
+private:
+    bool send(uint scheme) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
                                                          QStringLiteral("org.freedesktop.portal.Settings"),
                                                          QStringLiteral("SettingChanged"));
@@ -90,7 +113,6 @@ public:
         return connection_.send(signal);
     }
 
-private:
     static inline int count_ = 0;
     QString name_;
     QThread thread_;
@@ -113,10 +135,7 @@ protected:
         return portal;
     }
     // The portal tells of a new colour scheme.
-    void change(PortalOnBus& portal, uint scheme) {
-        values.scheme = scheme;
-        ASSERT_TRUE(portal.tell(scheme));
-    }
+    void change(PortalOnBus& portal, uint scheme) { ASSERT_TRUE(portal.tell(values, scheme)); }
 
     std::unique_ptr<DesktopAppearance> make() {
         DesktopAppearance::Sources sources;
@@ -176,6 +195,23 @@ TEST_F(DesktopAppearanceTest, ThePortalDecidesAtStartAndOnEachChange) {
         EXPECT_TRUE(drainUntil([&] { return told.size() == 3; }));
         EXPECT_EQ(told.back(), Appearance::dark);
     }
+}
+
+TEST_F(DesktopAppearanceTest, AChangeToldBeforeTheFirstAnswerIsTakenIsNotMissed) {
+    // The portal has answered, and then tells of a change before the answer is taken in on the main thread, when
+    // nothing listens for changes yet.
+    auto portal = putPortalOnTheBus(true);
+    values.scheme = 1;
+    auto appearance = make();
+    appearance->start();
+    QElapsedTimer waited;
+    waited.start();
+    while (values.answered == 0 && waited.elapsed() < 10'000) QThread::msleep(1);
+    ASSERT_GT(values.answered, 0) << "the portal was not asked";
+    change(*portal, 2);
+    EXPECT_TRUE(drainUntil([&] { return appearance->current() == Appearance::light; }))
+        << "the change was missed: the appearance stays "
+        << (appearance->current() == Appearance::dark ? "dark" : "unknown");
 }
 
 TEST_F(DesktopAppearanceTest, WithoutAPortalTheDesktopsOwnSettingDecidesAndIsFollowed) {
