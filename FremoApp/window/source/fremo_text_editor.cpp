@@ -186,10 +186,12 @@ void FremoTextEditor::replaceText(const QString& text) {
     const QScopedValueRollback<bool> replacing(replacing_, true);
     const QString& script = bridge_.scriptText();
     const auto [prefix, suffix] = commonEnds(script, text);
-    // A line end is replaced whole, in the old text and in the new: the edit starts before a carriage return and line
-    // feed it would start between, and ends after one it would end between.
+    // A line end and a character are replaced whole, in the old text and in the new: the edit starts before a carriage
+    // return and line feed or a surrogate pair it would start between, and ends after one it would end between, so
+    // that the document never holds half of a character the edit changed in part.
     const auto splits = [](const QString& in, qsizetype at) {
-        return at > 0 && at < in.size() && in[at - 1] == u'\r' && in[at] == u'\n';
+        if (at <= 0 || at >= in.size()) return false;
+        return (in[at - 1] == u'\r' && in[at] == u'\n') || (in[at - 1].isHighSurrogate() && in[at].isLowSurrogate());
     };
     qsizetype from = prefix, kept = suffix;
     if (splits(script, from) || splits(text, from)) --from;

@@ -295,15 +295,31 @@ TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretAndSelectionOnTheSameText)
     EXPECT_EQ(inputs.text, "# added\n# RQun them\n");
 }
 
-// A change from the model that replaces only the second half of a surrogate pair (one flag's letter for another) leaves
-// the character whole: Backspace after it takes it out whole, and the file holds no half of it.
+// A change from the model that replaces only one half of a surrogate pair (one flag's letter for another, a letter
+// for a sign of another block) leaves the character whole: Backspace after it takes it out whole, and the file holds
+// no half of it.
 TEST_F(EditorFixture, ACharacterTheModelChangedInPartIsTakenOutWhole) {
-    const QString d = QString::fromUtf8("\xF0\x9F\x87\xA9"), e = QString::fromUtf8("\xF0\x9F\x87\xAA");  // D and E
-    load("a" + d + "b");
-    load("a" + e + "b");
-    caretAt(3);
-    QTest::keyClick(&editor, Qt::Key_Backspace);
-    EXPECT_TRUE(fileIs("ab"));
+    const QString d = QString::fromUtf8("\xF0\x9F\x87\xA9");                // the flag letter D: D83C DDE9
+    const QString e = QString::fromUtf8("\xF0\x9F\x87\xAA");                // E: D83C DDEA
+    const QString bubble = QString::fromUtf8("\xF0\x9F\x97\xA9");           // a speech bubble: D83D DDE9
+    struct Case {
+        const char* name;
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"the second half", "a" + d + "b", "a" + e + "b"},
+        {"the first half", "a" + d + "b", "a" + bubble + "b"},
+        {"the second half, beside an equal pair", "a" + d + d + "b", "a" + d + e + "b"},
+        {"the first half, beside an equal pair", "a" + d + d + "b", "a" + bubble + d + "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.before);
+        load(c.after);
+        caretAt(static_cast<int>(c.after.size()) - 1);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        EXPECT_TRUE(fileIs(c.after.chopped(3) + "b"));
+    }
 }
 
 TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {
