@@ -126,13 +126,6 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
     return ::testing::AssertionSuccess();
 }
 
-// The editor's context menu's paste item.
-QAction* pasteItem(QMenu& menu) {
-    for (QAction* item : menu.actions())
-        if (item->text().startsWith("&Paste")) return item;
-    return nullptr;
-}
-
 // Nothing but plain text goes in, whatever a paste or a drop offers: markdown as the text it is written in, a list of
 // URLs as their addresses, and nothing at all of HTML alone, a picture or empty data, which leave the text and the
 // selection as they were (a paste over a selection takes it out only to put text in its place); the context menu's
@@ -193,8 +186,9 @@ TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
             } else {
                 QApplication::clipboard()->setMimeData(c.data());
                 const std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
-                ASSERT_NE(pasteItem(*menu), nullptr);
-                EXPECT_EQ(pasteItem(*menu)->isEnabled(), !c.text.isEmpty());
+                const auto* pasteItem = menu->findChild<QAction*>("edit-paste");
+                ASSERT_NE(pasteItem, nullptr);
+                EXPECT_EQ(pasteItem->isEnabled(), !c.text.isEmpty());
                 editor.paste();
                 if (!c.text.isEmpty()) expected.replace(from, to - from, c.text);
             }
