@@ -1,12 +1,14 @@
 // The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
 // a page, the colouring of a whole text, and finding where the caret goes when another program changed the text;
-// opening a script under a line of a million units in each writing system (bench/support/writing.hpp), and a key near
-// that line's end.
+// opening a script under a line of a million units in each writing system (bench/support/writing.hpp), a key near
+// that line's end, and the first key there after opening.
 #include <benchmark/benchmark.h>
 
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+
+#include <memory>
 
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -106,22 +108,53 @@ BENCHMARK(BM_OpenLongLine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Keys some hundred units before the end of the line, between two of its repetitions: in a line of a million units,
-// and in one of a few thousand (one block, not cut), which costs what the writing costs to lay out and draw.
+// A place some hundred units before the end of the line, between two of its repetitions.
+QTextCursor nearTheEnd(const Editor& editor, const bench::Writing& writing) {
+    const int each = static_cast<int>(bench::utf16Units(writing.text));
+    const int at = static_cast<int>(editor.inputs.text.size()) - 1 - each * (100 / each + 1);
+    QTextCursor caret(editor.editor.document());
+    caret.setPosition(editor.editor.bridge().documentPosition(at));
+    return caret;
+}
+
+// Keys near the end of the line: in a line of a million units, and in one of a few thousand (one block, not cut),
+// which costs what the writing costs to lay out and draw.
 void BM_KeyInLongLine(benchmark::State& state) {
     const bench::Writing& writing = writingOf(state);
-    const QString text = longLineScript(writing, static_cast<int>(state.range(1)));
-    Editor editor(text);
+    Editor editor(longLineScript(writing, static_cast<int>(state.range(1))));
     editor.editor.finishTakingText();
-    QTextCursor caret(editor.editor.document());
-    const int each = static_cast<int>(bench::utf16Units(writing.text));
-    const int at = static_cast<int>(text.size()) - 1 - each * (100 / each + 1);
-    caret.setPosition(editor.editor.bridge().documentPosition(at));
-    typeByTurns(editor, caret, state);
+    typeByTurns(editor, nearTheEnd(editor, writing), state);
 }
 BENCHMARK(BM_KeyInLongLine)
     ->ArgsProduct({benchmark::CreateDenseRange(0, bench::writings.size() - 1, 1), {4'000, 1'000'000}})
     ->Unit(benchmark::kMillisecond);
+
+// The first key after opening, near the end of a line of a million units once the view shows it there, until the view
+// has repainted: whatever opening leaves to the first edit is paid here.
+void BM_FirstKeyInLongLine(benchmark::State& state) {
+    const bench::Writing& writing = writingOf(state);
+    const QString text = longLineScript(writing, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<Editor>(text);
+        editor->editor.finishTakingText();
+        editor->editor.viewport()->repaint();
+        editor->editor.setTextCursor(nearTheEnd(*editor, writing));
+        editor->editor.centerCursor();
+        editor->editor.viewport()->repaint();
+        state.ResumeTiming();
+        QTest::keyClick(&editor->editor, Qt::Key_X);
+        editor->editor.viewport()->repaint();
+        editor->editor.ruler()->repaint();
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstKeyInLongLine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, bench::writings.size() - 1, 1), {1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_ScrollPage(benchmark::State& state) {
     Editor editor(script(1'000'000));

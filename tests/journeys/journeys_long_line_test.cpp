@@ -2,9 +2,9 @@
 // last session left Fremo: the line shows, keys typed at its start and far into it reach the file on disk exactly
 // (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
 // typed beside the joins of a long line's pieces and on a piece's last row, deleting to the end of a line in pieces,
-// Fremo's own cut and paste, text copied from one script into another of other line ends, markdown offered by
-// another program, text dragged over a join with the mouse, and a key typed after another program changed the line
-// reach the file as the user made the change, byte for byte.
+// Fremo's own cut and paste, text copied from one script into another of other line ends and back into the first one
+// opened again, markdown and HTML offered by another program, text dragged over a join with the mouse, and a key typed
+// after another program changed the line reach the file as the user made the change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,28 +458,96 @@ TEST_F(LongLineJourney, TextCopiedFromOneScriptTakesTheLineEndOfTheScriptItIsPas
     EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
 }
 
-// A table that another program offers as markdown alone, pasted into a script with a lone carriage return after it:
-// the table's text goes in with the file's own line ends, the carriage return stays, and the keys typed next write
-// what was typed.
-TEST_F(LongLineJourney, MarkdownAloneFromAnotherProgramGoesInAsItsText) {
+// Data that another program offers without plain text, pasted over a selection of a script with a lone carriage
+// return after it: a table offered as markdown alone goes in as its text, with the file's own line ends, in the
+// selection's place, and the keys typed next write what was typed; HTML alone changes nothing and the selection stays,
+// so that copying then copies it, and pasting that at the end puts it there as it was. The carriage return stays.
+TEST_F(LongLineJourney, DataWithoutPlainTextFromAnotherProgramGoesInAsItsTextOrNotAtAll) {
     if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
     const std::string script = "app \"Demo\"\n# a note\r# on the same line\n" + user_.readScript();
     const std::string table = "| a | b |\n|---|---|\n| c | d |\n";
+    const std::string selected = script.substr(4, 6);  // "Demo" in quotes
+    struct Case {
+        const char* name;
+        std::string type, data;
+        std::function<void()> keys;  // after the paste
+        std::string file;
+    };
     Screen screen;
-    const pid_t pid = openOn(script, "app \"Demo\"");
+    const std::vector<Case> cases = {
+        {"markdown", "text/markdown", table,
+         [&] {
+             screen.key("End", {"ctrl"});
+             for (const char* key : {"z", "z", "Return", "BackSpace"}) screen.key(key);
+         },
+         replaced(script, 4, 6, table) + "zz"},
+        {"HTML", "text/html", "<table><tr><td>a</td><td>b</td></tr></table>",
+         [&] {
+             screen.key("c", {"ctrl"});
+             screen.key("End", {"ctrl"});
+             screen.key("v", {"ctrl"});
+         },
+         script + selected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = openOn(script, "app \"Demo\"");
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        const std::unique_ptr<FremoProcess> offering = FremoProcess::program(
+            FREMO_CLIPBOARD_OFFER, {c.type, c.data}, user_.environment(), user_.nextOutputFile());
+        ASSERT_TRUE(pollUntil([&] { return offering->output().find("owned") != std::string::npos; }, 20s))
+            << "the other program did not take the clipboard: " << offering->output();
+        screen.key("Home", {"ctrl"});
+        for (int i = 0; i < 4; ++i) screen.key("Right");
+        for (int i = 0; i < 6; ++i) screen.key("Right", {"shift"});
+        screen.key("v", {"ctrl"});
+        c.keys();
+        EXPECT_TRUE(fileBecomes(c.file)) << "the paste and the keys after it did not make the file what the user made";
+        kill(pid, SIGTERM);
+        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    }
+}
+
+// Lines cut from a script of line feeds, so many that CRLF ends become its own, pasted into another script of CRLF
+// ends opened in the same Fremo, where the line feeds that were the first script's own become CRLF ends; then the
+// first script opened again and the lines pasted back where they were: it is byte for byte what it was before the cut.
+TEST_F(LongLineJourney, FremosOwnTextGoesBackIntoItsScriptAsItWasOnceOpenedAgain) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    std::string notes;
+    for (int line = 1; line <= 30; ++line) notes += "# note " + std::to_string(line) + "\n";
+    const std::string first = notes + withCrlf(example);  // more line feeds than CRLF ends, until ten lines go
+    std::string cut;
+    for (int line = 1; line <= 10; ++line) cut += "# note " + std::to_string(line) + "\n";
+    const std::string other = user_.project() + "/other.fremo";
+    const std::string crlf = withCrlf("# xray\n# yankee\n" + example);
+    std::ofstream(other, std::ios::binary) << crlf;
+
+    const pid_t pid = openOn(first, "# note 1");
     ASSERT_NE(pid, 0) << "the script did not open in the source editor";
-    const std::unique_ptr<FremoProcess> offering =
-        FremoProcess::program(FREMO_MARKDOWN_CLIPBOARD, {table}, user_.environment(), user_.nextOutputFile());
-    ASSERT_TRUE(pollUntil([&] { return offering->output().find("owned") != std::string::npos; }, 20s))
-        << "the other program did not take the clipboard: " << offering->output();
     screen.key("Home", {"ctrl"});
-    for (int i = 0; i < 4; ++i) screen.key("Right");
+    for (int i = 0; i < 10; ++i) screen.key("Down", {"shift"});
+    screen.key("x", {"ctrl"});
+    ASSERT_TRUE(fileBecomes(first.substr(cut.size()))) << "the cut did not reach the file";
+
+    // The other script, handed to the running Fremo by a second start.
+    const std::unique_ptr<FremoProcess> handing = user_.launch({other});
+    ASSERT_TRUE(pollUntil([&] { return !desk_.textsContaining(pid, "# yankee").empty(); }, 30s))
+        << "the other script did not open";
+    screen.key("Home", {"ctrl"});
+    screen.key("Down");
     screen.key("v", {"ctrl"});
-    const std::string pasted = replaced(script, 4, 0, table);
-    EXPECT_TRUE(fileBecomes(pasted)) << "the markdown did not go in as its text";
-    screen.key("End", {"ctrl"});
-    for (const char* key : {"z", "z", "Return", "BackSpace"}) screen.key(key);
-    EXPECT_TRUE(fileBecomes(pasted + "zz")) << "the keys after the paste did not write what was typed";
+    EXPECT_TRUE(fileBecomes(replacedOnce(crlf, "# yankee\r\n", withCrlf(cut) + "# yankee\r\n"), other))
+        << "the pasted lines did not take the other script's own line end";
+
+    // The first script again.
+    const std::unique_ptr<FremoProcess> back = user_.launch({user_.script()});
+    ASSERT_TRUE(pollUntil([&] { return !desk_.textsContaining(pid, "# note 11").empty(); }, 30s))
+        << "the first script did not open again";
+    screen.key("Home", {"ctrl"});
+    screen.key("v", {"ctrl"});
+    EXPECT_TRUE(fileBecomes(first)) << "the lines pasted back did not make the script what it was";
     kill(pid, SIGTERM);
     EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
 }

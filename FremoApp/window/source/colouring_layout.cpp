@@ -23,6 +23,10 @@ ColouringLayout::ColouringLayout(QTextDocument* document, const look::Palette& p
     // The document tells of a change before it has its layout follow the change, so a changed block has lost its
     // colours before anything lays it out again.
     connect(document, &QTextDocument::contentsChange, this, &ColouringLayout::forget);
+    // Every change ends here, one that changed nothing too: a change opened and closed empty moves the document's
+    // revision on, but tells of nothing, and no change is left open. Were the revision not taken here, the colours of
+    // every block laid out until the next change would wait for it, and join it.
+    connect(document, &QTextDocument::contentsChanged, this, [this] { revision_ = this->document()->revision(); });
 }
 
 void ColouringLayout::setLinePieces(const SourceBridge* bridge) { pieces_ = bridge; }

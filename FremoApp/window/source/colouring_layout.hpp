@@ -66,7 +66,7 @@ private:
     mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on
     mutable long long laidOut_ = 0;
     int blockCount_ = 1;     // the document's blocks as the last change left them
-    int revision_ = 0;       // the document's revision the last change it told of left
+    int revision_ = 0;       // the document's revision as the last change left it, told of or empty
 };
 
 }  // namespace fremo::app

@@ -31,6 +31,11 @@ EditorView::EditorView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     list_->setWidget(content);
     layout->addWidget(list_);
 
+    // Fremo's own text pasted back into the script it came from goes in as it was: the editor knows the script's file.
+    const auto followFile = [this] { editor_->setScriptPath(model_.fileURL().toLocalFile()); };
+    followFile();
+    connect(&model_, &AppModel::fileURLChanged, this, followFile);
+
     // The user's edits are the only writes of the source text; undo and redo are the model's.
     connect(editor_, &FremoTextEditor::textEdited, this, [this](const QString& text) { model_.setSourceText(text); });
     connect(editor_, &FremoTextEditor::historyStep, this, [this](bool undoing) { model_.stepHistory(undoing); });

@@ -104,7 +104,8 @@ void FremoTextEditor::prepareDocument(const QString& scriptPath) {
     if (QFileInfo(scriptPath).size() >= longChange) DocumentBuild::prepare(scriptPath, documentSettings());
 }
 
-FremoTextEditor::FremoTextEditor(QWidget* parent, LinePieces pieces) : QPlainTextEdit(parent), bridge_(pieces) {
+FremoTextEditor::FremoTextEditor(QWidget* parent, LinePieces pieces)
+    : QPlainTextEdit(parent), bridge_(pieces), ownName_(QStringLiteral("editor ") + QUuid::createUuid().toString()) {
     const DocumentBuild::Settings settings = documentSettings(pieces);
     // The document colours its blocks as they are laid out: a long script goes in without being coloured whole.
     auto* text = new QTextDocument(this);
@@ -186,10 +187,12 @@ void FremoTextEditor::replaceText(const QString& text) {
     const QScopedValueRollback<bool> replacing(replacing_, true);
     const QString& script = bridge_.scriptText();
     const auto [prefix, suffix] = commonEnds(script, text);
-    // A line end is replaced whole, in the old text and in the new: the edit starts before a carriage return and line
-    // feed it would start between, and ends after one it would end between.
+    // A line end and a character are replaced whole, in the old text and in the new: the edit starts before a carriage
+    // return and line feed or a surrogate pair it would start between, and ends after one it would end between, so
+    // that the document never holds half of a character the edit changed in part.
     const auto splits = [](const QString& in, qsizetype at) {
-        return at > 0 && at < in.size() && in[at - 1] == u'\r' && in[at] == u'\n';
+        if (at <= 0 || at >= in.size()) return false;
+        return (in[at - 1] == u'\r' && in[at] == u'\n') || (in[at - 1].isHighSurrogate() && in[at].isLowSurrogate());
     };
     qsizetype from = prefix, kept = suffix;
     if (splits(script, from) || splits(text, from)) --from;
@@ -523,28 +526,47 @@ void FremoTextEditor::keepCaretOffJoins() {
     setTextCursor(cursor);
 }
 
+// The script's name in Fremo's own text: its file's canonical path (the path as given while the file is not on disk),
+// or for a script not saved yet, the editor's own name, which no path is.
+QString FremoTextEditor::scriptName() const {
+    if (scriptPath_.isEmpty()) return ownName_;
+    const QFileInfo file(scriptPath_);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
 // A selection gives out the script's text (script_mime_data.hpp); a join gives nothing.
 QMimeData* FremoTextEditor::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
     const int from = bridge_.scriptOffset(selection.selectionStart());
     const int to = bridge_.scriptOffset(selection.selectionEnd());
-    return ScriptMimeData::make(QStringView(bridge_.scriptText()).mid(from, to - from), bridge_.newLineEnd());
+    return ScriptMimeData::make(QStringView(bridge_.scriptText()).mid(from, to - from), bridge_.newLineEnd(),
+                                scriptName());
 }
 
 // Only plain text goes in (script_mime_data.hpp), for a paste, a drop and the primary selection alike: Fremo's own
-// text with the line ends that were its script's own end as the file's own, other text with each line end the
-// file's own. Long lines go in in pieces; the caret goes after the text.
-bool FremoTextEditor::canInsertFromMimeData(const QMimeData* source) const {
-    return source && (ScriptMimeData::own(*source) || !ScriptMimeData::plainText(*source).isEmpty());
+// text of this script as it was, of another script with the line ends that were its own end as the file's own, other
+// text with each line end the file's own. Data that gives no text puts nothing in and takes nothing out.
+std::optional<FremoTextEditor::Incoming> FremoTextEditor::incoming(const QMimeData& data) const {
+    if (const std::optional<ScriptMimeData::Own> own = ScriptMimeData::own(data)) {
+        if (own->text.isEmpty()) return std::nullopt;
+        if (own->script == scriptName()) return Incoming{own->text, {}};
+        return Incoming{own->text, {.kind = own->ownEnd}};
+    }
+    QString text = ScriptMimeData::plainText(data);
+    if (text.isEmpty()) return std::nullopt;
+    return Incoming{std::move(text), {.all = true}};
 }
 
+// The paste menu item and a drop ask first; a paste asks for nothing and may be handed data that gives no text.
+bool FremoTextEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source && incoming(*source);
+}
+
+// Long lines go in in pieces; the caret goes after the text.
 void FremoTextEditor::insertFromMimeData(const QMimeData* source) {
     if (!source) return;
-    if (const std::optional<ScriptMimeData::Own> own = ScriptMimeData::own(*source)) {
-        insertScript(textCursor(), own->text, {.kind = own->ownEnd});
-        return;
-    }
-    insertScript(textCursor(), ScriptMimeData::plainText(*source), {.all = true});
+    if (const std::optional<Incoming> in = incoming(*source)) insertScript(textCursor(), in->text, in->rewritten);
 }
 
 std::pair<int, int> FremoTextEditor::characters(LineSpan lines) const {

@@ -19,9 +19,11 @@
 // where they leave it at the end of a wrapped row. What each block separator stands for is known at every change
 // (known_ends.hpp).
 //
-// Nothing but plain text goes in (script_mime_data.hpp). What a selection gives out is the script's own text: to
-// other programs each line end a line feed, to Fremo itself (a paste, a drop) byte for byte what the file holds,
-// the line ends that were its script's own taking the own end of the script it goes into. Text from other programs
+// Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
+// gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
+// byte for byte what the file holds. Back into the same script it goes in byte for byte; into another, the line ends
+// that were its script's own take the own end of the script it goes into. The same script is the same file (its
+// canonical path), whichever editor shows it; a script not saved yet is the editor's own. Text from other programs
 // goes in with the file's own line end, and so does a line break typed, with or without Shift.
 #pragma once
 
@@ -77,6 +79,10 @@ public:
     const KnownEnds& knownEnds() const { return ends_; }
 
     LineNumberRuler* ruler() const { return ruler_; }
+
+    // The file of the script the editor shows (empty for a script not saved yet): what tells Fremo's own text pasted
+    // back into the same script from text of another script.
+    void setScriptPath(const QString& path) { scriptPath_ = path; }
 
     // The document range (start, end) that the lines cover, line ends included; a range that begins beyond the
     // last line is empty at the end of the text.
@@ -146,6 +152,12 @@ private:
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
     QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
+    QString scriptName() const;
+    struct Incoming {
+        QString text;
+        SourceBridge::Rewritten rewritten;
+    };
+    std::optional<Incoming> incoming(const QMimeData& data) const;
     bool buildsText(const EditorInputs& inputs);
     void takeDocument();
     void follow(QTextDocument* text);
@@ -168,6 +180,8 @@ private:
     void placeRuler();
 
     SourceBridge bridge_;
+    QString scriptPath_;
+    const QString ownName_;  // the name of a script not saved yet: this editor's own
     LineNumberRuler* ruler_ = nullptr;
     ColouringLayout* colouring_ = nullptr;  // the document's layout
     std::optional<Paint> painted_;

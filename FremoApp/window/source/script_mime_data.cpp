@@ -10,9 +10,9 @@ namespace {
 
 using LineEnd = SourceBridge::LineEnd;
 
-// What Fremo's own format holds, in a data stream: this tag, the script's own line end as its characters, then the
-// text, each string as its UTF-16 units, so that every unit comes back as it was.
-constexpr char tag[] = "Fremo script text; own line end, then text";
+// What Fremo's own format holds, in a data stream: this tag, the script's name, its own line end as its characters,
+// then the text, each string as its UTF-16 units, so that every unit comes back as it was.
+constexpr char tag[] = "Fremo script text; script, own line end, then text";
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 
 // The line ends a script's own end may be.
@@ -33,11 +33,11 @@ QString withLineFeeds(QStringView text) {
 
 }  // namespace
 
-QMimeData* make(QStringView text, LineEnd ownEnd) {
+QMimeData* make(QStringView text, LineEnd ownEnd, const QString& script) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(streamVersion);
-    out << QByteArray(tag) << SourceBridge::endText(ownEnd) << text.toString();
+    out << QByteArray(tag) << script << SourceBridge::endText(ownEnd) << text.toString();
     auto* data = new QMimeData;
     data->setText(withLineFeeds(text));
     data->setData(QString::fromLatin1(type), bytes);
@@ -53,8 +53,8 @@ std::optional<Own> own(const QMimeData& data) {
     QByteArray read;
     QString end;
     Own own;
-    in >> read >> end >> own.text;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || read != tag) return std::nullopt;
+    in >> read >> own.script >> end >> own.text;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || read != tag || own.script.isEmpty()) return std::nullopt;
     for (const LineEnd candidate : ownEnds) {
         if (SourceBridge::endText(candidate) != end) continue;
         own.ownEnd = candidate;

@@ -621,5 +621,46 @@ TEST(LongLineOpening, LaysOutWhatShowsAndNoMore) {
     }
 }
 
+// The first key after opening a script with a line of 300,000 Thai characters, typed near the line's end once the view
+// shows it there: like the next key, it lays out the piece it is typed in and no other, not even when the view goes
+// back to the line's start, and reads a few units of the line. Nothing opening did to the line (its pieces laid out
+// and coloured at its start, then at its end) waits for the first edit.
+TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
+    FremoTextEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EditorInputs inputs;
+    const QString thai = "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22";
+    const QString line = "# " + thai.repeated(300'000 / thai.size());
+    inputs.text = head + line + tail;
+    editor.apply(inputs);
+    editor.finishTakingText();
+    editor.viewport()->repaint();
+    const int at = static_cast<int>(head.size() + line.size()) - 100;
+    QTextCursor caret(editor.document());
+    caret.setPosition(editor.bridge().documentPosition(at));
+    editor.setTextCursor(caret);
+    editor.centerCursor();
+    editor.viewport()->repaint();
+    for (const char* key : {"the first key", "the next key"}) {
+        SCOPED_TRACE(key);
+        const long long laidOut = editor.laidOutCharacters();
+        const long long read = LinePieces::unitsRead();
+        QTest::keyClick(&editor, Qt::Key_Q);
+        editor.viewport()->repaint();
+        // A few units beside the joins of the piece typed in.
+        EXPECT_LE(LinePieces::unitsRead() - read, 64);
+        // The line's start shows again, then the key's place.
+        const int scrolled = editor.verticalScrollBar()->value();
+        editor.verticalScrollBar()->setValue(0);
+        editor.viewport()->repaint();
+        editor.verticalScrollBar()->setValue(scrolled);
+        editor.viewport()->repaint();
+        EXPECT_LE(editor.laidOutCharacters() - laidOut, longestBlock);
+    }
+    EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -248,7 +248,7 @@ void ScriptModel::paste() {
                 if (line.end == clipboard.sourceEnd) line.end = own;
         }
         edit(selectionStart(), selectionEnd(), std::move(lines));
-    } else if (clipboard.plain) {
+    } else if (clipboard.plain && !clipboard.plain->isEmpty()) {
         putText(*clipboard.plain);
     }
 }

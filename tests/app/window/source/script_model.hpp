@@ -24,8 +24,8 @@
 //   last row.
 // - Cut and copy give Fremo's own text: a paste into the same script puts it back as it was; into another script the
 //   line ends that were the source's own end take this script's own end, the others stay. Of other data only plain
-//   text goes in (its markdown as written where it has no plain text) as text typed; data without either puts
-//   nothing in, and the selection stays.
+//   text goes in (its markdown as written where it has no plain text) as text typed; data without either, or with an
+//   empty text, puts nothing in, and the selection stays.
 // - A text that takes the editor's place (a change from outside, undo, redo) changes the lines only over the stretch of
 //   text that differs, a line end whole. The caret and the anchor stay on their characters; where a change could as
 //   well have taken or put in the characters beside one of them, the model cannot say where it goes.

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -100,7 +102,7 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
     load("a\nb\nc\n");
     caretAt(6);
     const QString pasted = "x\r\ny\r\nz\r\nw\r\n";
-    QApplication::clipboard()->setMimeData(ScriptMimeData::make(pasted, SourceBridge::LineEnd::lineFeed));
+    QApplication::clipboard()->setMimeData(ScriptMimeData::make(pasted, SourceBridge::LineEnd::lineFeed, "another script"));
     editor.paste();
     EXPECT_TRUE(fileIs("a\nb\nc\nx\r\ny\r\nz\r\nw\r\n"));
     // "a" dragged after "c", as a drop moves it: one change over both line feeds.
@@ -125,9 +127,10 @@ TEST_F(EditorFixture, LinesKeepTheirEndsWhenTheFilesOwnEndChanges) {
 }
 
 // Nothing but plain text goes in, whatever a paste or a drop offers: markdown as the text it is written in, a list of
-// URLs as their addresses, and nothing at all of HTML alone, a picture or empty data; an input method's text goes in
-// as typed text. The editor and its document agree afterwards, and the keys typed next write what was typed, with the
-// file's own line end.
+// URLs as their addresses, and nothing at all of HTML alone, a picture or empty data, which leave the text and the
+// selection as they were (a paste over a selection takes it out only to put text in its place); the context menu's
+// paste item is enabled exactly when a paste puts text in. An input method's text goes in as typed text. The editor
+// and its document agree afterwards, and the keys typed next write what was typed, with the file's own line end.
 TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
     const QString script = "app \"Demo\"\rshot one\r\n  wait 1\r\n";
     const QString table = "| a | b |\n|---|---|\n| c | d |\n";
@@ -157,29 +160,46 @@ TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
              return data;
          },
          ""},
+        {"empty plain text", offering("text/plain", {}), ""},
         {"nothing", [] { return new QMimeData; }, ""},
     };
+    constexpr int from = 4, to = 10;  // "Demo" in quotes, selected
     for (const Case& c : cases) {
         for (const bool dropped : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (dropped ? ", dropped" : ", pasted"));
             load(script);
-            caretAt(4);
+            QTextCursor selection(editor.document());
+            selection.setPosition(from);
+            selection.setPosition(to, QTextCursor::KeepAnchor);
+            editor.setTextCursor(selection);
+            QSignalSpy edits(&editor, &FremoTextEditor::textEdited);
             const std::unique_ptr<QMimeData> data(c.data());
+            QString expected = script;
             if (dropped) {
+                // Dropped at the selection's end: the text goes in there, beside the selection.
                 QDropEvent drop(editor.cursorRect().center(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
                 QDragEnterEvent enter(drop.position().toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
                 QApplication::sendEvent(editor.viewport(), &enter);
                 EXPECT_EQ(enter.isAccepted(), !c.text.isEmpty());
                 QApplication::sendEvent(editor.viewport(), &drop);
+                expected.insert(to, c.text);
             } else {
                 QApplication::clipboard()->setMimeData(c.data());
+                const std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+                const auto* pasteItem = menu->findChild<QAction*>("edit-paste");
+                ASSERT_NE(pasteItem, nullptr);
+                EXPECT_EQ(pasteItem->isEnabled(), !c.text.isEmpty());
                 editor.paste();
+                if (!c.text.isEmpty()) expected.replace(from, to - from, c.text);
             }
-            const QString expected = QString(script).insert(4, c.text);
             EXPECT_TRUE(sameText(editor.scriptText(), expected));
             EXPECT_TRUE(documentAgrees(editor));
             if (!c.text.isEmpty()) {
                 EXPECT_TRUE(fileIs(expected));
+            } else {
+                EXPECT_EQ(edits.count(), 0);
+                EXPECT_EQ(editor.textCursor().anchor(), from);
+                EXPECT_EQ(editor.textCursor().position(), to);
             }
             // Keys typed at the end write what was typed.
             editor.moveCursor(QTextCursor::End);
@@ -200,14 +220,21 @@ TEST_F(EditorFixture, OnlyPlainTextGoesInFromAPasteOrADrop) {
     EXPECT_TRUE(documentAgrees(editor));
 }
 
+// The bytes of Fremo's own format in data.
+QByteArray recordOf(QMimeData* made) {
+    const std::unique_ptr<QMimeData> data(made);
+    return data->data(ScriptMimeData::type);
+}
+
 // Fremo's own text pasted into another script: the line ends that were the first script's own take the second's,
 // and the separators that were not its own end (a CRLF in a script of line feeds, a lone carriage return, a paragraph
-// separator, a frame mark) stay as they were. Data in Fremo's format that does not say which end was its script's
-// own is taken as the plain text beside it.
+// separator, a frame mark) stay as they were. Data in Fremo's format that does not read exactly as Fremo writes it is
+// taken as the plain text beside it.
 TEST_F(EditorFixture, FremosOwnTextTakesTheOwnLineEndOfTheScriptItGoesInto) {
     const auto odd = [](const QString& own) {
         return "a" + own + "b\r\nc\rd" + QChar(0x2029) + "e" + QChar(0xFDD0) + "f" + own;
     };
+    editor.setScriptPath(folder.filePath("first.fremo"));
     load("x\ny\n" + odd("\n"));
     QTextCursor selection(editor.document());
     selection.setPosition(editor.bridge().documentPosition(4));
@@ -215,6 +242,7 @@ TEST_F(EditorFixture, FremosOwnTextTakesTheOwnLineEndOfTheScriptItGoesInto) {
                           QTextCursor::KeepAnchor);
     editor.setTextCursor(selection);
     editor.copy();
+    editor.setScriptPath(path);
     for (const QString& own : {QString("\r\n"), QString("\r")}) {
         SCOPED_TRACE(own == "\r" ? "into a script of carriage returns" : "into a script of CRLF ends");
         load("x" + own + "y" + own + own);
@@ -226,7 +254,12 @@ TEST_F(EditorFixture, FremosOwnTextTakesTheOwnLineEndOfTheScriptItGoesInto) {
     }
 
     // Fremo's format holding something else: the text beside it goes in as text from another program.
-    for (const QByteArray& bytes : {QByteArray("z\0\n\0", 4), QByteArray()}) {
+    using LineEnd = SourceBridge::LineEnd;
+    const QByteArray record = recordOf(ScriptMimeData::make(u"z", LineEnd::lineFeed, path));
+    const QByteArray others[] = {QByteArray("z\0\n\0", 4), QByteArray(), record + '!', record.chopped(1),
+                                 recordOf(ScriptMimeData::make(u"z", LineEnd::lineFeed, QString())),
+                                 recordOf(ScriptMimeData::make(u"z", LineEnd::paragraph, path))};
+    for (const QByteArray& bytes : others) {
         load("x\r\n");
         editor.moveCursor(QTextCursor::End);
         auto* data = new QMimeData;
@@ -235,6 +268,51 @@ TEST_F(EditorFixture, FremosOwnTextTakesTheOwnLineEndOfTheScriptItGoesInto) {
         QApplication::clipboard()->setMimeData(data);
         editor.paste();
         EXPECT_TRUE(fileIs("x\r\np\r\nq"));
+    }
+}
+
+// Fremo's own text pasted back into the script it came from goes in as it was, even where the cut made another line
+// end that script's own (most of its line feeds cut, CRLF ends left): in the editor it was cut from, in a new editor
+// of the same file (the script closed and opened again, or opened through a link to its file), and back into a script
+// not saved yet. Into another script, saved or not, the line feeds that were the first script's own take that
+// script's own end.
+TEST_F(EditorFixture, FremosOwnTextGoesBackIntoItsOwnScriptAsItWas) {
+    const QString script = "1\n2\n3\nx\r\ny\r\n", left = "x\r\ny\r\n", mapped = "1\r\n2\r\n3\r\nx\r\ny\r\n";
+    const QString link = folder.filePath("link.fremo");
+    struct Case {
+        const char* name;
+        QString cutFrom;  // the script's file, empty: not saved yet
+        QString pastedInto;
+        bool sameEditor;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the same editor", path, path, true, script},
+        {"the same file in a new editor", path, path, false, script},
+        {"a link to the same file", path, link, false, script},
+        {"a script not saved yet", QString(), QString(), true, script},
+        {"another file", path, folder.filePath("other.fremo"), false, mapped},
+        {"another script not saved yet", QString(), QString(), false, mapped},
+        {"a saved script from one not saved", QString(), path, false, mapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.setScriptPath(c.cutFrom);
+        load(script);
+        QTextCursor selection(editor.document());
+        selection.setPosition(0);
+        selection.setPosition(6, QTextCursor::KeepAnchor);
+        editor.setTextCursor(selection);
+        editor.cut();
+        ASSERT_TRUE(fileIs(left));
+        ASSERT_TRUE(QFileInfo::exists(link) || QFile::link(path, link));
+        FremoTextEditor other;
+        FremoTextEditor& into = c.sameEditor ? editor : other;
+        into.setScriptPath(c.pastedInto);
+        into.apply(EditorInputs{left, {}, {}, {}, {}});
+        into.moveCursor(QTextCursor::Start);
+        into.paste();
+        EXPECT_TRUE(sameText(into.scriptText(), c.expected));
     }
 }
 
@@ -295,15 +373,31 @@ TEST_F(EditorFixture, AChangeFromTheModelKeepsTheCaretAndSelectionOnTheSameText)
     EXPECT_EQ(inputs.text, "# added\n# RQun them\n");
 }
 
-// A change from the model that replaces only the second half of a surrogate pair (one flag's letter for another) leaves
-// the character whole: Backspace after it takes it out whole, and the file holds no half of it.
+// A change from the model that replaces only one half of a surrogate pair (one flag's letter for another, a letter
+// for a sign of another block) leaves the character whole: Backspace after it takes it out whole, and the file holds
+// no half of it.
 TEST_F(EditorFixture, ACharacterTheModelChangedInPartIsTakenOutWhole) {
-    const QString d = QString::fromUtf8("\xF0\x9F\x87\xA9"), e = QString::fromUtf8("\xF0\x9F\x87\xAA");  // D and E
-    load("a" + d + "b");
-    load("a" + e + "b");
-    caretAt(3);
-    QTest::keyClick(&editor, Qt::Key_Backspace);
-    EXPECT_TRUE(fileIs("ab"));
+    const QString d = QString::fromUtf8("\xF0\x9F\x87\xA9");                // the flag letter D: D83C DDE9
+    const QString e = QString::fromUtf8("\xF0\x9F\x87\xAA");                // E: D83C DDEA
+    const QString bubble = QString::fromUtf8("\xF0\x9F\x97\xA9");           // a speech bubble: D83D DDE9
+    struct Case {
+        const char* name;
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"the second half", "a" + d + "b", "a" + e + "b"},
+        {"the first half", "a" + d + "b", "a" + bubble + "b"},
+        {"the second half, beside an equal pair", "a" + d + d + "b", "a" + d + e + "b"},
+        {"the first half, beside an equal pair", "a" + d + d + "b", "a" + bubble + d + "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.before);
+        load(c.after);
+        caretAt(static_cast<int>(c.after.size()) - 1);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        EXPECT_TRUE(fileIs(c.after.chopped(3) + "b"));
+    }
 }
 
 TEST_F(EditorFixture, AnUpdateThatChangesNothingPaintsNothing) {

@@ -1,6 +1,7 @@
-// Another program on the test desktop that offers markdown alone: it takes the clipboard with its first argument as
-// text/markdown and no plain text (as some editors of notes copy a table), says "owned" once the clipboard is its own,
-// and keeps it until it is ended.
+// Another program on the test desktop that offers data of one kind alone: it takes the clipboard with its second
+// argument as data of the type its first argument names and no plain text (as some editors of notes copy a table as
+// text/markdown, or a page offers a part of itself as text/html), says "owned" once the clipboard is its own, and keeps
+// it until it is ended.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -10,12 +11,12 @@
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fremo-markdown-clipboard MARKDOWN\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fremo-clipboard-offer TYPE DATA\n");
         return 2;
     }
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/markdown"), QByteArray(argv[1]));
+    data->setData(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data);
     // The clipboard is taken once the display has answered; it is asked again until it has.
