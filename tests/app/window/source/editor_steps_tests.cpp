@@ -606,9 +606,13 @@ private:
         }
         if (plain != pieced) return differ("the script texts", plain, pieced);
         if (pieced_.inputs.text != pieced || plain_.inputs.text != plain) return "the model's text is not the editor's";
-        // Where the script model cannot say where the caret went, it takes the editor's.
-        model_.take(model_.anchorKnown() ? model_.anchor() : pieced_.anchor(),
-                    model_.caretKnown() ? model_.caret() : pieced_.caret());
+        // Where the script model cannot say where the caret went, it takes the editor's; so it does where an edit as
+        // short as any from the text before the last step to the text after it puts the caret where the editor did.
+        const bool anchorAsGood = !model_.anchorKnown() || (pieced_.anchor() != model_.anchor() &&
+                                                            model_.shortestEditTakesAnchor(pieced_.anchor()));
+        const bool caretAsGood = !model_.caretKnown() ||
+                                 (pieced_.caret() != model_.caret() && model_.shortestEditTakesCaret(pieced_.caret()));
+        model_.take(anchorAsGood ? pieced_.anchor() : model_.anchor(), caretAsGood ? pieced_.caret() : model_.caret());
         if (pieced_.caret() != model_.caret() || pieced_.anchor() != model_.anchor()) {
             problem << "the pieced editor's selection is " << pieced_.anchor() << ".." << pieced_.caret()
                     << " where the script model's is " << model_.anchor() << ".." << model_.caret() << ": "

@@ -85,6 +85,36 @@ void ScriptModel::take(int anchor, int caret) {
     anchor_ = anchor;
     caret_ = caret;
     anchorKnown_ = caretKnown_ = true;
+    replaced_.reset();
+}
+
+namespace {
+
+// How many characters the longest sequence holds that both texts hold in order (not necessarily in a row): what an
+// edit as short as any keeps. One row of the usual table at a time.
+int commonSequence(QStringView a, QStringView b) {
+    std::vector<int> row(static_cast<std::size_t>(b.size()) + 1, 0);
+    for (const QChar c : a) {
+        int diagonal = 0;  // the row above, one column back
+        for (qsizetype j = 0; j < b.size(); ++j) {
+            const int above = row[static_cast<std::size_t>(j) + 1];
+            row[static_cast<std::size_t>(j) + 1] =
+                c == b[j] ? diagonal + 1 : std::max(above, row[static_cast<std::size_t>(j)]);
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+}  // namespace
+
+// An edit as short as any takes `from` to `to` when keeping as much before them and after them as can be kept keeps as
+// much as the whole texts can share.
+bool ScriptModel::shortestEditTakes(int from, int to) const {
+    if (!replaced_ || from < 0 || from > replaced_->text.size() || to < 0 || to > text_.size()) return false;
+    const QStringView before(replaced_->text), after(text_);
+    return commonSequence(before.first(from), after.first(to)) + commonSequence(before.sliced(from), after.sliced(to)) ==
+           commonSequence(before, after);
 }
 
 // A place inside a line end is the end of its line.
@@ -322,6 +352,7 @@ void ScriptModel::replaceText(const QString& text, const std::vector<Change>& ch
     splice(static_cast<int>(head), static_cast<int>(before.size() - tail),
            read(text.mid(head, text.size() - tail - head)));
     Q_ASSERT(text_ == text);
+    replaced_ = Replaced{before, anchor_, caret_};
     const std::optional<int> anchor = placeAfter(anchor_, before, changed);
     const std::optional<int> caret = placeAfter(caret_, before, changed);
     anchor_ = anchor.value_or(0);

@@ -28,7 +28,9 @@
 //   empty text, puts nothing in, and the selection stays.
 // - A text that takes the editor's place (a change from outside, undo, redo) changes the lines only over the stretch of
 //   text that differs, a line end whole. The caret and the anchor stay on their characters; where a change could as
-//   well have taken or put in the characters beside one of them, the model cannot say where it goes.
+//   well have taken or put in the characters beside one of them, the model cannot say where it goes. An editor is given
+//   the two texts, not the change: where an edit from one to the other as short as any keeps other characters around
+//   the caret than the change did, the place that edit gives is as good.
 #pragma once
 
 #include <QString>
@@ -92,6 +94,11 @@ public:
     bool caretKnown() const { return caretKnown_; }
     bool anchorKnown() const { return anchorKnown_; }
     void take(int anchor, int caret);
+    // Where the last step was a text that took the editor's place: whether an edit from the text before to that text, as
+    // short as any, takes the anchor's or the caret's place before to `place` (what lay before and after it then lies
+    // before and after it now).
+    bool shortestEditTakesAnchor(int place) const { return replaced_ && shortestEditTakes(replaced_->anchor, place); }
+    bool shortestEditTakesCaret(int place) const { return replaced_ && shortestEditTakes(replaced_->caret, place); }
     // The line a place is on, and where that line starts.
     int lineAt(int offset) const;
     int lineStart(int line) const { return starts_[static_cast<std::size_t>(line)]; }
@@ -145,6 +152,15 @@ private:
     Lines ownEnds(Lines lines) const;
     static std::size_t rowOf(const std::vector<Row>& rows, int column);
     static std::optional<int> placeAfter(int place, QStringView before, const std::vector<Change>& changes);
+    bool shortestEditTakes(int from, int to) const;
+
+    // The text a text that took the editor's place replaced, and the anchor and the caret in it, until the next step.
+    struct Replaced {
+        QString text;
+        int anchor = 0;
+        int caret = 0;
+    };
+    std::optional<Replaced> replaced_;
 
     int script_;
     Lines lines_{Line{}};
