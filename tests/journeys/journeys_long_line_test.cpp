@@ -66,6 +66,12 @@ protected:
         return pid;
     }
 
+    // Fremo told to quit, as the desktop tells it at logout: it quits cleanly.
+    void quit(pid_t pid) {
+        kill(pid, SIGTERM);
+        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    }
+
     // Whether the script on disk (or the file at `path`) becomes the text; where it does not, where it differs from
     // it, escaped.
     ::testing::AssertionResult fileBecomes(const std::string& expected, const std::string& path = {}) {
@@ -139,8 +145,7 @@ TEST_F(LongLineJourney, KeysInAVeryLongLineReachTheFileExactly) {
         EXPECT_LT(at, line.size()) << "the keys went in past the line";
         EXPECT_TRUE(typed.substr(0, at) + typed.substr(at + 2) == started) << "the file changed beyond the keys typed";
 
-        kill(pid, SIGTERM);
-        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+        quit(pid);
     }
 }
 
@@ -295,8 +300,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
             EXPECT_TRUE(fileBecomes(c.files[step])) << "after part " << step + 1 << " of the keys the file is not what "
                                                     << "the user made it";
         }
-        kill(pid, SIGTERM);
-        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+        quit(pid);
     }
 }
 
@@ -335,8 +339,7 @@ TEST_F(LongLineJourney, AKeyAfterAnotherProgramChangedTheLineInTwoPlacesLandsBes
             << "Fremo did not take the other program's version";
         screen.key("8");
         EXPECT_TRUE(fileBecomes(replaced(outside, c.typedAt + 4, 0, "8"))) << "the key after the change";
-        kill(pid, SIGTERM);
-        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+        quit(pid);
     }
 }
 
@@ -419,8 +422,7 @@ TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse)
     EXPECT_TRUE(pollUntil(movedOnly, 10s)) << "the drag did not move the characters into the next piece alone: the "
                                            << "file's first line is now "
                                            << file.substr(0, file.find('\n')).size() << " characters long";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    quit(pid);
 }
 
 // Text copied in a script of line feeds and pasted into a script of CRLF ends, opened in the same Fremo: the line
@@ -454,8 +456,7 @@ TEST_F(LongLineJourney, TextCopiedFromOneScriptTakesTheLineEndOfTheScriptItIsPas
     EXPECT_TRUE(fileBecomes(replacedOnce(pasted, "# gamma\r\n", "# gamma\r\n\r\n"), other))
         << "the next line break did not take the script's own line end";
     EXPECT_TRUE(fileBecomes(copied)) << "the script copied from changed";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    quit(pid);
 }
 
 // Data that another program offers without plain text, pasted over a selection of a script with a lone carriage
@@ -503,8 +504,7 @@ TEST_F(LongLineJourney, DataWithoutPlainTextFromAnotherProgramGoesInAsItsTextOrN
         screen.key("v", {"ctrl"});
         c.keys();
         EXPECT_TRUE(fileBecomes(c.file)) << "the paste and the keys after it did not make the file what the user made";
-        kill(pid, SIGTERM);
-        EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+        quit(pid);
     }
 }
 
@@ -548,8 +548,7 @@ TEST_F(LongLineJourney, FremosOwnTextGoesBackIntoItsScriptAsItWasOnceOpenedAgain
     screen.key("Home", {"ctrl"});
     screen.key("v", {"ctrl"});
     EXPECT_TRUE(fileBecomes(first)) << "the lines pasted back did not make the script what it was";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    quit(pid);
 }
 
 }  // namespace
