@@ -4,8 +4,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/editing/snippet_placement.hpp"
+#include "tests/app/window/source/every_shortest_edit.hpp"
 
 namespace fremo::app {
 
@@ -322,8 +324,19 @@ void ScriptModel::replaceText(const QString& text, const std::vector<Change>& ch
     splice(static_cast<int>(head), static_cast<int>(before.size() - tail),
            read(text.mid(head, text.size() - tail - head)));
     Q_ASSERT(text_ == text);
-    const std::optional<int> anchor = placeAfter(anchor_, before, changed);
-    const std::optional<int> caret = placeAfter(caret_, before, changed);
+    // A place is known only where every shortest edit of the texts puts its unit where the changes did: nothing tells
+    // a comparison which of the edits the changes were.
+    std::optional<EveryShortestEdit> edits;
+    const auto sure = [&](int place) -> std::optional<int> {
+        const std::optional<int> after = placeAfter(place, before, changed);
+        if (!after || before.isEmpty()) return after;
+        if (!edits) edits.emplace(before, text);
+        const bool last = place == before.size();
+        const std::optional<int> goes = edits->unitGoes(last ? place - 1 : place);
+        return goes && *goes + (last ? 1 : 0) == *after ? after : std::nullopt;
+    };
+    const std::optional<int> anchor = sure(anchor_);
+    const std::optional<int> caret = sure(caret_);
     anchor_ = anchor.value_or(0);
     caret_ = caret.value_or(0);
     anchorKnown_ = anchor.has_value();
