@@ -54,6 +54,10 @@ TEST(TextChangeMap, KeepsTheCaretOnItsCharacterAcrossChangesInSeveralPlaces) {
          replacing(replacing(script, 20, 0, "#new\n"), 4, 0, "Demo") + "  capture window\n", 20, 29},
         {"text taken out before the caret and put in after it", script,
          replacing(replacing(script, 33, 0, "0"), 11, 5, ""), 31, 26},
+        {"thirty thousand units put in before the caret in its line, and its line changed after it", typed,
+         replacing(replacing(typed, 9'000, 3, "x"), 1'000, 0, QString(30'000, u'k')), 2'002, 32'002},
+        {"a line of a few thousand units changed in hundreds of places", typed.left(6'000),
+         QString(typed.left(6'000)).replace("e", "EE").replace("q", "QQ"), 2'002, 2'156},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
