@@ -182,6 +182,7 @@ BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
 // of text to compare.
 void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
     QString before, after;
+    int line = 0;
     switch (state.range(0)) {
     case 0:
         before = script(1'000'000);
@@ -192,6 +193,12 @@ void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
         before = script(1'000'000);
         after = QString(before).replace("  ", " ");
         state.SetLabel("every line");
+        break;
+    case 3:
+        before = script(1'000'000);
+        line = static_cast<int>(before.lastIndexOf(u'\n', 500'000)) + 1;
+        after = QString(before).insert(line + 4, "QQQ").insert(line + 2, QString(30'000, u'k'));
+        state.SetLabel("30,000 units put in beside another change");
         break;
     default:
         before = "# " + QString(999'998, u'x');
@@ -205,7 +212,7 @@ void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
         benchmark::DoNotOptimize(change.mapSelection(400'000, 500'000));
     }
 }
-BENCHMARK(BM_CaretAfterAnOutsideChange)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaretAfterAnOutsideChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fremo::app

@@ -22,16 +22,20 @@ qsizetype commonStart(QStringView before, QStringView after) {
     return prefix;
 }
 
-CommonEnds commonEnds(QStringView before, QStringView after) {
+qsizetype commonEnd(QStringView before, QStringView after) {
     const qsizetype shorter = std::min(before.size(), after.size());
+    const QChar* const beforeEnd = before.data() + before.size();
+    const QChar* const afterEnd = after.data() + after.size();
+    qsizetype suffix = 0;
+    while (suffix + kRun <= shorter && same(beforeEnd - suffix - kRun, afterEnd - suffix - kRun, kRun)) suffix += kRun;
+    while (suffix < shorter && beforeEnd[-1 - suffix] == afterEnd[-1 - suffix]) ++suffix;
+    return suffix;
+}
+
+CommonEnds commonEnds(QStringView before, QStringView after) {
     CommonEnds ends;
     ends.prefix = commonStart(before, after);
-    const qsizetype room = shorter - ends.prefix;
-    qsizetype& suffix = ends.suffix;
-    while (suffix + kRun <= room &&
-           same(before.data() + before.size() - suffix - kRun, after.data() + after.size() - suffix - kRun, kRun))
-        suffix += kRun;
-    while (suffix < room && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+    ends.suffix = commonEnd(before.sliced(ends.prefix), after.sliced(ends.prefix));
     return ends;
 }
 

@@ -13,7 +13,8 @@ struct CommonEnds {
 
 CommonEnds commonEnds(QStringView before, QStringView after);
 
-// How many units both texts start with.
+// How many units both texts start with, and how many they end with.
 qsizetype commonStart(QStringView before, QStringView after);
+qsizetype commonEnd(QStringView before, QStringView after);
 
 }  // namespace fremo::app

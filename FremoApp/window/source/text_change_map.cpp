@@ -1,6 +1,9 @@
 #include "FremoApp/window/source/text_change_map.hpp"
 
+#include <QHash>
+
 #include <algorithm>
+#include <optional>
 
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/kept_lines.hpp"
@@ -9,11 +12,13 @@ namespace fremo::app {
 
 namespace {
 
-// How far the comparisons of one change may go, in characters and in lines. Five hundred changes are some hundred
-// thousand places tried and half a megabyte remembered; a step is a place tried or a unit (a line) compared, and
-// units are compared as memory, in runs, so that forty million of them take a few milliseconds.
-constexpr KeptBudget characterBudget{500, 40'000'000};
-constexpr KeptBudget lineBudget{500, 4'000'000};
+// What a comparison may spend: whatever a change of a few tens of thousands of units needs, however many places it
+// changed, and in a longer change a few hundred steps a unit more (a step is a place tried, or an item found alike).
+// So a change of small and middling texts is always compared in full, and only a long text changed widely falls back.
+constexpr long long everyChangeSteps = 400'000'000;
+constexpr long long stepsPerUnit = 200;
+
+KeptBudget budgetFor(qsizetype units) { return {everyChangeSteps + stepsPerUnit * units}; }
 
 bool endsLine(QChar c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; }
 
@@ -26,14 +31,42 @@ std::vector<int> lineStarts(QStringView text) {
     return starts;
 }
 
-// The runs of characters that two texts keep, counted from their starts; empty when the budget runs out.
-std::vector<KeptRun> keptCharacters(QStringView before, QStringView after, KeptBudget& budget) {
-    return keptRuns(
-        static_cast<int>(before.size()), static_cast<int>(after.size()),
-        [&](int x, int y) {
-            return before[x] != after[y] ? 0 : static_cast<int>(commonStart(before.mid(x), after.mid(y)));
-        },
-        budget);
+// The characters two texts share in a row, from a place in each on or up to one.
+struct SameCharacters {
+    QStringView before, after;
+    int from(int x, int y, int xEnd, int yEnd) const {
+        if (before[x] != after[y]) return 0;
+        return static_cast<int>(commonStart(before.sliced(x, xEnd - x), after.sliced(y, yEnd - y)));
+    }
+    int to(int x, int y, int xStart, int yStart) const {
+        if (before[x - 1] != after[y - 1]) return 0;
+        return static_cast<int>(commonEnd(before.sliced(xStart, x - xStart), after.sliced(yStart, y - yStart)));
+    }
+};
+
+// The lines two texts share in a row, each line known by a number that equal lines share.
+struct SameLines {
+    std::vector<int> before, after;
+    int from(int x, int y, int xEnd, int yEnd) const {
+        int run = 0;
+        while (x + run < xEnd && y + run < yEnd && before[static_cast<std::size_t>(x + run)] ==
+                                                         after[static_cast<std::size_t>(y + run)])
+            ++run;
+        return run;
+    }
+    int to(int x, int y, int xStart, int yStart) const {
+        int run = 0;
+        while (x - run > xStart && y - run > yStart && before[static_cast<std::size_t>(x - run - 1)] ==
+                                                               after[static_cast<std::size_t>(y - run - 1)])
+            ++run;
+        return run;
+    }
+};
+
+// The runs of characters that two texts keep, counted from their starts; nothing when the budget runs out.
+std::optional<std::vector<KeptRun>> keptCharacters(QStringView before, QStringView after, KeptBudget& budget) {
+    return keptRuns(static_cast<int>(before.size()), static_cast<int>(after.size()), SameCharacters{before, after},
+                    budget);
 }
 
 }  // namespace
@@ -64,10 +97,9 @@ void TextChangeMap::compare(QStringView before, QStringView after, int beforeSta
     const auto keepRuns = [&](const std::vector<KeptRun>& runs, int from, int to) {
         for (const KeptRun& run : runs) keep(beforeStart + from + run.a, afterStart + to + run.b, run.length);
     };
-    KeptBudget characters = characterBudget;
-    const std::vector<KeptRun> kept = keptCharacters(before, after, characters);
-    if (!kept.empty()) {
-        keepRuns(kept, 0, 0);
+    KeptBudget characters = budgetFor(before.size() + after.size());
+    if (const auto kept = keptCharacters(before, after, characters)) {
+        keepRuns(*kept, 0, 0);
         return;
     }
 
@@ -78,29 +110,32 @@ void TextChangeMap::compare(QStringView before, QStringView after, int beforeSta
     const auto part = [&](QStringView text, const std::vector<int>& starts, int from, int to) {
         return text.mid(at(starts, from), at(starts, to) - at(starts, from));
     };
-    KeptBudget lines = lineBudget;
-    const std::vector<KeptRun> keptLines = keptRuns(
-        static_cast<int>(oldLines.size()) - 1, static_cast<int>(newLines.size()) - 1,
-        [&](int a, int b) {
-            int run = 0;
-            while (a + run + 1 < static_cast<int>(oldLines.size()) && b + run + 1 < static_cast<int>(newLines.size()) &&
-                   part(before, oldLines, a + run, a + run + 1) == part(after, newLines, b + run, b + run + 1))
-                ++run;
-            return run;
-        },
-        lines);
+    SameLines lines;
+    QHash<QStringView, int> numbers;
+    const auto number = [&](QStringView text, const std::vector<int>& starts, std::vector<int>& into) {
+        for (int line = 0; line + 1 < static_cast<int>(starts.size()); ++line) {
+            auto known = numbers.constFind(part(text, starts, line, line + 1));
+            if (known == numbers.cend())
+                known = numbers.insert(part(text, starts, line, line + 1), static_cast<int>(numbers.size()));
+            into.push_back(*known);
+        }
+    };
+    number(before, oldLines, lines.before);
+    number(after, newLines, lines.after);
+    KeptBudget lineSteps = budgetFor(static_cast<qsizetype>(lines.before.size() + lines.after.size()));
+    const auto keptLines = keptRuns(static_cast<int>(lines.before.size()), static_cast<int>(lines.after.size()),
+                                    lines, lineSteps);
     // No line kept: the middle is one run of changed lines, which was just found too different.
-    if (keptLines.empty()) return;
+    if (!keptLines || keptLines->empty()) return;
 
-    KeptBudget within = characterBudget;
+    KeptBudget within = budgetFor(before.size() + after.size());
     const auto changed = [&](int oldFrom, int oldTo, int newFrom, int newTo) {
         const QStringView oldPart = part(before, oldLines, oldFrom, oldTo);
         const QStringView newPart = part(after, newLines, newFrom, newTo);
         if (oldPart.isEmpty() || newPart.isEmpty()) return;
         const int from = at(oldLines, oldFrom), to = at(newLines, newFrom);
-        const std::vector<KeptRun> runs = keptCharacters(oldPart, newPart, within);
-        if (!runs.empty()) {
-            keepRuns(runs, from, to);
+        if (const auto runs = keptCharacters(oldPart, newPart, within)) {
+            keepRuns(*runs, from, to);
             return;
         }
         // Too different to compare within the time: what the run's start and end share keeps its place.
@@ -110,7 +145,7 @@ void TextChangeMap::compare(QStringView before, QStringView after, int beforeSta
              afterStart + to + static_cast<int>(newPart.size() - tail), static_cast<int>(tail));
     };
     int oldLine = 0, newLine = 0;
-    for (const KeptRun& run : keptLines) {
+    for (const KeptRun& run : *keptLines) {
         changed(oldLine, run.a, newLine, run.b);
         keep(beforeStart + at(oldLines, run.a), afterStart + at(newLines, run.b),
              at(oldLines, run.a + run.length) - at(oldLines, run.a));

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/editing/snippet_placement.hpp"
+#include "tests/app/window/source/every_shortest_edit.hpp"
 
 namespace fremo::app {
 
@@ -88,33 +89,8 @@ void ScriptModel::take(int anchor, int caret) {
     replaced_.reset();
 }
 
-namespace {
-
-// How many characters the longest sequence holds that both texts hold in order (not necessarily in a row): what an
-// edit as short as any keeps. One row of the usual table at a time.
-int commonSequence(QStringView a, QStringView b) {
-    std::vector<int> row(static_cast<std::size_t>(b.size()) + 1, 0);
-    for (const QChar c : a) {
-        int diagonal = 0;  // the row above, one column back
-        for (qsizetype j = 0; j < b.size(); ++j) {
-            const int above = row[static_cast<std::size_t>(j) + 1];
-            row[static_cast<std::size_t>(j) + 1] =
-                c == b[j] ? diagonal + 1 : std::max(above, row[static_cast<std::size_t>(j)]);
-            diagonal = above;
-        }
-    }
-    return row.back();
-}
-
-}  // namespace
-
-// An edit as short as any takes `from` to `to` when keeping as much before them and after them as can be kept keeps as
-// much as the whole texts can share.
 bool ScriptModel::shortestEditTakes(int from, int to) const {
-    if (!replaced_ || from < 0 || from > replaced_->text.size() || to < 0 || to > text_.size()) return false;
-    const QStringView before(replaced_->text), after(text_);
-    return commonSequence(before.first(from), after.first(to)) + commonSequence(before.sliced(from), after.sliced(to)) ==
-           commonSequence(before, after);
+    return replaced_ && someShortestEditTakes(replaced_->text, text_, from, to);
 }
 
 // A place inside a line end is the end of its line.

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FremoApp/window/source/text_change_map.hpp"
+#include "tests/app/window/source/every_shortest_edit.hpp"
 #include "tests/app/window/source/words.hpp"
 
 namespace fremo::app {
@@ -52,6 +54,10 @@ TEST(TextChangeMap, KeepsTheCaretOnItsCharacterAcrossChangesInSeveralPlaces) {
          replacing(replacing(script, 20, 0, "#new\n"), 4, 0, "Demo") + "  capture window\n", 20, 29},
         {"text taken out before the caret and put in after it", script,
          replacing(replacing(script, 33, 0, "0"), 11, 5, ""), 31, 26},
+        {"thirty thousand units put in before the caret in its line, and its line changed after it", typed,
+         replacing(replacing(typed, 9'000, 3, "x"), 1'000, 0, QString(30'000, u'k')), 2'002, 32'002},
+        {"a line of a few thousand units changed in hundreds of places", typed.left(6'000),
+         QString(typed.left(6'000)).replace("e", "EE").replace("q", "QQ"), 2'002, 2'156},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,30 +149,36 @@ TEST(TextChangeMap, FallsBackToTheSameDistanceWhereTheTextChangedEverywhere) {
     EXPECT_EQ(change.map(length - shared - 10), after.size() - shared);
 }
 
-// A text of characters that each occur once, and line ends, changed by removals and by insertions of new characters
-// at random places; the reference follows each character to where it went. What is put in is new, so any shortest
-// comparison keeps every character the reference keeps: a place whose character was kept, and a selection whose
-// first and last characters were, go where the reference says. Every place keeps its order and stays in the text.
-// FREMO_CHANGE_SEED runs only the change of that seed.
+// Random changes at random places, each taking out up to four units and putting in up to four (now and then a few
+// hundred): of a text of characters that each occur once and line ends, where what is put in is new, and of a text of
+// two letters and line ends, where it is more of the same. A reference that fills the whole table of what the texts
+// share tells where every shortest edit puts a unit, where that is the same in all of them: a place whose unit it
+// tells of, and a selection whose first and last units it tells of, go there. With new characters that is where the
+// unit went, for every unit kept. Every place keeps its order and stays in the text.
+// FREMO_CHANGE_SEED runs only the change of that seed, FREMO_CHANGE_SEEDS sets how many run.
 TEST(TextChangeMap, FollowsEveryKeptCharacterOfRandomChanges) {
     const char* only = std::getenv("FREMO_CHANGE_SEED");
+    const char* seeds = std::getenv("FREMO_CHANGE_SEEDS");
     const unsigned first = only && *only ? static_cast<unsigned>(std::atoi(only)) : 1u;
-    const unsigned count = only && *only ? 1u : 3'000u;
+    const unsigned count = only && *only ? 1u : seeds && *seeds ? static_cast<unsigned>(std::atoi(seeds)) : 3'000u;
     for (unsigned seed = first; seed < first + count; ++seed) {
         std::mt19937 random(seed);
         const auto below = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+        const bool repeated = seed % 2 == 0;
         char16_t next = 0x4E00;  // every character made is new
         const auto made = [&](int length, bool withLineEnds) {
             QString text;
             for (int i = 0; i < length; ++i) {
-                const int kind = withLineEnds ? below(10) : 2;
-                text += kind == 0 ? QString("\n") : kind == 1 ? QString("\r\n") : QString(QChar(next++));
+                const int kind = withLineEnds || repeated ? below(10) : 2;
+                text += kind == 0 ? QString("\n")
+                        : kind == 1 ? QString("\r\n")
+                        : repeated  ? QString(QChar(kind % 2 ? u'a' : u'b'))
+                                    : QString(QChar(next++));
             }
             return text;
         };
         const QString before = made(below(160), true);
         const int length = static_cast<int>(before.size());
-        // Places to change, in order; each removes up to four units and puts in up to four new ones.
         std::vector<int> places;
         for (int i = below(6) + 1; i > 0; --i) places.push_back(below(length + 1));
         std::sort(places.begin(), places.end());
@@ -180,15 +192,16 @@ TEST(TextChangeMap, FollowsEveryKeptCharacterOfRandomChanges) {
                 after += before[from];
             }
             from = std::min(length, from + below(5));
-            after += made(below(5), false);
+            after += made(below(8) == 0 ? 100 + below(300) : below(5), false);
         }
         for (; from < length; ++from) {
             went[static_cast<std::size_t>(from)] = static_cast<int>(after.size());
             after += before[from];
         }
 
+        const EveryShortestEdit edits(before, after);
         const TextChangeMap change(before, after);
-        const auto followed = [&](int at) { return at < length && before[at] >= QChar(0x4E00) && went[at] >= 0; };
+        std::vector<int> goes(static_cast<std::size_t>(length), -1);
         std::vector<int> kept;
         int last = 0;
         for (int at = 0; at <= length; ++at) {
@@ -196,16 +209,23 @@ TEST(TextChangeMap, FollowsEveryKeptCharacterOfRandomChanges) {
             ASSERT_GE(mapped, last) << "seed " << seed << ": the place " << at << " went before the one ahead of it";
             ASSERT_LE(mapped, after.size()) << "seed " << seed << ": the place " << at << " went past the text";
             last = mapped;
-            if (!followed(at)) continue;
-            ASSERT_EQ(mapped, went[at]) << "seed " << seed << " (FREMO_CHANGE_SEED=" << seed << "): the caret at "
-                                        << at << " of " << length;
+            if (at == length) continue;
+            const std::optional<int> sure = edits.unitGoes(at);
+            if (!repeated && before[at] >= QChar(0x4E00) && went[at] >= 0) {
+                ASSERT_EQ(sure, went[at]) << "seed " << seed << ": the reference lost the unit at " << at;
+            }
+            if (!sure) continue;
+            ASSERT_EQ(mapped, *sure) << "seed " << seed << " (FREMO_CHANGE_SEED=" << seed << "): the caret at " << at
+                                     << " of " << length;
+            goes[static_cast<std::size_t>(at)] = *sure;
             kept.push_back(at);
         }
         if (kept.size() < 2) continue;
         const int start = kept[static_cast<std::size_t>(below(static_cast<int>(kept.size())))];
         const int end = kept[static_cast<std::size_t>(below(static_cast<int>(kept.size())))] + 1;
         if (start >= end) continue;
-        const std::pair<int, int> expected{went[start], went[end - 1] + 1};
+        const std::pair<int, int> expected{goes[static_cast<std::size_t>(start)],
+                                           goes[static_cast<std::size_t>(end - 1)] + 1};
         ASSERT_EQ(change.mapSelection(start, end), expected)
             << "seed " << seed << " (FREMO_CHANGE_SEED=" << seed << "): the selection " << start << " to " << end;
     }
