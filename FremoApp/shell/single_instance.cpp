@@ -90,7 +90,7 @@ QByteArray waitLine(LaterLaunch::Hold why) {
 QString namesOf(const QList<QUrl>& files) {
     QStringList names;
     for (const QUrl& url : files) names << QStringLiteral("\u201c%1\u201d").arg(QFileInfo(url.toLocalFile()).fileName());
-    return names.isEmpty() ? QStringLiteral("this start") : names.join(QStringLiteral(", "));
+    return names.isEmpty() ? text("shell.instance.thisStart") : names.join(QStringLiteral(", "));
 }
 
 // Why the instance holds this launch's files back, said once for each reason.
@@ -98,9 +98,9 @@ void sayWhyHeld(const QByteArray& line, const QList<QUrl>& files, QList<QByteArr
     if (said.contains(line)) return;
     said << line;
     if (line == waitLine(LaterLaunch::Hold::question).trimmed())
-        say(QStringLiteral("Fremo is asking about the script it has open; %1 waits for the answer.").arg(namesOf(files)));
+        say(text("shell.instance.heldForQuestion", {namesOf(files)}));
     else if (line == waitLine(LaterLaunch::Hold::run).trimmed())
-        say(QStringLiteral("Fremo is taking screenshots; %1 waits for the run to end.").arg(namesOf(files)));
+        say(text("shell.instance.heldForRun", {namesOf(files)}));
 }
 
 // A later launch at the other end of an accepted connection.
@@ -289,7 +289,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
         // An instance of an earlier Fremo takes the files with its first word.
         if (*line == okWord) return HandOver::taken;
         if (*line == keptWord) {
-            say(QStringLiteral("Fremo kept the script it has open, so %1 was not opened.").arg(namesOf(files)));
+            say(text("shell.instance.kept", {namesOf(files)}));
             return HandOver::kept;
         }
         if (*line == readyWord) break;
