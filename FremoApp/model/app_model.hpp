@@ -520,8 +520,6 @@ private:
     // A refresh asked for while a reading was under way, or a gallery no longer read for what the model expects,
     // is read once no reading is under way.
     void refreshIfAsked();
-    // A reading of the save folder for what the model expects now.
-    std::shared_ptr<GalleryReading> galleryReading() const;
     // Takes in what a reading found, unless the model moved on since it began: another save folder, other pictures
     // expected or saved by the last run, or a reading begun later already taken in. Its watch of the folder goes to
     // the watcher while the folder is the save folder.

@@ -159,13 +159,8 @@ void AppModel::startCheck(quint64 generation) {
             outcome->saveFolder == watchedFolder &&
             outcome->scannedFrom->standsFor(outcome->saveFolder.toLocalFile(), *outcome->expected, newPaths);
         if (!outcome->saveFolder.isEmpty() && !stands) {
-            auto reading = std::make_shared<GalleryReading>();
-            reading->folder = outcome->saveFolder;
-            reading->expected = outcome->expected;
-            reading->newPaths = newPaths;
-            reading->from = outcome->scannedFrom;
-            reading->watchFirst = outcome->saveFolder != watchedFolder;
-            reading->instances = instances;
+            auto reading = GalleryReading::of(outcome->saveFolder, outcome->expected, newPaths, outcome->scannedFrom,
+                                              outcome->saveFolder != watchedFolder, instances);
             reading->read(*readings);
             outcome->reading = std::move(reading);
         }

@@ -51,7 +51,8 @@ void AppModel::readGallery() {
         return;
     }
     galleryReading_ = true;
-    auto reading = galleryReading();
+    auto reading = GalleryReading::of(saveFolder_, expectedPictures_, newPaths_, gallery_, !watchingSaveFolder(),
+                                      services_.watchInstances);
     auto readings = galleryReadings_;
     auto queue = mainQueue_.queue();
     services_.executor->run([this, reading, readings, queue] {
@@ -62,17 +63,6 @@ void AppModel::readGallery() {
             refreshIfAsked();
         });
     });
-}
-
-std::shared_ptr<GalleryReading> AppModel::galleryReading() const {
-    auto reading = std::make_shared<GalleryReading>();
-    reading->folder = saveFolder_;
-    reading->expected = expectedPictures_;
-    reading->newPaths = newPaths_;
-    reading->from = gallery_;
-    reading->watchFirst = !watchingSaveFolder();
-    reading->instances = services_.watchInstances;
-    return reading;
 }
 
 void AppModel::takeReading(GalleryReading& reading) {

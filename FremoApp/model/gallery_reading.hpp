@@ -37,6 +37,11 @@ struct GalleryReading {
     std::optional<PathWatcher::Begun> watch;
     quint64 number = 0;
 
+    // A reading to be made of `folder` for those pictures, from the catalogue `from`.
+    static std::shared_ptr<GalleryReading> of(QUrl folder, std::shared_ptr<const std::vector<ExpectedPicture>> expected,
+                                              QSet<QString> newPaths, std::shared_ptr<const Gallery> from,
+                                              bool watchFirst, std::shared_ptr<WatchInstances> instances);
+
     // Reads the folder, on the executor's thread; `readings` counts the model's readings as they begin.
     void read(std::atomic<quint64>& readings);
 };
