@@ -163,6 +163,11 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
     const auto letters = [&](const std::string& keys) {
         for (const char key : keys) screen.key(std::string(1, key));
     };
+    // The caret at the script's start, then `times` characters on.
+    const auto caretAt = [&](int times) {
+        screen.key("Home", {"ctrl"});
+        rights(times);
+    };
     const std::string note = "# " + lettersOf(19'999);  // the first join after its 2,001st character
     const std::string marked = replaced(note, 2'000, 1, "|");  // the first piece's last character a bar
     const std::string thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";  // a thumb, and its skin tone
@@ -188,8 +193,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Return over the character before the join",
          original,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(2'001);
+             caretAt(2'001);
              screen.key("Left", {"shift"});
              screen.key("Return");
              letters("qz");
@@ -198,8 +202,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Delete twice before the piece's last character",
          original,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(2'000);
+             caretAt(2'000);
              screen.key("Delete");
              screen.key("Delete");
          },
@@ -207,22 +210,19 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Backspace after a thumb that ends a piece, undone, then a letter after the thumb",
          withThumb,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(1'998);
+             caretAt(1'998);
              screen.key("BackSpace");
          },
          {replaced(withThumb, 2'001, 4, ""), withThumb, replaced(withThumb, 2'005, 0, "q")},
          {[&] { screen.key("z", {"ctrl"}); },
           [&] {
-              screen.key("Home", {"ctrl"});
-              rights(1'998);
+              caretAt(1'998);
               letters("q");
           }}},
         {"End on the last row of a piece, then a letter",
          withBar,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(2'000);
+             caretAt(2'000);
              screen.key("End");
              letters("q");
          },
@@ -230,8 +230,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Up from the next piece's first row, End, then a letter",
          withBar,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(2'005);
+             caretAt(2'005);
              screen.key("Up");
              screen.key("End");
              letters("q");
@@ -240,8 +239,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Shift+End over the last character of a piece, then a letter in its place",
          withBar,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(2'000);
+             caretAt(2'000);
              screen.key("End", {"shift"});
              letters("q");
          },
@@ -249,16 +247,14 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"Ctrl+K over a selection from the line's 100th character to its 3,000th, and back from there",
          twelveThousand,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(100);
+             caretAt(100);
              rights(2'900, {"shift"});
              screen.key("k", {"ctrl"});
          },
          {replaced(twelveThousand, 100, 11'900, ""), twelveThousand, replaced(twelveThousand, 3'000, 9'000, "")},
          {[&] { screen.key("z", {"ctrl"}); },
           [&] {
-              screen.key("Home", {"ctrl"});
-              rights(3'000);
+              caretAt(3'000);
               for (int i = 0; i < 10; ++i) screen.key("Up", {"shift"});
               screen.key("k", {"ctrl"});
           }}},
@@ -273,8 +269,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         {"a no-break space and a line separator cut and pasted in place",
          shortNote,
          [&] {
-             screen.key("Home", {"ctrl"});
-             rights(5);
+             caretAt(5);
              rights(6, {"shift"});
              screen.key("x", {"ctrl"});
          },
