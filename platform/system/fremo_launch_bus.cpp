@@ -22,6 +22,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,11 +206,25 @@ gboolean setProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* 
     return FALSE;
 }
 
+// Where the daemon makes its socket: the temporary folder, where the socket's path fits a local socket's address
+// (the daemon names it "dbus-" and ten characters); otherwise the user's runtime folder, otherwise "/tmp", as a
+// session bus of the desktop would have it.
+std::string socketFolder() {
+    const auto fits = [](const char* folder) {
+        return folder && *folder == '/' &&
+               std::strlen(folder) + std::strlen("/dbus-0123456789") < sizeof(sockaddr_un{}.sun_path);
+    };
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+        const char* folder = std::getenv(name);
+        if (fits(folder)) return folder;
+    }
+    return "/tmp";
+}
+
 // The daemon's configuration: a session bus for this user only, listening in the temporary folder, with no
 // service folder at all, so that nothing is ever started for a name.
 std::string configuration() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
+    const std::string folder = socketFolder();
     std::string escaped;
     for (char c : folder) {
         if (c == '&') escaped += "&amp;";

@@ -194,6 +194,29 @@ TEST_F(LaunchBusTest, ItEndsWithItsOwnerObjectAndLeavesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(home.tmp()));
 }
 
+// A local socket's address holds about a hundred bytes: in a temporary folder too long for its socket, the bus
+// listens where a socket's path fits, and still answers and leaves nothing behind.
+TEST_F(LaunchBusTest, ItStartsWhateverTheTemporaryFolderIsCalled) {
+    std::string deep = home.tmp();
+    while (deep.size() < 200) deep += "/" + std::string(40, 'n');
+    deep.resize(200);
+    std::filesystem::create_directories(deep);
+    setenv("TMPDIR", deep);
+    // With the user's runtime folder, the socket goes there; without, into "/tmp".
+    for (const std::string& runtime : {home.root, std::string()}) {
+        setenv("XDG_RUNTIME_DIR", runtime.empty() ? std::nullopt : std::optional<std::string>(runtime));
+        auto bus = start(true);
+        ASSERT_TRUE(bus);
+        EXPECT_EQ(ask(bus->address(), portal("ReadOne", {"string:org.freedesktop.appearance", "string:color-scheme"})),
+                  "variant uint32 1");
+        const std::string socket = socketOf(bus->address());
+        const std::string folder = (runtime.empty() ? "/tmp" : runtime) + "/";
+        EXPECT_EQ(socket.compare(0, folder.size(), folder), 0) << socket;
+        bus.reset();
+        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(socket); })) << socket;
+    }
+}
+
 // The helper's standard input is the end of a pipe only its owner holds: when the owner dies in any way, the bus
 // ends. Here the owner is a process that is killed.
 TEST_F(LaunchBusTest, ItEndsWhenItsOwnerIsKilled) {
