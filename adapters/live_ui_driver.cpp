@@ -113,8 +113,10 @@ bool LiveUIDriver::hasLabel(const plat::AXElement& element, const std::string& l
 // is skipped with everything under it. An element that manages its descendants (made on demand, possibly two
 // thousand million cells) has only its children on screen walked, the first `maxManagedChildren` of them (a list's
 // rows); no other element's children past the first `maxChildren` are.
-void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit) {
-    if (!services_.accessibility) return;
+bool LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit) {
+    if (!services_.accessibility) return true;
+    const std::uint64_t unanswered = services_.accessibility->unansweredCalls();
+    const auto whole = [&] { return services_.accessibility->unansweredCalls() == unanswered; };
     plat::AXElement app = services_.accessibility->application(pid);
     std::vector<std::shared_ptr<const Window>> windows;
     std::deque<std::pair<plat::AXElement, const Window*>> queue;
@@ -131,7 +133,7 @@ void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::A
         auto [element, window] = std::move(queue.front());
         queue.pop_front();
         if (!boolValue(services_.accessibility->copyAttribute(element, "AXShowing")).value_or(true)) continue;
-        if (visit(element, *window)) return;
+        if (visit(element, *window)) return whole();
         const bool managed =
             boolValue(services_.accessibility->copyAttribute(element, "AXManagesDescendants")).value_or(false);
         std::vector<plat::AXElement> children = elements(element, managed ? "AXVisibleChildren" : "AXChildren");
@@ -139,6 +141,7 @@ void LiveUIDriver::walk(std::int32_t pid, const std::function<bool(const plat::A
             children.resize(limit);
         for (auto& child : children) queue.emplace_back(std::move(child), window);
     }
+    return whole();
 }
 
 void LiveUIDriver::postMouse(plat::MouseEventType type, const Point2& at) {
@@ -178,41 +181,51 @@ std::optional<ElementFrame> LiveUIDriver::locateElement(std::int32_t pid, const 
         ElementFrame frame;
         bool inside = false;  // something inside the window has the label too
     };
-    std::vector<TitleMatch> titles;
-    std::optional<ElementFrame> inner;
-    walk(pid, [&](const plat::AXElement& element, const Window& window) {
-        if (!hasLabel(element, label)) return false;
-        auto frame = frameOnScreen(element, window);
-        if (!frame) return false;
-        if (element == window.element) {
-            titles.push_back({&window, *frame});
-            return false;
+    // A walk that some element did not answer in time may have missed the label: it is not "not there" until a
+    // whole walk says so.
+    for (int attempt = 1;; ++attempt) {
+        std::vector<TitleMatch> titles;
+        std::optional<ElementFrame> inner;
+        const bool whole = walk(pid, [&](const plat::AXElement& element, const Window& window) {
+            if (!hasLabel(element, label)) return false;
+            auto frame = frameOnScreen(element, window);
+            if (!frame) return false;
+            if (element == window.element) {
+                titles.push_back({&window, *frame});
+                return false;
+            }
+            for (TitleMatch& title : titles) title.inside = title.inside || title.window == &window;
+            if (!inner) inner = frame;
+            // Windows come first in the walk: once each window whose title matched has a match inside, the first
+            // match inside is the answer.
+            return std::all_of(titles.begin(), titles.end(), [](const TitleMatch& t) { return t.inside; });
+        });
+        for (const TitleMatch& title : titles) {
+            if (!title.inside) return title.frame;
         }
-        for (TitleMatch& title : titles) title.inside = title.inside || title.window == &window;
-        if (!inner) inner = frame;
-        // Windows come first in the walk: once each window whose title matched has a match inside, the first
-        // match inside is the answer.
-        return std::all_of(titles.begin(), titles.end(), [](const TitleMatch& t) { return t.inside; });
-    });
-    for (const TitleMatch& title : titles) {
-        if (!title.inside) return title.frame;
+        if (inner || whole || attempt == wholeWalkAttempts) return inner;
     }
-    return inner;
 }
 
 // The labels a step can use: those of elements on screen, as locateElement finds them. A label of an element that
 // is not (a page behind another, kept at no size) is left out, so that neither the pick list nor a failure's
-// "labels seen" offers one that no click or wait would ever find.
+// "labels seen" offers one that no click or wait would ever find. A walk that some element did not answer in time is
+// made again; where none is whole, what every walk saw is the answer.
 std::vector<std::string> LiveUIDriver::allLabels(std::int32_t pid) {
     bringToFront(pid);
-    std::set<std::string> all;
-    walk(pid, [&](const plat::AXElement& element, const Window& window) {
-        std::vector<std::string> found = labels(element);
-        if (found.empty() || !frameOnScreen(element, window)) return false;
-        for (std::string& label : found) all.insert(std::move(label));
-        return false;
-    });
-    return {all.begin(), all.end()};
+    std::set<std::string> seen;
+    for (int attempt = 1; attempt <= wholeWalkAttempts; ++attempt) {
+        std::set<std::string> all;
+        const bool whole = walk(pid, [&](const plat::AXElement& element, const Window& window) {
+            std::vector<std::string> found = labels(element);
+            if (found.empty() || !frameOnScreen(element, window)) return false;
+            for (std::string& label : found) all.insert(std::move(label));
+            return false;
+        });
+        if (whole) return {all.begin(), all.end()};
+        seen.merge(all);
+    }
+    return {seen.begin(), seen.end()};
 }
 
 // ---- Pointer ---------------------------------------------------------------------------------------------

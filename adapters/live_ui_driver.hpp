@@ -35,6 +35,9 @@ public:
     // on screen are walked.
     static constexpr std::size_t maxManagedChildren = 1000;
 
+    // How many walks a search for a label or a listing of labels makes while elements leave questions unanswered.
+    static constexpr int wholeWalkAttempts = 3;
+
     // The label attributes, in the order they are read.
     static const std::vector<std::string>& labelAttributes();
 
@@ -72,8 +75,8 @@ private:
     // window (a toolkit may keep a hidden panel or page, still "showing", far off its window or of no size).
     std::optional<ElementFrame> frameOnScreen(const plat::AXElement& element, const Window& window);
     // Breadth-first over the application's windows and their descendants that are on screen; `visit` gets each
-    // element with the window it belongs to, and returns true to stop.
-    void walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit);
+    // element with the window it belongs to, and returns true to stop. Whether every element asked answered in time.
+    bool walk(std::int32_t pid, const std::function<bool(const plat::AXElement&, const Window&)>& visit);
     // The window `resizeWindow` sizes: the first of the application's accessible windows; without any (a program
     // that shows nothing to accessibility), the window a capture finds, through the window list.
     std::optional<plat::AXElement> windowToSize(std::int32_t pid);

@@ -241,6 +241,8 @@ public:
         return AXElement(ref);
     }
 
+    std::uint64_t unansweredCalls() override { return atspi::unansweredCalls(); }
+
     std::optional<std::int32_t> pid(const AXElement& element) override {
         const Ref* ref = asRef(element);
         if (!ref || ref->kind == Kind::systemWide) return std::nullopt;

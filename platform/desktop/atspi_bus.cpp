@@ -1,6 +1,8 @@
 #include "platform/desktop/atspi_bus.hpp"
 
 #include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -14,12 +16,21 @@ namespace {
 
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
-// Takes the answers to a batch's calls off the connection on its own thread (a filter), by serial number.
+// One batch's wait for its answers: how many are still to come, and when the last one came.
+struct Waiter {
+    int outstanding = 0;
+    std::chrono::steady_clock::time_point lastAnswer;
+};
+
+// Takes the answers to the batches' calls off the connection on its own thread (a filter), by serial number.
 struct ReplyCollector {
+    struct Slot {
+        GDBusMessage** reply;
+        Waiter* waiter;
+    };
     std::mutex mutex;
     std::condition_variable arrived;
-    std::map<guint32, GDBusMessage**> pending;
-    int outstanding = 0;
+    std::map<guint32, Slot> pending;
 
     static ReplyCollector& shared() {
         static ReplyCollector* collector = new ReplyCollector;  // filters may run until the process ends
@@ -42,12 +53,17 @@ struct ReplyCollector {
         std::lock_guard<std::mutex> lock(self->mutex);
         auto found = self->pending.find(g_dbus_message_get_reply_serial(message));
         if (found == self->pending.end()) return message;
-        *found->second = message;  // kept: the filter owns the message it does not pass on
+        *found->second.reply = message;  // kept: the filter owns the message it does not pass on
+        Waiter& waiter = *found->second.waiter;
         self->pending.erase(found);
-        if (--self->outstanding == 0) self->arrived.notify_all();
+        --waiter.outstanding;
+        waiter.lastAnswer = std::chrono::steady_clock::now();
+        self->arrived.notify_all();
         return nullptr;
     }
 };
+
+std::atomic<std::uint64_t> unanswered{0};
 
 }  // namespace
 
@@ -80,6 +96,8 @@ void Batch::run() {
     if (calls_.empty()) return;
     ReplyCollector& collector = ReplyCollector::shared();
     std::vector<GDBusMessage*> replies(calls_.size(), nullptr);
+    std::vector<guint32> serials;
+    Waiter waiter;
     std::unique_lock<std::mutex> lock(collector.mutex);
     collector.watch(bus_);
     for (std::size_t i = 0; i < calls_.size(); ++i) {
@@ -91,16 +109,28 @@ void Batch::run() {
         guint32 serial = 0;
         GError* error = nullptr;
         if (g_dbus_connection_send_message(bus_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error)) {
-            collector.pending[serial] = &replies[i];
-            ++collector.outstanding;
+            collector.pending[serial] = {&replies[i], &waiter};
+            serials.push_back(serial);
+            ++waiter.outstanding;
+        } else {
+            ++unanswered;
         }
         if (error) g_error_free(error);
         g_object_unref(message);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
-    collector.arrived.wait_until(lock, deadline, [&] { return collector.outstanding == 0; });
-    collector.pending.clear();  // answers still missing have timed out
-    collector.outstanding = 0;
+    // An application that is slow to answer (a busy machine) but keeps answering is waited for: the time-out runs
+    // from the last answer, up to a limit for the whole batch.
+    const auto start = std::chrono::steady_clock::now();
+    const auto silence = std::chrono::milliseconds(kCallTimeoutMs);
+    waiter.lastAnswer = start;
+    while (waiter.outstanding > 0) {
+        const auto deadline = std::min(waiter.lastAnswer + silence, start + kBatchLimit);
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        collector.arrived.wait_until(lock, deadline);
+    }
+    // Answers still missing have timed out.
+    unanswered += static_cast<std::uint64_t>(waiter.outstanding);
+    for (guint32 serial : serials) collector.pending.erase(serial);
     lock.unlock();
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         Call& call = calls_[i];
@@ -128,6 +158,8 @@ void Batch::run() {
     }
     calls_.clear();
 }
+
+std::uint64_t unansweredCalls() { return unanswered; }
 
 std::vector<NodeKey> readReferences(GVariant* result) {
     std::vector<NodeKey> keys;

@@ -4,13 +4,17 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace fremo::plat::x11::atspi {
 
+// How long a call waits for its answer after the last answer of its batch came; and how long a batch waits at most.
 inline constexpr int kCallTimeoutMs = 2000;
+inline constexpr std::chrono::seconds kBatchLimit{20};
 
 // A new connection to the accessibility bus (the caller owns it), null when there is none.
 GDBusConnection* openBus();
@@ -40,8 +44,9 @@ public:
     void getProperty(const NodeKey& node, const char* interface, const char* property, Reply reply,
                      std::function<void(const GError*)> onError = nullptr);
 
-    // Sends every call, then waits for all the answers (at most the call time-out). Answers are taken off the
-    // connection as they arrive, on its own thread, so waiting costs one wake-up rather than one per answer.
+    // Sends every call, then waits for all the answers: while they keep coming, and at most the call time-out after
+    // the last one. Answers are taken off the connection as they arrive, on its own thread, so waiting costs one
+    // wake-up rather than one per answer. Batches on other threads wait for their own answers alone.
     void run();
 
 private:
@@ -56,6 +61,10 @@ private:
     GDBusConnection* bus_;
     std::vector<Call> calls_;
 };
+
+// How many calls so far had no answer in time, in every batch: an operation that saw this grow while it ran saw
+// only part of what it asked about.
+std::uint64_t unansweredCalls();
 
 // The elements of a reply that lists references, without the null reference.
 std::vector<NodeKey> readReferences(GVariant* result);

@@ -186,6 +186,9 @@ public:
     // application's windows (a program that is not on the accessibility bus): it answers "AXPosition", "AXSize" and
     // "AXFullScreen", and takes them. None when there is no such window.
     virtual std::optional<AXElement> windowElement(std::int64_t windowNumber) = 0;
+    // How many questions to applications have gone unanswered in time so far: a walk over elements during which this
+    // grew saw only part of what is there.
+    virtual std::uint64_t unansweredCalls() { return 0; }
 };
 
 // ---- Screen capture ------------------------------------------------------------------------------------

@@ -130,6 +130,9 @@ public:
     std::map<int, bool> settableValue;
     std::optional<int> atPosition;
     std::vector<std::string> reads;  // "id:attribute", in order
+    // Reads ("id:attribute") that go unanswered, as an application too busy to answer in time: how many times more.
+    std::map<std::string, int> unanswered;
+    std::uint64_t unansweredCount = 0;
 
     static constexpr int systemId = -1;
     static int appId(std::int32_t pid) { return 1000000 + pid; }
@@ -147,6 +150,11 @@ public:
     plat::AXElement systemWide() override { return element(systemId); }
     std::optional<plat::AXValue> copyAttribute(const plat::AXElement& e, const std::string& name) override {
         reads.push_back(std::to_string(idOf(e)) + ":" + name);
+        if (auto late = unanswered.find(reads.back()); late != unanswered.end() && late->second > 0) {
+            --late->second;
+            ++unansweredCount;
+            return std::nullopt;
+        }
         if (name == "AXFullScreen" && !fullScreenReads.empty()) {
             auto next = fullScreenReads.front();
             fullScreenReads.erase(fullScreenReads.begin());
@@ -190,6 +198,7 @@ public:
         if (!atPosition) return std::nullopt;
         return element(*atPosition);
     }
+    std::uint64_t unansweredCalls() override { return unansweredCount; }
     std::optional<std::int32_t> pid(const plat::AXElement& e) override {
         int id = idOf(e);
         if (id >= 1000000) return id - 1000000;

@@ -100,6 +100,41 @@ TEST_F(LiveUIDriverTest, LabelsComeFromTheSixAttributesAsNonEmptyText) {
     EXPECT_FALSE(driver.locateElement(pid, "0.5"));
 }
 
+// An application too busy to answer every question in time: a walk it left short is made again, so a label on
+// screen is found and listed; a label is "not there" only when a whole walk says so, and where no walk is whole, the
+// labels listed are what the walks saw.
+TEST_F(LiveUIDriverTest, AWalkLeftShortByAnUnansweredQuestionIsMadeAgain) {
+    app()["AXWindows"] = ax->list({1});
+    node(1)["AXChildren"] = ax->list({2, 3});
+    node(2)["AXTitle"] = std::string("Ready");
+    node(3)["AXTitle"] = std::string("Cancel");
+    place(1, 0, 0, 800, 600);
+    place(2, 10, 10, 100, 20);
+    place(3, 10, 40, 100, 20);
+    const auto walksOfWindow = [&] { return std::count(ax->reads.begin(), ax->reads.end(), "1:AXChildren"); };
+
+    ax->unanswered["1:AXChildren"] = 1;
+    EXPECT_EQ(driver.locateElement(pid, "Ready"), (ElementFrame{{10, 10}, {100, 20}}));
+    ax->unanswered["1:AXChildren"] = 2;
+    EXPECT_THAT(driver.allLabels(pid), UnorderedElementsAre("Ready", "Cancel"));
+
+    ax->reads.clear();
+    EXPECT_FALSE(driver.locateElement(pid, "Missing"));
+    EXPECT_EQ(walksOfWindow(), 1) << "a whole walk is believed at once";
+
+    ax->reads.clear();
+    ax->unanswered["1:AXChildren"] = 100;
+    ax->unanswered["3:AXTitle"] = 1;
+    EXPECT_FALSE(driver.locateElement(pid, "Ready"));
+    EXPECT_EQ(walksOfWindow(), LiveUIDriver::wholeWalkAttempts);
+    ax->unanswered["1:AXChildren"] = 0;
+    ax->unanswered["2:AXPosition"] = 1;
+    ax->unanswered["3:AXTitle"] = 100;
+    ax->reads.clear();
+    EXPECT_THAT(driver.allLabels(pid), ElementsAre("Ready")) << "no walk whole: what the walks saw";
+    EXPECT_EQ(walksOfWindow(), LiveUIDriver::wholeWalkAttempts);
+}
+
 TEST_F(LiveUIDriverTest, AMatchWithoutPositionOrSizeIsNotFound) {
     app()["AXWindows"] = ax->list({1});
     node(1)["AXTitle"] = std::string("Main");

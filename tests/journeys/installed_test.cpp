@@ -172,7 +172,8 @@ TEST(InstalledFremo, ARunWithoutAHelperNamesItAndWhereItWasLookedFor) {
     const pid_t pid = fremo->pid();
     EXPECT_FALSE(desk.textsContaining(pid, "fremo-launch-bus was not found at " + helper).empty())
         << desk.describe(pid);
-    EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 1u) << "the shot is still taken";
+    EXPECT_EQ(filesIn(user.picturesFolder(), ".png").size(), 1u) << "the shot is still taken; on screen:\n"
+                                                                 << desk.describe(pid);
 }
 
 }  // namespace
