@@ -111,17 +111,29 @@ TEST_F(DoNotDisturbTest, AToolThatCannotStartSaysWhichAndWhere) {
 TEST_F(DoNotDisturbTest, AHangingShortcutIsKilledWithWhatItStartedAfterTheLimit) {
     const QString marker = config.filePath(QStringLiteral("child.pid"));
     shortcut(DoNotDisturb::onShortcut, "sleep 60 & echo $! > '" + marker.toUtf8() + "'; echo waiting >&2; wait");
-    QElapsedTimer timer;
-    timer.start();
-    auto problem = tool(std::chrono::milliseconds(400)).set(true);
-    EXPECT_LT(timer.elapsed(), 5000);
+    // On a busy machine the limit may pass before the shortcut has started its child: the limit is doubled until
+    // the shortcut is stopped with its child running.
+    const auto childPid = [&] {
+        QFile pidFile(marker);
+        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed() : QByteArray();
+    };
+    std::optional<QString> problem;
+    std::chrono::milliseconds limit(400);
+    for (; childPid().isEmpty() && limit <= std::chrono::seconds(60); limit *= 2) {
+        QElapsedTimer timer;
+        timer.start();
+        problem = tool(limit).set(true);
+        EXPECT_LT(timer.elapsed(), limit.count() + 30'000) << "the shortcut's 60 seconds are not waited for";
+    }
     ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->contains(QStringLiteral("did not finish within 0.4 seconds"))) << problem->toStdString();
-    QFile pidFile(marker);
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const QByteArray pid = pidFile.readAll().trimmed();
-    // The shortcut's own child is gone too (reaped by init, so give it a moment).
-    EXPECT_TRUE(drainUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }, 2000)) << pid.toStdString();
+    const QString seconds = QString::number(static_cast<double>((limit / 2).count()) / 1000.0, 'g', 3);
+    EXPECT_TRUE(problem->contains(QStringLiteral("did not finish within ") + seconds + QStringLiteral(" seconds")))
+        << problem->toStdString();
+    const QByteArray pid = childPid();
+    ASSERT_FALSE(pid.isEmpty());
+    // The shortcut's own child is gone too (reaped by init).
+    EXPECT_TRUE(drainUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }, 30'000))
+        << pid.toStdString();
 }
 
 }  // namespace

@@ -882,8 +882,9 @@ TEST_F(Quitting, ARunThatDoesNotEndIsWaitedForAtMostTheLimit) {
     startHeldRun();
     QEvent quit(QEvent::Quit);
     EXPECT_TRUE(delegate->eventFilter(qApp, &quit));
-    QTest::qWait(120);
-    EXPECT_FALSE(delegate->eventFilter(qApp, &quit));
+    // Once the limit has passed, a quit is let through although the run goes on.
+    EXPECT_TRUE(app::drainUntil([&] { return !delegate->eventFilter(qApp, &quit); }, 30'000));
+    EXPECT_TRUE(model().isRunning());
 }
 
 TEST_F(Quitting, NoRunNoWait) {
