@@ -43,6 +43,14 @@ EditorInputs showing(const QString& script) {
     return inputs;
 }
 
+// The editor on screen at a size.
+::testing::AssertionResult onScreen(FremoTextEditor& editor, int width, int height) {
+    editor.resize(width, height);
+    editor.show();
+    if (QTest::qWaitForWindowExposed(&editor)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the editor did not come on screen";
+}
+
 void settleView() {
     for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
 }
@@ -50,9 +58,7 @@ void settleView() {
 class ReadAloud : public ::testing::Test {
 protected:
     void SetUp() override {
-        editor.resize(360, 300);
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(onScreen(editor, 360, 300));
         editor.apply(showing(script));
         settleView();
         accessible = QAccessible::queryAccessibleInterface(&editor);
@@ -273,10 +279,8 @@ TEST(ReadAloudChanges, AreToldOfInTheScriptsOffsets) {
     if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no accessibility";
     QAccessible::installUpdateHandler(&record);
     {
-        FremoTextEditor editor(nullptr, LinePieces{400, 200, 100, 20});
-        editor.resize(360, 300);
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        FremoTextEditor editor(nullptr, smallPieces);
+        ASSERT_TRUE(onScreen(editor, 360, 300));
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10'000));
         const QString script = "# one\r\n# " + words(998) + "\r\nwait 1 seconds\r\n";
         EditorInputs inputs = showing(script);
@@ -326,9 +330,7 @@ TEST(ReadAloudChanges, AreToldOfInTheScriptsOffsets) {
 // words and lines cost at most the blocks they are in, laid out once.
 TEST(ReadAloudCost, AQuestionLaysOutNoMoreThanItsBlock) {
     FremoTextEditor editor;
-    editor.resize(600, 400);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(onScreen(editor, 600, 400));
     QString script;
     while (script.size() < 1'000'000) script += QStringLiteral("  click \"Open item %1\"  # the list\n").arg(script.size());
     EditorInputs inputs = showing(script);
