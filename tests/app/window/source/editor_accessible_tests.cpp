@@ -154,6 +154,14 @@ TEST_F(ReadAloud, TheTextIsTheScriptsAndALineInPiecesReadsAsOneLine) {
     EXPECT_TRUE(line.contains(row));
     EXPECT_EQ(text->textAtOffset(lineStart(5) + 3, QAccessible::CharBoundary, &start, &end), script.mid(lineStart(5) + 3, 1));
 
+    // Edits at the script's offsets: across a join, and back.
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    editable->replaceText(third - 1, third + 1, "Q\r\nZ");
+    EXPECT_TRUE(sameText(editor.scriptText(), script.left(third - 1) + "Q\r\nZ" + script.mid(third + 1)));
+    editable->deleteText(third - 1, third + 3);
+    editable->insertText(third - 1, script.mid(third - 1, 2));
+    EXPECT_TRUE(sameText(editor.scriptText(), script));
+
     // A word cut by a join (a piece is cut after a space where there is one: letters typed before the join make the
     // word after it go on from the piece before).
     const int cut = joins()[1];
