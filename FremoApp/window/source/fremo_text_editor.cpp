@@ -19,6 +19,7 @@
 #include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/document_build.hpp"
+#include "FremoApp/window/source/editor_accessible.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/script_mime_data.hpp"
@@ -106,6 +107,7 @@ void FremoTextEditor::prepareDocument(const QString& scriptPath) {
 
 FremoTextEditor::FremoTextEditor(QWidget* parent, LinePieces pieces)
     : QPlainTextEdit(parent), bridge_(pieces), ownName_(QStringLiteral("editor ") + QUuid::createUuid().toString()) {
+    EditorAccessible::adopt(this);
     const DocumentBuild::Settings settings = documentSettings(pieces);
     // The document colours its blocks as they are laid out: a long script goes in without being coloured whole.
     auto* text = new QTextDocument(this);

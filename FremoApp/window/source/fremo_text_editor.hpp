@@ -133,6 +133,7 @@ protected:
 
 private:
     friend class LineNumberRuler;
+    friend class EditorAccessible;
 
     struct Paint {
         std::optional<LineSpan> highlight;
