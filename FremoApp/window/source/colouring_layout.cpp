@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 #include "FremoApp/window/source/source_bridge.hpp"
 
@@ -64,7 +65,86 @@ QRectF ColouringLayout::blockBoundingRect(const QTextBlock& block) const {
         colour(block);
     }
     if (block.isValid() && block.layout()->lineCount() == 0) laidOut_ += block.length();
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    // A block the plain layout laid out, in the direction of its own text, keeps its rows where that is its line's
+    // direction; otherwise its rows are laid out again in its line's.
+    if (!block.isValid() || block.layout()->lineCount() == 0 ||
+        block.layout()->textOption().textDirection() != Qt::LayoutDirectionAuto)
+        return rect;
+    const std::optional<Qt::LayoutDirection> direction = directionOf(block);
+    if (!direction) return rect;
+    if ((block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight) == *direction) {
+        QTextOption option = block.layout()->textOption();
+        option.setTextDirection(*direction);
+        block.layout()->setTextOption(option);
+        return rect;
+    }
+    laidOut_ += block.length();
+    layOut(block, *direction);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+std::optional<Qt::LayoutDirection> ColouringLayout::directionOf(const QTextBlock& block) const {
+    const int number = block.blockNumber();
+    if (!pieces_ || !(pieces_->followsJoin(number) || pieces_->endsInJoin(number))) return std::nullopt;
+    if (document()->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto) return std::nullopt;
+    int first = number, last = number;
+    while (pieces_->followsJoin(first)) --first;
+    while (pieces_->endsInJoin(last)) ++last;
+    const int start = pieces_->scriptOffset(first == 0 ? 0 : pieces_->endPosition(first - 1) + 1);
+    const int end = pieces_->scriptOffset(pieces_->endPosition(last));
+    return QStringView(pieces_->scriptText()).mid(start, end - start).isRightToLeft() ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight;
+}
+
+void ColouringLayout::layOut(const QTextBlock& block, Qt::LayoutDirection direction) const {
+    QTextLayout* layout = block.layout();
+    // The rows as wide as the plain layout made them.
+    const qreal width = layout->lineAt(0).width();
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(direction);
+    // The order of the characters is worked out afresh in the new direction; a block's layout keeps the block's text.
+    layout->setText({});
+    layout->setTextOption(option);
+    const qreal margin = document()->documentMargin();
+    qreal height = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0) height += std::ceil(line.leading());
+    }
+    layout->endLayout();
+    const int lines = block.isVisible() ? layout->lineCount() : 0;
+    if (block.lineCount() != lines) {
+        QTextBlock(block).setLineCount(lines);
+        emit const_cast<ColouringLayout*>(this)->documentSizeChanged(documentSize());
+    }
+}
+
+void ColouringLayout::followDirection(int from, int added) {
+    const QTextDocument* text = document();
+    bool redraw = false;
+    for (const int at : {from, from + added}) {
+        const QTextBlock changed = text->findBlock(at);
+        if (!changed.isValid()) continue;
+        const std::optional<Qt::LayoutDirection> direction = directionOf(changed);
+        if (!direction) continue;
+        QTextBlock block = changed;
+        while (pieces_->followsJoin(block.blockNumber())) block = block.previous();
+        for (; block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            const Qt::LayoutDirection laidOut = layout->textOption().textDirection();
+            if (layout->lineCount() > 0 && laidOut != Qt::LayoutDirectionAuto && laidOut != *direction) {
+                block.clearLayout();
+                redraw = true;
+            }
+            if (!pieces_->endsInJoin(block.blockNumber())) break;
+        }
+    }
+    if (redraw) requestUpdate();
 }
 
 // The formats of the colour ranges over `length` units from `start`, counted from `start`.
@@ -156,8 +236,11 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
         laidOut_ += start.length();
     blockCount_ = document()->blockCount();
     revision_ = document()->revision();
-    const QScopedValueRollback<bool> changing(changing_, true);
-    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    {
+        const QScopedValueRollback<bool> changing(changing_, true);
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+    followDirection(from, added);
 }
 
 void ColouringLayout::forget(int from, int /*removed*/, int added) {

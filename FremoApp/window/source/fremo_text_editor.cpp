@@ -709,8 +709,10 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
-// previous piece's last character, the word moves and deletes go by the line's words, and deleting to the end of the
-// line deletes to the end of its last piece, from the caret or from a selection's anchor. Whether the key was taken.
+// previous piece's last character, the moves by characters and words go the way the line's direction takes them (in a
+// right-to-left line, Right moves back through the text, whatever the piece's own letters), the word moves and deletes
+// go by the line's words, and deleting to the end of the line deletes to the end of its last piece, from the caret or
+// from a selection's anchor. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -723,6 +725,27 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         QTextCursor before(document());
         before.setPosition(position - 1);
         before.deletePreviousChar();
+        return true;
+    }
+    struct CharacterKey {
+        QKeySequence::StandardKey key;
+        bool next;
+        bool select;
+    };
+    static const CharacterKey characterKeys[] = {
+        {QKeySequence::MoveToNextChar, true, false},
+        {QKeySequence::MoveToPreviousChar, false, false},
+        {QKeySequence::SelectNextChar, true, true},
+        {QKeySequence::SelectPreviousChar, false, true},
+    };
+    for (const CharacterKey& character : characterKeys) {
+        if (!event->matches(character.key)) continue;
+        const bool forward = character.next != rightToLeft(number);
+        // A move back that reaches the end of the piece before goes on over its last character, as over a join.
+        const QScopedValueRollback<Lean> lean(lean_, forward ? Lean::forward : Lean::back);
+        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                            character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
         return true;
     }
     struct WordKey {
@@ -740,10 +763,17 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         if (!event->matches(word.key)) continue;
         // A selection is deleted whole; at the line's ends a word move goes on to the next or previous line.
         if (word.remove && cursor.hasSelection()) return false;
+        const bool forward = word.remove ? word.forward : word.forward != rightToLeft(number);
         const auto [lineStart, lineEnd] = lineOffsets(number);
         const int offset = bridge_.scriptOffset(position);
-        if (offset == (word.forward ? lineEnd : lineStart)) return false;
-        const int target = bridge_.documentPosition(wordStep(position, word.forward));
+        if (offset == (forward ? lineEnd : lineStart)) {
+            if (word.remove) return false;
+            cursor.movePosition(forward ? QTextCursor::NextWord : QTextCursor::PreviousWord,
+                                word.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            setTextCursor(cursor);
+            return true;
+        }
+        const int target = bridge_.documentPosition(wordStep(position, forward));
         if (word.remove) {
             QTextCursor range(document());
             range.setPosition(position);
@@ -761,6 +791,29 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         cursor.removeSelectedText();
         setTextCursor(cursor);
         return true;
+    }
+    return false;
+}
+
+// Whether the caret moves through the block's line from right to left, as the text cursor takes a line in one block:
+// by the document's direction where it has one, else by the line's first letter of a strong direction.
+bool FremoTextEditor::rightToLeft(int block) const {
+    const Qt::LayoutDirection given = document()->defaultTextOption().textDirection();
+    if (given != Qt::LayoutDirectionAuto) return given == Qt::RightToLeft;
+    const auto [start, end] = lineOffsets(block);
+    const QString& text = bridge_.scriptText();
+    for (int at = start; at < end; ++at) {
+        char32_t c = text[at].unicode();
+        if (QChar::isHighSurrogate(c) && at + 1 < end && text[at + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            ++at;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL: return false;
+        case QChar::DirR:
+        case QChar::DirAL: return true;
+        default: break;
+        }
     }
     return false;
 }

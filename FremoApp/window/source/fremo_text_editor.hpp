@@ -172,6 +172,7 @@ private:
     std::pair<int, int> pieceRun(int block) const;
     std::pair<int, int> lineOffsets(int block) const;
     int wordStep(int position, bool forward) const;
+    bool rightToLeft(int block) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);

@@ -12,7 +12,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
@@ -661,6 +663,126 @@ TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
     }
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
 }
+
+
+// Rows of a line that each hold `length` characters, a word and the space after it: the words of the first writing
+// and of the second in turn, so that a piece of three rows begins with a word of either.
+QString rowsOf(int rows, int length, QChar first, QChar second) {
+    QString line;
+    for (int i = 0; i < rows; ++i) line += QString(length - 1, i % 2 ? second : first) + u' ';
+    return line;
+}
+
+// Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
+// cuts, in one width whose rows end at the same places.
+struct PiecedAndWhole {
+    KeyedEditor whole{LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0}};
+    std::unique_ptr<KeyedEditor> pieced;
+    int row = 0;  // the characters of a row
+
+    PiecedAndWhole() {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&whole.editor));
+        whole.load(head + QString(4000, u'x') + tail);
+        row = whole.rowLength(1);
+        pieced = std::make_unique<KeyedEditor>(
+            LinePieces{.longest = 6 * row, .target = 3 * row, .shortest = row, .reach = 2 * row});
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pieced->editor));
+    }
+    std::array<KeyedEditor*, 2> sides() { return {pieced.get(), &whole}; }
+    void load(const QString& script) {
+        for (KeyedEditor* side : sides()) side->load(script);
+    }
+    // The script offsets of the joins of the pieced editor.
+    std::vector<int> joins() const {
+        std::vector<int> at;
+        const SourceBridge& bridge = pieced->editor.bridge();
+        for (int block = 0; block < bridge.blockCount(); ++block)
+            if (bridge.endsInJoin(block)) at.push_back(bridge.scriptOffset(bridge.endPosition(block)));
+        return at;
+    }
+};
+
+// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, and in lines whose
+// first letter an edit turned to the other direction: each piece is drawn in its line's direction (the caret at a
+// piece's start shows where it shows in the whole line), and the keys that move by characters and by words, Home and
+// End, pressed again and again from places around a join, with and without a selection, leave the caret and the
+// selection at the same places of the script, across joins both ways.
+TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
+    PiecedAndWhole editors;
+    const int row = editors.row;
+    ASSERT_GT(row, 8);
+    const QChar latin(u'l'), hebrew(u'\u05D0');
+    const QString hebrewLetter(QChar(u'\u05E9'));
+    struct Kind {
+        const char* name;
+        QString line;
+        QString firstLetter;  // put in place of the line's first letter, when not empty
+    };
+    const std::vector<Kind> kinds = {
+        {"left to right", rowsOf(36, row, latin, QChar(u'm')), {}},
+        {"right to left", rowsOf(36, row, hebrew, QChar(u'\u05D1')), {}},
+        {"mixed, Latin first", rowsOf(36, row, latin, hebrew), {}},
+        {"mixed, Hebrew first", rowsOf(36, row, hebrew, latin), {}},
+        {"mixed, its first letter made Hebrew", rowsOf(36, row, latin, hebrew), hebrewLetter},
+        {"right to left, its first letter made Latin", rowsOf(36, row, hebrew, QChar(u'\u05D1')), "a"},
+    };
+    const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar, QKeySequence::MoveToNextWord,     QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousWord, QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine};
+    std::vector<QKeySequence> presses;
+    for (const auto key : keys)
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) presses.push_back(binding);
+
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const int start = static_cast<int>(head.size());
+        const auto prepare = [&](KeyedEditor& side) {
+            side.load(head + kind.line + tail);
+            if (kind.firstLetter.isEmpty()) return;
+            side.select(start, start + 1);
+            side.editor.textCursor().insertText(kind.firstLetter);
+        };
+        for (KeyedEditor* side : editors.sides()) prepare(*side);
+        const QString script = editors.whole.editor.scriptText();
+        ASSERT_TRUE(sameText(editors.pieced->editor.scriptText(), script));
+        const std::vector<int> joins = editors.joins();
+        ASSERT_GE(joins.size(), 3u);
+
+        // Where the caret shows after each piece's first character (the white space at a row's end goes to the end
+        // of the line's direction, and the row's other characters after it).
+        for (const int join : joins) {
+            for (KeyedEditor* side : editors.sides()) {
+                side->select(join + 1, join + 1);
+                side->editor.ensureCursorVisible();
+            }
+            EXPECT_EQ(editors.pieced->editor.cursorRect().x(), editors.whole.editor.cursorRect().x())
+                << "the caret after the first character of the piece at " << join;
+        }
+
+        for (const int join : {joins[0], joins[1]}) {
+            for (const int from : {-row - 1, -2, -1, 0, 1, row}) {
+                for (const int selected : {0, -2 * row}) {
+                    for (const QKeySequence& press : presses) {
+                        SCOPED_TRACE(press.toString().toStdString() + " from the join at " + std::to_string(join) +
+                                     "'s " + std::to_string(from) + ", the anchor " + std::to_string(selected) +
+                                     " from there");
+                        for (KeyedEditor* side : editors.sides()) {
+                            if (side->editor.scriptText() != script) prepare(*side);
+                            side->select(join + from + selected, join + from);
+                        }
+                        for (int times = 1; times <= 4; ++times) {
+                            for (KeyedEditor* side : editors.sides()) QTest::keySequence(&side->editor, press);
+                            ASSERT_EQ(editors.pieced->selection(), editors.whole.selection()) << "after " << times;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 
 }  // namespace
 }  // namespace fremo::app
