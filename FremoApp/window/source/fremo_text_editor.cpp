@@ -1,14 +1,18 @@
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -679,6 +683,124 @@ bool FremoTextEditor::viewportEvent(QEvent* event) {
     // A click or a drag stays on the row it points at.
     const QScopedValueRollback<Lean> lean(lean_, isMouseEvent(event->type()) ? Lean::back : lean_);
     return QPlainTextEdit::viewportEvent(event);
+}
+
+// The text control selects by words and by lines within a block. In a line shown as pieces, what it selected is put
+// right once it has done: the word under the mouse is the line's word, the line is the whole script line with its end,
+// and a drag after either extends the first selection by the line's words or by whole lines, as the control does in a
+// line in one block. Elsewhere the control's own selection stands.
+void FremoTextEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QTextCursor hit = cursorForPosition(event->position().toPoint());
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    clickedTwice_ = std::pair(event->position().toPoint(), QDeadlineTimer(QApplication::doubleClickInterval()));
+    const int block = hit.blockNumber();
+    // The control selects a word where the caret's row holds text.
+    const QTextLine row = hit.block().layout()->lineForTextPosition(hit.positionInBlock());
+    if (inPieces(block) && row.isValid() && row.textLength() > 0) {
+        const auto [start, end] = lineOffsets(block);
+        const QStringView line = QStringView(bridge_.scriptText()).mid(start, end - start);
+        const auto [from, to] = WordSteps::wordAt(line, bridge_.scriptOffset(hit.position()) - start);
+        selectScript(start + from, start + to);
+    }
+    const QTextCursor selected = textCursor();
+    gesture_ = Gesture{false, bridge_.scriptOffset(selected.anchor()), bridge_.scriptOffset(selected.position())};
+}
+
+void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
+    const bool third = event->button() == Qt::LeftButton && clickedTwice_ && !clickedTwice_->second.hasExpired() &&
+                       (event->position().toPoint() - clickedTwice_->first).manhattanLength() <
+                           QApplication::startDragDistance();
+    clickedTwice_.reset();
+    gesture_.reset();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!third) return;
+    // The control selected the caret's block and its end.
+    const int block = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    if (inPieces(block)) {
+        const auto [first, last] = pieceRun(block);
+        const int end = bridge_.endPosition(last);
+        selectScript(bridge_.scriptOffset(document()->findBlockByNumber(first).position()),
+                     bridge_.scriptOffset(last + 1 < bridge_.blockCount() ? end + 1 : end));
+    }
+    const QTextCursor selected = textCursor();
+    gesture_ = Gesture{true, bridge_.scriptOffset(selected.anchor()), bridge_.scriptOffset(selected.position())};
+}
+
+void FremoTextEditor::mouseMoveEvent(QMouseEvent* event) {
+    const QTextCursor before = textCursor();
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (!gesture_ || !(event->buttons() & Qt::LeftButton)) return;
+    const int hit = cursorForPosition(event->position().toPoint()).blockNumber();
+    const int anchor = document()->findBlock(bridge_.documentPosition(gesture_->anchor)).blockNumber();
+    const int position = document()->findBlock(bridge_.documentPosition(gesture_->position)).blockNumber();
+    if (!inPieces(hit) && !inPieces(anchor) && !inPieces(position)) return;
+    if (const auto selection = extended(*gesture_, event->position())) {
+        selectScript(selection->first, selection->second);
+    } else if (textCursor() != before) {
+        setTextCursor(before);
+    }
+}
+
+void FremoTextEditor::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) gesture_.reset();
+}
+
+// Where a drag to a point extends a gesture's selection (anchor and position, in script offsets), as the text control
+// extends it in a line in one block; none where it leaves the selection as it is.
+std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, QPointF point) const {
+    const QTextCursor hit = cursorForPosition(point.toPoint());
+    const int at = bridge_.scriptOffset(hit.position());
+    const int start = std::min(gesture.anchor, gesture.position);
+    const int end = std::max(gesture.anchor, gesture.position);
+    // Inside the first selection, that selection.
+    if (at >= start && at <= end) return std::pair(gesture.anchor, gesture.position);
+    if (gesture.byLines) {
+        const auto [first, last] = pieceRun(hit.blockNumber());
+        if (at < gesture.position)
+            return std::pair(end, bridge_.scriptOffset(document()->findBlockByNumber(first).position()));
+        const int lineEnd = bridge_.endPosition(last);
+        return std::pair(start, bridge_.scriptOffset(last + 1 < bridge_.blockCount() ? lineEnd + 1 : lineEnd));
+    }
+    if (start == end) return std::nullopt;
+    // By words: to the start or the end of the word the point is over, whichever is nearer, where the word is on one
+    // row and the point over it.
+    const auto [lineStart, lineEnd] = lineOffsets(hit.blockNumber());
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    const std::optional<int> wordStart = WordSteps::startOfWord(line, at - lineStart);
+    if (!wordStart) return std::nullopt;
+    const std::optional<int> wordEnd = WordSteps::endOfWord(line, *wordStart);
+    if (!wordEnd || *wordEnd == *wordStart) return std::nullopt;
+    const auto placed = [this](int offset) {
+        QTextCursor cursor(document());
+        cursor.setPosition(bridge_.documentPosition(offset));
+        return cursor;
+    };
+    const QTextCursor from = placed(lineStart + *wordStart);
+    const QTextCursor to = placed(lineStart + *wordEnd);
+    const auto rowOf = [](const QTextCursor& cursor) {
+        return std::pair(cursor.blockNumber(),
+                         cursor.block().layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber());
+    };
+    if (rowOf(from) != rowOf(to)) return std::nullopt;
+    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x(), x = point.x();
+    if (x < fromX || x > toX) return std::nullopt;
+    return std::pair(at < gesture.position ? end : start, lineStart + (x - fromX < toX - x ? *wordStart : *wordEnd));
+}
+
+bool FremoTextEditor::inPieces(int block) const { return bridge_.followsJoin(block) || bridge_.endsInJoin(block); }
+
+// Selects the script from one offset to another, and offers the selection as the primary selection, as the text
+// control does for a selection made with the mouse.
+void FremoTextEditor::selectScript(int anchor, int position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(bridge_.documentPosition(anchor));
+    cursor.setPosition(bridge_.documentPosition(position), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && cursor.hasSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
 }
 
 void FremoTextEditor::keyPressEvent(QKeyEvent* event) {

@@ -16,8 +16,9 @@
 // joins between pieces are no text: the caret never rests at the end of a piece (the same place as the next piece's
 // start), every key that edits or moves by characters or words, or acts on the line, acts on the line as if it were
 // one block, and a piece's last row is a wrapped row of that block: End, Up, Down and the page keys leave the caret
-// where they leave it at the end of a wrapped row. What each block separator stands for is known at every change
-// (known_ends.hpp).
+// where they leave it at the end of a wrapped row. The mouse's gestures that select by words and by lines (a double
+// click, a triple click, and a drag after either) select the line's words and the whole line, across joins. What each
+// block separator stands for is known at every change (known_ends.hpp).
 //
 // Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
 // gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
@@ -27,7 +28,9 @@
 // goes in with the file's own line end, and so does a line break typed, with or without Shift.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -126,6 +129,10 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -148,6 +155,14 @@ private:
     // otherwise on to the next piece's start.
     enum class Lean { forward, back, column, rowEnd };
     static Lean leanOf(QKeyEvent* event);
+
+    // What a double click (by words) or a triple click (by lines) selected first, in script offsets: a drag while the
+    // button is held extends it by words or by lines.
+    struct Gesture {
+        bool byLines = false;
+        int anchor = 0;
+        int position = 0;
+    };
 
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
@@ -173,6 +188,9 @@ private:
     std::pair<int, int> lineOffsets(int block) const;
     int wordStep(int position, bool forward) const;
     bool rightToLeft(int block) const;
+    bool inPieces(int block) const;
+    void selectScript(int anchor, int position);
+    std::optional<std::pair<int, int>> extended(const Gesture& gesture, QPointF point) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);
@@ -199,6 +217,8 @@ private:
     KnownEnds ends_;                                 // what the document's separators stand for
     Lean lean_ = Lean::forward;
     bool placingCaret_ = false;
+    std::optional<Gesture> gesture_;                              // while the button is held after the gesture
+    std::optional<std::pair<QPoint, QDeadlineTimer>> clickedTwice_;  // where, and until when, a press is a third click
     int centringAttempts_ = 0;
     int paintCount_ = 0;
 };

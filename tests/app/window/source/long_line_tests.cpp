@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -783,6 +785,114 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
     }
 }
 
+
+// Mouse events as the window gives them to an editor: a press and a release for each click, the second click of a
+// double click a double click in place of its press, and moves with the button held.
+void mouse(FremoTextEditor& editor, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QWidget* viewport = editor.viewport();
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Where the place at a script offset shows in an editor's viewport.
+QPoint pointOf(const KeyedEditor& side, int offset) {
+    QTextCursor cursor(side.editor.document());
+    cursor.setPosition(side.editor.bridge().documentPosition(offset));
+    return side.editor.cursorRect(cursor).center();
+}
+
+// Words of `length` letters each and a hyphen after each, without white space: the writings of the words in turn.
+QString hyphenated(int units, int length, const QString& writings) {
+    QString line;
+    for (int i = 0; line.size() < units; ++i) line += QString(length, writings[i % writings.size()]) + u'-';
+    return line.left(units);
+}
+
+// The mouse's gestures in a line in pieces against the same line whole, in editors whose rows end at the same places, in
+// left-to-right, right-to-left and mixed lines of words that run over the joins: a double click selects the whole word
+// under it, a triple click the whole line and its end, and a drag after either extends the selection by the line's
+// words or by whole lines, over joins and into the lines around, to the same places of the script; a letter typed then
+// takes the selection's place.
+TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
+    PiecedAndWhole editors;
+    const int row = editors.row;
+    ASSERT_GT(row, 8);
+    // The double click interval is the test's own, long enough that no click comes too late on a busy machine.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(60'000);
+    // Words long enough that the first join falls inside one.
+    int length = 8;
+    while ((3 * row) % (length + 1) == 0 || (3 * row) % (length + 1) == length) ++length;
+    const QString hebrew = "\u05D0\u05D1\u05D2";
+    struct Kind {
+        const char* name;
+        QString writings;
+    };
+    const std::vector<Kind> kinds = {{"left to right", "abc"}, {"right to left", hebrew}, {"mixed", "a" + hebrew}};
+    struct Gesture {
+        const char* name;
+        int clicks;
+        std::function<int(int join, int lineStart, int lineEnd)> at;  // where the clicks go
+        std::function<std::optional<int>(int join, int lineStart, int lineEnd)> dragTo = {};
+    };
+    const auto beforeJoin = [](int join, int, int) { return join - 1; };
+    const std::vector<Gesture> gestures = {
+        {"a double click on a word over a join", 2, beforeJoin},
+        {"a double click on the word after that", 2, [=](int join, int, int) { return join + length; }},
+        {"a double click at the line's start", 2, [](int, int start, int) { return start; }},
+        {"a double click at the line's end", 2, [](int, int, int end) { return end; }},
+        {"a triple click before a join", 3, beforeJoin},
+        {"a triple click in the line after", 3, [](int, int, int end) { return end + 3; }},
+        {"a double click, then a drag on over the join", 2, [](int join, int, int) { return join - 2 * 12; },
+         [=](int join, int, int) { return join + 2 * length + 3; }},
+        {"a double click, then a drag back over the join", 2, [=](int join, int, int) { return join + length + 2; },
+         [](int join, int, int) { return join - 30; }},
+        {"a double click, then a drag within its word", 2, beforeJoin, [](int join, int, int) { return join + 1; }},
+        {"a triple click, then a drag into the line before", 3, [](int, int start, int) { return start + 5; },
+         [](int, int start, int) { return start - 4; }},
+        {"a triple click in the line after, then a drag up into the line's last piece", 3,
+         [](int, int, int end) { return end + 3; }, [=](int, int, int end) { return end - row - 5; }},
+        {"a triple click in the line before, then a drag down into the line", 3,
+         [](int, int start, int) { return start - 4; }, [=](int, int start, int) { return start + row + 5; }},
+    };
+    const auto gesture = [&](KeyedEditor& side, const Gesture& g, int at, std::optional<int> to) {
+        side.select(at, at);
+        side.editor.centerCursor();
+        const QPoint point = pointOf(side, at);
+        mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+        mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+        mouse(side.editor, QEvent::MouseButtonDblClick, point, Qt::LeftButton);
+        if (g.clicks == 3) {
+            mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+            mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+        }
+        const QPoint end = to ? pointOf(side, *to) : point;
+        if (to) mouse(side.editor, QEvent::MouseMove, end, Qt::LeftButton);
+        mouse(side.editor, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    };
+    for (const Kind& kind : kinds) {
+        const QString line = hyphenated(36 * row, length, kind.writings);
+        const QString script = head + line + tail;
+        const int lineStart = static_cast<int>(head.size());
+        const int lineEnd = lineStart + static_cast<int>(line.size());
+        for (const Gesture& g : gestures) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + g.name);
+            editors.load(script);
+            const std::vector<int> joins = editors.joins();
+            ASSERT_GE(joins.size(), 3u);
+            const int join = joins[0];
+            const int at = g.at(join, lineStart, lineEnd);
+            const std::optional<int> to = g.dragTo ? g.dragTo(join, lineStart, lineEnd) : std::nullopt;
+            for (KeyedEditor* side : editors.sides()) gesture(*side, g, at, to);
+            EXPECT_EQ(editors.pieced->selection(), editors.whole.selection());
+            for (KeyedEditor* side : editors.sides()) QTest::keyClicks(&side->editor, "X");
+            EXPECT_TRUE(sameText(editors.pieced->editor.scriptText(), editors.whole.editor.scriptText()));
+        }
+    }
+    hints->setMouseDoubleClickInterval(interval);
+}
 
 }  // namespace
 }  // namespace fremo::app
