@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -26,6 +27,7 @@
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/script_mime_data.hpp"
+#include "FremoApp/window/source/shown_joins.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "FremoApp/window/source/word_steps.hpp"
 #include "core/editing/snippet_placement.hpp"
@@ -210,8 +212,14 @@ void FremoTextEditor::replaceText(const QString& text) {
     QTextCursor edit(document());
     edit.setPosition(start);
     edit.setPosition(end, QTextCursor::KeepAnchor);
+    // A text shown before (an undo, a redo) gets the joins it had then, in the lines the change touched.
+    const std::optional<std::vector<int>> shown = shown_.of(text);
     insertScript(edit, middle, {});
-    if (bridge_.scriptText() == text) return;
+    if (bridge_.scriptText() == text) {
+        if (shown) putBackJoins(*shown, static_cast<int>(from), static_cast<int>(from + middle.size()));
+        rememberJoins();
+        return;
+    }
     // Never expected: the document is given the whole text again.
     const QScopedValueRollback<bool> loading(loading_, true);
     bridge_.load(text);
@@ -219,6 +227,67 @@ void FremoTextEditor::replaceText(const QString& text) {
     all.select(QTextCursor::Document);
     all.insertText(bridge_.documentText());
     ends_.reset(document(), bridge_);
+    rememberJoins();
+}
+
+void FremoTextEditor::rememberJoins() { shown_.remember(bridge_.scriptText(), joinsOf(0, bridge_.blockCount() - 1)); }
+
+// The script offsets of the joins that end the blocks from `first` to `last`.
+std::vector<int> FremoTextEditor::joinsOf(int first, int last) const {
+    std::vector<int> joins;
+    const std::vector<SourceBridge::LineEnd>& ends = bridge_.lineEnds();
+    for (int block = first; block <= last; ++block)
+        if (ends[static_cast<std::size_t>(block)] == SourceBridge::LineEnd::join)
+            joins.push_back(bridge_.scriptOffset(bridge_.endPosition(block)));
+    return joins;
+}
+
+// Puts the joins of the lines that hold the script offsets from `from` to `to` where `shown` has them, where each
+// still sits between two clusters of its line and leaves no piece longer than a block may be: the stretch between the
+// first and the last join that differs goes in again, cut there. Otherwise the joins stay as they are.
+void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int to) {
+    const int firstBlock = pieceRun(document()->findBlock(bridge_.documentPosition(from)).blockNumber()).first;
+    const int lastBlock = pieceRun(document()->findBlock(bridge_.documentPosition(to)).blockNumber()).second;
+    const int lineStart = lineOffsets(firstBlock).first;
+    const int lineEnd = lineOffsets(lastBlock).second;
+    const std::vector<int> present = joinsOf(firstBlock, lastBlock);
+    std::vector<int> wanted;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(wanted),
+                 [&](int join) { return join > lineStart && join < lineEnd; });
+    if (wanted == present) return;
+    // Each line's joins, checked.
+    const QStringView script(bridge_.scriptText());
+    auto join = wanted.begin();
+    for (int block = firstBlock; block <= lastBlock; ++block) {
+        const auto [start, end] = lineOffsets(block);
+        block = pieceRun(block).second;
+        int pieceStart = start;
+        for (; join != wanted.end() && *join < end; ++join) {
+            if (*join <= pieceStart || *join - pieceStart > bridge_.pieces().longest ||
+                !LinePieces::between(script.mid(start, end - start), *join - start))
+                return;
+            pieceStart = *join;
+        }
+        if (end - pieceStart > bridge_.pieces().longest) return;
+    }
+    if (join != wanted.end()) return;
+    // The stretch to put in again runs between places where a join stays or the lines begin and end.
+    std::vector<int> differ;
+    std::set_symmetric_difference(present.begin(), present.end(), wanted.begin(), wanted.end(),
+                                  std::back_inserter(differ));
+    std::vector<int> bounds;
+    std::set_intersection(present.begin(), present.end(), wanted.begin(), wanted.end(), std::back_inserter(bounds));
+    const auto before = std::lower_bound(bounds.begin(), bounds.end(), differ.front());
+    const auto after = std::upper_bound(bounds.begin(), bounds.end(), differ.back());
+    const int stretchStart = before == bounds.begin() ? lineStart : *std::prev(before);
+    const int stretchEnd = after == bounds.end() ? lineEnd : *after;
+    std::vector<int> cuts;
+    for (const int at : wanted)
+        if (at > stretchStart && at < stretchEnd) cuts.push_back(at - stretchStart);
+    QTextCursor edit(document());
+    edit.setPosition(bridge_.documentPosition(stretchStart));
+    edit.setPosition(bridge_.documentPosition(stretchEnd, SourceBridge::Side::before), QTextCursor::KeepAnchor);
+    insertForm(edit, ShownJoins::formOf(script.mid(stretchStart, stretchEnd - stretchStart), cuts));
 }
 
 // The caret and the selection go to the places a change of the script text took their script offsets to.
@@ -235,7 +304,11 @@ void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int po
 // the file's own as `rewritten` says; the cursor after it is returned.
 QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten) {
     if (text.isEmpty() && !edit.hasSelection()) return edit;
-    const SourceBridge::Form form = bridge_.formOf(text, rewritten);
+    return insertForm(edit, bridge_.formOf(text, rewritten));
+}
+
+// Puts a text in the document's form in place of the edit cursor's selection; the cursor after it is returned.
+QTextCursor FremoTextEditor::insertForm(QTextCursor edit, const SourceBridge::Form& form) {
     // One change, which the document tells of once what each separator put in stands for is known.
     edit.beginEditBlock();
     edit.removeSelectedText();
@@ -317,6 +390,9 @@ void FremoTextEditor::takeDocument() {
     follow(text);
     delete old;
     ends_.reset(text, bridge_);
+    if (const auto shown = shown_.of(bridge_.scriptText()))
+        putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
+    rememberJoins();
     placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
@@ -361,6 +437,7 @@ void FremoTextEditor::documentEdited() {
         changed_.reset();  // what the pieces' own changes touched is shaped already
     }
     if (!std::exchange(scriptEdited_, false) || replacing_) return;
+    rememberJoins();
     ruler_->redraw();
     emit textEdited(bridge_.scriptText());
 }

@@ -44,6 +44,7 @@
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/known_ends.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
+#include "FremoApp/window/source/shown_joins.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
@@ -167,6 +168,10 @@ private:
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
     QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
+    QTextCursor insertForm(QTextCursor edit, const SourceBridge::Form& form);
+    void rememberJoins();
+    std::vector<int> joinsOf(int first, int last) const;
+    void putBackJoins(const std::vector<int>& shown, int from, int to);
     QString scriptName() const;
     struct Incoming {
         QString text;
@@ -215,6 +220,7 @@ private:
     bool scriptEdited_ = false;                      // the script text changed since the last edit was reported
     std::optional<std::pair<int, int>> changed_;     // the document span changed since then
     KnownEnds ends_;                                 // what the document's separators stand for
+    ShownJoins shown_;                               // where the joins were in the texts shown lately
     Lean lean_ = Lean::forward;
     bool placingCaret_ = false;
     std::optional<Gesture> gesture_;                              // while the button is held after the gesture

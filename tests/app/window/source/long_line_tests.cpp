@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <optional>
 #include <memory>
 
@@ -675,6 +676,15 @@ QString rowsOf(int rows, int length, QChar first, QChar second) {
     return line;
 }
 
+// The script offsets of an editor's joins.
+std::vector<int> joinsOf(const FremoTextEditor& editor) {
+    std::vector<int> at;
+    const SourceBridge& bridge = editor.bridge();
+    for (int block = 0; block < bridge.blockCount(); ++block)
+        if (bridge.endsInJoin(block)) at.push_back(bridge.scriptOffset(bridge.endPosition(block)));
+    return at;
+}
+
 // Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
 // cuts, in one width whose rows end at the same places.
 struct PiecedAndWhole {
@@ -694,14 +704,7 @@ struct PiecedAndWhole {
     void load(const QString& script) {
         for (KeyedEditor* side : sides()) side->load(script);
     }
-    // The script offsets of the joins of the pieced editor.
-    std::vector<int> joins() const {
-        std::vector<int> at;
-        const SourceBridge& bridge = pieced->editor.bridge();
-        for (int block = 0; block < bridge.blockCount(); ++block)
-            if (bridge.endsInJoin(block)) at.push_back(bridge.scriptOffset(bridge.endPosition(block)));
-        return at;
-    }
+    std::vector<int> joins() const { return joinsOf(pieced->editor); }
 };
 
 // A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, and in lines whose
@@ -892,6 +895,103 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
         }
     }
     hints->setMouseDoubleClickInterval(interval);
+}
+
+
+// An editor on its own script with the model's history: each edit is a step, and undo and redo give the editor the
+// text before or after a step, as the model does.
+struct EditorWithHistory : KeyedEditor {
+    QString shown;
+    QStringList undoing, redoing;
+
+    explicit EditorWithHistory(LinePieces pieces) : KeyedEditor(pieces) {
+        QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& text) {
+            undoing.append(std::exchange(shown, text));
+            redoing.clear();
+        });
+        QObject::connect(&editor, &FremoTextEditor::historyStep, &editor, [this](bool undo) {
+            QStringList& from = undo ? undoing : redoing;
+            if (from.isEmpty()) return;
+            (undo ? redoing : undoing).append(std::exchange(shown, from.takeLast()));
+            inputs.text = shown;
+            editor.apply(inputs);
+        });
+    }
+    void open(const QString& text) {
+        load(text);
+        shown = text;
+        undoing.clear();
+        redoing.clear();
+    }
+};
+
+// Edits of a line in pieces undone and done again, by the model's history, again and again: the line's pieces come
+// back as they were before the edit and after it, and the script, the caret and the selection are those of the same
+// line never cut.
+TEST(UndoneEdits, GiveTheLinesPiecesBackAsTheyWere) {
+    EditorWithHistory pieced(LinePieces{});
+    EditorWithHistory whole(LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0});
+    const QString line = "# " + words(11'998);
+    // Line feeds, and line ends of every kind before the line and after it, each a piece of the change's form.
+    const QString odd = "app \"Demo\"\r\n# a\rb\u2029c\r\n" + line + "\r\nshot one\r\n  wait 1\r\n";
+    int start = 0, end = 0;
+    // What is selected (from the joins before the edit), and the key or paste that takes its place.
+    struct Edit {
+        const char* name;
+        std::function<std::pair<int, int>(const std::vector<int>& joins)> selected;
+        std::function<void(FremoTextEditor&)> keys;
+    };
+    const auto press = [](Qt::Key key) { return [key](FremoTextEditor& e) { QTest::keyClick(&e, key); }; };
+    const auto at = [](int join, int offset) {
+        return [join, offset](const std::vector<int>& joins) {
+            return std::pair(joins[join] + offset, joins[join] + offset);
+        };
+    };
+    const std::vector<Edit> edits = {
+        {"the line deleted from its third character to its end",
+         [&](const auto&) { return std::pair(start + 2, end); }, press(Qt::Key_Delete)},
+        {"most of a piece deleted, so that it joins its neighbour",
+         [](const auto& joins) { return std::pair(joins[1] + 10, joins[2] - 10); }, press(Qt::Key_Delete)},
+        {"a selection over a join deleted",
+         [](const auto& joins) { return std::pair(joins[0] - 700, joins[0] + 900); }, press(Qt::Key_Delete)},
+        {"a long text pasted into a piece", at(2, 5),
+         [](FremoTextEditor& e) {
+             QApplication::clipboard()->setText(words(5'000));
+             e.paste();
+         }},
+        {"a line break in the middle of a piece", at(1, 800), press(Qt::Key_Return)},
+        {"a letter at a piece's start", at(3, 0), press(Qt::Key_Q)},
+    };
+    for (const QString& script : {head + line + tail, odd}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + (script == odd ? ", in a script of other line ends" : ""));
+            start = static_cast<int>(script.indexOf(line));
+            end = start + static_cast<int>(line.size());
+            for (EditorWithHistory* side : {&pieced, &whole}) side->open(script);
+            const std::vector<int> before = joinsOf(pieced.editor);
+            ASSERT_EQ(before.size(), 5u);
+            const auto [from, to] = edit.selected(before);
+            for (EditorWithHistory* side : {&pieced, &whole}) {
+                side->select(from, to);
+                edit.keys(side->editor);
+            }
+            ASSERT_TRUE(sameText(pieced.editor.scriptText(), whole.editor.scriptText()));
+            const QString edited = whole.editor.scriptText();
+            ASSERT_NE(edited, script);
+            const std::vector<int> after = joinsOf(pieced.editor);
+            for (int round = 1; round <= 2; ++round) {
+                for (const bool undo : {true, false}) {
+                    SCOPED_TRACE((undo ? "undone, round " : "done again, round ") + std::to_string(round));
+                    for (EditorWithHistory* side : {&pieced, &whole})
+                        QTest::keySequence(&side->editor, undo ? QKeySequence::Undo : QKeySequence::Redo);
+                    EXPECT_TRUE(sameText(pieced.editor.scriptText(), undo ? script : edited));
+                    EXPECT_TRUE(sameText(whole.editor.scriptText(), undo ? script : edited));
+                    EXPECT_EQ(joinsOf(pieced.editor), undo ? before : after);
+                    EXPECT_EQ(pieced.selection(), whole.selection());
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
