@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
@@ -88,13 +89,7 @@ std::optional<Qt::LayoutDirection> ColouringLayout::directionOf(const QTextBlock
     const int number = block.blockNumber();
     if (!pieces_ || !(pieces_->followsJoin(number) || pieces_->endsInJoin(number))) return std::nullopt;
     if (document()->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto) return std::nullopt;
-    int first = number, last = number;
-    while (pieces_->followsJoin(first)) --first;
-    while (pieces_->endsInJoin(last)) ++last;
-    const int start = pieces_->scriptOffset(first == 0 ? 0 : pieces_->endPosition(first - 1) + 1);
-    const int end = pieces_->scriptOffset(pieces_->endPosition(last));
-    return QStringView(pieces_->scriptText()).mid(start, end - start).isRightToLeft() ? Qt::RightToLeft
-                                                                                     : Qt::LeftToRight;
+    return LineDirection::of(block, *pieces_, LineDirection::Reading::layout);
 }
 
 void ColouringLayout::layOut(const QTextBlock& block, Qt::LayoutDirection direction) const {
@@ -248,6 +243,7 @@ void ColouringLayout::forget(int from, int /*removed*/, int added) {
     const QTextBlock last = text->findBlock(from + added);
     for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {
         block.setUserState(uncolouredState);
+        LineDirection::forget(block);
         if (block == last) break;
     }
 }

@@ -24,6 +24,7 @@
 #include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/document_build.hpp"
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/script_mime_data.hpp"
@@ -999,22 +1000,8 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
 bool FremoTextEditor::rightToLeft(int block) const {
     const Qt::LayoutDirection given = document()->defaultTextOption().textDirection();
     if (given != Qt::LayoutDirectionAuto) return given == Qt::RightToLeft;
-    const auto [start, end] = lineOffsets(block);
-    const QString& text = bridge_.scriptText();
-    for (int at = start; at < end; ++at) {
-        char32_t c = text[at].unicode();
-        if (QChar::isHighSurrogate(c) && at + 1 < end && text[at + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[at], text[at + 1]);
-            ++at;
-        }
-        switch (QChar::direction(c)) {
-        case QChar::DirL: return false;
-        case QChar::DirR:
-        case QChar::DirAL: return true;
-        default: break;
-        }
-    }
-    return false;
+    return LineDirection::of(document()->findBlockByNumber(block), bridge_, LineDirection::Reading::cursor) ==
+           Qt::RightToLeft;
 }
 
 // The script offset a word move from a place in a line shown as pieces reaches, as the text layout of the whole line

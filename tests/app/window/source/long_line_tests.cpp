@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "tests/app/window/source/editor_fixture.hpp"
 #include "tests/app/window/source/words.hpp"
@@ -683,6 +684,22 @@ std::vector<int> joinsOf(const FremoTextEditor& editor) {
     for (int block = 0; block < bridge.blockCount(); ++block)
         if (bridge.endsInJoin(block)) at.push_back(bridge.scriptOffset(bridge.endPosition(block)));
     return at;
+}
+
+// The direction of a line of 200,000 characters of no direction of their own (box drawing), read again for each key
+// that moves, types or deletes in it and for each piece laid out: only the piece the key changed is read again.
+TEST_F(LongLine, ALinesDirectionIsReadAgainOnlyWhereAKeyChangedIt) {
+    const QString line = "# " + QString(200'000, QChar(0x2500));
+    load(head + line + tail);
+    caretAt(editor.bridge().documentPosition(static_cast<int>(head.size() + line.size() / 2)));
+    editor.viewport()->repaint();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Right}) {
+        const long long before = LineDirection::unitsRead();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_LE(LineDirection::unitsRead() - before, 2 * longestBlock) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_TRUE(fileIs(head + line + tail));
 }
 
 // Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
