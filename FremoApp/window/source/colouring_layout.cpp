@@ -121,18 +121,33 @@ void ColouringLayout::layOut(const QTextBlock& block, Qt::LayoutDirection direct
 
 void ColouringLayout::followDirection(int from, int added) {
     const QTextDocument* text = document();
+    const auto laidOutIn = [](const QTextBlock& block) {
+        QTextLayout* layout = block.layout();
+        return layout->lineCount() > 0 ? layout->textOption().textDirection() : Qt::LayoutDirectionAuto;
+    };
     bool redraw = false;
     for (const int at : {from, from + added}) {
         const QTextBlock changed = text->findBlock(at);
-        if (!changed.isValid()) continue;
+        if (!changed.isValid() || (at != from && changed == text->findBlock(from))) continue;
         const std::optional<Qt::LayoutDirection> direction = directionOf(changed);
         if (!direction) continue;
+        // The line's other pieces laid out before share the direction the line had then: the nearest one tells
+        // whether that still stands.
+        std::optional<Qt::LayoutDirection> before;
+        for (QTextBlock block = changed; !before && pieces_->endsInJoin(block.blockNumber());) {
+            block = block.next();
+            if (laidOutIn(block) != Qt::LayoutDirectionAuto) before = laidOutIn(block);
+        }
+        for (QTextBlock block = changed; !before && pieces_->followsJoin(block.blockNumber());) {
+            block = block.previous();
+            if (laidOutIn(block) != Qt::LayoutDirectionAuto) before = laidOutIn(block);
+        }
+        if (!before || *before == *direction) continue;
         QTextBlock block = changed;
         while (pieces_->followsJoin(block.blockNumber())) block = block.previous();
         for (; block.isValid(); block = block.next()) {
-            QTextLayout* layout = block.layout();
-            const Qt::LayoutDirection laidOut = layout->textOption().textDirection();
-            if (layout->lineCount() > 0 && laidOut != Qt::LayoutDirectionAuto && laidOut != *direction) {
+            const Qt::LayoutDirection laidOut = laidOutIn(block);
+            if (laidOut != Qt::LayoutDirectionAuto && laidOut != *direction) {
                 block.clearLayout();
                 redraw = true;
             }
