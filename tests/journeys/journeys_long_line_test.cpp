@@ -137,6 +137,13 @@ protected:
         EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
     }
 
+    // Where Fremo's window is on screen; none when it is not there.
+    static std::optional<Box> windowFrame(Screen& screen, pid_t pid) {
+        const auto windows = screen.windowsOf(pid);
+        if (windows.empty()) return std::nullopt;
+        return screen.frame(windows.front());
+    }
+
     // Where four characters from a place of the first line show, the place reached by keys from the script's start and
     // the characters then selected by keys: where the screen in the window's frame changes most is the row they are on
     // (they may wrap onto two rows, the first counts), and the changes in that row run from their left to their right.
@@ -454,10 +461,8 @@ TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse)
     Screen screen;
     const pid_t pid = openOn(original, original.substr(0, 60));
     ASSERT_NE(pid, 0) << "the script did not open in the source editor";
-    const auto windows = screen.windowsOf(pid);
-    ASSERT_FALSE(windows.empty()) << "Fremo's window is not on screen";
-    const std::optional<Box> frame = screen.frame(windows.front());
-    ASSERT_TRUE(frame);
+    const std::optional<Box> frame = windowFrame(screen, pid);
+    ASSERT_TRUE(frame) << "Fremo's window is not on screen";
 
     // The next piece's first characters begin its first row: where the text's rows begin, and how wide a character is.
     const Selected next = shownAt(screen, *frame, 2'001);
@@ -694,10 +699,8 @@ TEST_F(LongLineJourney, ADoubleClickSelectsAWordOverAJoinAndATripleClickTheWhole
         SCOPED_TRACE(c.name);
         const pid_t pid = openOn(original, note.substr(0, 60));
         ASSERT_NE(pid, 0) << "the script did not open in the source editor";
-        const auto windows = screen.windowsOf(pid);
-        ASSERT_FALSE(windows.empty()) << "Fremo's window is not on screen";
-        const std::optional<Box> frame = screen.frame(windows.front());
-        ASSERT_TRUE(frame);
+        const std::optional<Box> frame = windowFrame(screen, pid);
+        ASSERT_TRUE(frame) << "Fremo's window is not on screen";
         // The last two characters of the first piece, where they show.
         const Selected shown = shownAt(screen, *frame, 1'999);
         ASSERT_GE(shown.right - shown.left, 4) << "the characters before the join do not show";

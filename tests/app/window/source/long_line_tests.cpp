@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <optional>
 #include <memory>
@@ -378,6 +379,14 @@ struct KeyedEditor {
     }
 };
 
+// Each binding of each key in the platform's scheme.
+std::vector<QKeySequence> bindingsOf(std::initializer_list<QKeySequence::StandardKey> keys) {
+    std::vector<QKeySequence> bindings;
+    for (const auto key : keys)
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) bindings.push_back(binding);
+    return bindings;
+}
+
 // A line shown in pieces against the same line shown whole, in editors of one width whose rows end at the same places
 // (the pieces are whole rows): every key of the platform's key scheme that moves the caret or acts on a line, pressed
 // once and again from places around a join, with and without a selection, leaves the caret and the selection at the
@@ -403,7 +412,7 @@ TEST(RowKeys, KeysGoWhereTheyGoInTheLineWholeWithTheSameRows) {
     const std::vector<std::pair<const char*, std::function<QString(int, int)>>> kinds = {
         {"unbroken rows", unbroken}, {"rows ending in a space", ragged}};
     // Every key that moves the caret or acts on a line, by each of its bindings in the platform's scheme.
-    const QKeySequence::StandardKey keys[] = {
+    const std::vector<QKeySequence> presses = bindingsOf({
         QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,   QKeySequence::SelectNextChar,
         QKeySequence::SelectPreviousChar,    QKeySequence::MoveToNextWord,       QKeySequence::MoveToPreviousWord,
         QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,   QKeySequence::MoveToNextLine,
@@ -413,10 +422,7 @@ TEST(RowKeys, KeysGoWhereTheyGoInTheLineWholeWithTheSameRows) {
         QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,      QKeySequence::MoveToStartOfBlock,
         QKeySequence::MoveToEndOfBlock,      QKeySequence::SelectStartOfBlock,   QKeySequence::SelectEndOfBlock,
         QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,  QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument,   QKeySequence::DeleteEndOfLine,      QKeySequence::DeleteCompleteLine};
-    std::vector<QKeySequence> presses;
-    for (const auto key : keys)
-        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) presses.push_back(binding);
+        QKeySequence::SelectEndOfDocument,   QKeySequence::DeleteEndOfLine,      QKeySequence::DeleteCompleteLine});
 
     for (const auto& [kind, rowOf] : kinds) {
         QString line;
@@ -748,14 +754,11 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
         {"mixed, its first letter made Hebrew", rowsOf(36, row, latin, hebrew), hebrewLetter},
         {"right to left, its first letter made Latin", rowsOf(36, row, hebrew, QChar(u'\u05D1')), "a"},
     };
-    const QKeySequence::StandardKey keys[] = {
+    const std::vector<QKeySequence> presses = bindingsOf({
         QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
         QKeySequence::SelectPreviousChar, QKeySequence::MoveToNextWord,     QKeySequence::MoveToPreviousWord,
         QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousWord, QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine};
-    std::vector<QKeySequence> presses;
-    for (const auto key : keys)
-        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) presses.push_back(binding);
+        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine});
 
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);

@@ -20,13 +20,19 @@ const QStringList parts = {
     "\u4E2D", "\u2500",
 };
 
+// Up to thirty of those parts, picked at random from the seed.
+QString textOf(unsigned seed) {
+    std::mt19937 random(seed);
+    QString text;
+    const int count = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int i = 0; i < count; ++i)
+        text += parts[std::uniform_int_distribution<qsizetype>(0, parts.size() - 1)(random)];
+    return text;
+}
+
 TEST(WordSteps, GoWhereTheTextLayoutMovesByWords) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        std::mt19937 random(seed);
-        QString text;
-        const int count = std::uniform_int_distribution<int>(0, 30)(random);
-        for (int i = 0; i < count; ++i)
-            text += parts[std::uniform_int_distribution<qsizetype>(0, parts.size() - 1)(random)];
+        const QString text = textOf(seed);
         QTextLayout layout(text);
         for (int at = 0; at <= text.size(); ++at) {
             ASSERT_EQ(WordSteps::step(text, at, true), layout.nextCursorPosition(at, QTextLayout::SkipWords))
@@ -41,11 +47,7 @@ TEST(WordSteps, GoWhereTheTextLayoutMovesByWords) {
 // document of the line alone.
 TEST(WordSteps, FindTheWordsTheTextCursorFinds) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        std::mt19937 random(seed);
-        QString text;
-        const int count = std::uniform_int_distribution<int>(0, 30)(random);
-        for (int i = 0; i < count; ++i)
-            text += parts[std::uniform_int_distribution<qsizetype>(0, parts.size() - 1)(random)];
+        const QString text = textOf(seed);
         QTextDocument document(text);
         ASSERT_EQ(document.blockCount(), 1);
         for (int at = 0; at <= text.size(); ++at) {
