@@ -16,9 +16,11 @@
 // joins between pieces are no text: the caret never rests at the end of a piece (the same place as the next piece's
 // start), every key that edits or moves by characters or words, or acts on the line, acts on the line as if it were
 // one block, and a piece's last row is a wrapped row of that block: End, Up, Down and the page keys leave the caret
-// where they leave it at the end of a wrapped row. The mouse's gestures that select by words and by lines (a double
-// click, a triple click, and a drag after either) select the line's words and the whole line, across joins. What each
-// block separator stands for is known at every change (known_ends.hpp).
+// where they leave it at the end of a wrapped row. Every piece is laid out, and the caret moves through it, in its
+// line's direction (line_direction.hpp). The mouse's gestures that select by words and by lines (a double click, a
+// triple click, and a drag after either) select the line's words and the whole line, across joins. A text shown
+// before that comes back (an undo, a redo) gets its joins back where they were (shown_joins.hpp). What each block
+// separator stands for is known at every change (known_ends.hpp).
 //
 // Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
 // gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
