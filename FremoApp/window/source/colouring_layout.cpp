@@ -78,11 +78,40 @@ QRectF ColouringLayout::blockBoundingRect(const QTextBlock& block) const {
         QTextOption option = block.layout()->textOption();
         option.setTextDirection(*direction);
         block.layout()->setTextOption(option);
-        return rect;
+    } else {
+        laidOut_ += block.length();
+        layOut(block, *direction);
     }
-    laidOut_ += block.length();
-    layOut(block, *direction);
+    hangWhiteSpace(block, *direction);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+// A piece's last row is a wrapped row of its line, and the white space at its end sits where it sits in the line whole,
+// not where it would at the end of a block: there it goes to the end of the line's direction and takes room, where in
+// the line whole it hangs past a right-to-left row's end, or joins the right-to-left letters around it in a row left to
+// right. The row moves by that white space's width, so that its characters are where the line whole has them.
+void ColouringLayout::hangWhiteSpace(const QTextBlock& block, Qt::LayoutDirection direction) const {
+    const QString text = block.text();
+    if (!pieces_->endsInJoin(block.blockNumber()) || text.isEmpty() || !text.back().isSpace()) return;
+    qsizetype spaces = text.size();
+    while (spaces > 0 && text[spaces - 1].isSpace()) --spaces;
+    QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+    if (spaces <= last.textStart()) return;
+    const auto strong = [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirL ? 1 : d == QChar::DirR || d == QChar::DirAL ? -1 : 0;
+    };
+    if (direction == Qt::LeftToRight) {
+        // Left to right, the white space moves the row only between letters written right to left.
+        int before = 0, after = 0;
+        for (qsizetype at = spaces; at > 0 && !before; --at) before = strong(text[at - 1]);
+        const QString next = block.next().text();
+        for (qsizetype at = 0; at < next.size() && !after; ++at) after = strong(next[at]);
+        if (before >= 0 || after >= 0) return;
+    }
+    const qreal width =
+        std::abs(last.cursorToX(static_cast<int>(spaces)) - last.cursorToX(static_cast<int>(text.size())));
+    last.setPosition(QPointF(last.x() + (direction == Qt::RightToLeft ? -width : width), last.y()));
 }
 
 std::optional<Qt::LayoutDirection> ColouringLayout::directionOf(const QTextBlock& block) const {

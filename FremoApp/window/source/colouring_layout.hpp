@@ -67,6 +67,7 @@ private:
     std::optional<Qt::LayoutDirection> directionOf(const QTextBlock& block) const;
     // Lays a block the plain text layout laid out again as it does, in the direction given.
     void layOut(const QTextBlock& block, Qt::LayoutDirection direction) const;
+    void hangWhiteSpace(const QTextBlock& block, Qt::LayoutDirection direction) const;
     // The pieces of the line of each block at the ends of a change that are laid out in another direction than their
     // line's are laid out again when next asked for.
     void followDirection(int from, int added);

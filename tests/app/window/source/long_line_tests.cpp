@@ -775,15 +775,18 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
         const std::vector<int> joins = editors.joins();
         ASSERT_GE(joins.size(), 3u);
 
-        // Where the caret shows after each piece's first character (the white space at a row's end goes to the end
-        // of the line's direction, and the row's other characters after it).
+        // Where the caret shows after each piece's first character, and before the last character of the piece
+        // before (the white space at a row's end goes to the end of the line's direction, and the row's other
+        // characters after it).
         for (const int join : joins) {
-            for (KeyedEditor* side : editors.sides()) {
-                side->select(join + 1, join + 1);
-                side->editor.ensureCursorVisible();
+            for (const int at : {join + 1, join - 2}) {
+                for (KeyedEditor* side : editors.sides()) {
+                    side->select(at, at);
+                    side->editor.ensureCursorVisible();
+                }
+                EXPECT_EQ(editors.pieced->editor.cursorRect().x(), editors.whole.editor.cursorRect().x())
+                    << "the caret at " << at << ", beside the join at " << join;
             }
-            EXPECT_EQ(editors.pieced->editor.cursorRect().x(), editors.whole.editor.cursorRect().x())
-                << "the caret after the first character of the piece at " << join;
         }
 
         for (const int join : {joins[0], joins[1]}) {
@@ -832,11 +835,11 @@ QString hyphenated(int units, int length, const QString& writings) {
     return line.left(units);
 }
 
-// The mouse's gestures in a line in pieces against the same line whole, in editors whose rows end at the same places, in
-// left-to-right, right-to-left and mixed lines of words that run over the joins: a double click selects the whole word
-// under it, a triple click the whole line and its end, and a drag after either extends the selection by the line's
-// words or by whole lines, over joins and into the lines around, to the same places of the script; a letter typed then
-// takes the selection's place.
+// The mouse's gestures in a line in pieces against the same line whole, in editors whose rows end at the same places,
+// in left-to-right, right-to-left and mixed lines of words that run over the joins: a double click selects the whole
+// word under it, a triple click the whole line and its end, and a drag after either extends the selection by the
+// line's words or by whole lines, over joins and into the lines around, to the same places of the script; a letter
+// typed then takes the selection's place.
 TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
     PiecedAndWhole editors;
     const int row = editors.row;
