@@ -52,6 +52,71 @@ std::string replaced(std::string text, std::size_t at, std::size_t length, const
     return text.replace(at, length, with);
 }
 
+// The text in UTF-8; its characters are all of the first plane.
+std::string utf8(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A note of `length` units: words of one to nine letters, Arabic or, in a mixed note, Latin and Arabic in turn, a space
+// after each. The word before `join` ends with a space just before it, and an Arabic word begins there: a long note's
+// first piece ends there, and its second begins with a letter written right to left.
+std::u16string arabicNote(std::size_t length, std::size_t join, bool mixed) {
+    const std::u16string arabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0633\u0634\u0639";
+    std::u16string note = u"# ";
+    int i = 0;
+    const auto word = [&](std::size_t letters, bool right) {
+        for (std::size_t k = 0; k < letters; ++k)
+            note += right ? arabic[(i + k) % arabic.size()] : static_cast<char16_t>(u'a' + (i + k) % 26);
+        note += u' ';
+        ++i;
+    };
+    while (note.size() + 11 < join) word(1 + i % 9, !mixed || i % 2);
+    word(join - 1 - note.size(), !mixed || i % 2);
+    word(6, true);
+    while (note.size() < length) word(1 + i % 9, !mixed || i % 2);
+    note.resize(length);
+    return note;
+}
+
+// Where a word move goes in a note of letters and spaces that begins with "#", as the editor moves in a line: forward
+// over the word (or the sign) and the spaces after it, back over the spaces before and the word (or sign) before them.
+std::size_t wordStep(const std::u16string& text, std::size_t at, bool forward) {
+    const auto space = [](char16_t c) { return c == u' '; };
+    const auto sign = [](char16_t c) { return c == u'#'; };
+    if (forward) {
+        if (at >= text.size()) return at;
+        const bool signs = sign(text[at]);
+        while (at < text.size() && !space(text[at]) && sign(text[at]) == signs) ++at;
+        while (at < text.size() && space(text[at])) ++at;
+        return at;
+    }
+    while (at > 0 && space(text[at - 1])) --at;
+    if (at == 0) return at;
+    const bool signs = sign(text[at - 1]);
+    while (at > 0 && !space(text[at - 1]) && sign(text[at - 1]) == signs) --at;
+    return at;
+}
+
+// Words of twelve letters and a hyphen after each, without white space, `length` units after "# ".
+std::string hyphenatedOf(std::size_t length) {
+    std::string text = "# ";
+    for (std::size_t i = 0; text.size() < length + 2; ++i) text += i % 13 == 12 ? '-' : static_cast<char>('a' + i % 26);
+    return text;
+}
+
 class LongLineJourney : public JourneyCase {
 protected:
     // Fremo on `script` in its source editor, once it shows a line that begins with `shown` and its window has the
@@ -70,6 +135,56 @@ protected:
     void quit(pid_t pid) {
         kill(pid, SIGTERM);
         EXPECT_EQ(fremo_->waitForExit(20s), 0) << "Fremo did not quit cleanly; it said:\n" << fremo_->output();
+    }
+
+    // Where Fremo's window is on screen; none when it is not there.
+    static std::optional<Box> windowFrame(Screen& screen, pid_t pid) {
+        const auto windows = screen.windowsOf(pid);
+        if (windows.empty()) return std::nullopt;
+        return screen.frame(windows.front());
+    }
+
+    // Where four characters from a place of the first line show, the place reached by keys from the script's start and
+    // the characters then selected by keys: where the screen in the window's frame changes most is the row they are on
+    // (they may wrap onto two rows, the first counts), and the changes in that row run from their left to their right.
+    struct Selected {
+        int y = 0, left = 0, right = -1;
+    };
+    Selected shownAt(Screen& screen, const Box& frame, int from) {
+        screen.key("Home", {"ctrl"});
+        for (int i = 0; i < from; ++i) screen.key("Right");
+        // Once the caret has arrived, nothing but its blinking changes on screen.
+        Pixels before;
+        if (!pollUntil(
+                [&] {
+                    before = screen.grab(frame);
+                    std::this_thread::sleep_for(150ms);
+                    return screen.grab(frame).difference(before).box.width <= 3;
+                },
+                10s))
+            return Selected{};
+        for (int i = 0; i < 4; ++i) screen.key("Right", {"shift"});
+        Selected found;
+        pollUntil(
+            [&] {
+                const Pixels after = screen.grab(frame);
+                const Box& box = after.box;
+                if (box.width != before.box.width || box.height != before.box.height) return false;
+                int most = 0;
+                for (int row = 0; row < box.height; ++row) {
+                    int count = 0, left = box.width, right = -1;
+                    for (int column = 0; column < box.width; ++column) {
+                        const std::size_t at = static_cast<std::size_t>(row) * box.width + column;
+                        if ((after.data[at] & 0xFFFFFF) == (before.data[at] & 0xFFFFFF)) continue;
+                        ++count;
+                        left = std::min(left, column), right = std::max(right, column);
+                    }
+                    if (count > most) most = count, found = {box.y + row, box.x + left, box.x + right};
+                }
+                return most >= 8;
+            },
+            10s);
+        return found;
     }
 
     // Whether the script on disk (or the file at `path`) becomes the text; where it does not, where it differs from
@@ -346,58 +461,15 @@ TEST_F(LongLineJourney, TextDraggedFromAPiecesEndIntoTheNextMovesAndNothingElse)
     Screen screen;
     const pid_t pid = openOn(original, original.substr(0, 60));
     ASSERT_NE(pid, 0) << "the script did not open in the source editor";
-    const auto windows = screen.windowsOf(pid);
-    ASSERT_FALSE(windows.empty()) << "Fremo's window is not on screen";
-    const std::optional<Box> frame = screen.frame(windows.front());
-    ASSERT_TRUE(frame);
+    const std::optional<Box> frame = windowFrame(screen, pid);
+    ASSERT_TRUE(frame) << "Fremo's window is not on screen";
 
-    // Four characters from a place of the line, selected by keys: where the screen changes most is the row they are
-    // on (they may wrap onto two rows), and the changes in that row run from their left to their right.
-    struct Selected {
-        int y = 0, left = 0, right = -1;
-    };
-    const auto select = [&](int from) {
-        screen.key("Home", {"ctrl"});
-        for (int i = 0; i < from; ++i) screen.key("Right");
-        // Once the caret has arrived, nothing but its blinking changes on screen.
-        Pixels before;
-        if (!pollUntil(
-                [&] {
-                    before = screen.grab(*frame);
-                    std::this_thread::sleep_for(150ms);
-                    return screen.grab(*frame).difference(before).box.width <= 3;
-                },
-                10s))
-            return Selected{};
-        for (int i = 0; i < 4; ++i) screen.key("Right", {"shift"});
-        Selected found;
-        pollUntil(
-            [&] {
-                const Pixels after = screen.grab(*frame);
-                const Box& box = after.box;
-                if (box.width != before.box.width || box.height != before.box.height) return false;
-                int most = 0;
-                for (int row = 0; row < box.height; ++row) {
-                    int count = 0, left = box.width, right = -1;
-                    for (int column = 0; column < box.width; ++column) {
-                        const std::size_t at = static_cast<std::size_t>(row) * box.width + column;
-                        if ((after.data[at] & 0xFFFFFF) == (before.data[at] & 0xFFFFFF)) continue;
-                        ++count;
-                        left = std::min(left, column), right = std::max(right, column);
-                    }
-                    if (count > most) most = count, found = {box.y + row, box.x + left, box.x + right};
-                }
-                return most >= 8;
-            },
-            10s);
-        return found;
-    };
     // The next piece's first characters begin its first row: where the text's rows begin, and how wide a character is.
-    const Selected next = select(2'001);
+    const Selected next = shownAt(screen, *frame, 2'001);
     ASSERT_GE(next.right - next.left, 8) << "the selection at the next piece's start does not show";
     const int width = (next.right - next.left + 1) / 4;
     // The last four characters of the first piece, dragged to nine characters into the next piece.
-    const Selected last = select(1'997);
+    const Selected last = shownAt(screen, *frame, 1'997);
     ASSERT_GE(last.right - last.left, 8) << "the selection at the piece's end does not show";
     screen.drag((last.left + last.right) / 2, last.y, next.left + 9 * width + width / 2, next.y);
 
@@ -543,6 +615,125 @@ TEST_F(LongLineJourney, FremosOwnTextGoesBackIntoItsScriptAsItWasOnceOpenedAgain
     screen.key("Home", {"ctrl"});
     screen.key("v", {"ctrl"});
     EXPECT_TRUE(fileBecomes(first)) << "the lines pasted back did not make the script what it was";
+    quit(pid);
+}
+
+// Keys in a note of 12,000 units of Arabic words, which reads right to left, and in one of Latin and Arabic words in
+// turn, which reads left to right, whose second piece begins with Arabic: from the script's start, word moves and then
+// arrows up to five characters before the first join, ten more arrows and a letter, then two word moves back over the
+// join and a letter, two word moves on over it again and a letter, each key the one that moves that way in the line's
+// direction (Left goes on in a right-to-left line). The file has the letters where the same keys put them in a short
+// note of that writing, and in a line that is not cut: byte for byte.
+TEST_F(LongLineJourney, ArrowsAndWordMovesGoTheLinesWayInRightToLeftAndMixedLines) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    struct Case {
+        const char* name;
+        std::u16string note;
+        std::size_t join;
+        bool rightToLeft;
+    };
+    const std::vector<Case> cases = {
+        {"a long right-to-left line", arabicNote(12'000, 2'000, false), 2'000, true},
+        {"a long mixed line", arabicNote(12'000, 2'000, true), 2'000, false},
+        {"a short right-to-left line", arabicNote(60, 30, false), 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string note = c.note;
+        const pid_t pid = openOn(utf8(note) + "\n" + example, utf8(note.substr(0, 20)));
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        const std::string on = c.rightToLeft ? "Left" : "Right", back = c.rightToLeft ? "Right" : "Left";
+        std::size_t caret = 0;
+        screen.key("Home", {"ctrl"});
+        while (wordStep(note, caret, true) + 10 < c.join) {
+            screen.key(on, {"ctrl"});
+            caret = wordStep(note, caret, true);
+        }
+        for (; caret < c.join + 5; ++caret) screen.key(on);
+        const auto type = [&](char16_t letter) {
+            screen.key(std::string(1, static_cast<char>(letter)));
+            note.insert(caret++, 1, letter);
+            return utf8(note) + "\n" + example;
+        };
+        EXPECT_TRUE(fileBecomes(type(u'q'))) << "ten arrows from five characters before the join, and a letter";
+        for (int i = 0; i < 2; ++i) {
+            screen.key(back, {"ctrl"});
+            caret = wordStep(note, caret, false);
+        }
+        ASSERT_LT(caret, c.join);
+        EXPECT_TRUE(fileBecomes(type(u'z'))) << "two word moves back over the join, and a letter";
+        for (int i = 0; i < 2; ++i) {
+            screen.key(on, {"ctrl"});
+            caret = wordStep(note, caret, true);
+        }
+        ASSERT_GT(caret, c.join);
+        EXPECT_TRUE(fileBecomes(type(u'y'))) << "two word moves on over the join, and a letter";
+        quit(pid);
+    }
+}
+
+// A double click on a word that runs over the first join of a note of 20,001 units of hyphenated words, and a letter:
+// the whole word goes, as in a line that is not cut. A triple click in the note, and a letter: the whole line and its
+// end go, as in a short line.
+TEST_F(LongLineJourney, ADoubleClickSelectsAWordOverAJoinAndATripleClickTheWholeLine) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    const std::string note = hyphenatedOf(19'999);  // the first join after its 2,001st character
+    const std::string original = note + "\n" + example;
+    // The word around the join: from after the hyphen before it to the hyphen after it.
+    const std::size_t wordStart = note.rfind('-', 2'000) + 1, wordEnd = note.find('-', 2'001);
+    ASSERT_LT(wordEnd, 2'010u);
+    struct Case {
+        const char* name;
+        int clicks;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"a double click", 2, replaced(original, wordStart, wordEnd - wordStart, "x")},
+        {"a triple click", 3, "x" + example},
+    };
+    Screen screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = openOn(original, note.substr(0, 60));
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        const std::optional<Box> frame = windowFrame(screen, pid);
+        ASSERT_TRUE(frame) << "Fremo's window is not on screen";
+        // The last two characters of the first piece, where they show.
+        const Selected shown = shownAt(screen, *frame, 1'999);
+        ASSERT_GE(shown.right - shown.left, 4) << "the characters before the join do not show";
+        for (int i = 0; i < c.clicks; ++i) screen.click((shown.left + shown.right) / 2, shown.y);
+        // The clicks and the key come to Fremo by different ways, and the key could overtake them.
+        ASSERT_TRUE(waitUntilIdle(pid, 10s)) << "Fremo did not take the clicks";
+        screen.key("x");
+        EXPECT_TRUE(fileBecomes(c.file)) << "the letter did not take the place of what the clicks select";
+        quit(pid);
+    }
+}
+
+// A note of 12,000 letters goes in as pieces of 2,000. Deleting from its third character to its end (Ctrl+K) and
+// undoing that gives the pieces back as they were: End on the last row of the first piece, and a letter, put the
+// letter at the end of that piece, as before the deletion.
+TEST_F(LongLineJourney, AfterALineDeletedAndPutBackByUndoItsPiecesEndWhereTheyDid) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    const std::string original = "# " + lettersOf(11'998) + "\n" + example;
+    Screen screen;
+    const pid_t pid = openOn(original, original.substr(0, 60));
+    ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+    screen.key("Home", {"ctrl"});
+    for (int i = 0; i < 2; ++i) screen.key("Right");
+    screen.key("k", {"ctrl"});
+    ASSERT_TRUE(fileBecomes("# \n" + example)) << "Ctrl+K did not delete to the line's end";
+    screen.key("z", {"ctrl"});
+    ASSERT_TRUE(fileBecomes(original)) << "the undo did not put the line back";
+    screen.key("Home", {"ctrl"});
+    for (int i = 0; i < 1'999; ++i) screen.key("Right");
+    screen.key("End");
+    screen.key("q");
+    EXPECT_TRUE(fileBecomes(replaced(original, 2'000, 0, "q"))) << "the first piece no longer ends where it did";
     quit(pid);
 }
 

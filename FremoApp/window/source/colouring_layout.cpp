@@ -4,7 +4,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
@@ -64,7 +66,124 @@ QRectF ColouringLayout::blockBoundingRect(const QTextBlock& block) const {
         colour(block);
     }
     if (block.isValid() && block.layout()->lineCount() == 0) laidOut_ += block.length();
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    // A block the plain layout laid out, in the direction of its own text, keeps its rows where that is its line's
+    // direction; otherwise its rows are laid out again in its line's.
+    if (!block.isValid() || block.layout()->lineCount() == 0 ||
+        block.layout()->textOption().textDirection() != Qt::LayoutDirectionAuto)
+        return rect;
+    const std::optional<Qt::LayoutDirection> direction = directionOf(block);
+    if (!direction) return rect;
+    if ((block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight) == *direction) {
+        QTextOption option = block.layout()->textOption();
+        option.setTextDirection(*direction);
+        block.layout()->setTextOption(option);
+    } else {
+        laidOut_ += block.length();
+        layOut(block, *direction);
+    }
+    hangWhiteSpace(block, *direction);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+// A piece's last row is a wrapped row of its line, and the white space at its end sits where it sits in the line whole,
+// not where it would at the end of a block: there it goes to the end of the line's direction and takes room, where in
+// the line whole it hangs past a right-to-left row's end, or joins the right-to-left letters around it in a row left to
+// right. The row moves by that white space's width, so that its characters are where the line whole has them.
+void ColouringLayout::hangWhiteSpace(const QTextBlock& block, Qt::LayoutDirection direction) const {
+    const QString text = block.text();
+    if (!pieces_->endsInJoin(block.blockNumber()) || text.isEmpty() || !text.back().isSpace()) return;
+    qsizetype spaces = text.size();
+    while (spaces > 0 && text[spaces - 1].isSpace()) --spaces;
+    QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+    if (spaces <= last.textStart()) return;
+    const auto strong = [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirL ? 1 : d == QChar::DirR || d == QChar::DirAL ? -1 : 0;
+    };
+    if (direction == Qt::LeftToRight) {
+        // Left to right, the white space moves the row only between letters written right to left.
+        int before = 0, after = 0;
+        for (qsizetype at = spaces; at > 0 && !before; --at) before = strong(text[at - 1]);
+        const QString next = block.next().text();
+        for (qsizetype at = 0; at < next.size() && !after; ++at) after = strong(next[at]);
+        if (before >= 0 || after >= 0) return;
+    }
+    const qreal width =
+        std::abs(last.cursorToX(static_cast<int>(spaces)) - last.cursorToX(static_cast<int>(text.size())));
+    last.setPosition(QPointF(last.x() + (direction == Qt::RightToLeft ? -width : width), last.y()));
+}
+
+std::optional<Qt::LayoutDirection> ColouringLayout::directionOf(const QTextBlock& block) const {
+    const int number = block.blockNumber();
+    if (!pieces_ || !(pieces_->followsJoin(number) || pieces_->endsInJoin(number))) return std::nullopt;
+    if (document()->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto) return std::nullopt;
+    return LineDirection::of(block, *pieces_, LineDirection::Reading::layout);
+}
+
+void ColouringLayout::layOut(const QTextBlock& block, Qt::LayoutDirection direction) const {
+    QTextLayout* layout = block.layout();
+    // The rows as wide as the plain layout made them.
+    const qreal width = layout->lineAt(0).width();
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(direction);
+    // The order of the characters is worked out afresh in the new direction; a block's layout keeps the block's text.
+    layout->setText({});
+    layout->setTextOption(option);
+    const qreal margin = document()->documentMargin();
+    qreal height = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0) height += std::ceil(line.leading());
+    }
+    layout->endLayout();
+    const int lines = block.isVisible() ? layout->lineCount() : 0;
+    if (block.lineCount() != lines) {
+        QTextBlock(block).setLineCount(lines);
+        emit const_cast<ColouringLayout*>(this)->documentSizeChanged(documentSize());
+    }
+}
+
+void ColouringLayout::followDirection(int from, int added) {
+    const QTextDocument* text = document();
+    const auto laidOutIn = [](const QTextBlock& block) {
+        QTextLayout* layout = block.layout();
+        return layout->lineCount() > 0 ? layout->textOption().textDirection() : Qt::LayoutDirectionAuto;
+    };
+    bool redraw = false;
+    for (const int at : {from, from + added}) {
+        const QTextBlock changed = text->findBlock(at);
+        if (!changed.isValid() || (at != from && changed == text->findBlock(from))) continue;
+        const std::optional<Qt::LayoutDirection> direction = directionOf(changed);
+        if (!direction) continue;
+        // The line's other pieces laid out before share the direction the line had then: the nearest one tells
+        // whether that still stands.
+        std::optional<Qt::LayoutDirection> before;
+        for (QTextBlock block = changed; !before && pieces_->endsInJoin(block.blockNumber());) {
+            block = block.next();
+            if (laidOutIn(block) != Qt::LayoutDirectionAuto) before = laidOutIn(block);
+        }
+        for (QTextBlock block = changed; !before && pieces_->followsJoin(block.blockNumber());) {
+            block = block.previous();
+            if (laidOutIn(block) != Qt::LayoutDirectionAuto) before = laidOutIn(block);
+        }
+        if (!before || *before == *direction) continue;
+        QTextBlock block = changed;
+        while (pieces_->followsJoin(block.blockNumber())) block = block.previous();
+        for (; block.isValid(); block = block.next()) {
+            const Qt::LayoutDirection laidOut = laidOutIn(block);
+            if (laidOut != Qt::LayoutDirectionAuto && laidOut != *direction) {
+                block.clearLayout();
+                redraw = true;
+            }
+            if (!pieces_->endsInJoin(block.blockNumber())) break;
+        }
+    }
+    if (redraw) requestUpdate();
 }
 
 // The formats of the colour ranges over `length` units from `start`, counted from `start`.
@@ -156,8 +275,11 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
         laidOut_ += start.length();
     blockCount_ = document()->blockCount();
     revision_ = document()->revision();
-    const QScopedValueRollback<bool> changing(changing_, true);
-    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    {
+        const QScopedValueRollback<bool> changing(changing_, true);
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+    followDirection(from, added);
 }
 
 void ColouringLayout::forget(int from, int /*removed*/, int added) {
@@ -165,6 +287,7 @@ void ColouringLayout::forget(int from, int /*removed*/, int added) {
     const QTextBlock last = text->findBlock(from + added);
     for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {
         block.setUserState(uncolouredState);
+        LineDirection::forget(block);
         if (block == last) break;
     }
 }

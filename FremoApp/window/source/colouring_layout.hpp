@@ -8,6 +8,10 @@
 // A long line shown as several pieces (line_pieces.hpp) is coloured as the one line it is: colouring a piece scans
 // the whole line, and a piece laid out before whose colours that scan changes (a quote opened in an earlier piece
 // closes in a later one) is coloured again when it is next drawn.
+//
+// A piece is also laid out in its line's direction, as the line in one block would be: that of the line's first strong
+// letter, not the piece's own. An edit that changes the line's first strong letter has each of its other pieces laid
+// out again, in the new direction, when it is next drawn.
 #pragma once
 
 #include <QPlainTextDocumentLayout>
@@ -58,6 +62,15 @@ private:
 
     void apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const;
     QList<QTextLayout::FormatRange> formatsOf(int start, int length) const;
+
+    // The direction a piece of a long line is laid out in: its line's; none for a block that is a line of its own.
+    std::optional<Qt::LayoutDirection> directionOf(const QTextBlock& block) const;
+    // Lays a block the plain text layout laid out again as it does, in the direction given.
+    void layOut(const QTextBlock& block, Qt::LayoutDirection direction) const;
+    void hangWhiteSpace(const QTextBlock& block, Qt::LayoutDirection direction) const;
+    // The pieces of the line of each block at the ends of a change that are laid out in another direction than their
+    // line's are laid out again when next asked for.
+    void followDirection(int from, int added);
 
     QTextCharFormat formats_[3];
     mutable std::vector<ColourRange> ranges_;

@@ -1,18 +1,23 @@
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
@@ -20,9 +25,11 @@
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/editor_accessible.hpp"
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
 #include "FremoApp/window/source/script_mime_data.hpp"
+#include "FremoApp/window/source/shown_joins.hpp"
 #include "FremoApp/window/source/text_change_map.hpp"
 #include "FremoApp/window/source/word_steps.hpp"
 #include "core/editing/snippet_placement.hpp"
@@ -208,8 +215,14 @@ void FremoTextEditor::replaceText(const QString& text) {
     QTextCursor edit(document());
     edit.setPosition(start);
     edit.setPosition(end, QTextCursor::KeepAnchor);
+    // A text shown before (an undo, a redo) gets the joins it had then, in the lines the change touched.
+    const std::optional<std::vector<int>> shown = shown_.of(text);
     insertScript(edit, middle, {});
-    if (bridge_.scriptText() == text) return;
+    if (bridge_.scriptText() == text) {
+        if (shown) putBackJoins(*shown, static_cast<int>(from), static_cast<int>(from + middle.size()));
+        rememberJoins();
+        return;
+    }
     // Never expected: the document is given the whole text again.
     const QScopedValueRollback<bool> loading(loading_, true);
     bridge_.load(text);
@@ -217,6 +230,67 @@ void FremoTextEditor::replaceText(const QString& text) {
     all.select(QTextCursor::Document);
     all.insertText(bridge_.documentText());
     ends_.reset(document(), bridge_);
+    rememberJoins();
+}
+
+void FremoTextEditor::rememberJoins() { shown_.remember(bridge_.scriptText(), joinsOf(0, bridge_.blockCount() - 1)); }
+
+// The script offsets of the joins that end the blocks from `first` to `last`.
+std::vector<int> FremoTextEditor::joinsOf(int first, int last) const {
+    std::vector<int> joins;
+    const std::vector<SourceBridge::LineEnd>& ends = bridge_.lineEnds();
+    for (int block = first; block <= last; ++block)
+        if (ends[static_cast<std::size_t>(block)] == SourceBridge::LineEnd::join)
+            joins.push_back(bridge_.scriptOffset(bridge_.endPosition(block)));
+    return joins;
+}
+
+// Puts the joins of the lines that hold the script offsets from `from` to `to` where `shown` has them, where each
+// still sits between two clusters of its line and leaves no piece longer than a block may be: the stretch between the
+// first and the last join that differs goes in again, cut there. Otherwise the joins stay as they are.
+void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int to) {
+    const int firstBlock = pieceRun(document()->findBlock(bridge_.documentPosition(from)).blockNumber()).first;
+    const int lastBlock = pieceRun(document()->findBlock(bridge_.documentPosition(to)).blockNumber()).second;
+    const int lineStart = lineOffsets(firstBlock).first;
+    const int lineEnd = lineOffsets(lastBlock).second;
+    const std::vector<int> present = joinsOf(firstBlock, lastBlock);
+    std::vector<int> wanted;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(wanted),
+                 [&](int join) { return join > lineStart && join < lineEnd; });
+    if (wanted == present) return;
+    // Each line's joins, checked.
+    const QStringView script(bridge_.scriptText());
+    auto join = wanted.begin();
+    for (int block = firstBlock; block <= lastBlock; ++block) {
+        const auto [start, end] = lineOffsets(block);
+        block = pieceRun(block).second;
+        int pieceStart = start;
+        for (; join != wanted.end() && *join < end; ++join) {
+            if (*join <= pieceStart || *join - pieceStart > bridge_.pieces().longest ||
+                !LinePieces::between(script.mid(start, end - start), *join - start))
+                return;
+            pieceStart = *join;
+        }
+        if (end - pieceStart > bridge_.pieces().longest) return;
+    }
+    if (join != wanted.end()) return;
+    // The stretch to put in again runs between places where a join stays or the lines begin and end.
+    std::vector<int> differ;
+    std::set_symmetric_difference(present.begin(), present.end(), wanted.begin(), wanted.end(),
+                                  std::back_inserter(differ));
+    std::vector<int> bounds;
+    std::set_intersection(present.begin(), present.end(), wanted.begin(), wanted.end(), std::back_inserter(bounds));
+    const auto before = std::lower_bound(bounds.begin(), bounds.end(), differ.front());
+    const auto after = std::upper_bound(bounds.begin(), bounds.end(), differ.back());
+    const int stretchStart = before == bounds.begin() ? lineStart : *std::prev(before);
+    const int stretchEnd = after == bounds.end() ? lineEnd : *after;
+    std::vector<int> cuts;
+    for (const int at : wanted)
+        if (at > stretchStart && at < stretchEnd) cuts.push_back(at - stretchStart);
+    QTextCursor edit(document());
+    edit.setPosition(bridge_.documentPosition(stretchStart));
+    edit.setPosition(bridge_.documentPosition(stretchEnd, SourceBridge::Side::before), QTextCursor::KeepAnchor);
+    insertForm(edit, ShownJoins::formOf(script.mid(stretchStart, stretchEnd - stretchStart), cuts));
 }
 
 // The caret and the selection go to the places a change of the script text took their script offsets to.
@@ -233,7 +307,11 @@ void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int po
 // the file's own as `rewritten` says; the cursor after it is returned.
 QTextCursor FremoTextEditor::insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten) {
     if (text.isEmpty() && !edit.hasSelection()) return edit;
-    const SourceBridge::Form form = bridge_.formOf(text, rewritten);
+    return insertForm(edit, bridge_.formOf(text, rewritten));
+}
+
+// Puts a text in the document's form in place of the edit cursor's selection; the cursor after it is returned.
+QTextCursor FremoTextEditor::insertForm(QTextCursor edit, const SourceBridge::Form& form) {
     // One change, which the document tells of once what each separator put in stands for is known.
     edit.beginEditBlock();
     edit.removeSelectedText();
@@ -315,6 +393,9 @@ void FremoTextEditor::takeDocument() {
     follow(text);
     delete old;
     ends_.reset(text, bridge_);
+    if (const auto shown = shown_.of(bridge_.scriptText()))
+        putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
+    rememberJoins();
     placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
@@ -359,6 +440,7 @@ void FremoTextEditor::documentEdited() {
         changed_.reset();  // what the pieces' own changes touched is shaped already
     }
     if (!std::exchange(scriptEdited_, false) || replacing_) return;
+    rememberJoins();
     ruler_->redraw();
     emit textEdited(bridge_.scriptText());
 }
@@ -683,6 +765,124 @@ bool FremoTextEditor::viewportEvent(QEvent* event) {
     return QPlainTextEdit::viewportEvent(event);
 }
 
+// The text control selects by words and by lines within a block. In a line shown as pieces, what it selected is put
+// right once it has done: the word under the mouse is the line's word, the line is the whole script line with its end,
+// and a drag after either extends the first selection by the line's words or by whole lines, as the control does in a
+// line in one block. Elsewhere the control's own selection stands.
+void FremoTextEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QTextCursor hit = cursorForPosition(event->position().toPoint());
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    clickedTwice_ = std::pair(event->position().toPoint(), QDeadlineTimer(QApplication::doubleClickInterval()));
+    const int block = hit.blockNumber();
+    // The control selects a word where the caret's row holds text.
+    const QTextLine row = hit.block().layout()->lineForTextPosition(hit.positionInBlock());
+    if (inPieces(block) && row.isValid() && row.textLength() > 0) {
+        const auto [start, end] = lineOffsets(block);
+        const QStringView line = QStringView(bridge_.scriptText()).mid(start, end - start);
+        const auto [from, to] = WordSteps::wordAt(line, bridge_.scriptOffset(hit.position()) - start);
+        selectScript(start + from, start + to);
+    }
+    const QTextCursor selected = textCursor();
+    gesture_ = Gesture{false, bridge_.scriptOffset(selected.anchor()), bridge_.scriptOffset(selected.position())};
+}
+
+void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
+    const bool third = event->button() == Qt::LeftButton && clickedTwice_ && !clickedTwice_->second.hasExpired() &&
+                       (event->position().toPoint() - clickedTwice_->first).manhattanLength() <
+                           QApplication::startDragDistance();
+    clickedTwice_.reset();
+    gesture_.reset();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!third) return;
+    // The control selected the caret's block and its end.
+    const int block = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    if (inPieces(block)) {
+        const auto [first, last] = pieceRun(block);
+        const int end = bridge_.endPosition(last);
+        selectScript(bridge_.scriptOffset(document()->findBlockByNumber(first).position()),
+                     bridge_.scriptOffset(last + 1 < bridge_.blockCount() ? end + 1 : end));
+    }
+    const QTextCursor selected = textCursor();
+    gesture_ = Gesture{true, bridge_.scriptOffset(selected.anchor()), bridge_.scriptOffset(selected.position())};
+}
+
+void FremoTextEditor::mouseMoveEvent(QMouseEvent* event) {
+    const QTextCursor before = textCursor();
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (!gesture_ || !(event->buttons() & Qt::LeftButton)) return;
+    const int hit = cursorForPosition(event->position().toPoint()).blockNumber();
+    const int anchor = document()->findBlock(bridge_.documentPosition(gesture_->anchor)).blockNumber();
+    const int position = document()->findBlock(bridge_.documentPosition(gesture_->position)).blockNumber();
+    if (!inPieces(hit) && !inPieces(anchor) && !inPieces(position)) return;
+    if (const auto selection = extended(*gesture_, event->position())) {
+        selectScript(selection->first, selection->second);
+    } else if (textCursor() != before) {
+        setTextCursor(before);
+    }
+}
+
+void FremoTextEditor::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) gesture_.reset();
+}
+
+// Where a drag to a point extends a gesture's selection (anchor and position, in script offsets), as the text control
+// extends it in a line in one block; none where it leaves the selection as it is.
+std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, QPointF point) const {
+    const QTextCursor hit = cursorForPosition(point.toPoint());
+    const int at = bridge_.scriptOffset(hit.position());
+    const int start = std::min(gesture.anchor, gesture.position);
+    const int end = std::max(gesture.anchor, gesture.position);
+    // Inside the first selection, that selection.
+    if (at >= start && at <= end) return std::pair(gesture.anchor, gesture.position);
+    if (gesture.byLines) {
+        const auto [first, last] = pieceRun(hit.blockNumber());
+        if (at < gesture.position)
+            return std::pair(end, bridge_.scriptOffset(document()->findBlockByNumber(first).position()));
+        const int lineEnd = bridge_.endPosition(last);
+        return std::pair(start, bridge_.scriptOffset(last + 1 < bridge_.blockCount() ? lineEnd + 1 : lineEnd));
+    }
+    if (start == end) return std::nullopt;
+    // By words: to the start or the end of the word the point is over, whichever is nearer, where the word is on one
+    // row and the point over it.
+    const auto [lineStart, lineEnd] = lineOffsets(hit.blockNumber());
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    const std::optional<int> wordStart = WordSteps::startOfWord(line, at - lineStart);
+    if (!wordStart) return std::nullopt;
+    const std::optional<int> wordEnd = WordSteps::endOfWord(line, *wordStart);
+    if (!wordEnd || *wordEnd == *wordStart) return std::nullopt;
+    const auto placed = [this](int offset) {
+        QTextCursor cursor(document());
+        cursor.setPosition(bridge_.documentPosition(offset));
+        return cursor;
+    };
+    const QTextCursor from = placed(lineStart + *wordStart);
+    const QTextCursor to = placed(lineStart + *wordEnd);
+    const auto rowOf = [](const QTextCursor& cursor) {
+        return std::pair(cursor.blockNumber(),
+                         cursor.block().layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber());
+    };
+    if (rowOf(from) != rowOf(to)) return std::nullopt;
+    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x(), x = point.x();
+    if (x < fromX || x > toX) return std::nullopt;
+    return std::pair(at < gesture.position ? end : start, lineStart + (x - fromX < toX - x ? *wordStart : *wordEnd));
+}
+
+bool FremoTextEditor::inPieces(int block) const { return bridge_.followsJoin(block) || bridge_.endsInJoin(block); }
+
+// Selects the script from one offset to another, and offers the selection as the primary selection, as the text
+// control does for a selection made with the mouse.
+void FremoTextEditor::selectScript(int anchor, int position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(bridge_.documentPosition(anchor));
+    cursor.setPosition(bridge_.documentPosition(position), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && cursor.hasSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
 void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Undo)) {
         emit historyStep(true);
@@ -711,8 +911,10 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
-// previous piece's last character, the word moves and deletes go by the line's words, and deleting to the end of the
-// line deletes to the end of its last piece, from the caret or from a selection's anchor. Whether the key was taken.
+// previous piece's last character, the moves by characters and words go the way the line's direction takes them (in a
+// right-to-left line, Right moves back through the text, whatever the piece's own letters), the word moves and deletes
+// go by the line's words, and deleting to the end of the line deletes to the end of its last piece, from the caret or
+// from a selection's anchor. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -725,6 +927,27 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         QTextCursor before(document());
         before.setPosition(position - 1);
         before.deletePreviousChar();
+        return true;
+    }
+    struct CharacterKey {
+        QKeySequence::StandardKey key;
+        bool next;
+        bool select;
+    };
+    static const CharacterKey characterKeys[] = {
+        {QKeySequence::MoveToNextChar, true, false},
+        {QKeySequence::MoveToPreviousChar, false, false},
+        {QKeySequence::SelectNextChar, true, true},
+        {QKeySequence::SelectPreviousChar, false, true},
+    };
+    for (const CharacterKey& character : characterKeys) {
+        if (!event->matches(character.key)) continue;
+        const bool forward = character.next != rightToLeft(number);
+        // A move back that reaches the end of the piece before goes on over its last character, as over a join.
+        const QScopedValueRollback<Lean> lean(lean_, forward ? Lean::forward : Lean::back);
+        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                            character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
         return true;
     }
     struct WordKey {
@@ -742,10 +965,17 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         if (!event->matches(word.key)) continue;
         // A selection is deleted whole; at the line's ends a word move goes on to the next or previous line.
         if (word.remove && cursor.hasSelection()) return false;
+        const bool forward = word.remove ? word.forward : word.forward != rightToLeft(number);
         const auto [lineStart, lineEnd] = lineOffsets(number);
         const int offset = bridge_.scriptOffset(position);
-        if (offset == (word.forward ? lineEnd : lineStart)) return false;
-        const int target = bridge_.documentPosition(wordStep(position, word.forward));
+        if (offset == (forward ? lineEnd : lineStart)) {
+            if (word.remove) return false;
+            cursor.movePosition(forward ? QTextCursor::NextWord : QTextCursor::PreviousWord,
+                                word.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            setTextCursor(cursor);
+            return true;
+        }
+        const int target = bridge_.documentPosition(wordStep(position, forward));
         if (word.remove) {
             QTextCursor range(document());
             range.setPosition(position);
@@ -765,6 +995,15 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         return true;
     }
     return false;
+}
+
+// Whether the caret moves through the block's line from right to left, as the text cursor takes a line in one block:
+// by the document's direction where it has one, else by the line's first letter of a strong direction.
+bool FremoTextEditor::rightToLeft(int block) const {
+    const Qt::LayoutDirection given = document()->defaultTextOption().textDirection();
+    if (given != Qt::LayoutDirectionAuto) return given == Qt::RightToLeft;
+    return LineDirection::of(document()->findBlockByNumber(block), bridge_, LineDirection::Reading::cursor) ==
+           Qt::RightToLeft;
 }
 
 // The script offset a word move from a place in a line shown as pieces reaches, as the text layout of the whole line

@@ -16,8 +16,11 @@
 // joins between pieces are no text: the caret never rests at the end of a piece (the same place as the next piece's
 // start), every key that edits or moves by characters or words, or acts on the line, acts on the line as if it were
 // one block, and a piece's last row is a wrapped row of that block: End, Up, Down and the page keys leave the caret
-// where they leave it at the end of a wrapped row. What each block separator stands for is known at every change
-// (known_ends.hpp).
+// where they leave it at the end of a wrapped row. Every piece is laid out, and the caret moves through it, in its
+// line's direction (line_direction.hpp). The mouse's gestures that select by words and by lines (a double click, a
+// triple click, and a drag after either) select the line's words and the whole line, across joins. A text shown
+// before that comes back (an undo, a redo) gets its joins back where they were (shown_joins.hpp). What each block
+// separator stands for is known at every change (known_ends.hpp).
 //
 // Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
 // gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
@@ -27,7 +30,9 @@
 // goes in with the file's own line end, and so does a line break typed, with or without Shift.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -41,6 +46,7 @@
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/known_ends.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
+#include "FremoApp/window/source/shown_joins.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
@@ -126,6 +132,10 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -150,9 +160,21 @@ private:
     enum class Lean { forward, back, column, rowEnd };
     static Lean leanOf(QKeyEvent* event);
 
+    // What a double click (by words) or a triple click (by lines) selected first, in script offsets: a drag while the
+    // button is held extends it by words or by lines.
+    struct Gesture {
+        bool byLines = false;
+        int anchor = 0;
+        int position = 0;
+    };
+
     void replaceText(const QString& text);
     void placeCaret(const TextChangeMap& change, int anchor, int position);
     QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
+    QTextCursor insertForm(QTextCursor edit, const SourceBridge::Form& form);
+    void rememberJoins();
+    std::vector<int> joinsOf(int first, int last) const;
+    void putBackJoins(const std::vector<int>& shown, int from, int to);
     QString scriptName() const;
     struct Incoming {
         QString text;
@@ -173,6 +195,10 @@ private:
     std::pair<int, int> pieceRun(int block) const;
     std::pair<int, int> lineOffsets(int block) const;
     int wordStep(int position, bool forward) const;
+    bool rightToLeft(int block) const;
+    bool inPieces(int block) const;
+    void selectScript(int anchor, int position);
+    std::optional<std::pair<int, int>> extended(const Gesture& gesture, QPointF point) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);
@@ -197,8 +223,11 @@ private:
     bool scriptEdited_ = false;                      // the script text changed since the last edit was reported
     std::optional<std::pair<int, int>> changed_;     // the document span changed since then
     KnownEnds ends_;                                 // what the document's separators stand for
+    ShownJoins shown_;                               // where the joins were in the texts shown lately
     Lean lean_ = Lean::forward;
     bool placingCaret_ = false;
+    std::optional<Gesture> gesture_;                              // while the button is held after the gesture
+    std::optional<std::pair<QPoint, QDeadlineTimer>> clickedTwice_;  // where, and until when, a press is a third click
     int centringAttempts_ = 0;
     int paintCount_ = 0;
 };

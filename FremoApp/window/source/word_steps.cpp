@@ -35,4 +35,31 @@ int WordSteps::step(QStringView line, int offset, bool forward) {
     return at;
 }
 
+std::optional<int> WordSteps::startOfWord(QStringView line, int offset) {
+    const int length = static_cast<int>(line.size());
+    if (offset <= 0 || offset > length) return std::nullopt;
+    // At the line's end after white space or a sign, the cursor stays; elsewhere it goes back from the next place, so
+    // that a place at a word's start stays there.
+    if (offset == length && (isSpace(line[offset - 1]) || isSign(line[offset - 1]))) return std::nullopt;
+    return step(line, offset < length ? offset + 1 : offset, false);
+}
+
+std::optional<int> WordSteps::endOfWord(QStringView line, int offset) {
+    const int length = static_cast<int>(line.size());
+    if (offset < 0 || offset >= length) return std::nullopt;
+    int at = offset;
+    if (isSign(line[at])) {
+        while (at < length && isSign(line[at])) ++at;
+    } else {
+        while (at < length && !isSpace(line[at]) && !isSign(line[at])) ++at;
+    }
+    if (at == offset) return std::nullopt;
+    return at;
+}
+
+std::pair<int, int> WordSteps::wordAt(QStringView line, int offset) {
+    const int start = startOfWord(line, offset).value_or(offset);
+    return {start, endOfWord(line, start).value_or(start)};
+}
+
 }  // namespace fremo::app

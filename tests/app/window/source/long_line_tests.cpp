@@ -7,14 +7,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <optional>
+#include <memory>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
+#include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
 #include "tests/app/window/source/editor_fixture.hpp"
 #include "tests/app/window/source/words.hpp"
@@ -372,6 +379,14 @@ struct KeyedEditor {
     }
 };
 
+// Each binding of each key in the platform's scheme.
+std::vector<QKeySequence> bindingsOf(std::initializer_list<QKeySequence::StandardKey> keys) {
+    std::vector<QKeySequence> bindings;
+    for (const auto key : keys)
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) bindings.push_back(binding);
+    return bindings;
+}
+
 // A line shown in pieces against the same line shown whole, in editors of one width whose rows end at the same places
 // (the pieces are whole rows): every key of the platform's key scheme that moves the caret or acts on a line, pressed
 // once and again from places around a join, with and without a selection, leaves the caret and the selection at the
@@ -397,7 +412,7 @@ TEST(RowKeys, KeysGoWhereTheyGoInTheLineWholeWithTheSameRows) {
     const std::vector<std::pair<const char*, std::function<QString(int, int)>>> kinds = {
         {"unbroken rows", unbroken}, {"rows ending in a space", ragged}};
     // Every key that moves the caret or acts on a line, by each of its bindings in the platform's scheme.
-    const QKeySequence::StandardKey keys[] = {
+    const std::vector<QKeySequence> presses = bindingsOf({
         QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,   QKeySequence::SelectNextChar,
         QKeySequence::SelectPreviousChar,    QKeySequence::MoveToNextWord,       QKeySequence::MoveToPreviousWord,
         QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,   QKeySequence::MoveToNextLine,
@@ -407,10 +422,7 @@ TEST(RowKeys, KeysGoWhereTheyGoInTheLineWholeWithTheSameRows) {
         QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,      QKeySequence::MoveToStartOfBlock,
         QKeySequence::MoveToEndOfBlock,      QKeySequence::SelectStartOfBlock,   QKeySequence::SelectEndOfBlock,
         QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,  QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument,   QKeySequence::DeleteEndOfLine,      QKeySequence::DeleteCompleteLine};
-    std::vector<QKeySequence> presses;
-    for (const auto key : keys)
-        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) presses.push_back(binding);
+        QKeySequence::SelectEndOfDocument,   QKeySequence::DeleteEndOfLine,      QKeySequence::DeleteCompleteLine});
 
     for (const auto& [kind, rowOf] : kinds) {
         QString line;
@@ -660,6 +672,349 @@ TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
         EXPECT_LE(editor.laidOutCharacters() - laidOut, longestBlock);
     }
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
+}
+
+
+// Rows of a line that each hold `length` characters, a word and the space after it: the words of the first writing
+// and of the second in turn, so that a piece of three rows begins with a word of either.
+QString rowsOf(int rows, int length, QChar first, QChar second) {
+    QString line;
+    for (int i = 0; i < rows; ++i) line += QString(length - 1, i % 2 ? second : first) + u' ';
+    return line;
+}
+
+// The script offsets of an editor's joins.
+std::vector<int> joinsOf(const FremoTextEditor& editor) {
+    std::vector<int> at;
+    const SourceBridge& bridge = editor.bridge();
+    for (int block = 0; block < bridge.blockCount(); ++block)
+        if (bridge.endsInJoin(block)) at.push_back(bridge.scriptOffset(bridge.endPosition(block)));
+    return at;
+}
+
+// The direction of a line of 200,000 characters of no direction of their own (box drawing), read again for each key
+// that moves, types or deletes in it and for each piece laid out: only the piece the key changed is read again.
+TEST_F(LongLine, ALinesDirectionIsReadAgainOnlyWhereAKeyChangedIt) {
+    const QString line = "# " + QString(200'000, QChar(0x2500));
+    load(head + line + tail);
+    caretAt(editor.bridge().documentPosition(static_cast<int>(head.size() + line.size() / 2)));
+    editor.viewport()->repaint();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Right}) {
+        const long long before = LineDirection::unitsRead();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_LE(LineDirection::unitsRead() - before, 2 * longestBlock) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_TRUE(fileIs(head + line + tail));
+}
+
+// Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
+// cuts, in one width whose rows end at the same places.
+struct PiecedAndWhole {
+    KeyedEditor whole{LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0}};
+    std::unique_ptr<KeyedEditor> pieced;
+    int row = 0;  // the characters of a row
+
+    PiecedAndWhole() {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&whole.editor));
+        whole.load(head + QString(4000, u'x') + tail);
+        row = whole.rowLength(1);
+        pieced = std::make_unique<KeyedEditor>(
+            LinePieces{.longest = 6 * row, .target = 3 * row, .shortest = row, .reach = 2 * row});
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pieced->editor));
+    }
+    std::array<KeyedEditor*, 2> sides() { return {pieced.get(), &whole}; }
+    void load(const QString& script) {
+        for (KeyedEditor* side : sides()) side->load(script);
+    }
+    std::vector<int> joins() const { return joinsOf(pieced->editor); }
+};
+
+// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, and in lines whose
+// first letter an edit turned to the other direction: each piece is drawn in its line's direction (the caret at a
+// piece's start shows where it shows in the whole line), and the keys that move by characters and by words, Home and
+// End, pressed again and again from places around a join, with and without a selection, leave the caret and the
+// selection at the same places of the script, across joins both ways.
+TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
+    PiecedAndWhole editors;
+    const int row = editors.row;
+    ASSERT_GT(row, 8);
+    const QChar latin(u'l'), hebrew(u'\u05D0');
+    const QString hebrewLetter(QChar(u'\u05E9'));
+    struct Kind {
+        const char* name;
+        QString line;
+        QString firstLetter;  // put in place of the line's first letter, when not empty
+    };
+    const std::vector<Kind> kinds = {
+        {"left to right", rowsOf(36, row, latin, QChar(u'm')), {}},
+        {"right to left", rowsOf(36, row, hebrew, QChar(u'\u05D1')), {}},
+        {"mixed, Latin first", rowsOf(36, row, latin, hebrew), {}},
+        {"mixed, Hebrew first", rowsOf(36, row, hebrew, latin), {}},
+        {"mixed, its first letter made Hebrew", rowsOf(36, row, latin, hebrew), hebrewLetter},
+        {"right to left, its first letter made Latin", rowsOf(36, row, hebrew, QChar(u'\u05D1')), "a"},
+    };
+    const std::vector<QKeySequence> presses = bindingsOf({
+        QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar, QKeySequence::MoveToNextWord,     QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousWord, QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine});
+
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const int start = static_cast<int>(head.size());
+        const auto prepare = [&](KeyedEditor& side) {
+            side.load(head + kind.line + tail);
+            if (kind.firstLetter.isEmpty()) return;
+            side.select(start, start + 1);
+            side.editor.textCursor().insertText(kind.firstLetter);
+        };
+        for (KeyedEditor* side : editors.sides()) prepare(*side);
+        const QString script = editors.whole.editor.scriptText();
+        ASSERT_TRUE(sameText(editors.pieced->editor.scriptText(), script));
+        const std::vector<int> joins = editors.joins();
+        ASSERT_GE(joins.size(), 3u);
+
+        // Where the caret shows after each piece's first character, and before the last character of the piece
+        // before (the white space at a row's end goes to the end of the line's direction, and the row's other
+        // characters after it).
+        for (const int join : joins) {
+            for (const int at : {join + 1, join - 2}) {
+                for (KeyedEditor* side : editors.sides()) {
+                    side->select(at, at);
+                    side->editor.ensureCursorVisible();
+                }
+                EXPECT_EQ(editors.pieced->editor.cursorRect().x(), editors.whole.editor.cursorRect().x())
+                    << "the caret at " << at << ", beside the join at " << join;
+            }
+        }
+
+        for (const int join : {joins[0], joins[1]}) {
+            for (const int from : {-row - 1, -2, -1, 0, 1, row}) {
+                for (const int selected : {0, -2 * row}) {
+                    for (const QKeySequence& press : presses) {
+                        SCOPED_TRACE(press.toString().toStdString() + " from the join at " + std::to_string(join) +
+                                     "'s " + std::to_string(from) + ", the anchor " + std::to_string(selected) +
+                                     " from there");
+                        for (KeyedEditor* side : editors.sides()) {
+                            if (side->editor.scriptText() != script) prepare(*side);
+                            side->select(join + from + selected, join + from);
+                        }
+                        for (int times = 1; times <= 4; ++times) {
+                            for (KeyedEditor* side : editors.sides()) QTest::keySequence(&side->editor, press);
+                            ASSERT_EQ(editors.pieced->selection(), editors.whole.selection()) << "after " << times;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+
+// Mouse events as the window gives them to an editor: a press and a release for each click, the second click of a
+// double click a double click in place of its press, and moves with the button held.
+void mouse(FremoTextEditor& editor, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QWidget* viewport = editor.viewport();
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Where the place at a script offset shows in an editor's viewport.
+QPoint pointOf(const KeyedEditor& side, int offset) {
+    QTextCursor cursor(side.editor.document());
+    cursor.setPosition(side.editor.bridge().documentPosition(offset));
+    return side.editor.cursorRect(cursor).center();
+}
+
+// Words of `length` letters each and a hyphen after each, without white space: the writings of the words in turn.
+QString hyphenated(int units, int length, const QString& writings) {
+    QString line;
+    for (int i = 0; line.size() < units; ++i) line += QString(length, writings[i % writings.size()]) + u'-';
+    return line.left(units);
+}
+
+// The mouse's gestures in a line in pieces against the same line whole, in editors whose rows end at the same places,
+// in left-to-right, right-to-left and mixed lines of words that run over the joins: a double click selects the whole
+// word under it, a triple click the whole line and its end, and a drag after either extends the selection by the
+// line's words or by whole lines, over joins and into the lines around, to the same places of the script; a letter
+// typed then takes the selection's place.
+TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
+    PiecedAndWhole editors;
+    const int row = editors.row;
+    ASSERT_GT(row, 8);
+    // The double click interval is the test's own, long enough that no click comes too late on a busy machine.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(60'000);
+    // Words long enough that the first join falls inside one.
+    int length = 8;
+    while ((3 * row) % (length + 1) == 0 || (3 * row) % (length + 1) == length) ++length;
+    const QString hebrew = "\u05D0\u05D1\u05D2";
+    struct Kind {
+        const char* name;
+        QString writings;
+    };
+    const std::vector<Kind> kinds = {{"left to right", "abc"}, {"right to left", hebrew}, {"mixed", "a" + hebrew}};
+    struct Gesture {
+        const char* name;
+        int clicks;
+        std::function<int(int join, int lineStart, int lineEnd)> at;  // where the clicks go
+        std::function<std::optional<int>(int join, int lineStart, int lineEnd)> dragTo = {};
+    };
+    const auto beforeJoin = [](int join, int, int) { return join - 1; };
+    const std::vector<Gesture> gestures = {
+        {"a double click on a word over a join", 2, beforeJoin},
+        {"a double click on the word after that", 2, [=](int join, int, int) { return join + length; }},
+        {"a double click at the line's start", 2, [](int, int start, int) { return start; }},
+        {"a double click at the line's end", 2, [](int, int, int end) { return end; }},
+        {"a triple click before a join", 3, beforeJoin},
+        {"a triple click in the line after", 3, [](int, int, int end) { return end + 3; }},
+        {"a double click, then a drag on over the join", 2, [](int join, int, int) { return join - 2 * 12; },
+         [=](int join, int, int) { return join + 2 * length + 3; }},
+        {"a double click, then a drag back over the join", 2, [=](int join, int, int) { return join + length + 2; },
+         [](int join, int, int) { return join - 30; }},
+        {"a double click, then a drag within its word", 2, beforeJoin, [](int join, int, int) { return join + 1; }},
+        {"a triple click, then a drag into the line before", 3, [](int, int start, int) { return start + 5; },
+         [](int, int start, int) { return start - 4; }},
+        {"a triple click in the line after, then a drag up into the line's last piece", 3,
+         [](int, int, int end) { return end + 3; }, [=](int, int, int end) { return end - row - 5; }},
+        {"a triple click in the line before, then a drag down into the line", 3,
+         [](int, int start, int) { return start - 4; }, [=](int, int start, int) { return start + row + 5; }},
+    };
+    const auto gesture = [&](KeyedEditor& side, const Gesture& g, int at, std::optional<int> to) {
+        side.select(at, at);
+        side.editor.centerCursor();
+        const QPoint point = pointOf(side, at);
+        mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+        mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+        mouse(side.editor, QEvent::MouseButtonDblClick, point, Qt::LeftButton);
+        if (g.clicks == 3) {
+            mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+            mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+        }
+        const QPoint end = to ? pointOf(side, *to) : point;
+        if (to) mouse(side.editor, QEvent::MouseMove, end, Qt::LeftButton);
+        mouse(side.editor, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    };
+    for (const Kind& kind : kinds) {
+        const QString line = hyphenated(36 * row, length, kind.writings);
+        const QString script = head + line + tail;
+        const int lineStart = static_cast<int>(head.size());
+        const int lineEnd = lineStart + static_cast<int>(line.size());
+        for (const Gesture& g : gestures) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + g.name);
+            editors.load(script);
+            const std::vector<int> joins = editors.joins();
+            ASSERT_GE(joins.size(), 3u);
+            const int join = joins[0];
+            const int at = g.at(join, lineStart, lineEnd);
+            const std::optional<int> to = g.dragTo ? g.dragTo(join, lineStart, lineEnd) : std::nullopt;
+            for (KeyedEditor* side : editors.sides()) gesture(*side, g, at, to);
+            EXPECT_EQ(editors.pieced->selection(), editors.whole.selection());
+            for (KeyedEditor* side : editors.sides()) QTest::keyClicks(&side->editor, "X");
+            EXPECT_TRUE(sameText(editors.pieced->editor.scriptText(), editors.whole.editor.scriptText()));
+        }
+    }
+    hints->setMouseDoubleClickInterval(interval);
+}
+
+
+// An editor on its own script with the model's history: each edit is a step, and undo and redo give the editor the
+// text before or after a step, as the model does.
+struct EditorWithHistory : KeyedEditor {
+    QString shown;
+    QStringList undoing, redoing;
+
+    explicit EditorWithHistory(LinePieces pieces) : KeyedEditor(pieces) {
+        QObject::connect(&editor, &FremoTextEditor::textEdited, &editor, [this](const QString& text) {
+            undoing.append(std::exchange(shown, text));
+            redoing.clear();
+        });
+        QObject::connect(&editor, &FremoTextEditor::historyStep, &editor, [this](bool undo) {
+            QStringList& from = undo ? undoing : redoing;
+            if (from.isEmpty()) return;
+            (undo ? redoing : undoing).append(std::exchange(shown, from.takeLast()));
+            inputs.text = shown;
+            editor.apply(inputs);
+        });
+    }
+    void open(const QString& text) {
+        load(text);
+        shown = text;
+        undoing.clear();
+        redoing.clear();
+    }
+};
+
+// Edits of a line in pieces undone and done again, by the model's history, again and again: the line's pieces come
+// back as they were before the edit and after it, and the script, the caret and the selection are those of the same
+// line never cut.
+TEST(UndoneEdits, GiveTheLinesPiecesBackAsTheyWere) {
+    EditorWithHistory pieced(LinePieces{});
+    EditorWithHistory whole(LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0});
+    const QString line = "# " + words(11'998);
+    // Line feeds, and line ends of every kind before the line and after it, each a piece of the change's form.
+    const QString odd = "app \"Demo\"\r\n# a\rb\u2029c\r\n" + line + "\r\nshot one\r\n  wait 1\r\n";
+    int start = 0, end = 0;
+    // What is selected (from the joins before the edit), and the key or paste that takes its place.
+    struct Edit {
+        const char* name;
+        std::function<std::pair<int, int>(const std::vector<int>& joins)> selected;
+        std::function<void(FremoTextEditor&)> keys;
+    };
+    const auto press = [](Qt::Key key) { return [key](FremoTextEditor& e) { QTest::keyClick(&e, key); }; };
+    const auto at = [](int join, int offset) {
+        return [join, offset](const std::vector<int>& joins) {
+            return std::pair(joins[join] + offset, joins[join] + offset);
+        };
+    };
+    const std::vector<Edit> edits = {
+        {"the line deleted from its third character to its end",
+         [&](const auto&) { return std::pair(start + 2, end); }, press(Qt::Key_Delete)},
+        {"most of a piece deleted, so that it joins its neighbour",
+         [](const auto& joins) { return std::pair(joins[1] + 10, joins[2] - 10); }, press(Qt::Key_Delete)},
+        {"a selection over a join deleted",
+         [](const auto& joins) { return std::pair(joins[0] - 700, joins[0] + 900); }, press(Qt::Key_Delete)},
+        {"a long text pasted into a piece", at(2, 5),
+         [](FremoTextEditor& e) {
+             QApplication::clipboard()->setText(words(5'000));
+             e.paste();
+         }},
+        {"a line break in the middle of a piece", at(1, 800), press(Qt::Key_Return)},
+        {"a letter at a piece's start", at(3, 0), press(Qt::Key_Q)},
+    };
+    for (const QString& script : {head + line + tail, odd}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + (script == odd ? ", in a script of other line ends" : ""));
+            start = static_cast<int>(script.indexOf(line));
+            end = start + static_cast<int>(line.size());
+            for (EditorWithHistory* side : {&pieced, &whole}) side->open(script);
+            const std::vector<int> before = joinsOf(pieced.editor);
+            ASSERT_EQ(before.size(), 5u);
+            const auto [from, to] = edit.selected(before);
+            for (EditorWithHistory* side : {&pieced, &whole}) {
+                side->select(from, to);
+                edit.keys(side->editor);
+            }
+            ASSERT_TRUE(sameText(pieced.editor.scriptText(), whole.editor.scriptText()));
+            const QString edited = whole.editor.scriptText();
+            ASSERT_NE(edited, script);
+            const std::vector<int> after = joinsOf(pieced.editor);
+            for (int round = 1; round <= 2; ++round) {
+                for (const bool undo : {true, false}) {
+                    SCOPED_TRACE((undo ? "undone, round " : "done again, round ") + std::to_string(round));
+                    for (EditorWithHistory* side : {&pieced, &whole})
+                        QTest::keySequence(&side->editor, undo ? QKeySequence::Undo : QKeySequence::Redo);
+                    EXPECT_TRUE(sameText(pieced.editor.scriptText(), undo ? script : edited));
+                    EXPECT_TRUE(sameText(whole.editor.scriptText(), undo ? script : edited));
+                    EXPECT_EQ(joinsOf(pieced.editor), undo ? before : after);
+                    EXPECT_EQ(pieced.selection(), whole.selection());
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "FremoApp/window/source/line_direction.hpp"
+
+#include <QStringView>
+
+#include <atomic>
+#include <cstdint>
+
+#include "FremoApp/window/source/source_bridge.hpp"
+
+namespace fremo::app {
+
+namespace {
+
+std::atomic<long long> unitsReadSoFar{0};
+
+// What a piece's own letters say of a direction: nothing, one, or, for the layout, that an isolate comes before any
+// such letter, so that the line must be read whole.
+enum class Seen : std::uint8_t { nothing, leftToRight, rightToLeft, isolate };
+
+struct Said final : QTextBlockUserData {
+    Seen layout = Seen::nothing;
+    Seen cursor = Seen::nothing;
+};
+
+Seen strong(QChar::Direction direction) {
+    switch (direction) {
+    case QChar::DirL: return Seen::leftToRight;
+    case QChar::DirR:
+    case QChar::DirAL: return Seen::rightToLeft;
+    default: return Seen::nothing;
+    }
+}
+
+const Said& saidBy(QTextBlock block) {
+    if (const auto* said = dynamic_cast<const Said*>(block.userData())) return *said;
+    auto* said = new Said;
+    const QString text = block.text();
+    qsizetype at = 0;
+    for (; at < text.size(); ++at) {
+        char32_t c = text[at].unicode();
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[at], text[++at]);
+        const QChar::Direction direction = QChar::direction(c);
+        if (said->cursor == Seen::nothing) said->cursor = strong(direction);
+        if (said->layout == Seen::nothing) {
+            said->layout = direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI
+                               ? Seen::isolate
+                               : strong(direction);
+        }
+        if (said->cursor != Seen::nothing && said->layout != Seen::nothing) break;
+    }
+    unitsReadSoFar += at;
+    block.setUserData(said);
+    return *said;
+}
+
+}  // namespace
+
+Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridge& pieces, Reading reading) {
+    QTextBlock piece = block;
+    while (pieces.followsJoin(piece.blockNumber())) piece = piece.previous();
+    const QTextBlock first = piece;
+    for (; piece.isValid(); piece = piece.next()) {
+        const Said& said = saidBy(piece);
+        switch (reading == Reading::layout ? said.layout : said.cursor) {
+        case Seen::leftToRight: return Qt::LeftToRight;
+        case Seen::rightToLeft: return Qt::RightToLeft;
+        case Seen::isolate: {
+            // The line read whole, isolates and all.
+            int last = piece.blockNumber();
+            while (pieces.endsInJoin(last)) ++last;
+            const int start = pieces.scriptOffset(first.position());
+            const int end = pieces.scriptOffset(pieces.endPosition(last));
+            return QStringView(pieces.scriptText()).mid(start, end - start).isRightToLeft() ? Qt::RightToLeft
+                                                                                             : Qt::LeftToRight;
+        }
+        case Seen::nothing: break;
+        }
+        if (!pieces.endsInJoin(piece.blockNumber())) break;
+    }
+    return Qt::LeftToRight;
+}
+
+long long LineDirection::unitsRead() { return unitsReadSoFar; }
+
+void LineDirection::forget(QTextBlock block) {
+    if (block.userData()) block.setUserData(nullptr);
+}
+
+}  // namespace fremo::app
