@@ -26,7 +26,6 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QUuid>
@@ -613,7 +612,9 @@ private:
         }
         // First the caret at the place, so that nothing is selected under the mouse and the place is in view. Each
         // editor is clicked where it draws the caret at the place, and only where it finds the place there (in a row of
-        // both directions, a place at the end of one run may be drawn where another is). Where to drag to is found once
+        // both directions, a place at the end of one run may be drawn where another is). A press soon after a double
+        // click and near it is a third click: each editor is first double clicked in the other quarter of its view, so
+        // that the gesture's first press is a first click whatever the last gesture was. Where to drag to is found once
         // the editors have scrolled to what the clicks selected.
         log("select " + std::to_string(*at) + ".." + std::to_string(*at));
         select(*at, *at);
@@ -625,9 +626,19 @@ private:
         };
         std::vector<QPointF> presses;
         for (Side* side : {&pieced_, &plain_}) {
-            side->editor.ensureCursorVisible();
-            const std::optional<QPointF> press = aimed(side->editor, *at);
+            FremoTextEditor& editor = side->editor;
+            editor.ensureCursorVisible();
+            const std::optional<QPointF> press = aimed(editor, *at);
             if (!press) return;
+            const QRect view = editor.viewport()->rect();
+            const QPointF elsewhere(press->x() < view.center().x() ? view.width() * 3 / 4 : view.width() / 4,
+                                    press->y() < view.center().y() ? view.height() * 3 / 4 : view.height() / 4);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                                            QEvent::MouseButtonRelease})
+                sendMouse(editor, type, elsewhere, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+            side->select(*at, *at);
+            if (aimed(editor, *at) != press) return;
             presses.push_back(*press);
         }
         log(std::string(triple ? "triple" : "double") + " click at " + std::to_string(*at));
@@ -876,12 +887,6 @@ TEST(EditorSteps, ThePiecedEditorDoesWhatTheStepsMeanAndWhatTheyDoToALineWithout
     const int only = setting("FREMO_EDITOR_SEED", -1);
     const unsigned first = only >= 0 ? static_cast<unsigned>(only) : 1u;
     const int runs = only >= 0 ? 1 : std::max(1, steps / perRun);
-    // A text control takes a press soon after a double click near it for a third click. The clicks of one step are
-    // sent without the event loop running between them; with no time allowed, the next step's first press is a first
-    // click again, however near it is to the last.
-    const int doubleClick = QApplication::doubleClickInterval();
-    QApplication::setDoubleClickInterval(0);
-    const auto restore = qScopeGuard([doubleClick] { QApplication::setDoubleClickInterval(doubleClick); });
     for (int run = 0; run < runs; ++run) {
         const unsigned seed = first + static_cast<unsigned>(run);
         const std::string problem = Steps(seed).run(only >= 0 ? steps : perRun);
