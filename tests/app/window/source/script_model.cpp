@@ -434,6 +434,21 @@ std::vector<int> ScriptModel::clusterStops(int position, bool forward, const Dis
     const QTextLayout layout(text);
     const int target = forward ? layout.nextCursorPosition(column) : layout.previousCursorPosition(column);
     std::vector<int> stops{start + target};
+    // Where the layout steps into a character (its rules for a Thai run do so with the characters of other scripts in
+    // the run, such as emoji and flags), a display may as well step over that character and those joined to it whole.
+    if (splitsPair(text, target)) {
+        const auto joined = [&](int at) {  // the length of the character that goes on from `at`, where it may be joined
+            const int from = forward ? at : at - 1;
+            if (from < 0 || from >= text.size()) return 0;
+            const char16_t c = text[from].unicode();
+            if (c == 0x200D || c == 0xFE0E || c == 0xFE0F) return 1;
+            return (forward ? splitsPair(text, at + 1) : splitsPair(text, at - 1)) ? 2 : 0;
+        };
+        for (int at = column, length = joined(at); length > 0; length = joined(at)) {
+            at += forward ? length : -length;
+            if (at != target) stops.push_back(start + at);
+        }
+    }
     if (display.longestCluster <= 0) return stops;
     const auto [from, to] = clusterAround(start + std::min(column, target), start + std::max(column, target));
     if (to - from > display.longestCluster) {

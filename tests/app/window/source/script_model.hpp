@@ -20,7 +20,9 @@
 //   Left the other way, and so do the word keys; a selection left without Shift is left at the end the key moves to.
 // - Backspace takes out one code point, a surrogate pair whole; Delete and the arrows go by grapheme clusters as a text
 //   layout of the whole line finds them, the word keys by words as it reads them; at a line's start or end they take
-//   out or cross its line end whole.
+//   out or cross its line end whole. The layout's rules for a Thai run split the characters of other scripts in it
+//   (emoji, flags) between their surrogates: there a key may stop where the layout does, or step over the character
+//   and those joined to it whole.
 // - Deleting to the line's end takes out what lies between the anchor and the end of the caret's line.
 // - End and Home go to the end and the start of the caret's row: a row that ends where the next starts holds the caret
 //   at its start. End stops before white space that a row ends in, but on the line's last row.
