@@ -37,30 +37,56 @@ inline bool someShortestEditTakes(QStringView before, QStringView after, int fro
            keptInOrder(before, after);
 }
 
+// The tables of the longest runs two texts keep in order: of every start of the one and of the other (forward), and of
+// every end (backward).
+class KeptTables {
+public:
+    KeptTables(QStringView before, QStringView after)
+        : n_(static_cast<int>(before.size())), m_(static_cast<int>(after.size())), forward_(cells(), 0),
+          backward_(cells(), 0) {
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < m_; ++j)
+                at(forward_, i + 1, j + 1) = before[i] == after[j]
+                                                 ? forward(i, j) + 1
+                                                 : std::max(forward(i, j + 1), forward(i + 1, j));
+        for (int i = n_ - 1; i >= 0; --i)
+            for (int j = m_ - 1; j >= 0; --j)
+                at(backward_, i, j) = before[i] == after[j] ? backward(i + 1, j + 1) + 1
+                                                            : std::max(backward(i + 1, j), backward(i, j + 1));
+    }
+
+    // What the first i units of the one and the first j of the other keep; what they keep from unit i and j on.
+    int forward(int i, int j) const { return forward_[cell(i, j)]; }
+    int backward(int i, int j) const { return backward_[cell(i, j)]; }
+    int longest() const { return forward(n_, m_); }
+
+private:
+    std::size_t cells() const { return static_cast<std::size_t>(n_ + 1) * static_cast<std::size_t>(m_ + 1); }
+    std::size_t cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(m_ + 1) + static_cast<std::size_t>(j);
+    }
+    int& at(std::vector<int>& table, int i, int j) { return table[cell(i, j)]; }
+
+    int n_, m_;
+    std::vector<int> forward_, backward_;
+};
+
 class EveryShortestEdit {
 public:
     EveryShortestEdit(QStringView before, QStringView after)
         : before_(before), after_(after), n_(static_cast<int>(before.size())), m_(static_cast<int>(after.size())),
-          forward_(cells(), 0), backward_(cells(), 0) {
-        for (int i = 0; i < n_; ++i)
-            for (int j = 0; j < m_; ++j)
-                forward(i + 1, j + 1) = before_[i] == after_[j] ? forward(i, j) + 1
-                                                                : std::max(forward(i, j + 1), forward(i + 1, j));
-        for (int i = n_ - 1; i >= 0; --i)
-            for (int j = m_ - 1; j >= 0; --j)
-                backward(i, j) = before_[i] == after_[j] ? backward(i + 1, j + 1) + 1
-                                                         : std::max(backward(i + 1, j), backward(i, j + 1));
-    }
+          tables_(before, after) {}
 
     // Where unit `at` of the text before is in the text after, the same in every shortest edit; nothing when some
     // shortest edit takes it out, or two keep it in different places.
     std::optional<int> unitGoes(int at) const {
-        const int longest = forward(n_, m_);
+        const int longest = tables_.longest();
         for (int j = 0; j <= m_; ++j)
-            if (forward(at, j) + backward(at + 1, j) == longest) return std::nullopt;  // an edit takes it out
+            if (tables_.forward(at, j) + tables_.backward(at + 1, j) == longest) return std::nullopt;  // taken out
         std::optional<int> goes;
         for (int j = 0; j < m_; ++j) {
-            if (before_[at] != after_[j] || forward(at, j) + 1 + backward(at + 1, j + 1) != longest) continue;
+            if (before_[at] != after_[j] || tables_.forward(at, j) + 1 + tables_.backward(at + 1, j + 1) != longest)
+                continue;
             if (goes) return std::nullopt;
             goes = j;
         }
@@ -68,18 +94,9 @@ public:
     }
 
 private:
-    std::size_t cells() const { return static_cast<std::size_t>(n_ + 1) * static_cast<std::size_t>(m_ + 1); }
-    std::size_t cell(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(m_ + 1) + static_cast<std::size_t>(j);
-    }
-    int forward(int i, int j) const { return forward_[cell(i, j)]; }
-    int backward(int i, int j) const { return backward_[cell(i, j)]; }
-    int& forward(int i, int j) { return forward_[cell(i, j)]; }
-    int& backward(int i, int j) { return backward_[cell(i, j)]; }
-
     QStringView before_, after_;
     int n_, m_;
-    std::vector<int> forward_, backward_;
+    KeptTables tables_;
 };
 
 // Every place that an edit from one text to another, as short as any, takes a place of the first to, as an editor that
@@ -112,16 +129,7 @@ public:
         from_ = static_cast<int>(from);
         n_ = static_cast<int>(before.size() - kept - from);
         m_ = static_cast<int>(after.size() - kept - from);
-        forward_.assign(cells(), 0);
-        backward_.assign(cells(), 0);
-        for (int i = 0; i < n_; ++i)
-            for (int j = 0; j < m_; ++j)
-                forward(i + 1, j + 1) =
-                    b(i) == a(j) ? forward(i, j) + 1 : std::max(forward(i, j + 1), forward(i + 1, j));
-        for (int i = n_ - 1; i >= 0; --i)
-            for (int j = m_ - 1; j >= 0; --j)
-                backward(i, j) =
-                    b(i) == a(j) ? backward(i + 1, j + 1) + 1 : std::max(backward(i + 1, j), backward(i, j + 1));
+        tables_.emplace(before.sliced(from, n_), after.sliced(from, m_));
     }
 
     // The places in the text after of the place `place` of the text before, in order.
@@ -178,19 +186,13 @@ public:
 private:
     QChar b(int i) const { return before_[from_ + i]; }
     QChar a(int j) const { return after_[from_ + j]; }
-    std::size_t cells() const { return static_cast<std::size_t>(n_ + 1) * static_cast<std::size_t>(m_ + 1); }
-    std::size_t cell(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(m_ + 1) + static_cast<std::size_t>(j);
-    }
-    int forward(int i, int j) const { return forward_[cell(i, j)]; }
-    int backward(int i, int j) const { return backward_[cell(i, j)]; }
-    int& forward(int i, int j) { return forward_[cell(i, j)]; }
-    int& backward(int i, int j) { return backward_[cell(i, j)]; }
+    int forward(int i, int j) const { return tables_->forward(i, j); }
+    int backward(int i, int j) const { return tables_->backward(i, j); }
 
     QStringView before_, after_;
     int from_ = 0;  // where the tables begin, in both texts
     int n_ = 0, m_ = 0;
-    std::vector<int> forward_, backward_;
+    std::optional<KeptTables> tables_;
 };
 
 }  // namespace fremo::app
