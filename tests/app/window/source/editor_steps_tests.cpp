@@ -1,13 +1,17 @@
 // The source editor with long lines in pieces, in random steps of everything a user and the model do to the text,
 // against a plain model of the script that the same steps change (script_model.hpp) and against the same editor whose
-// lines are never cut: after every step the script text, the caret and the selection are the script model's, both
-// editors agree, and the pieces keep their rules.
+// lines are never cut: after every step each editor's script text, caret and selection are one the script model
+// allows it, and the pieces keep their rules.
 //
 // The script model owes nothing to the editor's code, so a fault that both editors share (in what a separator stands
-// for, the bridge, the paste) shows too. The pieces' bounds are made small here, so that a line of a few hundred
-// characters holds many joins and every step meets some; End and Home are pressed mostly on a row beside a join.
-// Scripts start with a line feed, a carriage return and line feed or a lone carriage return as their own line end and
-// every other kind of separator among their lines.
+// for, the bridge, the paste, where the caret goes after an outside change) shows too; it decides every caret itself,
+// taking of an editor only which of the outcomes it allows the editor chose. The pieces' bounds are made small here,
+// so that a line of a few hundred characters holds many joins and every step meets some; End and Home are pressed
+// mostly on a row beside a join. Scripts start with a line feed, a carriage return and line feed or a lone carriage
+// return as their own line end and every other kind of separator among their lines. Their lines mix Latin, Arabic
+// and Hebrew words, Thai, Devanagari with its conjuncts, emoji, flags and combining marks, some written right to left,
+// and hold clusters longer than the pieced editor keeps whole. The steps click twice and three times on words and drag
+// on from there, the button held.
 //
 // FREMO_EDITOR_STEPS sets how many steps to take (3,000 by default, in runs of 150 from seeds of their own) and
 // FREMO_EDITOR_SEED runs only the run of that seed: scripts/editor-steps takes as many as asked. FREMO_EDITOR_TRACE
@@ -15,17 +19,19 @@
 // line (Ctrl+K) is pressed where the platform binds a key to it: on the test desktop, not offscreen.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -46,16 +52,38 @@ using End = ScriptModel::End;
 
 // Pieces of at most a few words: every line longer than 24 characters is shown in pieces.
 constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6};
+// The longest grapheme cluster the pieced editor keeps whole: it may cut a longer one, and keys may then stop inside
+// it. The script model holds it to this.
+constexpr int longestCluster = 16;
 // Lines never cut.
 constexpr LinePieces never{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0};
 
+QString units(std::initializer_list<char32_t> codePoints) {
+    QString text;
+    for (const char32_t c : codePoints) text += QString::fromUcs4(&c, 1);
+    return text;
+}
+
 // What a user types, one key each: letters, white space of every kind, combining marks, surrogate pairs, a skin
-// tone, a joiner, regional indicators, a line separator, CJK and the script's own signs.
+// tone, a joiner, regional indicators, a line separator, CJK, Arabic and Hebrew letters and an Arabic mark, Thai
+// letters and signs, Devanagari letters, vowel signs and the virama, and the script's own signs.
 const QStringList keys = {
-    "a",      "b",      "Z",      "x",      " ",      " ",      "\t",     QString(QChar(0xA0)), QString(QChar(0x2028)),
-    QString(QChar(0x301)),        QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x91\x8D"),
-    QString::fromUtf8("\xF0\x9F\x8F\xBD"), QString(QChar(0x200D)), QString::fromUtf8("\xF0\x9F\x87\xA9"),
-    QString::fromUtf8("\xF0\x9F\x87\xAA"), QString::fromUtf8("\xE4\xB8\xAD"), "\"",    "#",      ".",      "-"};
+    "a", "b", "Z", "x", " ", " ", "\t", units({0xA0}), units({0x2028}), units({0x301}), units({0x1F600}),
+    units({0x1F44D}), units({0x1F3FD}), units({0x200D}), units({0x1F1E9}), units({0x1F1EA}), units({0x4E2D}),
+    units({0x627}), units({0x644}), units({0x64E}), units({0x5E9}), units({0x5DC}), units({0xE01}), units({0xE48}),
+    units({0xE33}), units({0x915}), units({0x937}), units({0x93F}), units({0x94D}), "\"", "#", ".", "-"};
+// Letters of words written right to left, of Thai and of Devanagari, and marks that go on a letter.
+const QList<char32_t> arabic = {0x627, 0x628, 0x62A, 0x62C, 0x62D, 0x62F, 0x631, 0x633, 0x639, 0x641, 0x642,
+                                0x643, 0x644, 0x645, 0x646, 0x647, 0x648, 0x64A};
+const QList<char32_t> arabicMarks = {0x64E, 0x64F, 0x650, 0x651, 0x652};
+const QList<char32_t> hebrew = {0x5D0, 0x5D1, 0x5D2, 0x5D3, 0x5D4, 0x5D5, 0x5DB, 0x5DC, 0x5DE, 0x5E0, 0x5E1, 0x5E9};
+const QList<char32_t> thai = {0xE01, 0xE02, 0xE04, 0xE07, 0xE08, 0xE19, 0xE21, 0xE23, 0xE25, 0xE2A, 0xE2B, 0xE2D};
+const QList<char32_t> thaiSigns = {0xE31, 0xE34, 0xE35, 0xE38, 0xE48, 0xE49, 0xE33, 0xE32, 0xE40};
+const QList<char32_t> devanagari = {0x915, 0x916, 0x917, 0x91A, 0x91C, 0x91F, 0x924, 0x926, 0x928, 0x92A,
+                                    0x92C, 0x92E, 0x92F, 0x930, 0x932, 0x935, 0x936, 0x937, 0x938, 0x939};
+const QList<char32_t> devanagariVowels = {0x93E, 0x93F, 0x940, 0x941, 0x942, 0x947, 0x948, 0x94B, 0x902};
+const QList<char32_t> accents = {0x301, 0x300, 0x302, 0x308, 0x323};
+const QList<char32_t> people = {0x1F468, 0x1F469, 0x1F467, 0x1F466};
 // Line ends a script may hold.
 const QStringList lineEnds = {"\n",   "\n", "\n", "\r\n", "\r", QString(QChar(0x2029)), QString(QChar(0xFDD0)),
                               QString(QChar(0xFDD1))};
@@ -149,20 +177,29 @@ std::vector<std::vector<QTextBlock>> blocksOfLines(const QTextDocument& document
     return lines;
 }
 
-// The rows of a line as the document lays out its blocks, in offsets of the line.
-std::vector<ScriptModel::Row> rowsOf(const QTextDocument& document, const std::vector<QTextBlock>& blocks) {
-    std::vector<ScriptModel::Row> rows;
-    int start = 0;
-    for (const QTextBlock& block : blocks) {
-        document.documentLayout()->blockBoundingRect(block);  // lays the block out
-        const QTextLayout* layout = block.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine row = layout->lineAt(i);
-            rows.push_back({start + row.textStart(), start + row.textStart() + row.textLength()});
-        }
-        start += block.length() - 1;
-    }
-    return rows;
+// How an editor lays out its rows, its settings read from its document and from the width its first row is laid out
+// to: what the script model lays its lines out with.
+ScriptModel::Display displayOf(const FremoTextEditor& editor, std::function<std::vector<int>(int)> joins,
+                               int longest) {
+    const QTextDocument& document = *editor.document();
+    const QTextBlock first = document.firstBlock();
+    document.documentLayout()->blockBoundingRect(first);  // lays the block out
+    return {document.defaultFont(),       document.defaultTextOption(), first.layout()->lineAt(0).width(),
+            document.documentMargin(),    std::move(joins),             longest};
+}
+
+// Where the caret at a document position is drawn in an editor's viewport: on its row, halfway down.
+QPointF pointOf(const FremoTextEditor& editor, int position) {
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position);
+    const QRect caret = editor.cursorRect(cursor);
+    return {static_cast<qreal>(caret.left()), static_cast<qreal>(caret.center().y())};
+}
+
+void sendMouse(FremoTextEditor& editor, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, editor.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &event);
 }
 
 class Steps {
@@ -181,9 +218,13 @@ public:
         if (std::string problem = compare(); !problem.empty()) return problem;
         for (int step = 0; step < count; ++step) {
             const std::string before = blocksAroundCaret();
-            takeStep();
+            // The editors' rows are as wide as their viewports, narrower while they show a scroll bar.
+            model_.setDisplays({displayOf(pieced_.editor, [this](int line) { return joinsOf(line); }, longestCluster),
+                                displayOf(plain_.editor, {}, 0)});
+            std::string problem = takeStep();
             QCoreApplication::processEvents();
-            if (std::string problem = compare(); !problem.empty())
+            if (problem.empty()) problem = compare();
+            if (!problem.empty())
                 return "after step " + std::to_string(step + 1) + ": " + problem + "\nsteps:\n" + history() +
                        "the pieced editor's blocks before the last step, the caret's marked:\n" + before;
         }
@@ -191,12 +232,14 @@ public:
     }
 
 private:
+    // The script model's displays: the pieced editor's, then the other's.
+    static constexpr std::size_t piecedDisplay = 0, plainDisplay = 1;
+
     std::mt19937 random_;
     Side pieced_{small};
     Side plain_{never};
     ScriptModel model_{0};
     FremoTextEditor other_{nullptr, never};  // another script, whose own text is pasted here
-    std::string plainProblem_;                // what a step found of the editor without pieces on its own
     std::deque<std::string> log_;
     const bool trace_ = std::getenv("FREMO_EDITOR_TRACE") != nullptr;
 
@@ -218,17 +261,79 @@ private:
         return out;
     }
 
-    // Text of words, runs without a break, clusters and keys; line ends among it when asked for.
+    QString letters(const QList<char32_t>& from, int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) text += units({oneOf(from)});
+        return text;
+    }
+
+    // A grapheme cluster longer than the pieced editor keeps whole: a letter with many accents, a chain of people
+    // joined into one, or Devanagari consonants joined by the virama.
+    QString longCluster() {
+        const int length = longestCluster + 1 + below(24);
+        QString text;
+        switch (below(3)) {
+        case 0:
+            text = "e";
+            while (text.size() < length) text += units({oneOf(accents)});
+            break;
+        case 1:
+            text = units({oneOf(people)});
+            while (text.size() < length) text += units({0x200D, oneOf(people)});
+            break;
+        default:
+            while (text.size() + 1 < length) text += units({oneOf(devanagari), 0x94D});
+            text += units({oneOf(devanagari)});
+            break;
+        }
+        return text;
+    }
+
+    // A word of a writing system other than Latin, a space after it: Arabic with its marks now and then, Hebrew, Thai
+    // (which has no spaces between its words), Devanagari of syllables with their conjuncts and vowel signs.
+    QString foreignWord() {
+        QString word;
+        switch (below(4)) {
+        case 0:
+            for (int i = 2 + below(6); i > 0; --i)
+                word += units({oneOf(arabic)}) + (chance(15) ? units({oneOf(arabicMarks)}) : QString());
+            return word + " ";
+        case 1: return letters(hebrew, 2 + below(5)) + " ";
+        case 2:
+            for (int i = 2 + below(8); i > 0; --i)
+                word += units({oneOf(thai)}) + (chance(40) ? units({oneOf(thaiSigns)}) : QString());
+            return word;
+        default:
+            for (int i = 1 + below(4); i > 0; --i) {
+                word += units({oneOf(devanagari)});
+                if (chance(30)) word += units({0x94D, oneOf(devanagari)});
+                if (chance(50)) word += units({oneOf(devanagariVowels)});
+            }
+            return word + " ";
+        }
+    }
+
+    // Text of words, runs without a break, clusters, flags, keys and words of other writing systems, some of them
+    // written right to left; line ends among it when asked for.
     QString newText(int length, bool withLineEnds) {
         QString text;
         while (text.size() < length) {
-            switch (below(6)) {
-            case 0: text += QString(1 + below(8), QChar(u'a' + below(26))) + " "; break;
-            case 1: text += QString(8 + below(40), u'x'); break;
-            case 2: text += QString::fromUtf8("e\xCC\x81"); break;
-            case 3: text += QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"); break;  // a thumb and its tone
-            case 4: text += QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); break;  // a flag
-            default: text += oneOf(keys); break;
+            switch (below(20)) {
+            case 0:
+            case 1:
+            case 2: text += QString(1 + below(8), QChar(u'a' + below(26))) + " "; break;
+            case 3: text += QString(8 + below(40), u'x'); break;
+            case 4: text += "e" + letters(accents, 1 + below(4)); break;
+            case 5: text += units({0x1F44D, 0x1F3FD}); break;  // a thumb and its tone
+            case 6: text += units({0x1F1E9, 0x1F1EA}); break;  // a flag
+            case 7: text += units({oneOf(people), 0x200D, oneOf(people), 0x200D, oneOf(people)}); break;
+            case 8:
+            case 9: text += oneOf(keys); break;
+            case 10: text += longCluster(); break;
+            case 11:
+                for (int i = 3 + below(9); i > 0; --i) text += units({0x1F1E6 + static_cast<char32_t>(below(26))});
+                break;
+            default: text += foreignWord(); break;
             }
             if (withLineEnds && chance(8)) text += oneOf(lineEnds);
         }
@@ -248,7 +353,8 @@ private:
             QString script = "app \"Demo\"";
             for (qsizetype line = 0; line < ends.size(); ++line) {
                 const bool isLong = withLongLines && (line == 0 || chance(10));
-                script += ends[line] + newText(isLong ? 30 + below(300) : below(20), false);
+                const QString start = chance(30) ? letters(chance(60) ? arabic : hebrew, 2 + below(4)) + " " : "";
+                script += ends[line] + start + newText(isLong ? 30 + below(300) : below(20), false);
             }
             if (chance(50)) script += ScriptModel::endText(own);
             // Where a carriage return and a line feed meet, they are one end.
@@ -269,10 +375,12 @@ private:
         for (Side* side : {&pieced_, &plain_}) side->select(anchor, position);
     }
 
-    // One step, the same on both sides and in the model.
-    void takeStep() {
+    // One step, the same on both sides and in the model; what a step of several found, if anything.
+    std::string takeStep() {
         const int kind = below(100);
-        if (kind < 12) {
+        if (kind < 6) {
+            click();
+        } else if (kind < 14) {
             // The caret or a selection put somewhere; in the pieced editor at the end of a piece as often as at
             // the start of the next, the same place of the script.
             const int anchor = somewhere();
@@ -290,8 +398,8 @@ private:
                 for (Side* side : {&pieced_, &plain_}) sendText(&side->editor, typed.mid(at, units));
                 at += units;
             }
-        } else if (kind < 46) {
-            pressKeys();
+        } else if (kind < 44) {
+            return pressKeys();
         } else if (kind < 54) {
             pressRowKey();
         } else if (kind < 59) {
@@ -309,7 +417,7 @@ private:
                 const int to = onCodePoint(std::min(length(), from + 1 + below(40)));
                 log("select " + std::to_string(from) + ".." + std::to_string(to));
                 select(from, to);
-                if (model_.anchor() == model_.caret()) return;  // in the middle of a line end
+                if (model_.anchor() == model_.caret()) return {};  // in the middle of a line end
             }
             const bool cutting = chance(50);
             const int at = somewhere();
@@ -350,7 +458,7 @@ private:
         } else if (kind < 84) {
             // A selection dragged elsewhere, as a drop makes the move: one change that takes the selection out and
             // puts it in at the drop's place.
-            if (model_.anchor() == model_.caret()) return;
+            if (model_.anchor() == model_.caret()) return {};
             const int from = std::min(model_.anchor(), model_.caret()), to = std::max(model_.anchor(), model_.caret());
             int drop = below(length() - (to - from) + 1);
             if (drop > from) drop += to - from;
@@ -372,10 +480,12 @@ private:
         } else {
             changeOutside();
         }
+        return {};
     }
 
-    // Keys that edit or move by characters, words and lines, pressed once or a few times.
-    void pressKeys() {
+    // Keys that edit or move by characters, words and lines, pressed once or a few times; the editors are compared with
+    // the script model after each press.
+    std::string pressKeys() {
         struct Key {
             const char* name;
             QKeyCombination combination;
@@ -414,52 +524,53 @@ private:
             key.meaning(model_);
             for (Side* side : {&pieced_, &plain_})
                 QTest::keyClick(&side->editor, key.combination.key(), key.combination.keyboardModifiers());
+            QCoreApplication::processEvents();
+            if (std::string problem = compare(); !problem.empty()) return problem;
         }
+        return {};
     }
 
     // End, Home, Shift+End or Shift+Home, mostly on a row of the pieced editor beside a join. Each editor's caret
-    // goes where its own rows take it; the script model's rows are the pieced editor's, which end at the joins too.
+    // goes where the rows the script model lays out for it take it.
     void pressRowKey() {
         if (chance(70)) besideJoin();
         const bool end = chance(50), selecting = chance(40);
         log(std::string(selecting ? "Shift+" : "") + (end ? "End" : "Home"));
-        const int line = model_.lineAt(model_.caret());
-        ScriptModel plain = model_;
-        for (auto [model, side] : {std::pair{&model_, &pieced_}, std::pair{&plain, &plain_}}) {
-            const auto blocks = blocksOfLines(*side->editor.document(), model_);
-            if (blocks.empty()) return;  // the texts differ, which the comparison tells
-            const auto rows = rowsOf(*side->editor.document(), blocks[static_cast<std::size_t>(line)]);
-            if (end) model->rowEnd(rows, selecting); else model->rowStart(rows, selecting);
+        if (end) model_.rowEnd(selecting); else model_.rowStart(selecting);
+        for (Side* side : {&pieced_, &plain_})
             QTest::keyClick(&side->editor, end ? Qt::Key_End : Qt::Key_Home,
                             selecting ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-        if (plain_.caret() != plain.caret() || plain_.anchor() != plain.anchor()) {
-            plainProblem_ = "the editor without pieces put its selection at " + std::to_string(plain_.anchor()) +
-                            ".." + std::to_string(plain_.caret()) + " where its rows take it to " +
-                            std::to_string(plain.anchor()) + ".." + std::to_string(plain.caret());
-        }
-        // From here on it has the pieced editor's caret, whose rows are other ones.
-        plain_.select(model_.anchor(), model_.caret());
     }
 
-    // Puts the caret on the last row of a piece of the pieced editor, or the first row of the next piece.
+    // Where the pieces after the first of each line of the pieced editor start in the line: its own choice, which the
+    // script model takes as given. None where its lines are not the script model's.
+    std::vector<std::vector<int>> joins() const {
+        std::vector<std::vector<int>> lines;
+        for (const std::vector<QTextBlock>& pieces : blocksOfLines(*pieced_.editor.document(), model_)) {
+            std::vector<int>& joins = lines.emplace_back();
+            int start = 0;
+            for (std::size_t piece = 0; piece + 1 < pieces.size(); ++piece)
+                joins.push_back(start += pieces[piece].length() - 1);
+        }
+        return lines;
+    }
+    std::vector<int> joinsOf(int line) const {
+        const std::vector<std::vector<int>> lines = joins();
+        return line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : std::vector<int>{};
+    }
+
+    // Puts the caret on the last row of a piece of the pieced editor, or the first row of the next piece, as the script
+    // model lays them out.
     void besideJoin() {
-        const auto blocks = blocksOfLines(*pieced_.editor.document(), model_);
         std::vector<int> lines;
-        for (std::size_t line = 0; line < blocks.size(); ++line)
-            if (blocks[line].size() > 1) lines.push_back(static_cast<int>(line));
+        for (int line = 0; line < static_cast<int>(model_.lines().size()); ++line)
+            if (!joinsOf(line).empty()) lines.push_back(line);
         if (lines.empty()) return;
         const int line = lines[static_cast<std::size_t>(below(static_cast<int>(lines.size())))];
-        const std::vector<QTextBlock>& pieces = blocks[static_cast<std::size_t>(line)];
-        const auto rows = rowsOf(*pieced_.editor.document(), pieces);
-        // The joins: where each piece after the first starts in the line.
-        std::vector<int> joins;
-        int start = 0;
-        for (std::size_t piece = 0; piece + 1 < pieces.size(); ++piece)
-            joins.push_back(start += pieces[piece].length() - 1);
+        const std::vector<int> joins = joinsOf(line);
         const int join = joins[static_cast<std::size_t>(below(static_cast<int>(joins.size())))];
         const bool before = chance(50);
-        for (const ScriptModel::Row& row : rows) {
+        for (const ScriptModel::Row& row : model_.rows(line, piecedDisplay)) {
             if ((before ? row.end : row.start) != join || row.end == row.start) continue;
             const int at = onCodePoint(model_.lineStart(line) + row.start + below(row.end - row.start));
             log(std::string("caret on the row ") + (before ? "before" : "after") + " the join at " +
@@ -467,6 +578,94 @@ private:
             select(at, at);
             return;
         }
+    }
+
+    // A place inside a word of the text, between two of its clusters, where a click finds that word: not at its ends,
+    // and in a word written one way.
+    std::optional<int> insideWord() {
+        for (int tries = 0; tries < 20; ++tries) {
+            const int at = somewhere();
+            if (!model_.betweenClusters(at)) continue;
+            const auto [first, last] = model_.wordAt(at);
+            if (first >= at || last <= at) continue;
+            bool leftToRight = false, rightToLeft = false;
+            for (const QChar c : model_.text().mid(first, last - first)) {
+                leftToRight |= c.direction() == QChar::DirL;
+                rightToLeft |= c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+            }
+            if (!(leftToRight && rightToLeft)) return at;
+        }
+        return std::nullopt;
+    }
+
+    // A double or a triple click on a word, where the caret at its place is drawn; half the time a drag after it to
+    // another place, the button held: by words to a place inside a word after a double click (where the script model
+    // can say where it ends), by lines to any place after a triple click.
+    void click() {
+        std::optional<int> at = insideWord();
+        if (!at) return;
+        const bool triple = chance(35);
+        std::optional<int> to;
+        if (chance(50)) {
+            to = triple ? std::optional<int>(model_.place(somewhere())) : insideWord();
+            if (to && !triple && !model_.clearWordDrag(*at, *to)) to.reset();
+        }
+        // First the caret at the place, so that nothing is selected under the mouse and the place is in view. Each
+        // editor is clicked where it draws the caret at the place, and only where it finds the place there (in a row of
+        // both directions, a place at the end of one run may be drawn where another is). A press soon after a double
+        // click and near it is a third click: each editor is first double clicked in the other quarter of its view, so
+        // that the gesture's first press is a first click whatever the last gesture was. Where to drag to is found once
+        // the editors have scrolled to what the clicks selected.
+        log("select " + std::to_string(*at) + ".." + std::to_string(*at));
+        select(*at, *at);
+        const auto aimed = [](FremoTextEditor& editor, int offset) -> std::optional<QPointF> {
+            const int position = editor.bridge().documentPosition(offset);
+            const QPointF point = pointOf(editor, position);
+            if (editor.cursorForPosition(point.toPoint()).position() != position) return std::nullopt;
+            return point;
+        };
+        std::vector<QPointF> presses;
+        for (Side* side : {&pieced_, &plain_}) {
+            FremoTextEditor& editor = side->editor;
+            editor.ensureCursorVisible();
+            const std::optional<QPointF> press = aimed(editor, *at);
+            if (!press) return;
+            const QRect view = editor.viewport()->rect();
+            const QPointF elsewhere(press->x() < view.center().x() ? view.width() * 3 / 4 : view.width() / 4,
+                                    press->y() < view.center().y() ? view.height() * 3 / 4 : view.height() / 4);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                                            QEvent::MouseButtonRelease})
+                sendMouse(editor, type, elsewhere, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+            side->select(*at, *at);
+            if (aimed(editor, *at) != press) return;
+            presses.push_back(*press);
+        }
+        log(std::string(triple ? "triple" : "double") + " click at " + std::to_string(*at));
+        const std::array<Side*, 2> sides{&pieced_, &plain_};
+        for (std::size_t side = 0; side < sides.size(); ++side) {
+            FremoTextEditor& editor = sides[side]->editor;
+            sendMouse(editor, QEvent::MouseButtonPress, presses[side], Qt::LeftButton);
+            sendMouse(editor, QEvent::MouseButtonRelease, presses[side], Qt::NoButton);
+            sendMouse(editor, QEvent::MouseButtonPress, presses[side], Qt::LeftButton);
+            sendMouse(editor, QEvent::MouseButtonDblClick, presses[side], Qt::LeftButton);
+            if (triple) {
+                sendMouse(editor, QEvent::MouseButtonRelease, presses[side], Qt::NoButton);
+                sendMouse(editor, QEvent::MouseButtonPress, presses[side], Qt::LeftButton);
+            }
+        }
+        std::vector<QPointF> releases = presses;
+        for (std::size_t side = 0; to && side < sides.size(); ++side) {
+            const std::optional<QPointF> release = aimed(sides[side]->editor, *to);
+            if (release) releases[side] = *release; else to.reset();
+        }
+        if (to) log("drag to " + std::to_string(*to));
+        for (std::size_t side = 0; side < sides.size(); ++side) {
+            FremoTextEditor& editor = sides[side]->editor;
+            if (to) sendMouse(editor, QEvent::MouseMove, releases[side], Qt::LeftButton);
+            sendMouse(editor, QEvent::MouseButtonRelease, releases[side], Qt::NoButton);
+        }
+        if (triple) model_.tripleClick(*at, to); else model_.doubleClick(*at, to);
     }
 
     // Data in the clipboard that holds no plain text, or holds it beside another kind: only plain text goes in, the
@@ -594,37 +793,46 @@ private:
                escaped(expected, at) + " was expected";
     }
 
+    // What an editor left that the script model does not allow it, against the first outcome it allows.
+    std::string unlike(const Side& side, std::size_t display, const char* name, const QString& other) {
+        const std::vector<ScriptModel::Outcome> outcomes = model_.outcomes();
+        std::vector<const ScriptModel*> allowed;
+        for (const ScriptModel::Outcome& outcome : outcomes)
+            if ((outcome.displays & (1u << display)) != 0) allowed.push_back(&outcome.state);
+        const ScriptModel& expected = *allowed.front();
+        const QString& text = side.editor.scriptText();
+        if (text != expected.text()) {
+            return differ((std::string(name) + "'s text and the script model's").c_str(), text, expected.text()) +
+                   (other == expected.text() ? " (the other editor has the script model's)"
+                    : other == text          ? " (the other editor has the same)"
+                                             : "");
+        }
+        std::ostringstream problem;
+        problem << name << "'s selection is " << side.anchor() << ".." << side.caret()
+                << " where the script model's is " << expected.anchor() << ".." << expected.caret();
+        if (allowed.size() > 1) problem << " or one of " << allowed.size() - 1 << " more";
+        problem << ": " << escaped(text, expected.caret());
+        return problem.str();
+    }
+
     std::string compare() {
         const QString& pieced = pieced_.editor.scriptText();
         const QString& plain = plain_.editor.scriptText();
-        std::ostringstream problem;
-        if (pieced != model_.text()) {
-            return differ("the pieced editor's text and the script model's", pieced, model_.text()) +
-                   (plain == model_.text() ? " (the editor without pieces has the script model's)"
-                    : plain == pieced      ? " (the editor without pieces has the same)"
-                                           : "");
+        const int piecedOutcome = model_.outcomeOf(piecedDisplay, pieced, pieced_.anchor(), pieced_.caret());
+        const int plainOutcome = model_.outcomeOf(plainDisplay, plain, plain_.anchor(), plain_.caret());
+        if (piecedOutcome < 0) return unlike(pieced_, piecedDisplay, "the pieced editor", plain);
+        if (plainOutcome < 0) return unlike(plain_, plainDisplay, "the editor without pieces", pieced);
+        model_.choose(piecedOutcome);
+        // Where the editors took different outcomes, as good as each other, the one without pieces goes on from the
+        // pieced editor's.
+        if (plainOutcome != piecedOutcome) {
+            plain_.undo = pieced_.undo;
+            plain_.redo = pieced_.redo;
+            if (plain != model_.text()) plain_.take(model_.text());
+            plain_.select(model_.anchor(), model_.caret());
         }
-        if (plain != pieced) return differ("the script texts", plain, pieced);
-        if (pieced_.inputs.text != pieced || plain_.inputs.text != plain) return "the model's text is not the editor's";
-        // Where the script model cannot say where the caret went, it takes the editor's; so it does where an edit as
-        // short as any from the text before the last step to the text after it puts the caret where the editor did.
-        const bool anchorAsGood = !model_.anchorKnown() || (pieced_.anchor() != model_.anchor() &&
-                                                            model_.shortestEditTakesAnchor(pieced_.anchor()));
-        const bool caretAsGood = !model_.caretKnown() ||
-                                 (pieced_.caret() != model_.caret() && model_.shortestEditTakesCaret(pieced_.caret()));
-        model_.take(anchorAsGood ? pieced_.anchor() : model_.anchor(), caretAsGood ? pieced_.caret() : model_.caret());
-        if (pieced_.caret() != model_.caret() || pieced_.anchor() != model_.anchor()) {
-            problem << "the pieced editor's selection is " << pieced_.anchor() << ".." << pieced_.caret()
-                    << " where the script model's is " << model_.anchor() << ".." << model_.caret() << ": "
-                    << escaped(pieced, model_.caret());
-            return problem.str();
-        }
-        if (!plainProblem_.empty()) return std::exchange(plainProblem_, {});
-        if (pieced_.caret() != plain_.caret() || pieced_.anchor() != plain_.anchor()) {
-            problem << "the carets differ: pieced " << pieced_.anchor() << ".." << pieced_.caret() << ", plain "
-                    << plain_.anchor() << ".." << plain_.caret() << " in " << escaped(pieced, plain_.caret());
-            return problem.str();
-        }
+        if (pieced_.inputs.text != pieced || plain_.inputs.text != plain_.editor.scriptText())
+            return "the model's text is not the editor's";
         for (Side* side : {&pieced_, &plain_}) {
             const FremoTextEditor& editor = side->editor;
             if (editor.bridge().documentText() != editor.document()->toRawText())
@@ -641,33 +849,28 @@ private:
         return piecesKeepTheirRules();
     }
 
+    // No piece is longer than a block may be, every join sits between two grapheme clusters of its line but in a
+    // cluster longer than the pieced editor keeps whole (a long run of regional indicators among them), and never
+    // inside a character; the caret never rests at a piece's end.
     std::string piecesKeepTheirRules() {
-        FremoTextEditor& editor = pieced_.editor;
-        const SourceBridge& bridge = editor.bridge();
-        std::optional<QTextBoundaryFinder> clusters;  // of the line the block is a piece of
-        int lineStart = 0;
+        const FremoTextEditor& editor = pieced_.editor;
         for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
-            const int number = block.blockNumber();
             if (block.length() - 1 > small.longest)
-                return "block " + std::to_string(number) + " is longer than a piece may be";
-            if (!bridge.endsInJoin(number)) {
-                clusters.reset();
-                continue;
-            }
-            // The join sits between two grapheme clusters of its line.
-            if (!clusters) {
-                int last = number;
-                while (bridge.endsInJoin(last)) ++last;
-                lineStart = bridge.scriptOffset(block.position());
-                const int end = bridge.scriptOffset(bridge.endPosition(last));
-                clusters.emplace(QTextBoundaryFinder::Grapheme, bridge.scriptText().mid(lineStart, end - lineStart));
-            }
-            clusters->setPosition(bridge.scriptOffset(bridge.endPosition(number)) - lineStart);
-            if (!clusters->isAtBoundary())
-                return "the join after block " + std::to_string(number) + " is inside a cluster";
+                return "block " + std::to_string(block.blockNumber()) + " is longer than a piece may be";
             const int separator = block.position() + block.length() - 1;
-            if (editor.textCursor().position() == separator || editor.textCursor().anchor() == separator)
-                return "the caret rests at the end of block " + std::to_string(number);
+            if (editor.bridge().endsInJoin(block.blockNumber()) &&
+                (editor.textCursor().position() == separator || editor.textCursor().anchor() == separator))
+                return "the caret rests at the end of block " + std::to_string(block.blockNumber());
+        }
+        const std::vector<std::vector<int>> lines = joins();
+        for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
+            const int join = model_.joinInsideCluster(line, lines[static_cast<std::size_t>(line)], longestCluster);
+            if (join >= 0) {
+                const int at = model_.lineStart(line) + join;
+                const auto [from, to] = model_.clusterAround(at, at);
+                return "the join at " + std::to_string(at) + " is inside a cluster of " + std::to_string(to - from) +
+                       " units: " + escaped(model_.text(), at);
+            }
         }
         return {};
     }

@@ -1,6 +1,6 @@
 // A plain model of a script as a user of the source editor changes it, for the editor's random steps: what the text
 // becomes and where the caret and the selection's anchor go, worked out from what each step means, with Qt's text
-// rules and the core, and with nothing of the editor's own code.
+// layout of whole lines and the core, and with nothing of the editor's own code.
 //
 // The script is a list of lines, each with its text and what ends it: a line feed, a carriage return and a line feed
 // (one end), a lone carriage return, a paragraph separator or a frame mark (U+FDD0, U+FDD1), each of which ends a
@@ -15,30 +15,50 @@
 //   counted); on a tie a line feed, then a pair; a line feed when there is none. A line break typed (Return,
 //   Shift+Return, Enter, in an input method's commit) writes it, and so does each line end of text from another
 //   program.
-// - Backspace takes out one code point, a surrogate pair whole; Delete and the arrows go by grapheme clusters, the
-//   word keys by words as a text layout of the whole line reads them; at a line's start or end they take out or cross
-//   its line end whole. Deleting to the line's end takes out what lies between the anchor and the end of the caret's
-//   line.
-// - End and Home go to the end and the start of the caret's row, as the rows they are given lie: a row that ends where
-//   the next starts holds the caret at its start. End stops before white space that a row ends in, but on the line's
-//   last row.
+// - A line's direction is that of its first letter written one way or the other (right to left for Hebrew and
+//   Arabic), left to right when it has none. Right moves on in a left-to-right line and back in a right-to-left one,
+//   Left the other way, and so do the word keys; a selection left without Shift is left at the end the key moves to.
+// - Backspace takes out one code point, a surrogate pair whole; Delete and the arrows go by grapheme clusters as a text
+//   layout of the whole line finds them, the word keys by words as it reads them; at a line's start or end they take
+//   out or cross its line end whole. The layout's rules for a Thai run split the characters of other scripts in it
+//   (emoji, flags) between their surrogates: there a key may stop where the layout does, or step over the character
+//   and those joined to it whole.
+// - Deleting to the line's end takes out what lies between the anchor and the end of the caret's line.
+// - End and Home go to the end and the start of the caret's row: a row that ends where the next starts holds the caret
+//   at its start. End stops before white space that a row ends in, but on the line's last row.
+// - A double click selects the word the place is in, as the whole line reads its words; a triple click the whole line
+//   with its end. A drag after a double click takes the selection on by words, after a triple click by lines.
 // - Cut and copy give Fremo's own text: a paste into the same script puts it back as it was; into another script the
 //   line ends that were the source's own end take this script's own end, the others stay. Of other data only plain
 //   text goes in (its markdown as written where it has no plain text) as text typed; data without either, or with an
 //   empty text, puts nothing in, and the selection stays.
 // - A text that takes the editor's place (a change from outside, undo, redo) changes the lines only over the stretch of
-//   text that differs, a line end whole. The caret and the anchor stay on their characters; where a change could as
-//   well have taken or put in the characters beside one of them, the model cannot say where it goes. An editor is given
-//   the two texts, not the change: where an edit from one to the other as short as any keeps other characters around
-//   the caret than the change did, the place that edit gives is as good.
+//   text that differs, a line end whole. The caret and the anchor stay on their characters: a place goes with the
+//   character after it (the last end of a selection with the one before it), and where that character is taken out,
+//   as far into what was put in there as it was into what was taken out, and no further than its end. An editor is
+//   given the two texts, not the change: where an edit from one to the other as short as any keeps or takes out other
+//   characters than the change did, the places that edit gives are as good, and the model takes any of them.
+//
+// How an editor shows the script matters to some steps: its rows, and whether it may cut a cluster. The model lays out
+// each line itself, in the editor's font, text options and width, with the line's direction. A display that cuts a
+// long line into pieces starts a row at every piece (a pieced line acts as the same line shown whole, with a wrapped
+// row ending at every join); where it cuts is its own choice, which the model takes as given. Such a display may also
+// cut a grapheme cluster longer than its bound, and then a key may stop anywhere inside it; every cluster shorter
+// than the bound is stepped over whole. A run of regional indicators longer than the bound counts as such a cluster:
+// the text layout pairs them into flags from the run's start, which such a display cannot read from far away, so a
+// key there may step over one indicator or two. A step whose outcome depends on the display, or that may as well end in
+// several ways, leaves each outcome with the displays it may be left in.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringView>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,13 +94,33 @@ public:
         End sourceEnd = End::lineFeed;  // that script's own line end when it was copied
     };
 
+    // How an editor shows the script: the font, text options and width its rows are laid out in, and where the rows
+    // of its text begin (all its settings, taken as given); where its pieces after the first begin in a line (none
+    // for a display that never cuts lines); the length of cluster it may cut (0 for none).
+    struct Display {
+        QFont font;
+        QTextOption option;
+        qreal width = 0;
+        qreal margin = 0;
+        std::function<std::vector<int>(int line)> joins;
+        int longestCluster = 0;
+    };
+
+    // What a step may have left: a state of the model, and the displays (a bit each, in the order given) it may be
+    // left in.
+    struct Outcome;
+
     // `script` tells this script from others in Fremo's own text.
-    explicit ScriptModel(int script = 0) : script_(script) {}
+    explicit ScriptModel(int script = 0);
 
     // A text as a file is read; its own line end.
     static Lines read(QStringView text);
     static QString endText(End end);
     static End ownEnd(const Lines& lines);
+    // Whether a line is written right to left: whether its first letter written one way or the other is.
+    static bool rightToLeft(QStringView line);
+
+    void setDisplays(std::vector<Display> displays) { displays_ = std::move(displays); }
 
     // The first text, the caret at its start, no history.
     void load(const QString& text);
@@ -90,24 +130,37 @@ public:
     End ownEnd() const { return ownEnd(lines_); }
     int caret() const { return caret_; }
     int anchor() const { return anchor_; }
-    // Whether the last step left the caret and the anchor where the model can say; the editor's are taken where not.
-    bool caretKnown() const { return caretKnown_; }
-    bool anchorKnown() const { return anchorKnown_; }
-    void take(int anchor, int caret);
-    // Where the last step was a text that took the editor's place: whether an edit from the text before to that text, as
-    // short as any, takes the anchor's or the caret's place before to `place` (what lay before and after it then lies
-    // before and after it now).
-    bool shortestEditTakesAnchor(int place) const { return replaced_ && shortestEditTakes(replaced_->anchor, place); }
-    bool shortestEditTakesCaret(int place) const { return replaced_ && shortestEditTakes(replaced_->caret, place); }
     // The line a place is on, and where that line starts.
     int lineAt(int offset) const;
     int lineStart(int line) const { return starts_[static_cast<std::size_t>(line)]; }
+    int lineEnd(int line) const { return lineStart(line) + lineLength(line); }
     // The place a caret at an offset is at: a place inside a line end is the end of its line.
     int place(int offset) const;
+    // Whether a place lies between two grapheme clusters of its line, as the text layout of the whole line finds them.
+    bool betweenClusters(int offset) const;
+    // The grapheme cluster of the line that holds [from, to): its start and end in the script.
+    std::pair<int, int> clusterAround(int from, int to) const;
+    // The first of the places of a line that lies inside a character, or inside a grapheme cluster of at most
+    // `longest` units that is no part of a longer run of regional indicators; -1 where none does.
+    int joinInsideCluster(int line, const std::vector<int>& joins, int longest) const;
+    // The run of regional indicators (the halves of flags) that a place is in or at an end of: its start and its end.
+    std::pair<int, int> indicatorsAround(int offset) const;
+    // The rows of a line in a display.
+    std::vector<Row> rows(int line, std::size_t display) const;
+    // A word of a line as a double click selects it: from where and to where, script offsets.
+    std::pair<int, int> wordAt(int offset) const;
+
+    // The outcomes of the last step; one, in every display, where the step left no doubt.
+    std::vector<Outcome> outcomes() const;
+    // The first outcome of the last step that holds this text and selection and may be left in the display, or -1.
+    int outcomeOf(std::size_t display, const QString& text, int anchor, int caret) const;
+    // The model takes that outcome.
+    void choose(int outcome);
 
     Clipboard clipboard;
 
     // The steps.
+    void take(int anchor, int caret);
     void select(int anchor, int caret);
     void type(QStringView text);  // keys typed, or an input method's commit
     void lineBreak();
@@ -120,8 +173,8 @@ public:
     void right(bool selecting);
     void wordLeft(bool selecting);
     void wordRight(bool selecting);
-    void rowEnd(const std::vector<Row>& rows, bool selecting);
-    void rowStart(const std::vector<Row>& rows, bool selecting);
+    void rowEnd(bool selecting);
+    void rowStart(bool selecting);
     void cut();
     void copy();
     void paste();
@@ -130,37 +183,49 @@ public:
     void changeOutside(const std::vector<Change>& changes);
     void undo();
     void redo();
+    // A double click at a place, then, where given, a drag with the button held to another place.
+    void doubleClick(int at, std::optional<int> to = std::nullopt);
+    // Whether a drag after a double click at one place to another ends the same way however an editor weighs where
+    // the mouse is within the word it reaches (its own margin counted or not, a pixel more or less), in every
+    // display: the only drags the model asks of an editor.
+    bool clearWordDrag(int at, int to) const;
+    // A triple click at a place, then, where given, a drag with the button held to another place.
+    void tripleClick(int at, std::optional<int> to = std::nullopt);
 
 private:
     // A text as other programs take it: each line end a line feed.
     static QString withLineFeeds(QStringView text);
     void index();
     int lineLength(int line) const { return static_cast<int>(lines_[static_cast<std::size_t>(line)].text.size()); }
-    int lineEnd(int line) const { return lineStart(line) + lineLength(line); }
+    const QString& lineText(int line) const { return lines_[static_cast<std::size_t>(line)].text; }
     int selectionStart() const { return std::min(anchor_, caret_); }
     int selectionEnd() const { return std::max(anchor_, caret_); }
     // [from, to) replaced by lines, the caret after them; one step of the history when the text changed.
     void edit(int from, int to, Lines put);
     void splice(int from, int to, Lines put);
     void remember(const QString& before);
-    int stepFrom(int position, bool forward, QTextLayout::CursorMode mode) const;
-    void deleteTo(int target);
     void moveTo(int position, bool selecting);
     void putText(const QString& text);
-    void replaceText(const QString& text, const std::vector<Change>& changes);
     void stepThrough(std::vector<QString>& from, std::vector<QString>& to);
     Lines ownEnds(Lines lines) const;
-    static std::size_t rowOf(const std::vector<Row>& rows, int column);
-    static std::optional<int> placeAfter(int place, QStringView before, const std::vector<Change>& changes);
-    bool shortestEditTakes(int from, int to) const;
-
-    // The text a text that took the editor's place replaced, and the anchor and the caret in it, until the next step.
-    struct Replaced {
-        QString text;
-        int anchor = 0;
-        int caret = 0;
-    };
-    std::optional<Replaced> replaced_;
+    bool lineRightToLeft(int offset) const { return rightToLeft(lineText(lineAt(offset))); }
+    // Where a key that moves by words takes the caret: within its line as the text layout of the whole line moves,
+    // over the line end whole at the line's start or end.
+    int wordFrom(int position, bool forward) const;
+    // Where a key that moves by grapheme clusters may take the caret in a display: first where the text layout of the
+    // whole line moves it, then, inside a cluster the display may cut, every place between code points on the way.
+    std::vector<int> clusterStops(int position, bool forward, const Display& display) const;
+    void moveByClusters(bool forward, bool selecting);
+    void deleteTo(int target);
+    void rowKey(bool end, bool selecting);
+    // The text becomes `text`; the anchor and the caret go wherever a shortest edit, or the change when known, takes
+    // them.
+    void replaceText(const QString& text, const std::optional<std::vector<Change>>& changes);
+    void wordDrag(int to, std::pair<int, int> word, const Display& display);
+    // Each display's outcome of a step made on a copy of the model; several for one display where `step` leaves more
+    // than one.
+    void branch(const std::function<std::vector<ScriptModel>(const ScriptModel&, const Display&)>& step);
+    void offer(std::vector<ScriptModel> states);
 
     int script_;
     Lines lines_{Line{}};
@@ -168,9 +233,15 @@ private:
     std::vector<int> starts_{0};
     int caret_ = 0;
     int anchor_ = 0;
-    bool caretKnown_ = true;
-    bool anchorKnown_ = true;
     std::vector<QString> undo_, redo_;
+    std::vector<Display> displays_;
+    std::vector<Outcome> others_;    // the outcomes of the last step besides this state
+    unsigned displaysOfThis_ = ~0u;  // the displays this state may be left in
+};
+
+struct ScriptModel::Outcome {
+    ScriptModel state;
+    unsigned displays = ~0u;
 };
 
 }  // namespace fremo::app
