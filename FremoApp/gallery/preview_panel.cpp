@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FremoApp/gallery/appearance_ignored_bar.hpp"
@@ -80,11 +81,15 @@ QWidget* detail(const QString& key, const QString& value, QWidget* parent) {
     row->setObjectName(QStringLiteral("detail:") + key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* label = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, row);
-    auto* shown = plainLabel(value, look::TextStyle::body, look::Palette::current().label, row);
+    // A path without spaces wraps anywhere, and is cut in its middle where two lines do not hold it.
+    auto* shown = new look::ElidedLabel(value, Qt::ElideMiddle, row);
     shown->setObjectName(QStringLiteral("value"));
-    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    shown->setWordWrap(true);
+    shown->setFont(look::font(look::TextStyle::body));
+    setLabelColour(shown, look::Palette::current().label);
+    shown->setAlignment(Qt::AlignRight);
+    shown->setMaximumLines(2);
     layout->addWidget(label, 0, Qt::AlignTop);
     layout->addSpacing(12);
     layout->addStretch();
@@ -190,6 +195,57 @@ QString takenText(const QDateTime& date) {
     return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(date.time(), QLocale::ShortFormat);
 }
+
+// Buttons side by side from the leading edge, each under the one before where the card is too narrow for both.
+class ButtonRow final : public QWidget {
+public:
+    explicit ButtonRow(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QPushButton* button) {
+        button->setParent(this);
+        buttons_ << button;
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (auto* button : buttons_) width += button->sizeHint().width() + (width > 0 ? spacing : 0);
+        return {width, arrange(width, false)};
+    }
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (auto* button : buttons_) width = std::max(width, button->sizeHint().width());
+        return {width, arrange(width, false)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    static constexpr int spacing = 8;
+    // Places the buttons in a row `width` wide (only measures unless `apply`); the height they take.
+    int arrange(int width, bool apply) const {
+        int x = 0, y = 0, line = 0;
+        for (auto* button : buttons_) {
+            const QSize size = button->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += line + spacing;
+                line = 0;
+            }
+            if (apply) button->setGeometry(x, y, std::min(size.width(), width), size.height());
+            x += size.width() + spacing;
+            line = std::max(line, size.height());
+        }
+        return y + line;
+    }
+
+    QList<QPushButton*> buttons_;
+};
 
 QPushButton* smallButton(const char* key, QWidget* parent) {
     auto* button = new QPushButton(AppCopy::text(key), parent);
@@ -385,6 +441,7 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     name->setObjectName(QStringLiteral("fileName"));
     auto* details = plainLabel(pictureDetails(picture.path), look::TextStyle::caption, palette.secondaryLabel, view);
     details->setObjectName(QStringLiteral("details"));
+    details->setWordWrap(true);
     texts->addWidget(name);
     texts->addWidget(details);
     auto* large = symbolButton(QStringLiteral("editors.seeItLarge"), {},
@@ -427,6 +484,7 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     look::onAppearanceChange(dot, paintDot);
     auto* title = plainLabel(status.title(), look::TextStyle::headline, palette.label, card);
     title->setObjectName(QStringLiteral("statusTitle"));
+    title->setWordWrap(true);
     header->addWidget(dot);
     header->addWidget(title, 1);
     column->addLayout(header);
@@ -456,24 +514,23 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     if (!model_.saveFolder().isEmpty()) {
         const QString folder = model_.saveFolder().toLocalFile();
         column->addWidget(detail(QStringLiteral("editors.savedIn"), abbreviatedPath(folder), card));
-        auto* buttons = new QHBoxLayout;
+        auto* buttons = new ButtonRow(card);
         auto workspace = model_.services().workspace;
         auto* reveal = smallButton("editors.revealInFinder", card);
         const QString revealed = dated ? picture->path : folder;
         connect(reveal, &QPushButton::clicked, this, [workspace, revealed] {
             if (workspace) workspace->reveal(revealed);
         });
-        buttons->addWidget(reveal);
+        buttons->add(reveal);
         if (dated) {
             auto* open = smallButton("editors.openPicture", card);
             const QString path = picture->path;
             connect(open, &QPushButton::clicked, this, [workspace, path] {
                 if (workspace) workspace->open(QUrl::fromLocalFile(path));
             });
-            buttons->addWidget(open);
+            buttons->add(open);
         }
-        buttons->addStretch();
-        column->addLayout(buttons);
+        column->addWidget(buttons);
     }
     return card;
 }
@@ -502,13 +559,17 @@ void PreviewPanel::buildSetup() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString shownName = application ? application->name : QFileInfo(*appPath).completeBaseName();
-        auto* name = plainLabel(shownName, look::TextStyle::title3, palette.label, header);
+        // A long name wraps, and is cut at its end where two lines do not hold it; the path is cut in its middle.
+        auto* name = new look::ElidedLabel(shownName, Qt::ElideRight, header);
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
+        setLabelColour(name, palette.label);
+        name->setMaximumLines(2);
         name->setObjectName(QStringLiteral("appName"));
         auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
         path->setObjectName(QStringLiteral("appPath"));
         path->setFont(look::font(look::TextStyle::caption));
         setLabelColour(path, palette.secondaryLabel);
+        path->setMaximumLines(2);
         texts->addWidget(name);
         texts->addWidget(path);
         row->addWidget(icon);

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
+class QFontMetrics;
 class QLabel;
 class QFrame;
 
@@ -14,8 +16,9 @@ namespace fremo::app {
 
 class AppModel;
 
-// A flat button showing a path with the home folder as "~", shortened in the middle to fit. A click reveals
-// the path in the file manager, or its folder when the path no longer exists.
+// A flat button showing a path with the home folder as "~", shortened in the middle to fit; its tooltip holds the
+// whole path above what the button is for. A click reveals the path in the file manager, or its folder when the
+// path no longer exists.
 class PathButton final : public QPushButton {
     Q_OBJECT
 public:
@@ -24,7 +27,12 @@ public:
     const QString& path() const { return path_; }
     // The path with the home folder abbreviated to "~".
     static QString abbreviated(const QString& path, const QString& home);
+    // The path in `room` pixels: whole, or its beginning and its own name with the middle left out.
+    static QString elided(const QString& path, const QFontMetrics& metrics, int room);
 
+    // The width at which the button shows the beginning of its path and its name (the last part), or all of a
+    // shorter path.
+    int shortWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -35,9 +43,15 @@ private:
     void reveal();
     void updateText();
     AppModel& model_;
+    QString help_;
     QString path_;
     QString shown_;
 };
+
+// The widths two paths get in a row with `room` for both, each wanting its own width and showing its beginning
+// and its name at its short width. Where both do not fit, the first, the open script, gets three fifths of the
+// room, more where the second needs less, and at least its short width where the second keeps its own.
+std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondShort);
 
 class StatusBar final : public QWidget {
     Q_OBJECT
@@ -50,9 +64,14 @@ public:
     // The failures counted on the run-log toggle: the log's failures while unseen, else 0.
     int unseenFailures() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     void toggleProblems();
+    // Shares the room the bar's other items leave between the two paths, so that a long one does not take it all.
+    void sharePathRoom();
 
     AppModel& model_;
     std::function<QWidget*(QWidget*)> makeProblemsList_;

@@ -11,6 +11,7 @@
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/preview_panel.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "tests/app/gallery/gallery_fixture.hpp"
 
 namespace fremo::app {
@@ -33,7 +34,7 @@ protected:
     }
     static QString detailValue(QWidget& panel, const QString& key) {
         auto* row = panel.findChild<QWidget*>("detail:" + key);
-        return row ? row->findChild<QLabel*>("value")->text() : QString("<none>");
+        return row ? row->findChild<look::ElidedLabel*>("value")->text() : QString("<none>");
     }
 };
 
@@ -162,7 +163,7 @@ TEST_F(PreviewTest, TheSetupNamesTheScriptsApplication) {
     EXPECT_NE(shown->findChild<QLabel*>("editors.appNotBuilt"), nullptr);
     QDir().mkpath(home.filePath("project/build/Demo.app"));
     shown->refresh();
-    EXPECT_EQ(shown->findChild<QLabel*>("appName")->text(), QString("Demo"));
+    EXPECT_EQ(shown->findChild<look::ElidedLabel*>("appName")->text(), QString("Demo"));
 
     // A save folder not made yet: its parent is shown.
     ModelTestAccess::setSaveFolder(*model, home.filePath("later/pictures"));
@@ -193,8 +194,8 @@ TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
     for (const auto& c : cases) {
         ModelTestAccess::openText(*model, home.filePath("project/screenshots.fremo"), c.app);
         shown->refresh();
-        ASSERT_NE(shown->findChild<QLabel*>("appName"), nullptr) << c.app;
-        EXPECT_EQ(shown->findChild<QLabel*>("appName")->text(), c.name);
+        ASSERT_NE(shown->findChild<look::ElidedLabel*>("appName"), nullptr) << c.app;
+        EXPECT_EQ(shown->findChild<look::ElidedLabel*>("appName")->text(), c.name);
     }
 }
 
