@@ -75,27 +75,65 @@ std::optional<QString> scriptAppPath(const AppModel& model) {
 
 namespace {
 
-// A label and its value on one baseline, the value at the trailing edge.
-QWidget* detail(const QString& key, const QString& value, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("detail:") + key);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* label = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, row);
-    // A path without spaces wraps anywhere, and is cut in its middle where two lines do not hold it.
-    auto* shown = new look::ElidedLabel(value, Qt::ElideMiddle, row);
-    shown->setObjectName(QStringLiteral("value"));
-    shown->setFont(look::font(look::TextStyle::body));
-    setLabelColour(shown, look::Palette::current().label);
-    shown->setAlignment(Qt::AlignRight);
-    shown->setMaximumLines(2);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addSpacing(12);
-    layout->addStretch();
-    layout->addWidget(shown, 0, Qt::AlignTop);
-    return row;
-}
+// A label and its value on one baseline, the value at the trailing edge. A value that two lines beside the label
+// cannot hold goes under it, across the row, and is cut in its middle only where two lines there cannot hold it.
+class DetailRow final : public QWidget {
+public:
+    DetailRow(const QString& key, const QString& value, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("detail:") + key);
+        label_ = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, this);
+        value_ = new look::ElidedLabel(value, Qt::ElideMiddle, this);
+        value_->setObjectName(QStringLiteral("value"));
+        value_->setFont(look::font(look::TextStyle::body));
+        setLabelColour(value_, look::Palette::current().label);
+        value_->setAlignment(Qt::AlignRight);
+        value_->setMaximumLines(2);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        const int width = label_->sizeHint().width() + gap + value_->sizeHint().width();
+        return {width, arrange(width, false)};
+    }
+    QSize minimumSizeHint() const override {
+        const int width = std::max(label_->sizeHint().width(), value_->minimumSizeHint().width());
+        return {width, arrange(width, false)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    static constexpr int gap = 12;
+    // Places the label and the value in a row `width` wide (only measures unless `apply`); the height they take.
+    int arrange(int width, bool apply) const {
+        const QSize label = label_->sizeHint();
+        const int beside = width - label.width() - gap;
+        if (beside > 0 && value_->fits(beside)) {
+            const int valueWidth = std::min(value_->sizeHint().width(), beside);
+            const int valueHeight = value_->heightForWidth(valueWidth);
+            if (apply) {
+                label_->setGeometry(0, 0, label.width(), label.height());
+                value_->setGeometry(width - valueWidth, 0, valueWidth, valueHeight);
+            }
+            return std::max(label.height(), valueHeight);
+        }
+        const int valueHeight = value_->heightForWidth(width);
+        if (apply) {
+            label_->setGeometry(0, 0, std::min(label.width(), width), label.height());
+            value_->setGeometry(0, label.height(), width, valueHeight);
+        }
+        return label.height() + valueHeight;
+    }
+
+    QLabel* label_;
+    look::ElidedLabel* value_;
+};
+
+QWidget* detail(const QString& key, const QString& value, QWidget* parent) { return new DetailRow(key, value, parent); }
 
 // The picture, fitted to the column's width on a faint rounded background; a double click opens it large.
 class PictureFrame final : public QWidget {
@@ -555,7 +593,18 @@ void PreviewPanel::buildSetup() {
                                                                    : QIcon::fromTheme(application->icon);
         if (shownIcon.isNull()) shownIcon = QFileIconProvider().icon(QFileInfo(*appPath));
         auto* icon = new QLabel(header);
-        icon->setPixmap(shownIcon.pixmap(56, 56));
+        icon->setObjectName(QStringLiteral("appIcon"));
+        // An icon that has no picture as large as that is drawn larger, so that the header looks the same for every
+        // application.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture = shownIcon.pixmap(QSize(56, 56), ratio);
+        if (picture.width() < 56 * ratio && picture.height() < 56 * ratio) {
+            picture = picture.scaled(QSize(56, 56) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+        }
+        icon->setPixmap(picture);
+        icon->setFixedSize(56, 56);
+        icon->setAlignment(Qt::AlignCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString shownName = application ? application->name : QFileInfo(*appPath).completeBaseName();

@@ -114,12 +114,16 @@ QString ElidedLabel::shownText() const { return linesAt(width()).join(QLatin1Cha
 bool ElidedLabel::isCut() const { return linesAt(width()).join(QString()) != text_; }
 
 // Rounded up: a line laid out at its advance rounded down would break before its last word.
+bool ElidedLabel::fits(int width) const { return wrapped(text_, font(), std::max(width, 0)).size() <= maximumLines_; }
+
 QSize ElidedLabel::sizeHint() const {
     return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    const int least = mode_ == Qt::ElideRight ? 0 : fontMetrics().horizontalAdvance(ellipsis) * 3;
+    // A text narrower than that room needs no more than its own width.
+    const int least =
+        mode_ == Qt::ElideRight ? 0 : std::min(fontMetrics().horizontalAdvance(ellipsis) * 3, sizeHint().width());
     return {least, fontMetrics().height()};
 }
 

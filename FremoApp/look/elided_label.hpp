@@ -24,6 +24,8 @@ public:
     QString shownText() const;
     // The text has been shortened to fit.
     bool isCut() const;
+    // The whole text fits in the label's lines at `width`.
+    bool fits(int width) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return maximumLines_ > 1; }

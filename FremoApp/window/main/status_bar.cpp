@@ -52,11 +52,19 @@ QSize PathButton::sizeHint() const {
     return {fontMetrics().horizontalAdvance(full) + iconSize().width() + 16, QPushButton::sizeHint().height()};
 }
 
+int PathButton::widthShowing(const QString& shown) const {
+    // Two pixels more: the advance of the parts laid out one by one may round up past that of the whole.
+    return std::min(sizeHint().width(), fontMetrics().horizontalAdvance(shown) + 2 + iconSize().width() + 16);
+}
+
 int PathButton::shortWidth() const {
     const QString full = abbreviated(path_, QDir::homePath());
-    const QString ends = full.left(4) + QChar(0x2026) + full.mid(full.lastIndexOf(QLatin1Char('/')));
-    // Two pixels more: the advance of the parts laid out one by one may round up past that of the whole.
-    return std::min(sizeHint().width(), fontMetrics().horizontalAdvance(ends) + 2 + iconSize().width() + 16);
+    return widthShowing(full.left(4) + QChar(0x2026) + full.mid(full.lastIndexOf(QLatin1Char('/'))));
+}
+
+int PathButton::leastWidth() const {
+    const QString full = abbreviated(path_, QDir::homePath());
+    return widthShowing(full.left(4) + QChar(0x2026) + full.right(4));
 }
 
 QSize PathButton::minimumSizeHint() const { return {iconSize().width() + 40, QPushButton::minimumSizeHint().height()}; }
@@ -146,12 +154,11 @@ StatusBar::StatusBar(AppModel& model, std::function<QWidget*(QWidget*)> makeProb
     refresh();
 }
 
-std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondShort) {
+std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondLeast) {
     room = std::max(room, 0);
     if (first + second <= room) return {first, second};
-    int firstShare = std::max(room * 3 / 5, room - second);
-    firstShare = std::max(firstShare, std::min(firstShort, room - std::min(second, secondShort)));
-    firstShare = std::clamp(firstShare, 0, first);
+    int firstShare = std::max({room * 3 / 5, room - second, firstShort});
+    firstShare = std::clamp(std::min(firstShare, room - std::min(second, secondLeast)), 0, first);
     return {firstShare, std::min(second, room - firstShare)};
 }
 
@@ -175,7 +182,7 @@ void StatusBar::sharePathRoom() {
     const bool folderShown = saveFolder_->isVisibleTo(this);
     const auto [script, folder] =
         sharedRoom(room, script_->sizeHint().width(), folderShown ? saveFolder_->sizeHint().width() : 0,
-                   script_->shortWidth(), folderShown ? saveFolder_->shortWidth() : 0);
+                   script_->shortWidth(), folderShown ? saveFolder_->leastWidth() : 0);
     script_->setMaximumWidth(std::max(script, script_->minimumSizeHint().width()));
     saveFolder_->setMaximumWidth(std::max(folder, saveFolder_->minimumSizeHint().width()));
 }

@@ -33,6 +33,8 @@ public:
     // The width at which the button shows the beginning of its path and its name (the last part), or all of a
     // shorter path.
     int shortWidth() const;
+    // The width at which the button shows four characters of each end of its path, or all of a shorter one.
+    int leastWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -40,6 +42,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The width at which the button shows `shown` beside its symbol, or its whole path where that is narrower.
+    int widthShowing(const QString& shown) const;
     void reveal();
     void updateText();
     AppModel& model_;
@@ -48,10 +52,10 @@ private:
     QString shown_;
 };
 
-// The widths two paths get in a row with `room` for both, each wanting its own width and showing its beginning
-// and its name at its short width. Where both do not fit, the first, the open script, gets three fifths of the
-// room, more where the second needs less, and at least its short width where the second keeps its own.
-std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondShort);
+// The widths two paths get in a row with `room` for both, each wanting its own width. Where both do not fit, the
+// first, the open script, gets three fifths of the room, or its short width (its beginning and its name) where
+// that is more, and more where the second wants less; the second keeps its least width all the same.
+std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondLeast);
 
 class StatusBar final : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -172,13 +173,18 @@ TEST_F(PreviewTest, TheSetupNamesTheScriptsApplication) {
     EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{home.filePath("later")});
 }
 
+// Every application's icon takes the header's 56 by 56 points, also one that has only a small picture.
 TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
     auto model = makeGalleryModel({});
     auto shown = panel(*model);
     QDir().mkpath(home.filePath("project/bin"));
+    QImage small(16, 16, QImage::Format_ARGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(home.filePath("project/calc.png")));
     QFile entry(home.filePath("project/org.example.Calc.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Calculator\nExec=calc\n");
+    entry.write("[Desktop Entry]\nType=Application\nName=Calculator\nExec=calc\nIcon=" +
+                home.filePath("project/calc.png").toUtf8() + "\n");
     entry.close();
     QFile program(home.filePath("project/bin/x.calc"));
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
@@ -196,6 +202,10 @@ TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
         shown->refresh();
         ASSERT_NE(shown->findChild<look::ElidedLabel*>("appName"), nullptr) << c.app;
         EXPECT_EQ(shown->findChild<look::ElidedLabel*>("appName")->text(), c.name);
+        auto* icon = shown->findChild<QLabel*>("appIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(56, 56));
+        EXPECT_EQ(icon->pixmap().deviceIndependentSize(), QSizeF(56, 56)) << c.app;
     }
 }
 

@@ -175,6 +175,7 @@ protected:
         EXPECT_EQ(value->property("text").toString(), whole);
         auto* label = qobject_cast<look::ElidedLabel*>(value);
         if (!label || !label->isCut()) return;
+        EXPECT_EQ(value->width(), row->width()) << "a value is cut only where the row's whole width cannot hold it";
         const QString shown = label->shownText().remove(QLatin1Char('\n'));
         EXPECT_TRUE(shown.startsWith(whole.left(6)) && shown.endsWith(whole.right(6))) << shown.toStdString();
         EXPECT_EQ(drawnToolTip(label->toolTip()), whole);
