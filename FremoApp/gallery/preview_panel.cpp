@@ -88,6 +88,7 @@ public:
         setLabelColour(value_, look::Palette::current().label);
         value_->setAlignment(Qt::AlignRight);
         value_->setMaximumLines(2);
+        value_->setWholeTextTip(true);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -477,6 +478,7 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     texts->setSpacing(1);
     auto* name = new look::ElidedLabel(picture.fileName, Qt::ElideMiddle, view);
     name->setObjectName(QStringLiteral("fileName"));
+    name->setWholeTextTip(true);
     auto* details = plainLabel(pictureDetails(picture.path), look::TextStyle::caption, palette.secondaryLabel, view);
     details->setObjectName(QStringLiteral("details"));
     details->setWordWrap(true);
@@ -613,12 +615,14 @@ void PreviewPanel::buildSetup() {
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
         setLabelColour(name, palette.label);
         name->setMaximumLines(2);
+        name->setWholeTextTip(true);
         name->setObjectName(QStringLiteral("appName"));
         auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
         path->setObjectName(QStringLiteral("appPath"));
         path->setFont(look::font(look::TextStyle::caption));
         setLabelColour(path, palette.secondaryLabel);
         path->setMaximumLines(2);
+        path->setWholeTextTip(true);
         texts->addWidget(name);
         texts->addWidget(path);
         row->addWidget(icon);

@@ -92,6 +92,11 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void ElidedLabel::setWholeTextTip(bool shown) {
+    wholeTextTip_ = shown;
+    followWidth();
+}
+
 QStringList ElidedLabel::linesAt(int width) const {
     width = std::max(width, 0);
     if (maximumLines_ == 1) return {fontMetrics().elidedText(text_, mode_, width)};
@@ -159,6 +164,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 // A text cut short shows whole in the tooltip; a whole one needs none.
-void ElidedLabel::followWidth() { setToolTip(isCut() ? plainToolTip(text_) : QString()); }
+void ElidedLabel::followWidth() {
+    if (wholeTextTip_) setToolTip(isCut() ? plainToolTip(text_) : QString());
+}
 
 }  // namespace fremo::look

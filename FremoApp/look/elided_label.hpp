@@ -1,7 +1,7 @@
 // A label that shortens its text when it does not fit: at the end (a problem's message) or in the middle (a file
 // name or a path, whose beginning and end both matter). It shows one line, or wraps onto a few lines and shortens
-// only what still does not fit in them. A shortened text shows whole in the label's tooltip. The text is always
-// plain.
+// only what still does not fit in them. Where told, a shortened text shows whole in the label's tooltip. The text
+// is always plain.
 #pragma once
 
 #include <QWidget>
@@ -20,6 +20,9 @@ public:
     void setMaximumLines(int lines);
     // Where the lines stand across the label; on the leading edge unless told.
     void setAlignment(Qt::Alignment alignment);
+    // Whether the tooltip holds the whole text while it is shortened; not unless told, so that a label in a view
+    // with a tooltip of its own leaves that one to show.
+    void setWholeTextTip(bool shown);
     // The text as it shows at the label's current width, its lines joined by line feeds.
     QString shownText() const;
     // The text has been shortened to fit.
@@ -45,6 +48,7 @@ private:
     Qt::TextElideMode mode_;
     int maximumLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool wholeTextTip_ = false;
 };
 
 }  // namespace fremo::look

@@ -199,6 +199,7 @@ TEST(ElidedLabel, ALongPathWrapsOntoItsLinesAndIsCutInTheMiddleWithTheWholeInThe
     const QString path = QStringLiteral("~/projects/a-rather-long-folder-name/screenshots/of/the/application/dark");
     fremo::look::ElidedLabel label(path, Qt::ElideMiddle);
     label.setMaximumLines(2);
+    label.setWholeTextTip(true);
     const int oneLine = label.fontMetrics().horizontalAdvance(path);
     const int lineHeight = label.fontMetrics().lineSpacing();
     ASSERT_TRUE(label.hasHeightForWidth());
@@ -228,6 +229,13 @@ TEST(ElidedLabel, ALongPathWrapsOntoItsLinesAndIsCutInTheMiddleWithTheWholeInThe
             EXPECT_TRUE(label.toolTip().isEmpty()) << label.toolTip().toStdString();
         }
     }
+    // A label not told so leaves the tooltip to the view it stands in.
+    fremo::look::ElidedLabel inCard(path, Qt::ElideMiddle);
+    inCard.resize(oneLine / 4, inCard.sizeHint().height());
+    inCard.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(inCard.isCut());
+    EXPECT_TRUE(inCard.toolTip().isEmpty());
 }
 
 TEST(WrappingCheckBox, ANarrowBoxWrapsItsWordsAndAClickOnAnyLineTogglesIt) {
