@@ -75,11 +75,32 @@ std::optional<QString> scriptAppPath(const AppModel& model) {
 
 namespace {
 
+// A widget that places its parts itself in the width it is given, its height following that width.
+class ArrangedWidget : public QWidget {
+public:
+    explicit ArrangedWidget(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {preferredWidth(), arrange(preferredWidth(), false)}; }
+    QSize minimumSizeHint() const override { return {leastWidth(), arrange(leastWidth(), false)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // Places the parts in `width` (only measures unless `apply`); the height they take.
+    virtual int arrange(int width, bool apply) const = 0;
+    virtual int preferredWidth() const = 0;
+    virtual int leastWidth() const = 0;
+};
+
 // A label and its value on one baseline, the value at the trailing edge. A value that two lines beside the label
 // cannot hold goes under it, across the row, and is cut in its middle only where two lines there cannot hold it.
-class DetailRow final : public QWidget {
+class DetailRow final : public ArrangedWidget {
 public:
-    DetailRow(const QString& key, const QString& value, QWidget* parent) : QWidget(parent) {
+    DetailRow(const QString& key, const QString& value, QWidget* parent) : ArrangedWidget(parent) {
         setObjectName(QStringLiteral("detail:") + key);
         label_ = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, this);
         value_ = new look::ElidedLabel(value, Qt::ElideMiddle, this);
@@ -89,28 +110,13 @@ public:
         value_->setAlignment(Qt::AlignRight);
         value_->setMaximumLines(2);
         value_->setWholeTextTip(true);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override {
-        const int width = label_->sizeHint().width() + gap + value_->sizeHint().width();
-        return {width, arrange(width, false)};
-    }
-    QSize minimumSizeHint() const override {
-        const int width = std::max(label_->sizeHint().width(), value_->minimumSizeHint().width());
-        return {width, arrange(width, false)};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
 
 private:
     static constexpr int gap = 12;
-    // Places the label and the value in a row `width` wide (only measures unless `apply`); the height they take.
-    int arrange(int width, bool apply) const {
+    int preferredWidth() const override { return label_->sizeHint().width() + gap + value_->sizeHint().width(); }
+    int leastWidth() const override { return std::max(label_->sizeHint().width(), value_->minimumSizeHint().width()); }
+    int arrange(int width, bool apply) const override {
         const QSize label = label_->sizeHint();
         const int beside = width - label.width() - gap;
         if (beside > 0 && value_->fits(beside)) {
@@ -236,38 +242,28 @@ QString takenText(const QDateTime& date) {
 }
 
 // Buttons side by side from the leading edge, each under the one before where the card is too narrow for both.
-class ButtonRow final : public QWidget {
+class ButtonRow final : public ArrangedWidget {
 public:
-    explicit ButtonRow(QWidget* parent) : QWidget(parent) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
+    using ArrangedWidget::ArrangedWidget;
     void add(QPushButton* button) {
         button->setParent(this);
         buttons_ << button;
         updateGeometry();
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override {
-        int width = 0;
-        for (auto* button : buttons_) width += button->sizeHint().width() + (width > 0 ? spacing : 0);
-        return {width, arrange(width, false)};
-    }
-    QSize minimumSizeHint() const override {
-        int width = 0;
-        for (auto* button : buttons_) width = std::max(width, button->sizeHint().width());
-        return {width, arrange(width, false)};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
 
 private:
     static constexpr int spacing = 8;
-    // Places the buttons in a row `width` wide (only measures unless `apply`); the height they take.
-    int arrange(int width, bool apply) const {
+    int preferredWidth() const override {
+        int width = 0;
+        for (auto* button : buttons_) width += button->sizeHint().width() + (width > 0 ? spacing : 0);
+        return width;
+    }
+    int leastWidth() const override {
+        int width = 0;
+        for (auto* button : buttons_) width = std::max(width, button->sizeHint().width());
+        return width;
+    }
+    int arrange(int width, bool apply) const override {
         int x = 0, y = 0, line = 0;
         for (auto* button : buttons_) {
             const QSize size = button->sizeHint();

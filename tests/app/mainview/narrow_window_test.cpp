@@ -186,16 +186,6 @@ protected:
     std::unique_ptr<QMainWindow> window_;
 };
 
-// The style of the desktop decides how wide the controls are: Qt's own, and GNOME's where it is installed.
-class StyleKept {
-public:
-    StyleKept() : name_(QApplication::style()->name()) {}
-    ~StyleKept() { QApplication::setStyle(name_); }
-
-private:
-    QString name_;
-};
-
 TEST_F(NarrowWindow, ThePreviewFitsWithItsFiguresAndPathsAtEveryWidth) {
     const StyleKept kept;
     for (const char* style : {"Fusion", "Adwaita"}) {
