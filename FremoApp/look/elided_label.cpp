@@ -118,9 +118,9 @@ QString ElidedLabel::shownText() const { return linesAt(width()).join(QLatin1Cha
 
 bool ElidedLabel::isCut() const { return linesAt(width()).join(QString()) != text_; }
 
-// Rounded up: a line laid out at its advance rounded down would break before its last word.
 bool ElidedLabel::fits(int width) const { return wrapped(text_, font(), std::max(width, 0)).size() <= maximumLines_; }
 
+// Rounded up: a line laid out at its advance rounded down would break before its last word.
 QSize ElidedLabel::sizeHint() const {
     return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))), fontMetrics().height()};
 }

@@ -17,6 +17,24 @@
 
 namespace fremo::app {
 
+namespace {
+
+// The path in `room` pixels: whole, or its beginning and its own name with the middle left out.
+QString elided(const QString& path, const QFontMetrics& metrics, int room) {
+    if (metrics.horizontalAdvance(path) <= room) return path;
+    // The file's or folder's own name whole after as much of the beginning as fits, where a few characters of it do.
+    const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+    if (last > 0) {
+        const QString name = path.mid(last);
+        const QString start =
+            metrics.elidedText(path.left(last), Qt::ElideRight, room - metrics.horizontalAdvance(name));
+        if (start.size() > 4 && start.endsWith(QChar(0x2026))) return start + name;
+    }
+    return metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
+}
+
+}  // namespace
+
 PathButton::PathButton(AppModel& model, const QString& symbol, const QString& help, QWidget* parent)
     : QPushButton(parent), model_(model), help_(help) {
     setFlat(true);
@@ -72,18 +90,6 @@ QSize PathButton::minimumSizeHint() const { return {iconSize().width() + 40, QPu
 void PathButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
     updateText();
-}
-
-QString PathButton::elided(const QString& path, const QFontMetrics& metrics, int room) {
-    if (metrics.horizontalAdvance(path) <= room) return path;
-    // The file's or folder's own name whole after as much of the beginning as fits, where a few characters of it do.
-    const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
-    if (last > 0) {
-        const QString name = path.mid(last);
-        const QString start = metrics.elidedText(path.left(last), Qt::ElideRight, room - metrics.horizontalAdvance(name));
-        if (start.size() > 4 && start.endsWith(QChar(0x2026))) return start + name;
-    }
-    return metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
 }
 
 void PathButton::updateText() {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <utility>
 
-class QFontMetrics;
 class QLabel;
 class QFrame;
 
@@ -27,8 +26,6 @@ public:
     const QString& path() const { return path_; }
     // The path with the home folder abbreviated to "~".
     static QString abbreviated(const QString& path, const QString& home);
-    // The path in `room` pixels: whole, or its beginning and its own name with the middle left out.
-    static QString elided(const QString& path, const QFontMetrics& metrics, int room);
 
     // The width at which the button shows the beginning of its path and its name (the last part), or all of a
     // shorter path.

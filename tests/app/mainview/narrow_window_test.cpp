@@ -35,7 +35,8 @@ namespace {
 // From wide to the least: a window made narrower keeps nothing of the width it had.
 const int widths[] = {1600, 1200, 1000, 900, 850, shell::kMainWindowMinimum.width()};
 
-const QString longFolder = QStringLiteral("projects/a-rather-long-folder-name-for-the-project/with-another-long-folder");
+const QString longFolder =
+    QStringLiteral("projects/a-rather-long-folder-name-for-the-project/with-another-long-folder");
 const QString longApp = QStringLiteral("Some Application With A Rather Long Name That Goes On.app");
 const QString longShot = QStringLiteral("a-shot-with-a-rather-long-name-that-goes-on-and-on-and-on");
 
@@ -233,9 +234,10 @@ TEST_F(NarrowWindow, TheSidebarNeverScrollsSidewaysAndShowsTheProjectsProblemMar
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor colour = image.pixelColor(x, y);
+                const int off = std::abs(colour.red() - red.red()) + std::abs(colour.green() - red.green()) +
+                                std::abs(colour.blue() - red.blue());
                 // The edges, drawn part transparent, blend with what lies under them.
-                if (colour.alpha() > 200 && std::abs(colour.red() - red.red()) + std::abs(colour.green() - red.green()) +
-                        std::abs(colour.blue() - red.blue()) < 60) {
+                if (colour.alpha() > 200 && off < 60) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
