@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FremoApp/gallery/appearance_ignored_bar.hpp"
@@ -74,23 +75,72 @@ std::optional<QString> scriptAppPath(const AppModel& model) {
 
 namespace {
 
-// A label and its value on one baseline, the value at the trailing edge.
-QWidget* detail(const QString& key, const QString& value, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("detail:") + key);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, row);
-    auto* shown = plainLabel(value, look::TextStyle::body, look::Palette::current().label, row);
-    shown->setObjectName(QStringLiteral("value"));
-    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    shown->setWordWrap(true);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addSpacing(12);
-    layout->addStretch();
-    layout->addWidget(shown, 0, Qt::AlignTop);
-    return row;
-}
+// A widget that places its parts itself in the width it is given, its height following that width.
+class ArrangedWidget : public QWidget {
+public:
+    explicit ArrangedWidget(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {preferredWidth(), arrange(preferredWidth(), false)}; }
+    QSize minimumSizeHint() const override { return {leastWidth(), arrange(leastWidth(), false)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // Places the parts in `width` (only measures unless `apply`); the height they take.
+    virtual int arrange(int width, bool apply) const = 0;
+    virtual int preferredWidth() const = 0;
+    virtual int leastWidth() const = 0;
+};
+
+// A label and its value on one baseline, the value at the trailing edge. A value that two lines beside the label
+// cannot hold goes under it, across the row, and is cut in its middle only where two lines there cannot hold it.
+class DetailRow final : public ArrangedWidget {
+public:
+    DetailRow(const QString& key, const QString& value, QWidget* parent) : ArrangedWidget(parent) {
+        setObjectName(QStringLiteral("detail:") + key);
+        label_ = plainLabel(AppCopy::text(key), look::TextStyle::body, look::Palette::current().secondaryLabel, this);
+        value_ = new look::ElidedLabel(value, Qt::ElideMiddle, this);
+        value_->setObjectName(QStringLiteral("value"));
+        value_->setFont(look::font(look::TextStyle::body));
+        setLabelColour(value_, look::Palette::current().label);
+        value_->setAlignment(Qt::AlignRight);
+        value_->setMaximumLines(2);
+        value_->setWholeTextTip(true);
+    }
+
+private:
+    static constexpr int gap = 12;
+    int preferredWidth() const override { return label_->sizeHint().width() + gap + value_->sizeHint().width(); }
+    int leastWidth() const override { return std::max(label_->sizeHint().width(), value_->minimumSizeHint().width()); }
+    int arrange(int width, bool apply) const override {
+        const QSize label = label_->sizeHint();
+        const int beside = width - label.width() - gap;
+        if (beside > 0 && value_->fits(beside)) {
+            const int valueWidth = std::min(value_->sizeHint().width(), beside);
+            const int valueHeight = value_->heightForWidth(valueWidth);
+            if (apply) {
+                label_->setGeometry(0, 0, label.width(), label.height());
+                value_->setGeometry(width - valueWidth, 0, valueWidth, valueHeight);
+            }
+            return std::max(label.height(), valueHeight);
+        }
+        const int valueHeight = value_->heightForWidth(width);
+        if (apply) {
+            label_->setGeometry(0, 0, std::min(label.width(), width), label.height());
+            value_->setGeometry(0, label.height(), width, valueHeight);
+        }
+        return label.height() + valueHeight;
+    }
+
+    QLabel* label_;
+    look::ElidedLabel* value_;
+};
+
+QWidget* detail(const QString& key, const QString& value, QWidget* parent) { return new DetailRow(key, value, parent); }
 
 // The picture, fitted to the column's width on a faint rounded background; a double click opens it large.
 class PictureFrame final : public QWidget {
@@ -190,6 +240,47 @@ QString takenText(const QDateTime& date) {
     return locale.toString(date.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(date.time(), QLocale::ShortFormat);
 }
+
+// Buttons side by side from the leading edge, each under the one before where the card is too narrow for both.
+class ButtonRow final : public ArrangedWidget {
+public:
+    using ArrangedWidget::ArrangedWidget;
+    void add(QPushButton* button) {
+        button->setParent(this);
+        buttons_ << button;
+        updateGeometry();
+    }
+
+private:
+    static constexpr int spacing = 8;
+    int preferredWidth() const override {
+        int width = 0;
+        for (auto* button : buttons_) width += button->sizeHint().width() + (width > 0 ? spacing : 0);
+        return width;
+    }
+    int leastWidth() const override {
+        int width = 0;
+        for (auto* button : buttons_) width = std::max(width, button->sizeHint().width());
+        return width;
+    }
+    int arrange(int width, bool apply) const override {
+        int x = 0, y = 0, line = 0;
+        for (auto* button : buttons_) {
+            const QSize size = button->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += line + spacing;
+                line = 0;
+            }
+            if (apply) button->setGeometry(x, y, std::min(size.width(), width), size.height());
+            x += size.width() + spacing;
+            line = std::max(line, size.height());
+        }
+        return y + line;
+    }
+
+    QList<QPushButton*> buttons_;
+};
 
 QPushButton* smallButton(const char* key, QWidget* parent) {
     auto* button = new QPushButton(AppCopy::text(key), parent);
@@ -383,8 +474,10 @@ QWidget* PreviewPanel::pictureView(const GalleryPicture& picture) {
     texts->setSpacing(1);
     auto* name = new look::ElidedLabel(picture.fileName, Qt::ElideMiddle, view);
     name->setObjectName(QStringLiteral("fileName"));
+    name->setWholeTextTip(true);
     auto* details = plainLabel(pictureDetails(picture.path), look::TextStyle::caption, palette.secondaryLabel, view);
     details->setObjectName(QStringLiteral("details"));
+    details->setWordWrap(true);
     texts->addWidget(name);
     texts->addWidget(details);
     auto* large = symbolButton(QStringLiteral("editors.seeItLarge"), {},
@@ -427,6 +520,7 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     look::onAppearanceChange(dot, paintDot);
     auto* title = plainLabel(status.title(), look::TextStyle::headline, palette.label, card);
     title->setObjectName(QStringLiteral("statusTitle"));
+    title->setWordWrap(true);
     header->addWidget(dot);
     header->addWidget(title, 1);
     column->addLayout(header);
@@ -456,24 +550,23 @@ QWidget* PreviewPanel::statusCard(const QString& name, const std::optional<Galle
     if (!model_.saveFolder().isEmpty()) {
         const QString folder = model_.saveFolder().toLocalFile();
         column->addWidget(detail(QStringLiteral("editors.savedIn"), abbreviatedPath(folder), card));
-        auto* buttons = new QHBoxLayout;
+        auto* buttons = new ButtonRow(card);
         auto workspace = model_.services().workspace;
         auto* reveal = smallButton("editors.revealInFinder", card);
         const QString revealed = dated ? picture->path : folder;
         connect(reveal, &QPushButton::clicked, this, [workspace, revealed] {
             if (workspace) workspace->reveal(revealed);
         });
-        buttons->addWidget(reveal);
+        buttons->add(reveal);
         if (dated) {
             auto* open = smallButton("editors.openPicture", card);
             const QString path = picture->path;
             connect(open, &QPushButton::clicked, this, [workspace, path] {
                 if (workspace) workspace->open(QUrl::fromLocalFile(path));
             });
-            buttons->addWidget(open);
+            buttons->add(open);
         }
-        buttons->addStretch();
-        column->addLayout(buttons);
+        column->addWidget(buttons);
     }
     return card;
 }
@@ -498,17 +591,34 @@ void PreviewPanel::buildSetup() {
                                                                    : QIcon::fromTheme(application->icon);
         if (shownIcon.isNull()) shownIcon = QFileIconProvider().icon(QFileInfo(*appPath));
         auto* icon = new QLabel(header);
-        icon->setPixmap(shownIcon.pixmap(56, 56));
+        icon->setObjectName(QStringLiteral("appIcon"));
+        // An icon that has no picture as large as that is drawn larger, so that the header looks the same for every
+        // application.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture = shownIcon.pixmap(QSize(56, 56), ratio);
+        if (picture.width() < 56 * ratio && picture.height() < 56 * ratio) {
+            picture = picture.scaled(QSize(56, 56) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+        }
+        icon->setPixmap(picture);
+        icon->setFixedSize(56, 56);
+        icon->setAlignment(Qt::AlignCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString shownName = application ? application->name : QFileInfo(*appPath).completeBaseName();
-        auto* name = plainLabel(shownName, look::TextStyle::title3, palette.label, header);
+        // A long name wraps, and is cut at its end where two lines do not hold it; the path is cut in its middle.
+        auto* name = new look::ElidedLabel(shownName, Qt::ElideRight, header);
         name->setFont(look::font(look::TextStyle::title3, {QFont::DemiBold}));
+        setLabelColour(name, palette.label);
+        name->setMaximumLines(2);
+        name->setWholeTextTip(true);
         name->setObjectName(QStringLiteral("appName"));
         auto* path = new look::ElidedLabel(abbreviatedPath(*appPath), Qt::ElideMiddle, header);
         path->setObjectName(QStringLiteral("appPath"));
         path->setFont(look::font(look::TextStyle::caption));
         setLabelColour(path, palette.secondaryLabel);
+        path->setMaximumLines(2);
+        path->setWholeTextTip(true);
         texts->addWidget(name);
         texts->addWidget(path);
         row->addWidget(icon);

@@ -57,6 +57,7 @@ EmptyState::EmptyState(const QString& symbol, QWidget* parent) : QWidget(parent)
     title_ = plainLabel({}, look::TextStyle::title2, palette.label, this);
     title_->setObjectName(QStringLiteral("emptyTitle"));
     title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
     description_ = plainLabel({}, look::TextStyle::body, palette.secondaryLabel, this);
     description_->setObjectName(QStringLiteral("emptyDescription"));
     description_->setAlignment(Qt::AlignCenter);

@@ -59,11 +59,13 @@ class ShotRowDelegate final : public QStyledItemDelegate {
 public:
     explicit ShotRowDelegate(ShotsSidebar& sidebar) : QStyledItemDelegate(&sidebar), sidebar_(sidebar) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // Rows ask for no width: the list makes each as wide as its viewport, and a row as wide as the list was when it
+    // was laid out would make a narrower list scroll sideways, its problem mark past the edge.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         switch (kind(index)) {
-        case ShotsListModel::Kind::setup: return {option.rect.width(), 32};
-        case ShotsListModel::Kind::header: return {option.rect.width(), 26};
-        case ShotsListModel::Kind::shot: return {option.rect.width(), thumbnailHeight + 12};
+        case ShotsListModel::Kind::setup: return {0, 32};
+        case ShotsListModel::Kind::header: return {0, 26};
+        case ShotsListModel::Kind::shot: return {0, thumbnailHeight + 12};
         }
         return {};
     }

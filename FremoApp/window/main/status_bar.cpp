@@ -7,15 +7,36 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "FremoApp/look/after_paint.hpp"
+#include "FremoApp/look/plain_text.hpp"
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/window/main/main_style.hpp"
 
 namespace fremo::app {
 
+namespace {
+
+// The path in `room` pixels: whole, or its beginning and its own name with the middle left out.
+QString elided(const QString& path, const QFontMetrics& metrics, int room) {
+    if (metrics.horizontalAdvance(path) <= room) return path;
+    // The file's or folder's own name whole after as much of the beginning as fits, where a few characters of it do.
+    const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+    if (last > 0) {
+        const QString name = path.mid(last);
+        const QString start =
+            metrics.elidedText(path.left(last), Qt::ElideRight, room - metrics.horizontalAdvance(name));
+        if (start.size() > 4 && start.endsWith(QChar(0x2026))) return start + name;
+    }
+    return metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
+}
+
+}  // namespace
+
 PathButton::PathButton(AppModel& model, const QString& symbol, const QString& help, QWidget* parent)
-    : QPushButton(parent), model_(model) {
+    : QPushButton(parent), model_(model), help_(help) {
     setFlat(true);
     setIcon(ui::symbol(symbol));
     setToolTip(help);
@@ -35,7 +56,11 @@ QString PathButton::abbreviated(const QString& path, const QString& home) {
 
 void PathButton::setPath(const QString& path) {
     path_ = path;
-    setAccessibleName(abbreviated(path, QDir::homePath()));
+    const QString shown = abbreviated(path, QDir::homePath());
+    setAccessibleName(shown);
+    setToolTip(path.isEmpty() ? help_ : look::plainToolTip(shown) + look::plainToolTip(help_));
+    // Screen readers hear the path as the name and the help as the description, without the tooltip's markup.
+    setAccessibleDescription(help_);
     updateText();
     updateGeometry();
 }
@@ -43,6 +68,21 @@ void PathButton::setPath(const QString& path) {
 QSize PathButton::sizeHint() const {
     const QString full = abbreviated(path_, QDir::homePath());
     return {fontMetrics().horizontalAdvance(full) + iconSize().width() + 16, QPushButton::sizeHint().height()};
+}
+
+int PathButton::widthShowing(const QString& shown) const {
+    // Two pixels more: the advance of the parts laid out one by one may round up past that of the whole.
+    return std::min(sizeHint().width(), fontMetrics().horizontalAdvance(shown) + 2 + iconSize().width() + 16);
+}
+
+int PathButton::shortWidth() const {
+    const QString full = abbreviated(path_, QDir::homePath());
+    return widthShowing(full.left(4) + QChar(0x2026) + full.mid(full.lastIndexOf(QLatin1Char('/'))));
+}
+
+int PathButton::leastWidth() const {
+    const QString full = abbreviated(path_, QDir::homePath());
+    return widthShowing(full.left(4) + QChar(0x2026) + full.right(4));
 }
 
 QSize PathButton::minimumSizeHint() const { return {iconSize().width() + 40, QPushButton::minimumSizeHint().height()}; }
@@ -53,9 +93,8 @@ void PathButton::resizeEvent(QResizeEvent* event) {
 }
 
 void PathButton::updateText() {
-    const QString full = abbreviated(path_, QDir::homePath());
     const int room = width() - iconSize().width() - 16;
-    shown_ = fontMetrics().elidedText(full, Qt::ElideMiddle, qMax(room, 0));
+    shown_ = elided(abbreviated(path_, QDir::homePath()), fontMetrics(), room);
     // Paths come from outside: never let "&" turn into a mnemonic.
     setText(QString(shown_).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
@@ -121,6 +160,39 @@ StatusBar::StatusBar(AppModel& model, std::function<QWidget*(QWidget*)> makeProb
     refresh();
 }
 
+std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondLeast) {
+    room = std::max(room, 0);
+    if (first + second <= room) return {first, second};
+    int firstShare = std::max({room * 3 / 5, room - second, firstShort});
+    firstShare = std::clamp(std::min(firstShare, room - std::min(second, secondLeast)), 0, first);
+    return {firstShare, std::min(second, room - firstShare)};
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sharePathRoom();
+}
+
+void StatusBar::sharePathRoom() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    int room = width() - margins.left() - margins.right();
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (item->isEmpty()) continue;
+        ++items;
+        if (item->widget() != script_ && item->widget() != saveFolder_) room -= item->sizeHint().width();
+    }
+    room -= row->spacing() * std::max(items - 1, 0);
+    const bool folderShown = saveFolder_->isVisibleTo(this);
+    const auto [script, folder] =
+        sharedRoom(room, script_->sizeHint().width(), folderShown ? saveFolder_->sizeHint().width() : 0,
+                   script_->shortWidth(), folderShown ? saveFolder_->leastWidth() : 0);
+    script_->setMaximumWidth(std::max(script, script_->minimumSizeHint().width()));
+    saveFolder_->setMaximumWidth(std::max(folder, saveFolder_->minimumSizeHint().width()));
+}
+
 int StatusBar::unseenFailures() const { return model_.unseenFailures() ? model_.failureCount() : 0; }
 
 QString StatusBar::summary() const {
@@ -150,6 +222,7 @@ void StatusBar::refresh() {
                                                           : QStringLiteral("list.bullet.rectangle")));
     ui::setTone(runLogToggle_, unseen != 0 ? ui::Tone::red : ui::Tone::secondary);
     runLogToggle_->setToolTip(AppCopy::text(model_.showRunLog() ? "browser.hideRunLog" : "browser.showRunLog"));
+    sharePathRoom();
 }
 
 void StatusBar::toggleProblems() {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QFrame;
@@ -14,8 +15,9 @@ namespace fremo::app {
 
 class AppModel;
 
-// A flat button showing a path with the home folder as "~", shortened in the middle to fit. A click reveals
-// the path in the file manager, or its folder when the path no longer exists.
+// A flat button showing a path with the home folder as "~", shortened in the middle to fit; its tooltip holds the
+// whole path above what the button is for. A click reveals the path in the file manager, or its folder when the
+// path no longer exists.
 class PathButton final : public QPushButton {
     Q_OBJECT
 public:
@@ -25,6 +27,11 @@ public:
     // The path with the home folder abbreviated to "~".
     static QString abbreviated(const QString& path, const QString& home);
 
+    // The width at which the button shows the beginning of its path and its name (the last part), or all of a
+    // shorter path.
+    int shortWidth() const;
+    // The width at which the button shows four characters of each end of its path, or all of a shorter one.
+    int leastWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -32,12 +39,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The width at which the button shows `shown` beside its symbol, or its whole path where that is narrower.
+    int widthShowing(const QString& shown) const;
     void reveal();
     void updateText();
     AppModel& model_;
+    QString help_;
     QString path_;
     QString shown_;
 };
+
+// The widths two paths get in a row with `room` for both, each wanting its own width. Where both do not fit, the
+// first, the open script, gets three fifths of the room, or its short width (its beginning and its name) where
+// that is more, and more where the second wants less; the second keeps its least width all the same.
+std::pair<int, int> sharedRoom(int room, int first, int second, int firstShort, int secondLeast);
 
 class StatusBar final : public QWidget {
     Q_OBJECT
@@ -50,9 +65,14 @@ public:
     // The failures counted on the run-log toggle: the log's failures while unseen, else 0.
     int unseenFailures() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     void toggleProblems();
+    // Shares the room the bar's other items leave between the two paths, so that a long one does not take it all.
+    void sharePathRoom();
 
     AppModel& model_;
     std::function<QWidget*(QWidget*)> makeProblemsList_;

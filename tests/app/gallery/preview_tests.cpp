@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include "FremoApp/gallery/image_info.hpp"
 #include "FremoApp/gallery/preview_panel.hpp"
 #include "FremoApp/gallery/style.hpp"
+#include "FremoApp/look/elided_label.hpp"
 #include "tests/app/gallery/gallery_fixture.hpp"
 
 namespace fremo::app {
@@ -33,7 +35,7 @@ protected:
     }
     static QString detailValue(QWidget& panel, const QString& key) {
         auto* row = panel.findChild<QWidget*>("detail:" + key);
-        return row ? row->findChild<QLabel*>("value")->text() : QString("<none>");
+        return row ? row->findChild<look::ElidedLabel*>("value")->text() : QString("<none>");
     }
 };
 
@@ -162,7 +164,7 @@ TEST_F(PreviewTest, TheSetupNamesTheScriptsApplication) {
     EXPECT_NE(shown->findChild<QLabel*>("editors.appNotBuilt"), nullptr);
     QDir().mkpath(home.filePath("project/build/Demo.app"));
     shown->refresh();
-    EXPECT_EQ(shown->findChild<QLabel*>("appName")->text(), QString("Demo"));
+    EXPECT_EQ(shown->findChild<look::ElidedLabel*>("appName")->text(), QString("Demo"));
 
     // A save folder not made yet: its parent is shown.
     ModelTestAccess::setSaveFolder(*model, home.filePath("later/pictures"));
@@ -171,13 +173,18 @@ TEST_F(PreviewTest, TheSetupNamesTheScriptsApplication) {
     EXPECT_EQ(fakes.workspace->revealed, std::vector<QString>{home.filePath("later")});
 }
 
+// Every application's icon takes the header's 56 by 56 points, also one that has only a small picture.
 TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
     auto model = makeGalleryModel({});
     auto shown = panel(*model);
     QDir().mkpath(home.filePath("project/bin"));
+    QImage small(16, 16, QImage::Format_ARGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(home.filePath("project/calc.png")));
     QFile entry(home.filePath("project/org.example.Calc.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Calculator\nExec=calc\n");
+    entry.write("[Desktop Entry]\nType=Application\nName=Calculator\nExec=calc\nIcon=" +
+                home.filePath("project/calc.png").toUtf8() + "\n");
     entry.close();
     QFile program(home.filePath("project/bin/x.calc"));
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
@@ -193,8 +200,12 @@ TEST_F(PreviewTest, ADesktopEntryIsNamedByItsNameAndAProgramByItsFileName) {
     for (const auto& c : cases) {
         ModelTestAccess::openText(*model, home.filePath("project/screenshots.fremo"), c.app);
         shown->refresh();
-        ASSERT_NE(shown->findChild<QLabel*>("appName"), nullptr) << c.app;
-        EXPECT_EQ(shown->findChild<QLabel*>("appName")->text(), c.name);
+        ASSERT_NE(shown->findChild<look::ElidedLabel*>("appName"), nullptr) << c.app;
+        EXPECT_EQ(shown->findChild<look::ElidedLabel*>("appName")->text(), c.name);
+        auto* icon = shown->findChild<QLabel*>("appIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(56, 56));
+        EXPECT_EQ(icon->pixmap().deviceIndependentSize(), QSizeF(56, 56)) << c.app;
     }
 }
 

@@ -193,6 +193,51 @@ TEST(ElidedLabel, ScreenReadersGetTheWholeTextHoweverItIsCut) {
     EXPECT_EQ(spokenName(label), QStringLiteral("renamed"));
 }
 
+// A path too long for its lines keeps its beginning and its end, and shows whole in the tooltip; one that fits
+// wraps onto the lines it is given and needs no tooltip.
+TEST(ElidedLabel, ALongPathWrapsOntoItsLinesAndIsCutInTheMiddleWithTheWholeInTheTooltip) {
+    const QString path = QStringLiteral("~/projects/a-rather-long-folder-name/screenshots/of/the/application/dark");
+    fremo::look::ElidedLabel label(path, Qt::ElideMiddle);
+    label.setMaximumLines(2);
+    label.setWholeTextTip(true);
+    const int oneLine = label.fontMetrics().horizontalAdvance(path);
+    const int lineHeight = label.fontMetrics().lineSpacing();
+    ASSERT_TRUE(label.hasHeightForWidth());
+    struct Case {
+        int width;
+        int lines;
+        bool cut;
+    };
+    for (const Case c : {Case{oneLine + 10, 1, false}, Case{oneLine * 2 / 3, 2, false}, Case{oneLine / 4, 2, true}}) {
+        SCOPED_TRACE(c.width);
+        label.resize(c.width, label.heightForWidth(c.width));
+        label.show();
+        QCoreApplication::processEvents();
+        const QStringList lines = label.shownText().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << label.shownText().toStdString();
+        EXPECT_GE(label.height(), label.fontMetrics().height() + (c.lines - 1) * lineHeight);
+        for (const QString& line : lines) EXPECT_LE(label.fontMetrics().horizontalAdvance(line.trimmed()), c.width);
+        EXPECT_EQ(label.isCut(), c.cut);
+        const QString shown = lines.join(QString());
+        if (c.cut) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("~/pro")) && shown.endsWith(QStringLiteral("/dark")) &&
+                        shown.contains(QChar(0x2026)))
+                << shown.toStdString();
+            EXPECT_TRUE(label.toolTip().contains(path)) << label.toolTip().toStdString();
+        } else {
+            EXPECT_EQ(shown, path);
+            EXPECT_TRUE(label.toolTip().isEmpty()) << label.toolTip().toStdString();
+        }
+    }
+    // A label not told so leaves the tooltip to the view it stands in.
+    fremo::look::ElidedLabel inCard(path, Qt::ElideMiddle);
+    inCard.resize(oneLine / 4, inCard.sizeHint().height());
+    inCard.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(inCard.isCut());
+    EXPECT_TRUE(inCard.toolTip().isEmpty());
+}
+
 TEST(WrappingCheckBox, ANarrowBoxWrapsItsWordsAndAClickOnAnyLineTogglesIt) {
     fremo::look::WrappingCheckBox box(QStringLiteral("Switch the appearance of the whole desktop for each pass"));
     const QSize oneLine = box.sizeHint();

@@ -2,7 +2,9 @@
 // command sender, for the main view's widgets.
 #pragma once
 
+#include <QApplication>
 #include <QFile>
+#include <QStyle>
 #include <QTest>
 
 #include "FremoApp/model/app_copy.hpp"
@@ -38,6 +40,17 @@ protected:
     }
 
     RecordingCommands commands;
+};
+
+// The style of the desktop decides how wide the controls are: Qt's own, and GNOME's where it is installed. A test
+// that lays the view out in each keeps the style it found.
+class StyleKept {
+public:
+    StyleKept() : name_(QApplication::style()->name()) {}
+    ~StyleKept() { QApplication::setStyle(name_); }
+
+private:
+    QString name_;
 };
 
 inline const QByteArray cleanScript =

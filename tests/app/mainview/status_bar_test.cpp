@@ -158,5 +158,26 @@ TEST_F(StatusBarTest, ThePicturesFolderIsShownInTheFileManager) {
     EXPECT_EQ(fakes.workspace->revealed[1], shots);
 }
 
+// The room the bar's other items leave goes to the script's path first, while the pictures folder keeps enough
+// to show both its ends.
+TEST(PathRoom, TheScriptsPathComesFirstAndTheFolderKeepsItsEnds) {
+    struct Case {
+        const char* what;
+        int room, script, folder, scriptShort, folderLeast;
+        std::pair<int, int> shares;
+    };
+    const Case cases[] = {
+        {"both fit", 500, 200, 250, 150, 90, {200, 250}},
+        {"three fifths to the script", 300, 400, 400, 150, 90, {180, 120}},
+        {"the folder wants less than its part", 300, 400, 100, 150, 90, {200, 100}},
+        {"the script wants less than its part", 300, 120, 400, 100, 90, {120, 180}},
+        {"the script's beginning and name", 300, 400, 400, 200, 90, {200, 100}},
+        {"the folder keeps its ends", 250, 400, 400, 200, 90, {160, 90}},
+        {"no room", -20, 400, 400, 200, 90, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sharedRoom(c.room, c.script, c.folder, c.scriptShort, c.folderLeast), c.shares) << c.what;
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -225,16 +225,6 @@ TEST_F(VisualEditorFit, TheEditorFitsA1200PixelWindowWithTheSidebarAndThePreview
     }
 }
 
-// The style of the desktop decides how wide the controls are: Qt's own, and GNOME's where it is installed.
-class StyleKept {
-public:
-    StyleKept() : name_(QApplication::style()->name()) {}
-    ~StyleKept() { QApplication::setStyle(name_); }
-
-private:
-    QString name_;
-};
-
 TEST_F(VisualEditorFit, TheProjectPageFitsItsColumnFromTheWindowsLeastWidthUp) {
     const std::pair<const char*, QByteArray> scripts[] = {{"the example project", exampleScript()},
                                                           {"long values", longValuesScript}};
