@@ -152,7 +152,7 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
         const int anchor = bridge_.scriptOffset(textCursor().anchor());
         const int position = bridge_.scriptOffset(textCursor().position());
         replaceText(inputs.text);
-        placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
+        placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
         ruler_->redraw();
     }
 
@@ -313,7 +313,7 @@ void FremoTextEditor::takeDocument() {
     follow(text);
     delete old;
     ends_.reset(text, bridge_);
-    placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
+    placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
     ruler_->redraw();
