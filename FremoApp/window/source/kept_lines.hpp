@@ -341,11 +341,11 @@ inline std::vector<Tie> heaviestChain(const std::vector<Tie>& ties, int b0, int 
 // The runs of items two lists keep, in order, none touching the next in both, found the way version control compares
 // lines: what a part of the lists starts and ends with alike is kept; of the rest, the items that each list holds
 // once in the part tie the lists together where the heaviest chain of such ties in order does, and the parts between
-// ties are compared again the same way. A part without such ties is compared item by item, as `keptRuns` does, within
-// what is left of `steps`, or left changed whole. So lines changed everywhere cost what reading them costs, and a
-// line moved keeps its text with it where it weighs more than what it was moved over. Items are numbers below `kinds`,
-// equal items equal numbers; `weight(i)` is what item i of the first list weighs. Going through the items takes steps
-// off `steps`; once they are spent, the parts left are changed whole.
+// ties are compared again the same way. A part without such ties is left changed whole: items alike in it, such as
+// empty lines, could be paired in many ways, of which the characters of the lines tell the right one. So lines changed
+// everywhere cost what reading them costs, and a line moved keeps its text with it where it weighs more than what it
+// was moved over. Items are numbers below `kinds`, equal items equal numbers; `weight(i)` is what item i of the first
+// list weighs. Going through the items takes steps off `steps`; once they are spent, the parts left are changed whole.
 template <typename Weight>
 std::vector<KeptRun> keptByUniqueItems(const std::vector<int>& a, const std::vector<int>& b, int kinds,
                                        const Weight& weight, long long& steps) {
@@ -401,23 +401,13 @@ std::vector<KeptRun> keptByUniqueItems(const std::vector<int>& a, const std::vec
             h = (static_cast<std::uint32_t>(j) << 4) | (std::min(inB(h) + 1, 2U) << 2) | inA(h);
         }
         ties.clear();
-        bool shared = false;
         for (int i = part.a0; i < part.a1; ++i) {
             const std::uint32_t h = of(item(a, i));
-            shared = shared || inB(h) > 0;
             if (inA(h) == 1 && inB(h) == 1) ties.push_back({i, static_cast<int>(h >> 4), weight(i)});
         }
         for (int i = part.a0; i < part.a1; ++i) of(item(a, i)) = 0;
         for (int j = part.b0; j < part.b1; ++j) of(item(b, j)) = 0;
-        if (!shared) continue;
-        if (ties.empty()) {
-            KeptBudget budget{steps};
-            const kept::SameItems same{a, b, part.a0, part.b0};
-            if (const auto found = keptRuns(part.a1 - part.a0, part.b1 - part.b0, same, budget))
-                for (const KeptRun& run : *found) keep(part.a0 + run.a, part.b0 + run.b, run.length);
-            steps = budget.steps;
-            continue;
-        }
+        if (ties.empty()) continue;
         // The parts between the ties of the chain and the ties themselves, the first part last.
         const std::vector<kept::Tie> chain = kept::heaviestChain(ties, part.b0, part.b1);
         int x = part.a1, y = part.b1;
