@@ -1,16 +1,18 @@
 // Where a place in a text is after the text was replaced by a changed version of itself: the caret and the
 // selection of an editor whose text another program rewrote stay on the same characters.
 //
-// What the two texts share at their start and end keeps its place exactly. The part between is compared line by
+// What the two texts share at their start and end keeps its place exactly. The lines between are compared line by
 // line first, as version control compares lines: each line is known by its text, and the lines that both versions
 // hold once tie them together, the parts between ties compared again the same way. So reading the lines is all that
 // a change of every line costs, and a line kept keeps its place, however many lines changed around it. Characters are
-// compared only where it matters, for the places the map is made to follow (the caret, a selection's ends): in the
-// run of changed lines that holds one, within a small fixed number of steps; where the run is too long or too
-// different for that, in the place's own line and a few lines around it, which a line changed in a few places always
-// is. Only where the place's own line changed in too many places does the place keep its distance from the line's
-// start, on the line that took its place. Any other place in a changed run moves to the same distance into what was
-// put in there, and no further than its end.
+// compared only where it matters, for the places the map is made to follow (the caret, a selection's ends), each
+// comparison within a small fixed number of steps: the whole run of changed lines that holds a place, or where that
+// is too long or too different, the place's own line and a few lines around it against where they are in the other
+// version (found from pieces of them that each version holds once, or else as far from the run's start or end). So a
+// place on a line changed in a few places stays on its character. Where its own line changed in too many places, the
+// place keeps its distance from the start of the line that took its line's place. A place in a line that was moved
+// whole, that each version holds once, goes with the line. Any other place in a changed run moves to the same
+// distance into what was put in there, and no further than its end.
 #pragma once
 
 #include <QString>
