@@ -483,9 +483,12 @@ MadeChange madeChange(unsigned seed) {
 
 // Random changes of lines, against where the change put each unit: a place before a letter of a line kept whole,
 // moved whole, or changed in a few places goes before that letter, and so does a place before the line end of a line
-// kept or moved whole; a selection from one such unit to another goes to them. Places keep their order where no line
-// was moved, and every place stays in the text. Seeds of one line of two letters changed in a few places are checked
-// against every shortest edit instead: where all of them put a unit in one place, the map does too.
+// kept or moved whole; a selection from one such unit to another goes to them. In short texts without lines moved,
+// that holds where the change leaves no doubt: where every edit as short as any of the run of changed lines around
+// the unit keeps it there too. In long texts, changed on nearly every line, places are followed one at a time, as
+// the editor follows its caret. Places keep their order where no line was moved, and every place stays in the text.
+// Seeds of one line of two letters changed in a few places are checked against every shortest edit instead: where
+// all of them put a unit in one place, the map does too.
 // FREMO_CHANGE_SEED runs only the change of that seed, FREMO_CHANGE_SEEDS sets how many run.
 TEST(TextChangeMap, FollowsEveryKeptCharacterOfRandomChanges) {
     const char* only = std::getenv("FREMO_CHANGE_SEED");
