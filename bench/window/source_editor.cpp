@@ -1,5 +1,5 @@
 // The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
-// a page, the colouring of a whole text, and finding where the caret goes when another program changed the text;
+// a page, the colouring of a whole text, and taking in a text another program changed, with where the caret goes;
 // opening a script under a line of a million units in each writing system (bench/support/writing.hpp), a key near
 // that line's end, and the first key there after opening.
 #include <benchmark/benchmark.h>
@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "FremoApp/window/source/colouring.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -176,43 +179,157 @@ void BM_ColoursOfWholeText(benchmark::State& state) {
 }
 BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
 
-// Where the caret and the selection go in a script of a million units that another program changed: in two places
-// far apart (three letters a tenth of the way in, a shot added at its end); on every line, too many changes to
-// compare, where it falls back; and a line of a million units of one letter changed in 240 places, the slowest kind
-// of text to compare.
-void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
+// An outside change of a script of a million units taken in by the editor on screen, the caret and a selection placed:
+// the main thread's processor time from the model's new text to the editor's first paint of it, a document made for it
+// on a worker included (its waiting is not, the worker's own time neither). The changes:
+// - in two places far apart (three letters a tenth of the way in, a shot added at its end);
+// - on every line ("  " made " ");
+// - 30,000 units put in beside another change in the caret's line;
+// - a line of a million units of one letter, changed in 240 places;
+// - another editor's search and replace of `wait 2 seconds` with `wait 3 seconds` in every shot;
+// - every line of a script of short lines changed in one place;
+// - two long lines around a line kept, changed in 20,000 places;
+// - one long line changed in 5,000, 10,000 and 100,000 places.
+struct OutsideChange {
     QString before, after;
-    int line = 0;
-    switch (state.range(0)) {
+    int anchor = 0, caret = 0;  // in the text before
+    std::string label;
+};
+
+// A note line of `units` units of words of one to nine letters, and its line end.
+QString wordsLine(int units) {
+    QString line = "# ";
+    for (int i = 0; line.size() < units; ++i) line += QString(1 + i % 9, QChar(u'a' + i % 26)) + u' ';
+    return line.left(units) + u'\n';
+}
+// [from, to) of a text changed in `places` places spread evenly over it: a letter made upper case, a space an underscore.
+void changeLetters(QString& text, int from, int to, int places) {
+    const int step = std::max(1, (to - from) / places);
+    for (int at = from + step / 2, done = 0; at < to && done < places; at += step, ++done)
+        text[at] = text[at] == u' ' ? u'_' : text[at].toUpper();
+}
+
+OutsideChange outsideChange(int which) {
+    OutsideChange c;
+    const auto middleOf = [&](const QString& text, const QString& what) {
+        return static_cast<int>(text.indexOf(what, text.size() / 2));
+    };
+    switch (which) {
     case 0:
-        before = script(1'000'000);
-        after = QString(before).insert(100'000, "QQQ") + "shot added\n  capture window\n";
-        state.SetLabel("two places");
+        c.before = script(1'000'000);
+        c.after = QString(c.before).insert(100'000, "QQQ") + "shot added\n  capture window\n";
+        c.label = "two places";
         break;
     case 1:
-        before = script(1'000'000);
-        after = QString(before).replace("  ", " ");
-        state.SetLabel("every line");
+        c.before = script(1'000'000);
+        c.after = QString(c.before).replace("  ", " ");
+        c.label = "every line";
         break;
-    case 3:
-        before = script(1'000'000);
-        line = static_cast<int>(before.lastIndexOf(u'\n', 500'000)) + 1;
-        after = QString(before).insert(line + 4, "QQQ").insert(line + 2, QString(30'000, u'k'));
-        state.SetLabel("30,000 units put in beside another change");
-        break;
-    default:
-        before = "# " + QString(999'998, u'x');
-        after = before;
-        for (int i = 0; i < 240; ++i) after[1'000 + i * 4'000] = u'y';
-        state.SetLabel("one letter, 240 places");
+    case 2: {
+        c.before = script(1'000'000);
+        const int line = static_cast<int>(c.before.lastIndexOf(u'\n', 500'000)) + 1;
+        c.after = QString(c.before).insert(line + 4, "QQQ").insert(line + 2, QString(30'000, u'k'));
+        c.anchor = c.caret = line + 8;
+        c.label = "30,000 units put in beside another change";
         break;
     }
+    case 3:
+        c.before = "# " + QString(999'998, u'x');
+        c.after = c.before;
+        for (int i = 0; i < 240; ++i) c.after[1'000 + i * 4'000] = u'y';
+        c.label = "one letter, 240 places";
+        break;
+    case 4:
+        c.before = script(1'000'000);
+        c.after = QString(c.before).replace("wait 2 seconds", "wait 3 seconds");
+        c.caret = middleOf(c.before, "wait 2 seconds") + 7;
+        c.anchor = middleOf(c.before, "capture window") - 100;
+        c.label = "wait 2 seconds made wait 3 seconds in every shot";
+        break;
+    case 5:
+        c.before = "app \"Demo\"\n";
+        for (int i = 0; c.before.size() < 1'000'000; ++i) c.before += QString("  wait %1\n").arg(i % 10);
+        c.after = QString(c.before).replace("  wait", "  Wait");
+        c.caret = middleOf(c.before, "wait") + 2;
+        c.anchor = c.caret - 40;
+        c.label = "every short line changed in one place";
+        break;
+    case 6: {
+        const QString line = wordsLine(499'990);
+        c.before = line + "shot kept\n" + line;
+        c.after = c.before;
+        changeLetters(c.after, 0, static_cast<int>(line.size()) - 1, 10'000);
+        changeLetters(c.after, static_cast<int>(c.before.size() - line.size()), static_cast<int>(c.before.size()) - 1,
+                      10'000);
+        c.caret = 250'001;
+        c.anchor = static_cast<int>(line.size()) + 3;
+        c.label = "two long lines around a line kept, 20,000 places";
+        break;
+    }
+    default: {
+        const int places = which == 7 ? 5'000 : which == 8 ? 10'000 : 100'000;
+        c.before = "app \"Demo\"\nshot one\n  capture window\n" + wordsLine(999'950);
+        c.after = c.before;
+        changeLetters(c.after, 40, static_cast<int>(c.before.size()) - 1, places);
+        c.caret = 500'001;
+        c.anchor = 499'001;
+        c.label = "one long line, " + std::to_string(places) + " places";
+        break;
+    }
+    }
+    if (c.anchor == 0 && c.caret == 0) {
+        c.anchor = 400'000;
+        c.caret = 500'000;
+    }
+    return c;
+}
+
+double mainThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
+    const OutsideChange change = outsideChange(static_cast<int>(state.range(0)));
+    state.SetLabel(change.label);
     for (auto _ : state) {
-        const TextChangeMap change(before, after);
-        benchmark::DoNotOptimize(change.mapSelection(400'000, 500'000));
+        auto editor = std::make_unique<Editor>(change.before);
+        editor->editor.finishTakingText();
+        QTextCursor selection(editor->editor.document());
+        selection.setPosition(editor->editor.bridge().documentPosition(change.anchor));
+        selection.setPosition(editor->editor.bridge().documentPosition(change.caret), QTextCursor::KeepAnchor);
+        editor->editor.setTextCursor(selection);
+        editor->editor.viewport()->repaint();
+        const double start = mainThreadMilliseconds();
+        editor->inputs.text = change.after;
+        editor->editor.apply(editor->inputs);
+        while (editor->editor.scriptText() != change.after)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        editor->editor.viewport()->repaint();
+        state.SetIterationTime((mainThreadMilliseconds() - start) / 1e3);
+        editor.reset();
     }
 }
-BENCHMARK(BM_CaretAfterAnOutsideChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaretAfterAnOutsideChange)
+    ->DenseRange(0, 9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The comparison alone, for the same changes: where the caret and the selection go, the characters compared counted.
+void BM_OutsideChangeComparison(benchmark::State& state) {
+    const OutsideChange change = outsideChange(static_cast<int>(state.range(0)));
+    state.SetLabel(change.label);
+    long long steps = 0;
+    for (auto _ : state) {
+        const TextChangeMap map(change.before, change.after, {change.anchor, change.caret});
+        benchmark::DoNotOptimize(map.mapSelection(change.anchor, change.caret));
+        steps = map.characterSteps();
+    }
+    state.counters["characters compared"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_OutsideChangeComparison)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fremo::app

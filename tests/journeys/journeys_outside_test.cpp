@@ -1,6 +1,7 @@
 // Journeys where something outside Fremo steps in: another program rewrites the script while Fremo holds edits it
-// could not save; quitting with such an edit asks first; the emergency break's desktop-wide key and quitting end a
-// run. Each checks what the user sees and what is left on disk and on the desktop.
+// could not save, or rewrites every line of a script of a megabyte under the caret; quitting with such an edit asks
+// first; the emergency break's desktop-wide key and quitting end a run. Each checks what the user sees and what is
+// left on disk and on the desktop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/journeys/journey_case.hpp"
+#include "tests/journeys/map_hold.hpp"
+#include "tests/journeys/turn_meter.hpp"
 #include "tests/journeys/unsaved_edit.hpp"
 
 namespace fremo::journeys {
@@ -276,6 +282,82 @@ TEST_F(OutsideJourney, KeysTypedWhileAnotherProgramRewritesTheScriptAreNeverLost
     EXPECT_TRUE(pollUntil([&] { return user_.readScript() == kept + "asdfghjklz"; }, 5s))
         << "Undo should bring the keys back and save them:\n" << user_.readScript();
     EXPECT_TRUE(desk_.showsText(pid, "qwertyuiopasdfghjklz"));
+}
+
+// A script of a megabyte open in the source editor, the caret in its middle (where the problems list shows a line
+// that is no instruction), and a key typed there. Another program rewrites every line of it, as a search and replace
+// of another editor would (a letter or a digit of each, a space at the end of the others), and adds one: Fremo takes
+// the new version in, and the caret stays on its characters, so the next key lands beside the first, in the file on
+// disk byte for byte. The longest turn of Fremo's main loop while it took the version in is reported, beside the
+// longest while the test only read the window through accessibility, which reads the editor's whole text each time
+// (the benchmark of outside changes measures the taking in itself).
+TEST_F(OutsideJourney, AScriptOfAMegabyteRewrittenOnEveryLineKeepsTheCaretOnItsCharacters) {
+    if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
+    const std::string problemLine = "frobnicate the middle";
+    std::string script = user_.readScript() + "\n";
+    // As large as it can be with a space more on some lines: Fremo opens scripts of up to 1,000,000 bytes.
+    for (int shot = 0; script.size() < 960'000; ++shot) {
+        script += "shot screen-" + std::to_string(shot) + "\nresize window 640 x 420\nclick \"Hello\"\n";
+        if (shot == 6'000) script += problemLine + "\n";
+        script += "wait 2 seconds\ncapture window\n\n";
+    }
+    user_.writeScript(script);
+    user_.rememberSession("source");
+    // The holds' library preloaded for the turn meter; the map hold is let go at once, so nothing is held.
+    MapHold maps;
+    auto environment = maps.environment();
+    maps.release();
+    TurnMeter turns;
+    environment.merge(turns.environment());
+    fremo_ = user_.launch({user_.script()}, environment);
+    const pid_t pid = fremo_->pid();
+    ASSERT_TRUE(pastOnboarding(desk_, pid) && desk_.waitFor(pid, Seen::runAll, 60s)) << "the script did not open";
+
+    // The caret to the start of the line with the problem, and a key there.
+    ASSERT_TRUE(desk_.click(pid, "Show in Source", 60s)) << "the problems list did not offer the line";
+    ASSERT_TRUE(pollUntil([&] { return desk_.driver().receivesKeys(pid); }, 10s));
+    desk_.driver().typeText("@");
+    const std::size_t at = script.find(problemLine);
+    const std::string typed = script.substr(0, at) + "@" + script.substr(at);
+    ASSERT_TRUE(pollUntil([&] { return user_.readScript() == typed; }, 10s)) << "the first key did not reach the file";
+
+    // What the window shows read a few times, for the turns that reading costs.
+    const auto readFrom = std::chrono::steady_clock::now();
+    for (int read = 0; read < 3; ++read) EXPECT_TRUE(desk_.showsText(pid, "@" + problemLine));
+    const auto readTo = std::chrono::steady_clock::now();
+
+    const std::vector<std::pair<std::string, std::string>> replaced = {
+        {"shot screen-", "shot Screen-"}, {"640 x 420", "640 x 421"}, {"\"Hello\"", "\"Hallo\""},
+        {"wait 2 seconds", "wait 3 seconds"}, {"the middle", "the Middle"}};
+    std::string rewritten;
+    for (std::size_t from = 0; from < typed.size();) {
+        const std::size_t end = typed.find('\n', from);
+        std::string line = typed.substr(from, end - from);
+        const auto change = std::find_if(replaced.begin(), replaced.end(),
+                                         [&](const auto& pair) { return line.find(pair.first) != std::string::npos; });
+        if (change == replaced.end()) line += " ";
+        else line.replace(line.find(change->first), change->first.size(), change->second);
+        rewritten += line + "\n";
+        from = end + 1;
+    }
+    const std::string added = "# rewritten by another program";
+    rewritten += added + "\n";
+    ASSERT_LE(rewritten.size(), 1'000'000u);
+    const auto written = std::chrono::steady_clock::now();
+    user_.writeScript(rewritten);
+    ASSERT_TRUE(pollUntil([&] { return desk_.showsText(pid, added); }, 60s)) << "Fremo did not take the new version";
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(turns.measured()) << "the turns of Fremo's main loop were not measured";
+    const auto milliseconds = [](std::chrono::nanoseconds time) { return std::to_string(time.count() / 1'000'000); };
+    std::cout << "the longest turn of Fremo's main loop while it took the new version in: "
+              << milliseconds(turns.longest(written, shown)) << " ms; while the window was only read: "
+              << milliseconds(turns.longest(readFrom, readTo)) << " ms\n";
+
+    desk_.driver().typeText("%");
+    const std::size_t caret = rewritten.find("@frobnicate the Middle") + 1;
+    const std::string expected = rewritten.substr(0, caret) + "%" + rewritten.substr(caret);
+    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 10s))
+        << "the key after the change did not land beside the first";
 }
 
 // The script deleted by another program while it is open: Fremo says so, and quitting asks first, since the

@@ -161,7 +161,7 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
         const int anchor = bridge_.scriptOffset(textCursor().anchor());
         const int position = bridge_.scriptOffset(textCursor().position());
         replaceText(inputs.text);
-        placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
+        placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
         ruler_->redraw();
     }
 
@@ -396,7 +396,7 @@ void FremoTextEditor::takeDocument() {
     if (const auto shown = shown_.of(bridge_.scriptText()))
         putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
     rememberJoins();
-    placeCaret(TextChangeMap(before, bridge_.scriptText()), anchor, position);
+    placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
     ruler_->redraw();

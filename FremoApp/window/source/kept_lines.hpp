@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -276,6 +277,149 @@ std::optional<std::vector<KeptRun>> keptRuns(int n, int m, const Same& same, Kep
     kept::ShortestEdit<Same> edit(same);
     if (!edit.keep({0, n, 0, m}, -1, &budget.steps)) return std::nullopt;
     return std::move(edit.kept);
+}
+
+namespace kept {
+
+// Items of two lists, each a number that equal items share, from item `a0` of the one and `b0` of the other on: the
+// part of the lists a comparison is given.
+struct SameItems {
+    const std::vector<int>& a;
+    const std::vector<int>& b;
+    int a0 = 0, b0 = 0;
+    int from(int x, int y, int xEnd, int yEnd) const {
+        int run = 0;
+        while (x + run < xEnd && y + run < yEnd && item(a, a0 + x + run) == item(b, b0 + y + run)) ++run;
+        return run;
+    }
+    int to(int x, int y, int xStart, int yStart) const {
+        int run = 0;
+        while (x - run > xStart && y - run > yStart && item(a, a0 + x - run - 1) == item(b, b0 + y - run - 1)) ++run;
+        return run;
+    }
+    static int item(const std::vector<int>& list, int at) { return list[static_cast<std::size_t>(at)]; }
+};
+
+// An item that both lists hold once in a part of them: where it is in each, and what it weighs.
+struct Tie {
+    int a = 0;
+    int b = 0;
+    long long weight = 0;
+};
+
+// Of ties in the order of the first list, whose places in the second lie in [b0, b1), the chain in the order of the
+// second too that weighs the most: each tie gets the heaviest chain before it from a tree of the best weights by
+// place in the second list.
+inline std::vector<Tie> heaviestChain(const std::vector<Tie>& ties, int b0, int b1) {
+    const auto at = [](auto& list, int index) -> auto& { return list[static_cast<std::size_t>(index)]; };
+    // The heaviest chain ending at each tie, and the tie before it there.
+    std::vector<long long> weights(ties.size());
+    std::vector<int> previous(ties.size(), -1);
+    const auto heavier = [&](int t, int than) { return than < 0 || (t >= 0 && at(weights, t) > at(weights, than)); };
+    const int places = b1 - b0;
+    std::vector<int> tree(static_cast<std::size_t>(places) + 1, -1);  // a Fenwick tree of the heaviest by place
+    int heaviest = -1;
+    for (int t = 0; t < static_cast<int>(ties.size()); ++t) {
+        const int place = at(ties, t).b - b0;
+        int before = -1;
+        for (int i = place; i > 0; i -= i & -i)
+            if (heavier(at(tree, i), before)) before = at(tree, i);
+        at(weights, t) = (before < 0 ? 0 : at(weights, before)) + at(ties, t).weight;
+        at(previous, t) = before;
+        for (int i = place + 1; i <= places; i += i & -i)
+            if (heavier(t, at(tree, i))) at(tree, i) = t;
+        if (heavier(t, heaviest)) heaviest = t;
+    }
+    std::vector<Tie> chain;
+    for (int t = heaviest; t >= 0; t = at(previous, t)) chain.push_back(at(ties, t));
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+}  // namespace kept
+
+// The runs of items two lists keep, in order, none touching the next in both, found the way version control compares
+// lines: what a part of the lists starts and ends with alike is kept; of the rest, the items that each list holds
+// once in the part tie the lists together where the heaviest chain of such ties in order does, and the parts between
+// ties are compared again the same way. A part without such ties is left changed whole: items alike in it, such as
+// empty lines, could be paired in many ways, of which the characters of the lines tell the right one. So lines changed
+// everywhere cost what reading them costs, and a line moved keeps its text with it where it weighs more than what it
+// was moved over. Items are numbers below `kinds`, equal items equal numbers; `weight(i)` is what item i of the first
+// list weighs. Going through the items takes steps off `steps`; once they are spent, the parts left are changed whole.
+template <typename Weight>
+std::vector<KeptRun> keptByUniqueItems(const std::vector<int>& a, const std::vector<int>& b, int kinds,
+                                       const Weight& weight, long long& steps) {
+    std::vector<KeptRun> runs;
+    const auto keep = [&](int x, int y, int length) {
+        if (length <= 0) return;
+        if (!runs.empty() && runs.back().a + runs.back().length == x && runs.back().b + runs.back().length == y) {
+            runs.back().length += length;
+        } else {
+            runs.push_back({x, y, length});
+        }
+    };
+    const auto item = kept::SameItems::item;
+    // Of each kind, in the part being compared: how many of the first list's items (0, 1 or more), how many of the
+    // second's, and where the last of the second's is.
+    std::vector<std::uint32_t> held(static_cast<std::size_t>(kinds), 0);
+    const auto of = [&](int kind) -> std::uint32_t& { return held[static_cast<std::size_t>(kind)]; };
+    const auto inA = [](std::uint32_t h) { return h & 3U; };
+    const auto inB = [](std::uint32_t h) { return (h >> 2) & 3U; };
+    // What is left to do, last first: parts to compare, and runs found to keep once the parts before them are done.
+    struct Work {
+        int a0, a1, b0, b1;
+        bool run;  // a run of a1 - a0 items kept from a0 and b0
+    };
+    std::vector<Work> work{{0, static_cast<int>(a.size()), 0, static_cast<int>(b.size()), false}};
+    std::vector<kept::Tie> ties;
+    while (!work.empty()) {
+        Work part = work.back();
+        work.pop_back();
+        if (part.run) {
+            keep(part.a0, part.b0, part.a1 - part.a0);
+            continue;
+        }
+        const kept::SameItems whole{a, b, 0, 0};
+        const int head = whole.from(part.a0, part.b0, part.a1, part.b1);
+        keep(part.a0, part.b0, head);
+        part.a0 += head;
+        part.b0 += head;
+        const int tail = whole.to(part.a1, part.b1, part.a0, part.b0);
+        work.push_back({part.a1 - tail, part.a1, part.b1 - tail, part.b1, true});
+        part.a1 -= tail;
+        part.b1 -= tail;
+        steps -= head + tail;
+        if (part.a0 == part.a1 || part.b0 == part.b1 || steps < 0) continue;
+
+        steps -= 3LL * ((part.a1 - part.a0) + (part.b1 - part.b0));
+        for (int i = part.a0; i < part.a1; ++i) {
+            std::uint32_t& h = of(item(a, i));
+            if (inA(h) < 2) ++h;
+        }
+        for (int j = part.b0; j < part.b1; ++j) {
+            std::uint32_t& h = of(item(b, j));
+            h = (static_cast<std::uint32_t>(j) << 4) | (std::min(inB(h) + 1, 2U) << 2) | inA(h);
+        }
+        ties.clear();
+        for (int i = part.a0; i < part.a1; ++i) {
+            const std::uint32_t h = of(item(a, i));
+            if (inA(h) == 1 && inB(h) == 1) ties.push_back({i, static_cast<int>(h >> 4), weight(i)});
+        }
+        for (int i = part.a0; i < part.a1; ++i) of(item(a, i)) = 0;
+        for (int j = part.b0; j < part.b1; ++j) of(item(b, j)) = 0;
+        if (ties.empty()) continue;
+        // The parts between the ties of the chain and the ties themselves, the first part last.
+        const std::vector<kept::Tie> chain = kept::heaviestChain(ties, part.b0, part.b1);
+        int x = part.a1, y = part.b1;
+        for (auto tie = chain.rbegin(); tie != chain.rend(); ++tie) {
+            work.push_back({tie->a + 1, x, tie->b + 1, y, false});
+            work.push_back({tie->a, tie->a + 1, tie->b, tie->b + 1, true});
+            x = tie->a;
+            y = tie->b;
+        }
+        work.push_back({part.a0, x, part.b0, y, false});
+    }
+    return runs;
 }
 
 }  // namespace fremo::app

@@ -1,10 +1,12 @@
 // The two ways of finding what two lists keep, the one that remembers each round (for few changes) and the one that
 // searches in halves (for many), against the length of the longest run both lists keep in order, over random lists of
-// few letters, where many edits are equally short.
+// few letters, where many edits are equally short; and the comparison by the items each list holds once, against a
+// plain search of the heaviest chain of such items in order.
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -78,6 +80,80 @@ TEST(KeptLines, BothSearchesFindAShortestEditOfRandomLists) {
         ASSERT_TRUE(halves.keep({0, n, 0, m}, -1, &steps)) << "seed " << seed;
         const std::string problem = problemWith(halves.kept, before, after);
         ASSERT_TRUE(problem.empty()) << "seed " << seed << " (FREMO_KEPT_SEED), searching in halves: " << problem;
+    }
+}
+
+// Random lists of items of many kinds, some held once by both: the chain of such ties found weighs what the heaviest
+// chain in order weighs, found by trying every tie after every other; the runs kept are in order and of equal items,
+// and they keep what the lists start and end with alike, and between that every tie of that chain.
+TEST(KeptLines, TheItemsHeldOnceTieTheListsWhereTheHeaviestChainOfThemDoes) {
+    for (unsigned seed = 1; seed <= 2'000; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const int kinds = 2 + below(40);
+        std::vector<int> a, b;
+        for (int i = below(60); i > 0; --i) a.push_back(below(kinds));
+        for (int i = below(60); i > 0; --i) b.push_back(below(kinds));
+        const auto weight = [&](int i) { return 1 + a[static_cast<std::size_t>(i)] % 7; };
+
+        // What they start and end with alike; between, every tie, and the heaviest chain of them in order by trying
+        // each after each.
+        std::size_t head = 0, tail = 0;
+        while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+        while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+            ++tail;
+        const auto aPart = a.begin() + static_cast<long>(head), aEnd = a.end() - static_cast<long>(tail);
+        const auto bPart = b.begin() + static_cast<long>(head), bEnd = b.end() - static_cast<long>(tail);
+        std::vector<kept::Tie> ties;
+        for (auto i = aPart; i != aEnd; ++i) {
+            if (std::count(aPart, aEnd, *i) != 1 || std::count(bPart, bEnd, *i) != 1) continue;
+            ties.push_back({static_cast<int>(i - a.begin()), static_cast<int>(std::find(bPart, bEnd, *i) - b.begin()),
+                            weight(static_cast<int>(i - a.begin()))});
+        }
+        std::vector<long long> best(ties.size());
+        long long heaviest = 0;
+        for (std::size_t t = 0; t < ties.size(); ++t) {
+            best[t] = ties[t].weight;
+            for (std::size_t u = 0; u < t; ++u)
+                if (ties[u].b < ties[t].b) best[t] = std::max(best[t], best[u] + ties[t].weight);
+            heaviest = std::max(heaviest, best[t]);
+        }
+        const std::vector<kept::Tie> chain =
+            kept::heaviestChain(ties, static_cast<int>(head), static_cast<int>(b.size() - tail));
+        long long weighs = 0;
+        for (std::size_t t = 0; t < chain.size(); ++t) {
+            weighs += chain[t].weight;
+            if (t > 0) {
+                ASSERT_LT(chain[t - 1].a, chain[t].a) << "seed " << seed;
+                ASSERT_LT(chain[t - 1].b, chain[t].b) << "seed " << seed;
+            }
+        }
+        ASSERT_EQ(weighs, heaviest) << "seed " << seed;
+
+        long long steps = 1'000'000;
+        const std::vector<KeptRun> runs = keptByUniqueItems(a, b, kinds, weight, steps);
+        int x = 0, y = 0;
+        for (const KeptRun& run : runs) {
+            ASSERT_GT(run.length, 0) << "seed " << seed;
+            ASSERT_TRUE(run.a >= x && run.b >= y && (run.a > x || run.b > y || (x == 0 && y == 0)))
+                << "seed " << seed << ": a run out of order";
+            for (int i = 0; i < run.length; ++i)
+                ASSERT_EQ(a[static_cast<std::size_t>(run.a + i)], b[static_cast<std::size_t>(run.b + i)])
+                    << "seed " << seed << ": a run of items not alike";
+            x = run.a + run.length;
+            y = run.b + run.length;
+        }
+        const auto keeps = [&](int from, int to) {
+            return std::any_of(runs.begin(), runs.end(), [&](const KeptRun& run) {
+                return run.a <= from && from < run.a + run.length && run.b + (from - run.a) == to;
+            });
+        };
+        for (std::size_t i = 0; i < head; ++i)
+            ASSERT_TRUE(keeps(static_cast<int>(i), static_cast<int>(i))) << "seed " << seed << ": the start";
+        for (std::size_t i = 1; i <= tail; ++i)
+            ASSERT_TRUE(keeps(static_cast<int>(a.size() - i), static_cast<int>(b.size() - i))) << "seed " << seed;
+        for (const kept::Tie& tie : chain)
+            ASSERT_TRUE(keeps(tie.a, tie.b)) << "seed " << seed << ": the tie of " << tie.a << " and " << tie.b;
     }
 }
 
