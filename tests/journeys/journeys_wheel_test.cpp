@@ -28,13 +28,8 @@ TEST_F(WheelJourney, ScrollingTheProjectPageOverItsFieldsChangesNothing) {
     ASSERT_NE(original.find("output format webp\n"), std::string::npos);
     ASSERT_NE(original.find("startup\nresize window"), std::string::npos);
 
-    const pid_t pid = openScript();
-    ASSERT_NE(pid, 0) << "the project did not open";
-    ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
-    if (!desk_.waitFor(pid, Seen::copyBeforeLaunch, 3s)) {
-        ASSERT_TRUE(desk_.click(pid, Seen::projectRow, 5s));
-        ASSERT_TRUE(desk_.waitFor(pid, Seen::copyBeforeLaunch, 5s)) << "the setup editor did not show";
-    }
+    const pid_t pid = openProjectPage();
+    ASSERT_NE(pid, 0) << "the project's setup did not show";
     desk_.driver().resizeWindow(pid, WindowSize::points({1200, 800}));
 
     // The page's drop-downs, top first, once the window has its width and the page has come to rest.

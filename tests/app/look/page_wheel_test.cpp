@@ -59,22 +59,26 @@ const FieldCase fields[] = {
     {"a slider", slider, [](QWidget* w) { return static_cast<QSlider*>(w)->value(); }, Focus::tab},
 };
 
-// A window holding a page that scrolls: a text field that has the focus, the field under test, and room below.
+// A window holding a text field that has the focus and the field under test: on a page that scrolls, with room
+// below, or straight in the window.
 struct Page {
     QWidget window;
-    QScrollArea* area = new QScrollArea(&window);
+    QScrollArea* area = nullptr;
     QLineEdit* before = new QLineEdit;
     QWidget* field;
 
-    explicit Page(QWidget* made) : field(made) {
-        auto* content = new QWidget;
+    explicit Page(QWidget* made, bool scrolls = true) : field(made) {
+        QWidget* content = scrolls ? new QWidget : &window;
         auto* column = new QVBoxLayout(content);
         column->addWidget(before);
         column->addWidget(field);
-        column->addSpacing(2000);
-        area->setWidget(content);
-        area->setWidgetResizable(true);
-        area->resize(320, 240);
+        if (scrolls) {
+            column->addSpacing(2000);
+            area = new QScrollArea(&window);
+            area->setWidget(content);
+            area->setWidgetResizable(true);
+            area->resize(320, 240);
+        }
         window.resize(320, 240);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -115,19 +119,10 @@ TEST_F(PageWheel, AFieldTakesTheWheelOnlyOnceTheUserHasGivenItTheFocus) {
 
 // Where there is no page to scroll, a field keeps the wheel; the wheel still gives it no focus.
 TEST_F(PageWheel, AFieldOnNoPageThatScrollsKeepsTheWheelButNotTheFocus) {
-    QWidget window;
-    auto* field = static_cast<QComboBox*>(dropDown());
-    field->setParent(&window);
-    auto* before = new QLineEdit(&window);
-    before->move(0, 40);
-    window.resize(200, 80);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    before->setFocus();
-    turnWheelOver(*field, 1);
-    EXPECT_EQ(field->currentIndex(), 2);
-    EXPECT_TRUE(before->hasFocus()) << "the wheel gave the field the focus";
+    Page window(dropDown(), false);
+    turnWheelOver(*window.field, 1);
+    EXPECT_EQ(static_cast<QComboBox*>(window.field)->currentIndex(), 2);
+    EXPECT_TRUE(window.before->hasFocus()) << "the wheel gave the field the focus";
 }
 
 }  // namespace
