@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FremoApp/look/appearance.hpp"
+#include "FremoApp/look/page_wheel.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/crash_reporting.hpp"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     const std::jthread imageFormats([] { QImageReader::supportedImageFormats(); });
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);
+    look::letTheWheelScrollPages(application);
     // Fremo's windows follow the desktop's light or dark appearance, from the first frame when the desktop answers
     // in time (asked off the main thread meanwhile), else as soon as it does, and on every change.
     const app::DesktopAppearance::Sources appearanceSources = app::DesktopAppearance::liveSources();
