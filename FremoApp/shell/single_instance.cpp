@@ -190,11 +190,15 @@ private:
 
     void decide(bool agreed) {
         if (!answered_) return;
-        const std::function<void(bool)> answered = std::exchange(answered_, {});
+        std::function<void(bool)> answered = std::exchange(answered_, {});
         if (limit_) limit_->deleteLater();
         // One that gave up, went, or does not say is not waiting any more, and hears nothing more.
         if (!agreed && socket_) socket_->abort();
-        answered(agreed);
+        // The answer is taken in on a turn of the loop of its own, not inside the socket's signal: what it brings
+        // about (an alert, a question) turns the loop, where the socket, hung up on by the launch, is deleted.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [answered = std::move(answered), agreed] { answered(agreed); },
+            Qt::QueuedConnection);
     }
 
     QPointer<QLocalSocket> socket_;

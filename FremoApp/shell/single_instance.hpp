@@ -54,7 +54,7 @@ public:
     // Offers to open the files now, without waiting for the answer: `answered` is called once, with true once the
     // launch has agreed, which binds the caller to open them (telling it with `opened`) or to keep its script
     // (`keep`); with false when the launch gave up, went, or did not agree within `limit`, and they must not be
-    // opened. It is called from the event loop, or at once when the answer is known already.
+    // opened. It is called on a turn of the event loop of its own, or at once when the launch no longer waits.
     virtual void offer(std::function<void(bool agreed)> answered,
                        std::chrono::milliseconds limit = std::chrono::seconds(5)) = 0;
     // Tells the launch that its files were opened, but for those that could not be: `failures` says why, one
