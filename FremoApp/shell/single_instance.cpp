@@ -1,7 +1,6 @@
 #include "FremoApp/shell/single_instance.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -610,6 +610,7 @@ TEST_F(InstancesJourney, StartsStoppedAtTheirWaitDoNotHoldFremosMainThread) {
     ASSERT_TRUE(desk_.waitFor(pid, Seen::runAll, 30s));
     ASSERT_TRUE(waitUntilIdle(pid, 30s));
 
+    // The three come at once: Fremo finds them all when it next looks.
     const auto from = Clock::now();
     std::vector<int> stopped;
     std::vector<std::string> theirs;
@@ -617,9 +618,13 @@ TEST_F(InstancesJourney, StartsStoppedAtTheirWaitDoNotHoldFremosMainThread) {
         theirs.push_back(scriptNamed("stopped-" + std::to_string(i) + ".fremo"));
         stopped.push_back(connectAsAStart());
         ASSERT_GE(stopped.back(), 0);
-        ASSERT_TRUE(sendScript(stopped.back(), theirs.back()));
-        EXPECT_EQ(nextLine(stopped.back()), "wait");
-        EXPECT_EQ(nextLine(stopped.back()), "ready");
+    }
+    kill(pid, SIGSTOP);
+    for (std::size_t i = 0; i < stopped.size(); ++i) ASSERT_TRUE(sendScript(stopped[i], theirs[i]));
+    kill(pid, SIGCONT);
+    for (const int connection : stopped) {
+        EXPECT_EQ(nextLine(connection), "wait");
+        EXPECT_EQ(nextLine(connection), "ready");
     }
     const std::string after = scriptNamed("after-them.fremo");
     FremoProcess& start = launch({after});
