@@ -250,12 +250,30 @@ protected:
         return found;
     }
 
-    // A project of its own beside the example's, with the example's script: "other/screenshots.fremo".
-    std::string otherProject() const {
+    // A project of its own beside the example's, with the example's script: "other/screenshots.fremo", and its text.
+    struct Script {
+        std::string path, text;
+    };
+    Script otherProject() const {
         const std::string folder = user_.root() + "/other";
         fs::create_directories(folder);
         fs::copy_file(user_.script(), folder + "/screenshots.fremo", fs::copy_options::overwrite_existing);
-        return folder + "/screenshots.fremo";
+        return {folder + "/screenshots.fremo", readFile(folder + "/screenshots.fremo")};
+    }
+
+    // Once a panel that held a start back has gone: the start has ended, its script handed over; the change made in
+    // the panel is in the script the panel was opened for (which now reads `changed`), and the start's script, opened
+    // afterwards, is as it was on disk.
+    void expectEachScriptAsItWasMeant(FremoProcess& fremo, FremoProcess& start, const std::string& changed,
+                                      const Script& handed) {
+        EXPECT_EQ(start.waitForExit(30s), std::optional<int>(0)) << start.output();
+        EXPECT_TRUE(pollUntil([&] { return user_.readScript() == changed; }, 10s))
+            << "the change is not in the script the panel was opened for:\n" << user_.readScript();
+        ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+        ASSERT_TRUE(quit(fremo));
+        EXPECT_EQ(readFile(handed.path), handed.text) << "the script handed over was changed";
+        EXPECT_EQ(user_.readScript(), changed);
+        EXPECT_EQ(storedOpenFile(), handed.path) << "the script handed over was not opened";
     }
 
     // The highest (or lowest) element on screen with that label, waiting up to ten seconds for one.
@@ -510,8 +528,9 @@ TEST_F(InstancesJourney, AStartThatGaveUpHasItsScriptOpenedByNobody) {
 TEST_F(InstancesJourney, AStartWhileAPathIsChosenWaitsAndThePathGoesToTheScriptItWasChosenFor) {
     fs::create_directories(user_.project() + "/build/Other.app/Contents");
     const std::string original = user_.readScript();
-    const std::string other = otherProject();
-    const std::string otherText = readFile(other);
+    const std::string chosen = replacedOnce(original, "app DemoApp.app\n", "app build/Other.app\n");
+    ASSERT_NE(chosen, original);
+    const Script other = otherProject();
     FremoProcess& fremo = launch({user_.script()});
     const pid_t pid = fremo.pid();
     ASSERT_TRUE(pastOnboarding(desk_, pid));
@@ -527,9 +546,8 @@ TEST_F(InstancesJourney, AStartWhileAPathIsChosenWaitsAndThePathGoesToTheScriptI
     const auto build = placeOf(pid, "build");
     ASSERT_TRUE(build) << "the open panel did not show the project's folder";
 
-    FremoProcess& start = launch({other});
+    FremoProcess& start = launch({other.path});
     ASSERT_TRUE(heldByThePanel(start));
-    EXPECT_EQ(readFile(other), otherText);
     desk_.driver().doubleClick(build->center());
     const auto bundle = placeOf(pid, "Other.app");
     ASSERT_TRUE(bundle) << "the folder did not open in the panel";
@@ -537,25 +555,20 @@ TEST_F(InstancesJourney, AStartWhileAPathIsChosenWaitsAndThePathGoesToTheScriptI
     const auto open = placeOf(pid, Seen::open, true);
     ASSERT_TRUE(open) << "the open panel has no Open button";
     desk_.driver().click(open->center());
-
-    EXPECT_EQ(start.waitForExit(30s), std::optional<int>(0)) << start.output();
-    const std::string chosen = replacedOnce(original, "app DemoApp.app\n", "app build/Other.app\n");
-    ASSERT_NE(chosen, original);
-    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == chosen; }, 10s))
-        << "the chosen application is not in the script the panel was opened for:\n" << user_.readScript();
-    ASSERT_TRUE(waitUntilIdle(pid, 30s));
-    ASSERT_TRUE(quit(fremo));
-    EXPECT_EQ(readFile(other), otherText) << "the script handed over was changed";
-    EXPECT_EQ(user_.readScript(), chosen);
-    EXPECT_EQ(storedOpenFile(), other) << "the script handed over was not opened";
+    expectEachScriptAsItWasMeant(fremo, start, chosen, other);
 }
 
 // A start while a pick panel is up over the open script: the start waits, saying why; the size taken goes into the
 // script the panel was opened for, and the start's script opens once the panel has gone, unchanged on disk.
 TEST_F(InstancesJourney, AStartWhileASizeIsPickedWaitsAndTheSizeGoesToTheScriptItWasPickedFor) {
+    // The resize of the shot "name-typed" takes the size.
     const std::string original = user_.readScript();
-    const std::string other = otherProject();
-    const std::string otherText = readFile(other);
+    std::string taken = original;
+    const std::string resize = "resize window 640 x 420";
+    const auto at = taken.find(resize + "\n", taken.find("shot name-typed\n"));
+    ASSERT_NE(at, std::string::npos) << original;
+    taken.replace(at, resize.size(), "resize window 700 x 500");
+    const Script other = otherProject();
     FremoProcess& fremo = launch({user_.script()});
     const pid_t pid = fremo.pid();
     ASSERT_TRUE(pastOnboarding(desk_, pid));
@@ -571,25 +584,11 @@ TEST_F(InstancesJourney, AStartWhileASizeIsPickedWaitsAndTheSizeGoesToTheScriptI
     ASSERT_TRUE(pollUntil([&] { return (demo = processesRunning("DemoApp.app/Contents/MacOS/DemoApp")).size() == 1; },
                           5s));
 
-    FremoProcess& start = launch({other});
+    FremoProcess& start = launch({other.path});
     ASSERT_TRUE(heldByThePanel(start));
     desk_.driver().resizeWindow(demo.front(), WindowSize::points({700, 500}));
     ASSERT_TRUE(desk_.click(pid, Picks::useSize(700, 500), 10s)) << "the panel did not follow the window's new size";
-
-    EXPECT_EQ(start.waitForExit(30s), std::optional<int>(0)) << start.output();
-    // The resize of the shot "name-typed" takes the size.
-    std::string taken = original;
-    const std::string resize = "resize window 640 x 420";
-    const auto at = taken.find(resize + "\n", taken.find("shot name-typed\n"));
-    ASSERT_NE(at, std::string::npos) << original;
-    taken.replace(at, resize.size(), "resize window 700 x 500");
-    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == taken; }, 10s))
-        << "the size taken is not in the script the panel was opened for:\n" << user_.readScript();
-    ASSERT_TRUE(waitUntilIdle(pid, 30s));
-    ASSERT_TRUE(quit(fremo));
-    EXPECT_EQ(readFile(other), otherText) << "the script handed over was changed";
-    EXPECT_EQ(user_.readScript(), taken);
-    EXPECT_EQ(storedOpenFile(), other) << "the script handed over was not opened";
+    expectEachScriptAsItWasMeant(fremo, start, taken, other);
 }
 
 // Starts stopped at their wait (they never agree to their turn) do not hold the running Fremo's main thread: it waits
