@@ -158,6 +158,7 @@ TEST_F(SingleInstanceTest, TheInstanceOpensALaunchsFilesOnlyOnTheLaunchsWord) {
     offer(*received[1]);
     EXPECT_EQ(heard(silent), "ready");
     EXPECT_EQ(heard(silent), "end") << "a launch that did not agree in time was still heard";
+    EXPECT_TRUE(app::drainUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer, false);
     ::close(silent);
 
