@@ -12,7 +12,7 @@
 // and waits for the instance's first word, which comes as soon as the instance's loop has them ("wait"); an instance
 // whose loop does not turn within the launch's limit has said nothing, and the launch gives up, hanging up. From the
 // first word on, the launch waits as long as the instance holds the files back, and hears why when it is a question
-// to the user, a run, or a panel open on the instance's script. Once nothing holds them back the instance offers to
+// to the user, a run, or a panel up over the instance's script. Once nothing holds them back the instance offers to
 // open them ("ready") and goes on with its loop; the launch agrees ("go"). An instance that does not hear it within
 // its limit (the launch gave up, went, or is stopped) hangs up and opens nothing: the launch's word decides, and it
 // gives it only while it still waits. Having heard it, the instance opens the files when their turn comes (telling
@@ -42,8 +42,8 @@ namespace fremo::shell {
 class LaterLaunch {
 public:
     virtual ~LaterLaunch() = default;
-    // What holds the files back, as the launch tells its user: a question to the user, a run, or a panel or sheet
-    // that changes the open script.
+    // What holds the files back, as the launch tells its user: a question to the user, a run, or a panel, sheet or
+    // pick panel up over the open script.
     enum class Hold { busy, question, run, panel };
 
     virtual QList<QUrl> files() const = 0;

@@ -2,9 +2,8 @@
 
 #include <QPointer>
 
-#include "FremoApp/model/app_model.hpp"
-
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/model/app_model.hpp"
 #include "FremoApp/visual/pick/pick_area_sheet.hpp"
 #include "FremoApp/visual/pick/pick_element_sheet.hpp"
 #include "FremoApp/visual/pick/pick_panel.hpp"
