@@ -1,7 +1,8 @@
 // One editor per script, as a user meets it: Fremo started several times at the same moment, started while the
-// running one is frozen or busy, started while it asks about an unsaved edit, started after one was killed, started
-// from shells whose environments differ, and started where another user made the folder the starts meet in first,
-// each counted from outside.
+// running one is frozen or busy, started while it asks about an unsaved edit or has a panel up over its script,
+// started by starts that stop at their wait, started with a script that does not exist, started after one was killed,
+// started from shells whose environments differ, and started where another user made the folder the starts meet in
+// first, each counted from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
