@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
         if (options.file) files << QUrl::fromLocalFile(QString::fromStdString(*options.file));
         const auto start = instance->start(files);
         if (start == shell::SingleInstance::Start::handedOver) return 0;
-        // The running Fremo kept its script, at the user's choice; the launch has said that its file was not opened.
-        if (start == shell::SingleInstance::Start::kept) return 1;
+        // The running Fremo kept its script, at the user's choice, or could not open the file: the launch has said
+        // that its file was not opened, and why.
+        if (start == shell::SingleInstance::Start::kept || start == shell::SingleInstance::Start::notOpened) return 1;
         if (start == shell::SingleInstance::Start::noAnswer) {
             shell::DialogAlerts alerts;
             shell::SingleInstance::reportNotAnswering(alerts);
