@@ -76,16 +76,6 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// Whether a text is nothing but regional indicators (the halves of flags), each a surrogate pair.
-bool onlyIndicators(QStringView text) {
-    if (text.isEmpty() || text.size() % 2 != 0) return false;
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        if (text[i].unicode() != 0xD83C || text[i + 1].unicode() < 0xDDE6 || text[i + 1].unicode() > 0xDDFF)
-            return false;
-    }
-    return true;
-}
-
 bool isMouseEvent(QEvent::Type type) {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
            type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
@@ -375,10 +365,17 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         int number = text->findBlock(to).blockNumber();
         if (lowest < 0) lowest = 0;
         if (number < 0) number = text->blockCount() - 1;
-        // The joins on either side of the blocks touched, and those of a run of flags that goes on from them: how many
-        // regional indicators come before a place decides how the ones after it pair up, to the end of their run.
+        // The joins on either side of the blocks touched, and those after them whose places are read from text the
+        // edit changed (line_pieces.hpp): within reach after its end, and near the line's start, every join within
+        // reach of the start.
+        const int firstPiece = pieceRun(lowest).first;
+        const int edited = bridge_.scriptOffset(from), editEnd = bridge_.scriptOffset(to);
         lowest = std::max(0, lowest - 1);
-        while (bridge_.endsInJoin(number) && onlyIndicators(text->findBlockByNumber(number + 1).text())) ++number;
+        if (edited - bridge_.scriptOffset(text->findBlockByNumber(firstPiece).position()) <= pieces.lookBack())
+            lowest = std::min(lowest, firstPiece);
+        while (bridge_.endsInJoin(number + 1) &&
+               bridge_.scriptOffset(bridge_.endPosition(number + 1)) <= editEnd + pieces.lookBack())
+            ++number;
         while (moveJoinsOutOfClusters(lowest, number)) {}
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
@@ -431,8 +428,7 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
         const auto [start, lineEnd] = lineOffsets(number);
         const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number)) - start;
         const QStringView line = QStringView(bridge_.scriptText()).mid(start, lineEnd - start);
-        int end = at - start + 1;
-        while (end < blockEnd && !LinePieces::between(line, end)) ++end;
+        const int end = bridge_.pieces().nextBetween(line, at - start + 1, blockEnd);
         if (end < blockEnd) insertJoin(bridge_.documentPosition(start + end));
         return true;
     }
@@ -443,7 +439,7 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
 bool FremoTextEditor::sitsBetweenClusters(int block) const {
     const auto [start, end] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
-    return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
+    return bridge_.pieces().between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
 // The blocks of the line the block is a piece of: the first, and the last.

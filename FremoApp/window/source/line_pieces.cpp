@@ -102,6 +102,9 @@ bool standsAlone(char32_t c) {
     return script != QChar::Script_Hangul && !readBySyllables(script);
 }
 
+// A mark that joins the letter after it to the syllable before it (a virama, or a sign that stacks consonants).
+bool isVirama(char32_t c) { return QChar::combiningClass(c) == 9; }
+
 // How reading clusters may begin at a code point: not at all (the rules may join it to what comes before); at once
 // (a code point of a script of its own, that begins a syllable where its script is read by syllables); or in the
 // script of the text before it (a code point of no script of its own, which a run of a script read by syllables
@@ -114,27 +117,103 @@ Start startAt(QStringView text, qsizetype at) {
     const QChar::Script script = QChar::script(c);
     if (script <= QChar::Script_Common) return Start::inContext;
     if (!readBySyllables(script)) return Start::here;
-    // A syllable begins with a letter that follows no mark and no joiner.
+    // A syllable begins with a letter, unless a virama or a joiner before it joins it to the syllable before.
     if (QChar::category(c) != QChar::Letter_Other) return Start::no;
     if (at == 0) return Start::here;
     const char32_t before = codePointAt(text, codePointBefore(text, at));
-    return isMark(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
+    return isVirama(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
 }
 
-// The grapheme cluster boundaries of a line, as the text layout reads them in the whole line. Each question reads a
-// few units around its place: from the nearest code point before it where reading begins afresh (a run of marks or
-// joiners from before its start, a run of flags by its first and last indicators), and for a code point of no script
-// of its own, with the code point that decides which script's run it is in.
+// What a place is to the pieces: inside a grapheme cluster (or a surrogate pair), between two clusters, or inside a
+// cluster past its first units, where a piece may begin too.
+enum class Place { inside, between, past };
+
+// The grapheme cluster boundaries of a line, as the text layout reads them in the whole line, each read from a code
+// point before it where reading may begin afresh, no further back than `reach` units, with the code point that decides
+// the script of the run it begins in when that lies within reach too. A place is past its cluster's bound when its
+// cluster began more than `bound` units before it, or when no reading may begin within reach. The cluster is taken to
+// begin at the last boundary after the earliest place within reach where a reading may begin, or at that place, so
+// that whether a piece may begin at a place depends only on the text from `reach` units before it to a few after it
+// (and on the line's first letters within reach of its start).
 class Clusters {
 public:
-    explicit Clusters(QStringView text) : text_(text) {}
+    Clusters(QStringView text, qsizetype bound, qsizetype reach) : text_(text), bound_(bound), reach_(reach) {}
 
-    // Whether a piece may begin at `offset`: not inside a surrogate pair or a grapheme cluster.
-    bool between(qsizetype offset) {
-        if (offset <= 0 || offset >= text_.size()) return true;
-        if (text_[offset - 1].isHighSurrogate() && text_[offset].isLowSurrogate()) return false;
-        if (certainlyBetween(offset)) return true;
-        return read(offset) && pairsAlike(offset);
+    Place at(qsizetype offset) {
+        if (const std::optional<Place> place = atOnce(offset)) return *place;
+        const qsizetype limit = std::max<qsizetype>(0, offset - reach_);
+        qsizetype start = startFrom(codePointBefore(text_, offset), limit);
+        if (start < 0) return Place::past;
+        Reading reading = read(start, offset + 1, limit);
+        if (reading.boundaryAt(offset)) return Place::between;
+        qsizetype last = reading.boundaryBefore(offset);
+        // No boundary between the start and the place: the cluster began there or before. The reading goes back, by
+        // twice as far each time, until it finds where the cluster began or the earliest place it may begin from.
+        while (last < 0) {
+            if (offset - start > bound_) return Place::past;
+            const qsizetype further = start - (offset - start);
+            qsizetype earliest = -1;
+            for (qsizetype q = codePointBefore(text_, start); q >= limit; q = codePointBefore(text_, q)) {
+                unitsReadSoFar += 1;
+                if (q == 0 || startAt(text_, q) != Start::no) {
+                    earliest = q;
+                    if (q <= further) break;
+                }
+                if (q == 0) break;
+            }
+            if (earliest < 0) return Place::inside;
+            start = earliest;
+            reading = read(start, offset + 1, limit);
+            last = reading.boundaryBefore(offset);
+        }
+        return offset - last > bound_ ? Place::past : Place::inside;
+    }
+
+    // The places from `from` to `to` (not included), read at once: what at() finds at each.
+    std::vector<Place> over(qsizetype from, qsizetype to) {
+        std::vector<Place> places(static_cast<std::size_t>(std::max<qsizetype>(0, to - from)), Place::past);
+        if (to <= from) return places;
+        const qsizetype limit = std::max<qsizetype>(0, from - reach_);
+        std::vector<qsizetype> starts;
+        qsizetype q = limit;
+        if (q > 0 && q < text_.size() && text_[q].isLowSurrogate() && text_[q - 1].isHighSurrogate()) ++q;
+        for (; q < to; q += QChar::requiresSurrogates(codePointAt(text_, q)) ? 2 : 1) {
+            if (q == 0 || startAt(text_, q) != Start::no) starts.push_back(q);
+        }
+        unitsReadSoFar += to - limit;
+        const auto set = [&](qsizetype p, Place place) { places[static_cast<std::size_t>(p - from)] = place; };
+        if (starts.empty() || starts.front() >= to - 1) {
+            for (qsizetype p = from; p < to; ++p) set(p, atOnce(p).value_or(Place::past));
+            return places;
+        }
+        const qsizetype first = starts.front();
+        Reading reading = read(first, to, limit);
+        std::vector<bool> boundaries(static_cast<std::size_t>(to - first), false);
+        for (qsizetype b = reading.next(); b >= 0 && b < to; b = reading.next()) {
+            if (b > first) boundaries[static_cast<std::size_t>(b - first)] = true;
+        }
+        std::size_t earliest = 0;  // the earliest start within reach of the place
+        qsizetype last = -1;       // the last boundary before the place
+        for (qsizetype p = std::min(from, first + 1); p < to; ++p) {
+            const bool boundary = p > first && boundaries[static_cast<std::size_t>(p - first)];
+            if (p >= from) {
+                std::optional<Place> place = atOnce(p);
+                if (!place) {
+                    while (earliest < starts.size() && starts[earliest] < p - reach_) ++earliest;
+                    if (earliest == starts.size() || starts[earliest] >= p) {
+                        place = Place::past;
+                    } else if (boundary) {
+                        place = Place::between;
+                    } else {
+                        const qsizetype begun = std::max(last, starts[earliest]);
+                        place = p - begun > bound_ ? Place::past : Place::inside;
+                    }
+                }
+                set(p, *place);
+            }
+            if (boundary) last = p;
+        }
+        return places;
     }
 
     // Whether two code points that stand alone meet at `offset`.
@@ -144,149 +223,226 @@ public:
                standsAlone(codePointAt(text_, offset));
     }
 
+    bool splitsPair(qsizetype offset) const {
+        return offset > 0 && offset < text_.size() && text_[offset - 1].isHighSurrogate() &&
+               text_[offset].isLowSurrogate();
+    }
+
+    // A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair at `at`.
+    bool isRegionalIndicator(qsizetype at) const {
+        return at >= 0 && at + 1 < text_.size() && text_[at].unicode() == 0xD83C &&
+               text_[at + 1].unicode() >= 0xDDE6 && text_[at + 1].unicode() <= 0xDDFF;
+    }
+
+    // Whether the code point before `offset` is a pictograph: a joiner and an emoji after it make one cluster with it.
+    bool pictographBefore(qsizetype offset) const {
+        if (offset <= 0) return false;
+        const qsizetype before = codePointBefore(text_, offset);
+        const QString probe =
+            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
+        finder.setPosition(offset - before + 1);
+        return !finder.isAtBoundary();
+    }
+
 private:
-    bool read(qsizetype offset) {
-        // Regional indicators pair up from the start of their run: of a long run before the place, only the first
-        // (which the text layout pairs otherwise after a pictograph) and the last one or two (so that an odd or an even
-        // number are left, as before the place) are read.
-        const qsizetype flags = flagsBefore(offset);
-        const qsizetype count = (offset - flags) / 2;
-        const qsizetype skipped = count > 3 ? (count - 2) / 2 * 4 : 0;
-        qsizetype start = std::min(flags, codePointBefore(text_, offset));
-        Start how = startAt(text_, start);
-        while (how == Start::no && start > 0) {
-            start = codePointBefore(text_, start);
-            how = startAt(text_, start);
+    // A reading of the text from a place where reading may begin to a few units past the last place asked about, by
+    // the text layout's boundary finder, with the code point that decides the script of the run it begins in.
+    class Reading {
+    public:
+        Reading(QString window, qsizetype shift, qsizetype start)
+            : window_(std::move(window)), shift_(shift), start_(start),
+              finder_(QTextBoundaryFinder::Grapheme, window_) {
+            finder_.setPosition(start + shift);
         }
-        // The rules look at the code point at the place, and a syllable may end before a sign that begins the next.
-        const qsizetype end = std::min<qsizetype>(text_.size(), offset + 3);
-        // Unless the reading begins with a code point of a script of its own, the code point that decides the script
-        // of the run it begins in goes with it: before it, or after the place when it lies after the place (which
-        // the rules of the places before never look at).
-        qsizetype context = -1;
-        if (how == Start::inContext) context = scriptBefore(start);
-        else if (how == Start::no) context = firstScript();  // reading from the line's start
+        bool boundaryAt(qsizetype offset) {
+            finder_.setPosition(offset + shift_);
+            return finder_.isAtBoundary();
+        }
+        // The last boundary after the reading's start and before `offset`, or -1.
+        qsizetype boundaryBefore(qsizetype offset) {
+            finder_.setPosition(offset + shift_);
+            const qsizetype before = finder_.toPreviousBoundary();
+            return before >= 0 && before - shift_ > start_ ? before - shift_ : -1;
+        }
+        // The boundaries after the start in turn, then -1.
+        qsizetype next() {
+            const qsizetype at = finder_.toNextBoundary();
+            return at < 0 ? -1 : at - shift_;
+        }
+
+    private:
+        QString window_;
+        qsizetype shift_;
+        qsizetype start_;
+        QTextBoundaryFinder finder_;
+    };
+
+    // What a place is without reading anything: at the line's ends, inside a surrogate pair, between two code points
+    // that stand alone, or before a regional indicator after a pictograph.
+    std::optional<Place> atOnce(qsizetype offset) const {
+        if (offset <= 0 || offset >= text_.size()) return Place::between;
+        if (splitsPair(offset)) return Place::inside;
+        if (certainlyBetween(offset)) return Place::between;
+        // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the
+        // whole line from the cluster at a join on, but for one case: the text layout pairs regional indicators
+        // differently after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
+        if (isRegionalIndicator(offset) && pictographBefore(offset)) return Place::inside;
+        return std::nullopt;
+    }
+
+    // The nearest code point at or before `at` (where one begins) where reading may begin, not before `limit`, or -1.
+    // The line's start is one.
+    qsizetype startFrom(qsizetype at, qsizetype limit) const {
+        for (qsizetype q = at; q >= limit; q = codePointBefore(text_, q)) {
+            unitsReadSoFar += 1;
+            if (q == 0 || startAt(text_, q) != Start::no) return q;
+        }
+        return -1;
+    }
+
+    // Reads from `start` to a few units past `end`: the rules look at the code point at a place, and a syllable may
+    // end before a sign that begins the next. Unless the reading begins with a code point of a script of its own, the
+    // code point that decides the script of the run it begins in goes with it: before it, or after the place when it
+    // lies after the place (which the rules of the places before never look at).
+    Reading read(qsizetype start, qsizetype end, qsizetype limit) {
+        end = std::min<qsizetype>(text_.size(), end + 2);
+        const qsizetype context = contextOf(start, limit);
         const auto contextText = [&] {
             return text_.mid(context, QChar::requiresSurrogates(codePointAt(text_, context)) ? 2 : 1);
         };
         QString window;
         if (context >= 0 && context < start) window.append(contextText());
-        const qsizetype shift = window.size() - start - skipped;
-        if (skipped > 0) {
-            window.append(text_.mid(start, flags + 2 - start));
-            window.append(text_.mid(flags + 2 + skipped, end - flags - 2 - skipped));
-        } else {
-            window.append(text_.mid(start, end - start));
-        }
+        const qsizetype shift = window.size() - start;
+        window.append(text_.mid(start, end - start));
         if (context >= end) window.append(contextText());
         unitsReadSoFar += window.size();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-        finder.setPosition(offset + shift);
-        return finder.isAtBoundary();
+        return Reading(std::move(window), shift, start);
     }
 
-    // Where the run of regional indicators that ends at `offset` begins (`offset` when none ends there). A run found
-    // before is known to its end, so that the places along a long run find its start at once.
-    qsizetype flagsBefore(qsizetype offset) {
-        if (flagsFrom_ < offset && offset <= flagsTo_) return flagsFrom_;
-        const bool known = flagsFrom_ < flagsTo_;
-        qsizetype run = offset;
-        while (run >= 2 && isRegionalIndicator(run - 2) && !(known && run == flagsTo_)) run -= 2;
-        unitsReadSoFar += offset - run;
-        if (known && run == flagsTo_) run = flagsFrom_;
-        if (run < offset) {
-            flagsTo_ = run == flagsFrom_ ? std::max(flagsTo_, offset) : offset;
-            flagsFrom_ = run;
+    // The code point that decides the script of the run a reading from `start` begins in, or -1: none when it begins
+    // with a code point of a script of its own; otherwise the nearest before it of a script of its own that is no
+    // mark, not before `limit`, or where the search reaches the line's start, the line's first of a script of its own
+    // (before or after it: the line's first run takes the script of that one).
+    qsizetype contextOf(qsizetype start, qsizetype limit) {
+        const Start how = startAt(text_, start);
+        if (how == Start::here) return -1;
+        if (how == Start::inContext) {
+            const qsizetype found = scriptBefore(start, limit);
+            if (found >= 0 || limit > 0) return found;
         }
-        return run;
+        return firstScript();
     }
 
-    // The code point that decides the script of the run the code point at `at` is in, when that one has no script of
-    // its own: the nearest before it of a script of its own that is no mark, or where there is none, the line's first
-    // of a script of its own (before or after it: the line's first run takes the script of that one), or -1. A search
-    // goes on from where the last one began, so that a long run of code points of no script is searched once.
-    qsizetype scriptBefore(qsizetype at) {
-        const bool known = searched_ && found_ < at;
-        if (!known || at > searchedFrom_) {
-            const qsizetype stop = known ? searchedFrom_ : 0;
-            qsizetype hit = -1;
-            for (qsizetype i = at; i > stop && hit < 0;) {
-                i = codePointBefore(text_, i);
-                const char32_t c = codePointAt(text_, i);
-                if (hasScript(c) && !isMark(c)) hit = i;
-            }
-            unitsReadSoFar += at - std::max(hit, stop);
-            if (hit >= 0 || !known) found_ = hit;
-            searchedFrom_ = at;
-            searched_ = true;
+    // The nearest code point before `at` of a script of its own that is no mark, not before `limit`, or -1. A search
+    // goes on from the last one within the same limit, so that the readings back from one place search once.
+    qsizetype scriptBefore(qsizetype at, qsizetype limit) {
+        const bool known = searched_.limit == limit && searched_.found < at;
+        if (known && at <= searched_.from) return searched_.found;
+        const qsizetype stop = known ? searched_.from : limit;
+        qsizetype found = -1;
+        for (qsizetype i = at; i > stop && found < 0;) {
+            i = codePointBefore(text_, i);
+            unitsReadSoFar += 1;
+            const char32_t c = codePointAt(text_, i);
+            if (hasScript(c) && !isMark(c)) found = i;
         }
-        return found_ >= 0 ? found_ : firstScript();
+        if (found < 0 && known) found = searched_.found;
+        searched_ = {at, limit, found};
+        return found;
     }
 
-    // The line's first code point of a script of its own, or -1.
+    // The line's first code point of a script of its own within reach of its start, or -1.
     qsizetype firstScript() {
         if (!first_) {
             first_ = -1;
-            for (qsizetype i = 0; i < text_.size() && *first_ < 0; ++i) {
+            const qsizetype end = std::min(text_.size(), reach_);
+            for (qsizetype i = 0; i < end && *first_ < 0; ++i) {
                 const char32_t c = codePointAt(text_, i);
                 if (hasScript(c)) first_ = i;
                 if (QChar::requiresSurrogates(c)) ++i;
             }
-            unitsReadSoFar += *first_ >= 0 ? *first_ : text_.size();
+            unitsReadSoFar += *first_ >= 0 ? *first_ : end;
         }
         return *first_;
     }
 
-    // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the whole
-    // line from the cluster at a join on, but for one case: the text layout pairs regional indicators differently
-    // after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
-    bool pairsAlike(qsizetype offset) const {
-        if (!isRegionalIndicator(offset)) return true;
-        const bool pair = offset >= 2 && text_[offset - 1].isLowSurrogate() && text_[offset - 2].isHighSurrogate();
-        const qsizetype before = pair ? offset - 2 : offset - 1;
-        // Whether that code point is a pictograph: a joiner and an emoji after it make one cluster with it.
-        const QString probe =
-            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
-        finder.setPosition(offset - before + 1);
-        return finder.isAtBoundary();
-    }
-
-    // A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair at `at`.
-    bool isRegionalIndicator(qsizetype at) const {
-        return at + 1 < text_.size() && text_[at].unicode() == 0xD83C && text_[at + 1].unicode() >= 0xDDE6 &&
-               text_[at + 1].unicode() <= 0xDDFF;
-    }
-
     QStringView text_;
-    // What the last search for a code point deciding a script found: the nearest before `searchedFrom_`, or -1.
-    bool searched_ = false;
-    qsizetype searchedFrom_ = 0;
-    qsizetype found_ = -1;
+    qsizetype bound_;
+    qsizetype reach_;
     std::optional<qsizetype> first_;  // the line's first code point of a script of its own, or -1
-    // A run of regional indicators found before: it begins at `flagsFrom_` and goes on at least to `flagsTo_`.
-    qsizetype flagsFrom_ = -1;
-    qsizetype flagsTo_ = -1;
+    // The last search for a code point deciding a script: back from `from` to `limit`, it found `found`.
+    struct Search {
+        qsizetype from = -1, limit = -1, found = -1;
+    } searched_;
 };
+
+// A cut, and whether it lies past the bound of its cluster (inside a long cluster).
+struct Cut {
+    int at = 0;
+    bool past = false;
+};
+
+// Where a piece that begins at `start` and ends at `cut`, a place past its cluster's bound, ends instead. Where the
+// stretch of such places that ends at `cut` begins inside the piece (unless the piece itself begins past a cluster's
+// bound, inside the same long cluster as a rule), at its first place, but no nearer the piece's start than `shortest`:
+// so the piece holds no more than the first units of a long cluster beside the cluster's start. In a run of regional
+// indicators, after an even number of them from where the piece pairs them from.
+int earliestCut(Clusters& clusters, const LinePieces& pieces, int start, bool startsPast, int cut) {
+    int chosen = cut;
+    if (!startsPast) {
+        const std::vector<Place> places = clusters.over(start + 1, cut);
+        const auto placeAt = [&](int at) { return places[static_cast<std::size_t>(at - start - 1)]; };
+        int first = cut;
+        while (first - 1 > start && (placeAt(first - 1) == Place::past || clusters.splitsPair(first - 1))) --first;
+        if (first - 1 > start) {
+            chosen = std::max(first, start + pieces.shortest);
+            while (chosen < cut && placeAt(chosen) != Place::past) ++chosen;
+            chosen = std::min(chosen, cut);
+        }
+    }
+    if (clusters.isRegionalIndicator(chosen) && clusters.isRegionalIndicator(chosen - 2)) {
+        int run = chosen - 2;
+        while (run - 2 >= start && clusters.isRegionalIndicator(run - 2)) run -= 2;
+        unitsReadSoFar += chosen - run;
+        // The text layout pairs them from the run's start, or from its second where a pictograph comes before.
+        if (run > start && clusters.pictographBefore(run)) run += 2;
+        if ((chosen - run) % 4 != 0) {
+            if (chosen + 2 <= cut) chosen += 2;
+            else if (chosen - 2 > start) chosen -= 2;
+        }
+    }
+    return chosen;
+}
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
 // before `at` within a few clusters (first where two code points that stand alone meet, which takes no reading),
-// else (a cluster longer than the search) the end of that cluster, which may lie past `at`; `end` when the cluster
-// runs to it.
-int cutNear(QStringView text, Clusters& clusters, int start, int at, int end, int reach) {
+// else (a cluster longer than the search) the end of that cluster or its first place past its bound, which may lie
+// past `at`; `end` when the cluster runs to it. A place past its cluster's bound moves back (earliestCut).
+Cut cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, Cut start, int at, int end) {
     constexpr int search = 64;
-    for (int i = at; i > std::max(start + 1, at - reach); --i) {
-        if (isWhiteSpace(text[i - 1]) && clusters.between(i)) return i;
+    const auto past = [&](int place) { return Cut{earliestCut(clusters, pieces, start.at, start.past, place), true}; };
+    for (int i = at; i > std::max(start.at + 1, at - pieces.reach); --i) {
+        if (isWhiteSpace(text[i - 1]) && clusters.at(i) == Place::between) return {i};
     }
-    for (int i = at; i > std::max(start + 1, at - search); --i) {
-        if (clusters.certainlyBetween(i)) return i;
+    for (int i = at; i > std::max(start.at + 1, at - search); --i) {
+        if (clusters.certainlyBetween(i)) return {i};
     }
-    for (int i = at; i > std::max(start + 1, at - search); --i) {
-        if (clusters.between(i)) return i;
+    for (int i = at; i > std::max(start.at + 1, at - search); --i) {
+        const Place place = clusters.at(i);
+        if (place == Place::between) return {i};
+        if (place == Place::past) return past(i);
     }
-    int after = at + 1;
-    while (after < end && !clusters.between(after)) ++after;
-    return after;
+    const int chunk = std::max(pieces.cluster, search);
+    for (int from = at + 1; from < end; from += chunk) {
+        const std::vector<Place> places = clusters.over(from, std::min(end, from + chunk));
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const int place = from + static_cast<int>(i);
+            if (places[i] == Place::between) return {place};
+            if (places[i] == Place::past) return past(place);
+        }
+    }
+    return {end};
 }
 
 }  // namespace
@@ -295,22 +451,34 @@ std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     std::vector<int> out;
     const int length = to < 0 ? static_cast<int>(text.size()) : to;
     if (length - from <= longest) return out;
-    Clusters clusters(text);
-    int start = from;
-    while (length - start > target) {
+    Clusters clusters(text, cluster, lookBack());
+    Cut start{from};
+    while (length - start.at > target) {
         // The pieces left share what is left evenly, each at most `target` long.
-        const int left = length - start;
+        const int left = length - start.at;
         const int parts = (left + target - 1) / target;
         const int size = (left + parts - 1) / parts;
-        const int cut = cutNear(text, clusters, start, start + size, length, reach);
-        if (cut >= length) break;
-        out.push_back(cut);
+        const Cut cut = cutNear(text, clusters, *this, start, start.at + size, length);
+        if (cut.at >= length) break;
+        out.push_back(cut.at);
         start = cut;
     }
     return out;
 }
 
-bool LinePieces::between(QStringView text, int offset) { return Clusters(text).between(offset); }
+bool LinePieces::between(QStringView text, int offset) const {
+    return Clusters(text, cluster, lookBack()).at(offset) != Place::inside;
+}
+
+int LinePieces::nextBetween(QStringView text, int from, int to) const {
+    Clusters clusters(text, cluster, lookBack());
+    for (int start = from; start < to; start += lookBack()) {
+        const std::vector<Place> places = clusters.over(start, std::min(to, start + lookBack()));
+        const auto found = std::find_if(places.begin(), places.end(), [](Place p) { return p != Place::inside; });
+        if (found != places.end()) return start + static_cast<int>(found - places.begin());
+    }
+    return to;
+}
 
 long long LinePieces::unitsRead() { return unitsReadSoFar; }
 
