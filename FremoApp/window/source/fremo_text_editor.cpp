@@ -353,7 +353,8 @@ void FremoTextEditor::documentEdited() {
 
 // After an edit, the blocks it touched are pieces of the right length again: a join the edit left inside a grapheme
 // cluster (a combining mark typed at a piece's start, a cluster put back by an undo) moves out of it, a piece grown
-// longer than a block may be is cut, a piece shrunk below the shortest joins its shorter neighbour in the line.
+// longer than a block may be, or holding too much of a long cluster, is cut, a piece shrunk below the shortest joins
+// its shorter neighbour in the line.
 // Putting joins in or taking them out changes no script text, and the caret and the selection stay on their
 // characters.
 void FremoTextEditor::keepPiecesShort(int from, int to) {
@@ -380,13 +381,13 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
-            if (length > pieces.longest) {
-                // Cut as a part of its line, whose clusters are read as in the whole line.
-                const auto [lineStart, lineEnd] = lineOffsets(number);
-                const int blockStart = bridge_.scriptOffset(block.position());
-                const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
-                const std::vector<int> cuts =
-                    pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
+            // Cut as a part of its line, whose clusters are read as in the whole line: a block longer than a block may
+            // be, or one that holds too much of a long cluster.
+            const auto [lineStart, lineEnd] = lineOffsets(number);
+            const int blockStart = bridge_.scriptOffset(block.position());
+            const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+            const std::vector<int> cuts = pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
+            if (!cuts.empty()) {
                 for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
                     insertJoin(block.position() + *cut - (blockStart - lineStart));
                 --number;

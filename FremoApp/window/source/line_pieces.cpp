@@ -27,6 +27,9 @@ qsizetype codePointBefore(QStringView text, qsizetype at) {
     return at - 1;
 }
 
+// A regional indicator, half of a flag.
+bool isIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
 bool isMark(char32_t c) {
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
@@ -91,7 +94,7 @@ bool joins(char32_t c) {
     case 0x11F02: return true;
     default: break;
     }
-    return (c >= 0x11A84 && c <= 0x11A89) || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF);
+    return (c >= 0x11A84 && c <= 0x11A89) || isIndicator(c) || (c >= 0x1F3FB && c <= 0x1F3FF);
 }
 
 // A code point that stands alone whatever comes before or after it: no cluster holds it with its neighbour when
@@ -104,6 +107,12 @@ bool standsAlone(char32_t c) {
 
 // A mark that joins the letter after it to the syllable before it (a virama, or a sign that stacks consonants).
 bool isVirama(char32_t c) { return QChar::combiningClass(c) == 9; }
+
+// Hangul jamo, of which any number make one syllable, and the leading consonants among them, which also join a
+// syllable after them.
+bool isJamo(char32_t c) { return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF); }
+bool isLeadingJamo(char32_t c) { return (c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97F); }
+
 
 // How reading clusters may begin at a code point: not at all (the rules may join it to what comes before); at once
 // (a code point of a script of its own, that begins a syllable where its script is read by syllables); or in the
@@ -147,11 +156,12 @@ public:
         Reading reading = read(start, offset + 1, limit);
         if (reading.boundaryAt(offset)) return Place::between;
         qsizetype last = reading.boundaryBefore(offset);
-        // No boundary between the start and the place: the cluster began there or before. The reading goes back, by
-        // twice as far each time, until it finds where the cluster began or the earliest place it may begin from.
-        while (last < 0) {
+        // No boundary between the start and the place: the cluster began there or before. The reading goes back to the
+        // place before that where reading may begin (where a short cluster began, as a rule), then to one more than
+        // `bound` units before the place, which decides, or to the earliest place within reach it may begin from.
+        for (bool first = true; last < 0; first = false) {
             if (offset - start > bound_) return Place::past;
-            const qsizetype further = start - (offset - start);
+            const qsizetype further = first ? start - 1 : offset - bound_ - 1;
             qsizetype earliest = -1;
             for (qsizetype q = codePointBefore(text_, start); q >= limit; q = codePointBefore(text_, q)) {
                 unitsReadSoFar += 1;
@@ -216,6 +226,27 @@ public:
         return places;
     }
 
+    // A stretch of places past their cluster's bound, the places from `begin` to `end` (not included).
+    struct Stretch {
+        int begin = -1;
+        int end = -1;
+    };
+    // The stretches of places past their cluster's bound longer than `span` from `from` to `to`. Only runs of places
+    // that may lie inside a long cluster are read, which takes a look at each code point's kind.
+    std::vector<Stretch> pastStretches(qsizetype from, qsizetype to, qsizetype span) {
+        std::vector<Stretch> stretches;
+        qsizetype run = -1;
+        for (qsizetype p = from + 1; p <= to; ++p) {
+            if (p < to && mayLieInsideLong(p)) {
+                if (run < 0) run = p;
+                continue;
+            }
+            if (run >= 0 && p - run > span) readStretches(run, p, span, stretches);
+            run = -1;
+        }
+        return stretches;
+    }
+
     // Whether two code points that stand alone meet at `offset`.
     bool certainlyBetween(qsizetype offset) const {
         if (offset <= 0 || offset >= text_.size()) return true;
@@ -277,6 +308,42 @@ private:
         qsizetype start_;
         QTextBoundaryFinder finder_;
     };
+
+    // Whether a place may lie inside a cluster longer than a flag: inside a surrogate pair, or where the code point
+    // after it joins what comes before (a mark, a joiner or another format character, a Hangul jamo) or the one before
+    // it may join what follows (a virama, a format character, a leading Hangul jamo, a letter prepended to what
+    // follows). Every place inside a cluster is one, but between two regional indicators.
+    bool mayLieInsideLong(qsizetype offset) const {
+        if (splitsPair(offset)) return true;
+        const char32_t before = codePointAt(text_, codePointBefore(text_, offset));
+        const char32_t after = codePointAt(text_, offset);
+        if (isIndicator(before) && isIndicator(after)) return false;
+        return joins(after) || isJamo(after) || isVirama(before) || isLeadingJamo(before) ||
+               (joins(before) && !isMark(before));
+    }
+
+    // The stretches of past places longer than `span` among the places from `from` to `to`, read in parts.
+    void readStretches(qsizetype from, qsizetype to, qsizetype span, std::vector<Stretch>& stretches) {
+        constexpr qsizetype part = 4096;
+        Stretch current;
+        const auto close = [&] {
+            if (current.begin >= 0 && current.end - current.begin > span) stretches.push_back(current);
+            current = {};
+        };
+        for (qsizetype at = from; at < to; at += part) {
+            const qsizetype end = std::min(to, at + part);
+            const std::vector<Place> places = over(at, end);
+            for (qsizetype p = at; p < end; ++p) {
+                if (places[static_cast<std::size_t>(p - at)] == Place::past || (current.begin >= 0 && splitsPair(p))) {
+                    if (current.begin < 0) current.begin = static_cast<int>(p);
+                    current.end = static_cast<int>(p + 1);
+                } else {
+                    close();
+                }
+            }
+        }
+        close();
+    }
 
     // What a place is without reading anything: at the line's ends, inside a surrogate pair, between two code points
     // that stand alone, or before a regional indicator after a pictograph.
@@ -377,72 +444,47 @@ private:
     } searched_;
 };
 
-// A cut, and whether it lies past the bound of its cluster (inside a long cluster).
-struct Cut {
-    int at = 0;
-    bool past = false;
-};
-
-// Where a piece that begins at `start` and ends at `cut`, a place past its cluster's bound, ends instead. Where the
-// stretch of such places that ends at `cut` begins inside the piece (unless the piece itself begins past a cluster's
-// bound, inside the same long cluster as a rule), at its first place, but no nearer the piece's start than `shortest`:
-// so the piece holds no more than the first units of a long cluster beside the cluster's start. In a run of regional
-// indicators, after an even number of them from where the piece pairs them from.
-int earliestCut(Clusters& clusters, const LinePieces& pieces, int start, bool startsPast, int cut) {
-    int chosen = cut;
-    if (!startsPast) {
-        const std::vector<Place> places = clusters.over(start + 1, cut);
-        const auto placeAt = [&](int at) { return places[static_cast<std::size_t>(at - start - 1)]; };
-        int first = cut;
-        while (first - 1 > start && (placeAt(first - 1) == Place::past || clusters.splitsPair(first - 1))) --first;
-        if (first - 1 > start) {
-            chosen = std::max(first, start + pieces.shortest);
-            while (chosen < cut && placeAt(chosen) != Place::past) ++chosen;
-            chosen = std::min(chosen, cut);
-        }
-    }
-    if (clusters.isRegionalIndicator(chosen) && clusters.isRegionalIndicator(chosen - 2)) {
-        int run = chosen - 2;
-        while (run - 2 >= start && clusters.isRegionalIndicator(run - 2)) run -= 2;
-        unitsReadSoFar += chosen - run;
-        // The text layout pairs them from the run's start, or from its second where a pictograph comes before.
-        if (run > start && clusters.pictographBefore(run)) run += 2;
-        if ((chosen - run) % 4 != 0) {
-            if (chosen + 2 <= cut) chosen += 2;
-            else if (chosen - 2 > start) chosen -= 2;
-        }
-    }
-    return chosen;
+// Where a cut at `cut`, a place past its cluster's bound, goes in a run of regional indicators: after an even number
+// of them from where the piece that begins at `start` pairs them from, so that the pieces pair them as the whole line
+// does where the line is first cut.
+int pairedCut(Clusters& clusters, int start, int cut) {
+    if (!clusters.isRegionalIndicator(cut) || !clusters.isRegionalIndicator(cut - 2)) return cut;
+    int run = cut - 2;
+    while (run - 2 >= start && clusters.isRegionalIndicator(run - 2)) run -= 2;
+    unitsReadSoFar += cut - run;
+    // The text layout pairs them from the run's start, or from its second where a pictograph comes before.
+    if (run > start && clusters.pictographBefore(run)) run += 2;
+    if ((cut - run) % 4 == 0) return cut;
+    return cut - 2 > start ? cut - 2 : cut + 2;
 }
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
 // before `at` within a few clusters (first where two code points that stand alone meet, which takes no reading),
 // else (a cluster longer than the search) the end of that cluster or its first place past its bound, which may lie
-// past `at`; `end` when the cluster runs to it. A place past its cluster's bound moves back (earliestCut).
-Cut cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, Cut start, int at, int end) {
+// past `at`; `end` when the cluster runs to it.
+int cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, int start, int at, int end) {
     constexpr int search = 64;
-    const auto past = [&](int place) { return Cut{earliestCut(clusters, pieces, start.at, start.past, place), true}; };
-    for (int i = at; i > std::max(start.at + 1, at - pieces.reach); --i) {
-        if (isWhiteSpace(text[i - 1]) && clusters.at(i) == Place::between) return {i};
+    for (int i = at; i > std::max(start + 1, at - pieces.reach); --i) {
+        if (isWhiteSpace(text[i - 1]) && clusters.at(i) == Place::between) return i;
     }
-    for (int i = at; i > std::max(start.at + 1, at - search); --i) {
-        if (clusters.certainlyBetween(i)) return {i};
+    for (int i = at; i > std::max(start + 1, at - search); --i) {
+        if (clusters.certainlyBetween(i)) return i;
     }
-    for (int i = at; i > std::max(start.at + 1, at - search); --i) {
+    for (int i = at; i > std::max(start + 1, at - search); --i) {
         const Place place = clusters.at(i);
-        if (place == Place::between) return {i};
-        if (place == Place::past) return past(i);
+        if (place == Place::between) return i;
+        if (place == Place::past) return pairedCut(clusters, start, i);
     }
     const int chunk = std::max(pieces.cluster, search);
     for (int from = at + 1; from < end; from += chunk) {
         const std::vector<Place> places = clusters.over(from, std::min(end, from + chunk));
         for (std::size_t i = 0; i < places.size(); ++i) {
             const int place = from + static_cast<int>(i);
-            if (places[i] == Place::between) return {place};
-            if (places[i] == Place::past) return past(place);
+            if (places[i] == Place::between) return place;
+            if (places[i] == Place::past) return pairedCut(clusters, start, place);
         }
     }
-    return {end};
+    return end;
 }
 
 }  // namespace
@@ -450,17 +492,35 @@ Cut cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, Cut 
 std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     std::vector<int> out;
     const int length = to < 0 ? static_cast<int>(text.size()) : to;
-    if (length - from <= longest) return out;
+    // A part this short is not too long, nor does it hold too much of a long cluster.
+    if (length - from <= std::min(longest, 2 * shortest)) return out;
     Clusters clusters(text, cluster, lookBack());
-    Cut start{from};
-    while (length - start.at > target) {
+    // The stretches inside long clusters that no piece may hold more than twice `shortest` units of.
+    const std::vector<Clusters::Stretch> stretches = clusters.pastStretches(from, length, 2 * shortest);
+    if (length - from <= longest && stretches.empty()) return out;
+    auto stretch = stretches.begin();
+    // Whether a piece from `start` to `end` would hold more than twice `shortest` units of the stretch.
+    const auto holdsTooMuch = [&](int start, int end) {
+        return stretch != stretches.end() && std::min(stretch->end, end) - std::max(stretch->begin, start) > 2 * shortest;
+    };
+    int start = from;
+    for (;;) {
+        while (stretch != stretches.end() && stretch->end <= start + 1) ++stretch;
         // The pieces left share what is left evenly, each at most `target` long.
-        const int left = length - start.at;
+        const int left = length - start;
         const int parts = (left + target - 1) / target;
         const int size = (left + parts - 1) / parts;
-        const Cut cut = cutNear(text, clusters, *this, start, start.at + size, length);
-        if (cut.at >= length) break;
-        out.push_back(cut.at);
+        int cut = length;
+        if (!holdsTooMuch(start, start + size) && left > target)
+            cut = cutNear(text, clusters, *this, start, start + size, length);
+        // A piece that would hold more of a long cluster ends `shortest` units into it, or where the part of it that
+        // may be cut begins.
+        if (holdsTooMuch(start, cut)) {
+            cut = std::max(stretch->begin, start + shortest);
+            if (clusters.splitsPair(cut)) ++cut;
+        }
+        if (cut >= length) break;
+        out.push_back(cut);
         start = cut;
     }
     return out;

@@ -12,9 +12,10 @@
 // over any cluster. A cluster may grow without bound (a letter with ever more accents, consonants joined by viramas,
 // emoji joined by joiners, Hangul jamo): past its first `cluster` units a piece may begin anywhere in it. The piece
 // then shows that part of it as a cluster of its own, and what shows may differ from the cluster drawn whole; the
-// script's text does not change. The text layout also shapes a letter with many marks after it in a time that grows
-// with the square of their number, so a piece that holds the start of such a cluster ends within `shortest` units of
-// the place where the cluster may first be cut, or sooner.
+// script's text does not change. The text layout shapes a letter with many marks after it in a time that grows with
+// the square of their number, and draws a piece that is one cluster as one row however long it is: so a line, however
+// short, that holds more than twice `shortest` units of a cluster past its first `cluster` units is cut there into
+// pieces of `shortest` units, the first ending within `shortest` units of the cluster's start.
 //
 // Finding clusters never reads more than `lookBack()` units before a place, nor more than a few after it. The text
 // layout reads a line's clusters by the grapheme rules, which look at little more than the code point before each
@@ -57,10 +58,10 @@ struct LinePieces {
     int cluster = 256;
 
     // Where the pieces after the first of the part of `text` from `from` to `to` (its end when -1) begin, as offsets
-    // in `text`: none when that part is at most `longest` units long; otherwise pieces of nearly equal length, none
-    // longer than `target` but for a grapheme cluster that would not fit. `text` is its whole line, so that clusters
-    // are found as in the whole line (what decides the script of a run may lie before a place, and at the line's start
-    // after it).
+    // in `text`: none when that part is at most `longest` units long and holds no long cluster to cut; otherwise
+    // pieces of nearly equal length, none longer than `target` but for a grapheme cluster that would not fit, and
+    // pieces of `shortest` units in a long cluster. `text` is its whole line, so that clusters are found as in the
+    // whole line (what decides the script of a run may lie before a place, and at the line's start after it).
     std::vector<int> cuts(QStringView text, int from = 0, int to = -1) const;
 
     // Whether a piece may begin at `offset` of `text`: not inside a surrogate pair, nor inside a grapheme cluster as

@@ -109,7 +109,7 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasInTextOfEveryWriting) {
         // enough to make clusters longer than the bound.
         for (int i = 0; i < count; ++i) {
             const QString& bit = kinds[std::uniform_int_distribution<qsizetype>(0, kinds.size() - 1)(random)];
-            const int most = random() % 16 == 0 ? 400 : 30;
+            const int most = random() % 32 == 0 ? 400 : 30;
             text += random() % 8 == 0 ? bit.repeated(std::uniform_int_distribution<int>(2, most)(random)) : bit;
         }
         const std::string problem = differences(text);
@@ -143,32 +143,40 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasAroundEveryCodePoint) {
 }
 
 
-// A line of each run of cluster_runs.hpp: the line is cut into pieces of at most `target` units, reading each unit a
-// few times; a cut goes between two clusters of the whole line, or inside one only past its first `cluster` units, and
-// the piece that holds a long cluster's start holds no more than `shortest` units of it.
+// A line of each run of cluster_runs.hpp, longer than a block may be or not: the line is cut into pieces of at most
+// `target` units, reading each unit a few times; a cut goes between two clusters of the whole line, or inside one only
+// past its first `cluster` units. A long cluster is cut so that the text layout never shapes or draws much of it at once:
+// the piece that holds its start holds no more than `shortest` units of it, and no piece more than twice that past its
+// first `cluster` units.
 TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
     const LinePieces pieces;
     for (const ClusterRun& run : clusterRuns) {
-        SCOPED_TRACE(run.name);
-        const QString line = noteOf(run, 12'000);
-        const long long before = LinePieces::unitsRead();
-        const std::vector<int> cuts = pieces.cuts(line);
-        EXPECT_LE(LinePieces::unitsRead() - before, 3 * line.size());
-        ASSERT_FALSE(cuts.empty());
-        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, line);
-        int start = 0;
-        for (const int cut : cuts) {
-            EXPECT_LE(cut - start, pieces.target);
-            EXPECT_FALSE(line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate()) << cut;
-            whole.setPosition(cut);
-            if (!whole.isAtBoundary()) {
-                const int begun = static_cast<int>(whole.toPreviousBoundary());
-                EXPECT_GT(cut - begun, pieces.cluster) << "a cluster of at most the bound is cut at " << cut;
-                if (begun >= start) EXPECT_LE(cut - begun, pieces.shortest) << "at " << cut;
+        for (const int units : {4'000, 12'000}) {
+            SCOPED_TRACE(std::string(run.name) + ", " + std::to_string(units) + " units");
+            const QString line = noteOf(run, units);
+            const long long before = LinePieces::unitsRead();
+            const std::vector<int> cuts = pieces.cuts(line);
+            EXPECT_LE(LinePieces::unitsRead() - before, 3 * line.size());
+            if (units <= pieces.longest && !run.longClusters) {
+                EXPECT_TRUE(cuts.empty());
+                continue;
             }
-            start = cut;
+            ASSERT_FALSE(cuts.empty());
+            QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, line);
+            int start = 0;
+            for (const int end : cuts) {
+                EXPECT_LE(end - start, run.longClusters ? 2 * pieces.shortest + pieces.cluster : pieces.target);
+                EXPECT_FALSE(line[end - 1].isHighSurrogate() && line[end].isLowSurrogate()) << end;
+                whole.setPosition(end);
+                if (!whole.isAtBoundary()) {
+                    const int begun = static_cast<int>(whole.toPreviousBoundary());
+                    EXPECT_GT(end - begun, pieces.cluster) << "a cluster of at most the bound is cut at " << end;
+                    if (begun >= start) EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                }
+                start = end;
+            }
+            EXPECT_LE(line.size() - start, run.longClusters ? 2 * pieces.shortest + pieces.cluster : pieces.longest);
         }
-        EXPECT_LE(line.size() - start, pieces.longest);
     }
 }
 
