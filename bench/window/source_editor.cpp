@@ -165,8 +165,10 @@ void BM_BackspaceAfterTheFirstFlag(benchmark::State& state) {
     state.SetLabel("flags, " + std::to_string(state.range(0)) + " units");
     Editor editor(longLineScript(*flags, static_cast<int>(state.range(0))));
     editor.editor.finishTakingText();
+    // After the first flag: the run starts after the last line's "# ".
+    const int afterFirstFlag = static_cast<int>(editor.inputs.text.lastIndexOf("# ")) + 2 + 4;
     QTextCursor caret(editor.editor.document());
-    caret.setPosition(editor.editor.bridge().documentPosition(static_cast<int>(editor.inputs.text.lastIndexOf("# ")) + 6));
+    caret.setPosition(editor.editor.bridge().documentPosition(afterFirstFlag));
     editor.editor.setTextCursor(caret);
     editor.editor.centerCursor();
     const QString indicator = QString::fromUtf8("\xF0\x9F\x87\xAA");

@@ -377,7 +377,8 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         while (bridge_.endsInJoin(number + 1) &&
                bridge_.scriptOffset(bridge_.endPosition(number + 1)) <= editEnd + pieces.lookBack())
             ++number;
-        while (moveJoinsOutOfClusters(lowest, number)) {}
+        std::vector<int> longClusterJoins;  // where the joins inside long clusters are, in the script
+        while (moveJoinsOutOfClusters(lowest, number, longClusterJoins)) {}
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
@@ -393,9 +394,15 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
                 --number;
                 continue;
             }
-            const bool afterJoin = bridge_.followsJoin(number);
-            const bool beforeJoin = bridge_.endsInJoin(number);
-            if (length >= pieces.shortest || (!afterJoin && !beforeJoin)) {
+            // A piece of a long cluster joins no neighbour inside the cluster, unless nothing is left of it.
+            const auto joinable = [&](int join) {
+                const int at = bridge_.scriptOffset(bridge_.endPosition(join));
+                return length == 0 || std::find(longClusterJoins.begin(), longClusterJoins.end(), at) ==
+                                          longClusterJoins.end();
+            };
+            const bool afterJoin = length < pieces.shortest && bridge_.followsJoin(number) && joinable(number - 1);
+            const bool beforeJoin = length < pieces.shortest && bridge_.endsInJoin(number) && joinable(number);
+            if (!afterJoin && !beforeJoin) {
                 --number;
                 continue;
             }
@@ -417,11 +424,16 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
 }
 
 // Moves each join from block `first` to block `last` that sits inside a grapheme cluster to the end of that cluster,
-// or takes it out when the cluster runs to the end of the next piece. Whether it moved one.
-bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
+// or takes it out when the cluster runs to the end of the next piece. Whether it moved one; when it moved none, the
+// script offsets of those of them inside long clusters are in `longClusterJoins`.
+bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last, std::vector<int>& longClusterJoins) {
+    longClusterJoins.clear();
     for (int number = std::min(last, bridge_.blockCount() - 1); number >= first; --number) {
-        if (!bridge_.endsInJoin(number) || sitsBetweenClusters(number)) continue;
+        if (!bridge_.endsInJoin(number)) continue;
         const int at = bridge_.scriptOffset(bridge_.endPosition(number));
+        const LinePieces::Place place = placeOfJoin(number);
+        if (place == LinePieces::Place::past) longClusterJoins.push_back(at);
+        if (place != LinePieces::Place::inside) continue;
         QTextCursor join(document());
         join.setPosition(bridge_.endPosition(number));
         join.deleteChar();
@@ -436,11 +448,12 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
     return false;
 }
 
-// Whether the join that ends the block sits between two grapheme clusters of its line.
-bool FremoTextEditor::sitsBetweenClusters(int block) const {
+// What the place of the join that ends the block is in its line: between two grapheme clusters, inside one, or inside
+// a long one.
+LinePieces::Place FremoTextEditor::placeOfJoin(int block) const {
     const auto [start, end] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
-    return bridge_.pieces().between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
+    return bridge_.pieces().placeAt(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
 // The blocks of the line the block is a piece of: the first, and the last.

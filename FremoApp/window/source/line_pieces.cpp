@@ -110,7 +110,9 @@ bool isVirama(char32_t c) { return QChar::combiningClass(c) == 9; }
 
 // Hangul jamo, of which any number make one syllable, and the leading consonants among them, which also join a
 // syllable after them.
-bool isJamo(char32_t c) { return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF); }
+bool isJamo(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
 bool isLeadingJamo(char32_t c) { return (c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97F); }
 
 
@@ -133,9 +135,7 @@ Start startAt(QStringView text, qsizetype at) {
     return isVirama(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
 }
 
-// What a place is to the pieces: inside a grapheme cluster (or a surrogate pair), between two clusters, or inside a
-// cluster past its first units, where a piece may begin too.
-enum class Place { inside, between, past };
+using Place = LinePieces::Place;
 
 // The grapheme cluster boundaries of a line, as the text layout reads them in the whole line, each read from a code
 // point before it where reading may begin afresh, no further back than `reach` units, with the code point that decides
@@ -161,18 +161,17 @@ public:
         // `bound` units before the place, which decides, or to the earliest place within reach it may begin from.
         for (bool first = true; last < 0; first = false) {
             if (offset - start > bound_) return Place::past;
-            const qsizetype further = first ? start - 1 : offset - bound_ - 1;
-            qsizetype earliest = -1;
-            for (qsizetype q = codePointBefore(text_, start); q >= limit; q = codePointBefore(text_, q)) {
+            // The start is the earliest within reach: the cluster is taken to begin there.
+            if (start <= limit) return Place::inside;
+            const qsizetype further = std::max(limit, first ? start - 1 : offset - bound_ - 1);
+            qsizetype earlier = startFrom(splitsPair(further) ? further - 1 : further, limit);
+            // None as far back: the earliest one after that, before the start.
+            for (qsizetype q = further + 1; earlier < 0 && q < start; ++q) {
                 unitsReadSoFar += 1;
-                if (q == 0 || startAt(text_, q) != Start::no) {
-                    earliest = q;
-                    if (q <= further) break;
-                }
-                if (q == 0) break;
+                if (!splitsPair(q) && startAt(text_, q) != Start::no) earlier = q;
             }
-            if (earliest < 0) return Place::inside;
-            start = earliest;
+            if (earlier < 0) return Place::inside;
+            start = earlier;
             reading = read(start, offset + 1, limit);
             last = reading.boundaryBefore(offset);
         }
@@ -492,16 +491,19 @@ int cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, int 
 std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     std::vector<int> out;
     const int length = to < 0 ? static_cast<int>(text.size()) : to;
+    // Inside a long cluster, pieces are this long.
+    const int inside = std::min(cluster, target);
     // A part this short is not too long, nor does it hold too much of a long cluster.
-    if (length - from <= std::min(longest, 2 * shortest)) return out;
+    if (length - from <= std::min(longest, 2 * inside)) return out;
     Clusters clusters(text, cluster, lookBack());
-    // The stretches inside long clusters that no piece may hold more than twice `shortest` units of.
-    const std::vector<Clusters::Stretch> stretches = clusters.pastStretches(from, length, 2 * shortest);
+    // The stretches inside long clusters that no piece may hold more than twice `inside` units of.
+    const std::vector<Clusters::Stretch> stretches = clusters.pastStretches(from, length, 2 * inside);
     if (length - from <= longest && stretches.empty()) return out;
     auto stretch = stretches.begin();
-    // Whether a piece from `start` to `end` would hold more than twice `shortest` units of the stretch.
+    // Whether a piece from `start` to `end` would hold more than twice `inside` units of the stretch.
     const auto holdsTooMuch = [&](int start, int end) {
-        return stretch != stretches.end() && std::min(stretch->end, end) - std::max(stretch->begin, start) > 2 * shortest;
+        return stretch != stretches.end() &&
+               std::min(stretch->end, end) - std::max(stretch->begin, start) > 2 * inside;
     };
     int start = from;
     for (;;) {
@@ -513,10 +515,10 @@ std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
         int cut = length;
         if (!holdsTooMuch(start, start + size) && left > target)
             cut = cutNear(text, clusters, *this, start, start + size, length);
-        // A piece that would hold more of a long cluster ends `shortest` units into it, or where the part of it that
-        // may be cut begins.
+        // A piece that would hold more of a long cluster ends `inside` units into it, or where the part of it that may
+        // be cut begins.
         if (holdsTooMuch(start, cut)) {
-            cut = std::max(stretch->begin, start + shortest);
+            cut = std::max(stretch->begin, start + inside);
             if (clusters.splitsPair(cut)) ++cut;
         }
         if (cut >= length) break;
@@ -526,8 +528,8 @@ std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     return out;
 }
 
-bool LinePieces::between(QStringView text, int offset) const {
-    return Clusters(text, cluster, lookBack()).at(offset) != Place::inside;
+LinePieces::Place LinePieces::placeAt(QStringView text, int offset) const {
+    return Clusters(text, cluster, lookBack()).at(offset);
 }
 
 int LinePieces::nextBetween(QStringView text, int from, int to) const {

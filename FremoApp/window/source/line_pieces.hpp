@@ -14,8 +14,9 @@
 // then shows that part of it as a cluster of its own, and what shows may differ from the cluster drawn whole; the
 // script's text does not change. The text layout shapes a letter with many marks after it in a time that grows with
 // the square of their number, and draws a piece that is one cluster as one row however long it is: so a line, however
-// short, that holds more than twice `shortest` units of a cluster past its first `cluster` units is cut there into
-// pieces of `shortest` units, the first ending within `shortest` units of the cluster's start.
+// short, that holds more than twice `cluster` units of a cluster past its first `cluster` units is cut there into
+// pieces of `cluster` units, the first ending within `cluster` units of the cluster's start. Such pieces are short on
+// purpose, and join no neighbour inside their cluster.
 //
 // Finding clusters never reads more than `lookBack()` units before a place, nor more than a few after it. The text
 // layout reads a line's clusters by the grapheme rules, which look at little more than the code point before each
@@ -60,14 +61,20 @@ struct LinePieces {
     // Where the pieces after the first of the part of `text` from `from` to `to` (its end when -1) begin, as offsets
     // in `text`: none when that part is at most `longest` units long and holds no long cluster to cut; otherwise
     // pieces of nearly equal length, none longer than `target` but for a grapheme cluster that would not fit, and
-    // pieces of `shortest` units in a long cluster. `text` is its whole line, so that clusters are found as in the
-    // whole line (what decides the script of a run may lie before a place, and at the line's start after it).
+    // pieces of `cluster` units in a long cluster (of `target` units where that is shorter). `text` is its whole line,
+    // so that clusters are found as in the whole line (what decides the script of a run may lie before a place, and
+    // at the line's start after it).
     std::vector<int> cuts(QStringView text, int from = 0, int to = -1) const;
 
+    // What a place is to the pieces: inside a grapheme cluster (or a surrogate pair), between two clusters, or inside
+    // a cluster past its first `cluster` units (or where no reading reaches), where a piece may begin too.
+    enum class Place { inside, between, past };
+    // What `offset` of `text` is, as the text layout finds the clusters of the whole line. `text` is its whole line.
+    Place placeAt(QStringView text, int offset) const;
     // Whether a piece may begin at `offset` of `text`: not inside a surrogate pair, nor inside a grapheme cluster as
     // the text layout finds it in the whole line, unless that cluster began more than `cluster` units before it or no
     // reading reaches it. `text` is its whole line.
-    bool between(QStringView text, int offset) const;
+    bool between(QStringView text, int offset) const { return placeAt(text, offset) != Place::inside; }
     // The first offset from `from` to `to` where a piece may begin, or `to` when there is none before it.
     int nextBetween(QStringView text, int from, int to) const;
 

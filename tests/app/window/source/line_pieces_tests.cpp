@@ -47,8 +47,9 @@ std::string escapedUnits(const QString& text) {
 // first run takes the script of its first letter).
 bool scriptDecidedBeyond(const QString& text, int at, int reach) {
     const auto letter = [&](int i) {
-        const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text[i], text[i + 1])
-                                                                            : text[i].unicode();
+        const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                               : text[i].unicode();
         return QChar::script(c) > QChar::Script_Common && !QChar::isMark(c);
     };
     for (int i = at - 1; i >= std::max(0, at - reach); --i)
@@ -64,8 +65,9 @@ bool scriptDecidedBeyond(const QString& text, int at, int reach) {
 bool onlyJoiningWithin(const QString& text, int at, int reach) {
     if (at <= reach) return false;
     for (int i = at - reach; i < at; ++i) {
-        const bool indicator = (text[i].unicode() == 0xD83C && i + 1 < text.size() && text[i + 1].unicode() >= 0xDDE6) ||
-                               (i > 0 && text[i - 1].unicode() == 0xD83C && text[i].unicode() >= 0xDDE6);
+        const bool indicator =
+            (text[i].unicode() == 0xD83C && i + 1 < text.size() && text[i + 1].unicode() >= 0xDDE6) ||
+            (i > 0 && text[i - 1].unicode() == 0xD83C && text[i].unicode() >= 0xDDE6);
         if (!indicator && !text[i].isMark() && text[i].category() != QChar::Other_Format) return false;
     }
     return true;
@@ -145,9 +147,9 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasAroundEveryCodePoint) {
 
 // A line of each run of cluster_runs.hpp, longer than a block may be or not: the line is cut into pieces of at most
 // `target` units, reading each unit a few times; a cut goes between two clusters of the whole line, or inside one only
-// past its first `cluster` units. A long cluster is cut so that the text layout never shapes or draws much of it at once:
-// the piece that holds its start holds no more than `shortest` units of it, and no piece more than twice that past its
-// first `cluster` units.
+// past its first `cluster` units. A long cluster is cut so that the text layout never shapes or draws much of it at
+// once: the piece that holds its start holds no more than `shortest` units of it, and no piece more than three times
+// `cluster` units of it.
 TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
     const LinePieces pieces;
     for (const ClusterRun& run : clusterRuns) {
@@ -165,7 +167,7 @@ TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
             QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, line);
             int start = 0;
             for (const int end : cuts) {
-                EXPECT_LE(end - start, run.longClusters ? 2 * pieces.shortest + pieces.cluster : pieces.target);
+                EXPECT_LE(end - start, run.longClusters ? 3 * pieces.cluster : pieces.target);
                 EXPECT_FALSE(line[end - 1].isHighSurrogate() && line[end].isLowSurrogate()) << end;
                 whole.setPosition(end);
                 if (!whole.isAtBoundary()) {
@@ -175,7 +177,7 @@ TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
                 }
                 start = end;
             }
-            EXPECT_LE(line.size() - start, run.longClusters ? 2 * pieces.shortest + pieces.cluster : pieces.longest);
+            EXPECT_LE(line.size() - start, run.longClusters ? 3 * pieces.cluster : pieces.longest);
         }
     }
 }

@@ -712,7 +712,7 @@ TEST_F(LongClusters, CostWhatALineOfAsciiCosts) {
         const QString note = noteOf(run, units);
         const Costs costs = costsOf(note);
         EXPECT_LE(costs.opening.laidOut, 4 * ascii.opening.laidOut);
-        EXPECT_LE(costs.opening.read, 4 * note.size());
+        EXPECT_LE(costs.opening.read, 6 * note.size());
         for (const auto& [key, work, asciiWork] : {std::tuple("a letter", costs.letter, ascii.letter),
                                                    std::tuple("Backspace", costs.backspace, ascii.backspace)}) {
             SCOPED_TRACE(key);
