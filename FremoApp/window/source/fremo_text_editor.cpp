@@ -379,6 +379,8 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
             ++number;
         std::vector<int> longClusterJoins;  // where the joins inside long clusters are, in the script
         while (moveJoinsOutOfClusters(lowest, number, longClusterJoins)) {}
+        // Joins taken out leave fewer blocks.
+        number = std::min(number, bridge_.blockCount() - 1);
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
