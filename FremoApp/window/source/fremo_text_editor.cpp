@@ -366,9 +366,9 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         int number = text->findBlock(to).blockNumber();
         if (lowest < 0) lowest = 0;
         if (number < 0) number = text->blockCount() - 1;
-        // The joins on either side of the blocks touched, and those after them whose places are read from text the
-        // edit changed (line_pieces.hpp): within reach after its end, and near the line's start, every join within
-        // reach of the start.
+        // The joins on either side of the blocks touched, and those whose places are read from text the edit changed
+        // (line_pieces.hpp): the joins within reach after its end and, where it lies within reach of its line's start,
+        // every join from that start.
         const int firstPiece = pieceRun(lowest).first;
         const int edited = bridge_.scriptOffset(from), editEnd = bridge_.scriptOffset(to);
         lowest = std::max(0, lowest - 1);

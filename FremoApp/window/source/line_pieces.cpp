@@ -115,7 +115,6 @@ bool isJamo(char32_t c) {
 }
 bool isLeadingJamo(char32_t c) { return (c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97F); }
 
-
 // How reading clusters may begin at a code point: not at all (the rules may join it to what comes before); at once
 // (a code point of a script of its own, that begins a syllable where its script is read by syllables); or in the
 // script of the text before it (a code point of no script of its own, which a run of a script read by syllables
@@ -454,7 +453,8 @@ int pairedCut(Clusters& clusters, int start, int cut) {
     // The text layout pairs them from the run's start, or from its second where a pictograph comes before.
     if (run > start && clusters.pictographBefore(run)) run += 2;
     if ((cut - run) % 4 == 0) return cut;
-    return cut - 2 > start ? cut - 2 : cut + 2;
+    const int paired = cut - 2 > start ? cut - 2 : cut + 2;
+    return clusters.at(paired) != Place::inside ? paired : cut;
 }
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
