@@ -28,7 +28,7 @@
 // run of the script before it, and is read with the code point that decides that script, when that lies within reach.
 // Between two code points that stand alone (in no script read by syllables, neither one joining nor held by its
 // neighbour) nothing is read at all. Where no reading may begin within reach (deep in a run of marks, of joiners or of
-// regional indicators), a piece may begin at the place, but inside a surrogate pair: such a run is taken for one long
+// regional indicators), a piece may begin anywhere but inside a surrogate pair: such a run is taken for one long
 // cluster. So a run of flags longer than that is cut between any two regional indicators: each piece pairs them from
 // its own start, and a line is cut where the pieces pair them as the whole line does. An edit that changes the pairs
 // after it (Backspace after the first flag) moves none of the joins beyond reach of it: a piece it leaves with an odd
