@@ -409,7 +409,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         for (std::size_t step = 0; step < c.files.size(); ++step) {
             if (step > 0) c.more.at(step - 1)();
             EXPECT_TRUE(fileBecomes(c.files[step])) << "after part " << step + 1 << " of the keys the file is not what "
-                                                    << "the user made it";
+                                                    << "the user made it; on screen:\n" << desk_.describe(pid);
         }
         quit(pid);
     }
