@@ -13,7 +13,8 @@
 
 namespace fremo::app {
 
-namespace {
+// The comparison's own parts. A named namespace, as the map's members hold them.
+namespace change_map_parts {
 
 // What one comparison of characters may spend: a few milliseconds, what a line of a few thousand units changed in
 // hundreds of places needs, or tens of thousands of units put in beside another change.
@@ -112,7 +113,9 @@ struct SameCharacters {
     }
 };
 
-}  // namespace
+}  // namespace change_map_parts
+
+using namespace change_map_parts;
 
 // Numbers for the lines of two texts, equal lines the same number, from a table of the lines met so far.
 struct TextChangeMap::LineNumbers {

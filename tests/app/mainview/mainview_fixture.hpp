@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QStyle>
 #include <QTest>
+#include <QTextDocument>
+
+#include <string>
 
 #include "FremoApp/model/app_copy.hpp"
 #include "FremoApp/window/main/commands.hpp"
@@ -58,5 +61,25 @@ inline const QByteArray cleanScript =
     "\n"
     "shot main\n"
     "capture window\n";
+
+// The example project's script, as the repository holds it.
+inline QByteArray exampleScript() {
+    QFile file(QStringLiteral(FREMO_EXAMPLE_SCRIPT));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FREMO_EXAMPLE_SCRIPT;
+    return file.readAll();
+}
+
+// A widget as a failure message names it: its class and its object name.
+inline std::string described(const QWidget* widget) {
+    return std::string(widget->metaObject()->className()) + " \"" + widget->objectName().toStdString() + "\"";
+}
+
+// The text a tooltip draws: rich text as a document reads it, anything else as it is.
+inline QString drawnToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 }  // namespace fremo::app

@@ -54,23 +54,6 @@ QByteArray longNamesScript() {
     return script;
 }
 
-QByteArray exampleScript() {
-    QFile file(QStringLiteral(FREMO_EXAMPLE_SCRIPT));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FREMO_EXAMPLE_SCRIPT;
-    return file.readAll();
-}
-
-std::string described(const QWidget* widget) {
-    return std::string(widget->metaObject()->className()) + " \"" + widget->objectName().toStdString() + "\"";
-}
-
-QString drawnToolTip(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
 class NarrowWindow : public MainViewFixture {
 protected:
     struct Project {

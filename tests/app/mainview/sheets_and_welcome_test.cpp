@@ -22,14 +22,6 @@
 namespace fremo::app {
 namespace {
 
-// The text a tooltip draws: rich text as a document reads it, anything else as it is.
-QString drawnToolTip(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
 TEST(ShortcutsSheet, SixGroupsOfTwentySixRowsWithTheStoredEmergencyBreak) {
     AppCopy::useKeysAsTexts(true);
     const auto groups = ShortcutsView::groups(QStringLiteral("⌥⇧⌘."));

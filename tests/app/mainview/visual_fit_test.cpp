@@ -93,19 +93,9 @@ const QByteArray longValuesScript =
     "shot a-shot-with-a-rather-long-name-that-goes-on-and-on\n"
     "capture window\n";
 
-QByteArray exampleScript() {
-    QFile file(QStringLiteral(FREMO_EXAMPLE_SCRIPT));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FREMO_EXAMPLE_SCRIPT;
-    return file.readAll();
-}
-
 std::vector<std::string> firstFew(std::vector<std::string> items) {
     if (items.size() > 6) items.resize(6);
     return items;
-}
-
-std::string described(const QWidget* widget) {
-    return std::string(widget->metaObject()->className()) + " \"" + widget->objectName().toStdString() + "\"";
 }
 
 class VisualEditorFit : public MainViewFixture {

@@ -40,7 +40,7 @@ const QString script = QStringLiteral(
     "capture window\n");
 
 // What kind of field a widget is, for the failure messages and the count; empty for what is no field.
-std::string kindOf(QWidget* widget) {
+std::string fieldKind(QWidget* widget) {
     if (qobject_cast<QComboBox*>(widget)) return "drop-down";
     if (qobject_cast<NumberField*>(widget)) return "number field";
     if (qobject_cast<CommitField*>(widget)) return "text field";
@@ -75,7 +75,7 @@ protected:
         std::map<std::string, int> met;
         QScrollBar* bar = page->verticalScrollBar();
         for (auto* field : page->widget()->findChildren<QWidget*>()) {
-            const std::string kind = kindOf(field);
+            const std::string kind = fieldKind(field);
             if (kind.empty() || !field->isVisible() || field->hasFocus()) continue;
             SCOPED_TRACE(kind + " " + field->objectName().toStdString());
             page->ensureWidgetVisible(field, 0, 0);
