@@ -7,6 +7,9 @@
 // colours, every block's layout object is made, and the document is handed to the main thread, to be taken there
 // by the editor once `finished` is emitted (or at once, waiting for the worker, when something cannot wait).
 //
+// A build that replaces a text the editor shows is also told where the caret and the selection are in that text: the
+// worker finds where they go in the new one (text_change_map.hpp), which reads both texts whole.
+//
 // A launch that opens a script in the source editor prepares its build from the file before the window is made
 // (`prepare`); the editor then claims it for the text the model read, when the two are the same text.
 #pragma once
@@ -20,6 +23,8 @@
 
 #include <future>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/window/source/line_pieces.hpp"
@@ -44,14 +49,24 @@ public:
         LinePieces pieces;
     };
 
-    // The made document, with its colouring layout and the bridge that maps it to the script text.
+    // A selection of the text the document replaces, in script offsets: the caret is a selection of nothing.
+    struct Selection {
+        QString text;
+        int anchor = 0;
+        int position = 0;
+    };
+
+    // The made document, with its colouring layout and the bridge that maps it to the script text; and where the
+    // selection given goes in its text (anchor and position), with the selection it was found for.
     struct Made {
         QTextDocument* document = nullptr;
         ColouringLayout* colouring = nullptr;
         SourceBridge bridge;
+        std::optional<Selection> selection;
+        std::pair<int, int> placed;
     };
 
-    DocumentBuild(QString scriptText, Settings settings);
+    DocumentBuild(QString scriptText, Settings settings, std::optional<Selection> selection = std::nullopt);
     // A build that is not taken lets its document go, at once or once the worker has finished; it never waits.
     ~DocumentBuild() override;
 
@@ -79,7 +94,7 @@ public:
     struct Source;
 
 private:
-    explicit DocumentBuild(std::shared_ptr<Source> source, Settings settings);
+    DocumentBuild(std::shared_ptr<Source> source, Settings settings, std::optional<Selection> selection);
 
     std::shared_ptr<Source> source_;
     std::shared_future<QString> scriptText_;

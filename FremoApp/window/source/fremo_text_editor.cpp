@@ -157,11 +157,9 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
     // on the characters they were on.
     if (inputs.text != bridge_.scriptText()) {
         if (buildsText(inputs)) return;
-        const QString before = bridge_.scriptText();
-        const int anchor = bridge_.scriptOffset(textCursor().anchor());
-        const int position = bridge_.scriptOffset(textCursor().position());
+        const DocumentBuild::Selection selection = scriptSelection();
         replaceText(inputs.text);
-        placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
+        placeCaret(placed(selection));
         ruler_->redraw();
     }
 
@@ -293,12 +291,23 @@ void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int 
     insertForm(edit, ShownJoins::formOf(script.mid(stretchStart, stretchEnd - stretchStart), cuts));
 }
 
-// The caret and the selection go to the places a change of the script text took their script offsets to.
-void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int position) {
-    const auto [mappedAnchor, mappedPosition] = change.mapSelection(anchor, position);
+// The script text with the selection on it, in script offsets.
+DocumentBuild::Selection FremoTextEditor::scriptSelection() const {
+    return {bridge_.scriptText(), bridge_.scriptOffset(textCursor().anchor()),
+            bridge_.scriptOffset(textCursor().position())};
+}
+
+// Where a change of the script text from the one given took the selection: its anchor and position.
+std::pair<int, int> FremoTextEditor::placed(const DocumentBuild::Selection& selection) const {
+    return TextChangeMap(selection.text, bridge_.scriptText(), {selection.anchor, selection.position})
+        .mapSelection(selection.anchor, selection.position);
+}
+
+// The caret and the selection go to their places in the script text: an anchor and a position.
+void FremoTextEditor::placeCaret(std::pair<int, int> selection) {
     QTextCursor caret(document());
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedAnchor)));
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedPosition)),
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(selection.first)));
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(selection.second)),
                       QTextCursor::KeepAnchor);
     setTextCursor(caret);
 }
@@ -330,7 +339,7 @@ bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
         const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
                                                document()->documentMargin(), look::Palette::current(),
                                                bridge_.pieces()};
-        build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
+        build_ = std::make_unique<DocumentBuild>(inputs.text, settings, scriptSelection());
     }
     // The build is one of the editor's objects: what it delivers is work of the editor's window.
     build_->setParent(this);
@@ -370,9 +379,10 @@ void FremoTextEditor::takeDocument() {
     made.colouring->setPalette(look::Palette::current());
     made.colouring->setCursorWidth(cursorWidth());
 
-    const QString before = bridge_.scriptText();
-    const int anchor = bridge_.scriptOffset(textCursor().anchor());
-    const int position = bridge_.scriptOffset(textCursor().position());
+    // Where the selection goes was found with the document, for the text and the selection the editor still has.
+    const DocumentBuild::Selection selection = scriptSelection();
+    const bool placedAside = made.selection && made.selection->anchor == selection.anchor &&
+                             made.selection->position == selection.position && made.selection->text == selection.text;
     const int scrolled = verticalScrollBar()->value();
     // The marks drawn over the old text go with it; they are drawn again on the new one.
     setExtraSelections({});
@@ -396,7 +406,7 @@ void FremoTextEditor::takeDocument() {
     if (const auto shown = shown_.of(bridge_.scriptText()))
         putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
     rememberJoins();
-    placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
+    placeCaret(placedAside ? made.placed : placed(selection));
     verticalScrollBar()->setValue(scrolled);
     placeRuler();
     ruler_->redraw();
