@@ -391,6 +391,12 @@ void FremoTextEditor::takeDocument() {
     bridge_ = std::move(made.bridge);
     colouring_ = made.colouring;
     colouring_->setLinePieces(&bridge_);
+    // While the view moves between the documents it lays nothing out on its way, as a view that cannot be seen
+    // scrolls without measuring what it passes: from the top of the old text, where taking the document lays out its
+    // first block alone, to where it was scrolled, before the caret is placed. The first frame lays out what it shows.
+    const bool updating = viewport()->updatesEnabled();
+    viewport()->setUpdatesEnabled(false);
+    verticalScrollBar()->setValue(0);
     {
         // Taking a document lays out the caret's block before the document has the editor's width, and each block
         // laid out then tells of a new size, which lays out blocks from the end of the text, a row each for want of
@@ -399,15 +405,18 @@ void FremoTextEditor::takeDocument() {
         const QSignalBlocker quiet(colouring_);
         setDocument(text);
     }
-    viewport()->update();
     follow(text);
     delete old;
     ends_.reset(text, bridge_);
     if (const auto shown = shown_.of(bridge_.scriptText()))
         putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
     rememberJoins();
-    placeCaret(placedAside ? made.placed : placed(selection));
     verticalScrollBar()->setValue(scrolled);
+    placeCaret(placedAside ? made.placed : placed(selection));
+    // A caret out of view has the view scroll to it; the view stays where it was.
+    verticalScrollBar()->setValue(scrolled);
+    viewport()->setUpdatesEnabled(updating);
+    viewport()->update();
     placeRuler();
     ruler_->redraw();
 }

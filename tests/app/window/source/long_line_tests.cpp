@@ -20,6 +20,7 @@
 #include <optional>
 #include <memory>
 
+#include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
@@ -674,6 +675,40 @@ TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
 }
 
+
+// Another program's version of a script with a line of 300,000 characters, changed in 10,000 places, taken in while
+// the view shows the middle of the line with the caret there: what taking it in lays out, up to its first frame, is the
+// view at the caret, its neighbour pieces and the end of the text (whose rows the scroll bar counts), and the line is
+// scanned once for the colours of all its pieces laid out. The caret stays on its characters.
+TEST(LongLineOutsideChange, LaysOutWhatShowsAndReadsTheLineOnce) {
+    FremoTextEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EditorInputs inputs;
+    const QString line = "# " + words(300'000);
+    inputs.text = head + line + tail;
+    editor.apply(inputs);
+    editor.finishTakingText();
+    const int middle = static_cast<int>(head.size() + line.size() / 2);
+    QTextCursor caret(editor.document());
+    caret.setPosition(editor.bridge().documentPosition(middle));
+    editor.setTextCursor(caret);
+    editor.centerCursor();
+    editor.viewport()->repaint();
+
+    QString changed = inputs.text;
+    for (int at = static_cast<int>(head.size()) + 7; at < head.size() + line.size(); at += 30)
+        changed[at] = changed[at] == u' ' ? u'_' : changed[at].toUpper();
+    inputs.text = changed;
+    editor.apply(inputs);
+    editor.finishTakingText();
+    editor.viewport()->repaint();
+    const auto& layout = dynamic_cast<const ColouringLayout&>(*editor.document()->documentLayout());
+    EXPECT_LE(layout.laidOutCharacters(), 8 * longestBlock);
+    EXPECT_LE(layout.unitsColoured(), changed.size());
+    EXPECT_EQ(editor.bridge().scriptOffset(editor.textCursor().position()), middle);
+}
 
 // Rows of a line that each hold `length` characters, a word and the space after it: the words of the first writing
 // and of the second in turn, so that a piece of three rows begins with a word of either.
