@@ -123,4 +123,27 @@ std::unique_ptr<DocumentBuild> DocumentBuild::claim(const QString& scriptText) {
 
 void DocumentBuild::forgetPrepared() { prepared().reset(); }
 
+DocumentBuild::LetGo DocumentBuild::letGo(QTextDocument* document) {
+    // Nothing hears from the document again, and it belongs to no thread: its layout can go on a worker.
+    document->disconnect();
+    document->documentLayout()->disconnect();
+    document->setParent(nullptr);
+    document->moveToThread(nullptr);
+    const QPointer<QTextDocument> left = document;
+    QCoreApplication* application = QCoreApplication::instance();
+    // A document without a layout keeps no layout object for any block. What is left goes on the main thread, unless
+    // it went already.
+    return {QtConcurrent::run([document, left, application] {
+                document->setDocumentLayout(nullptr);
+                QMetaObject::invokeMethod(application, [left] { delete left.data(); }, Qt::QueuedConnection);
+            }),
+            left};
+}
+
+void DocumentBuild::LetGo::finish() {
+    if (!document) return;
+    layouts.waitForFinished();
+    delete document.data();
+}
+
 }  // namespace fremo::app

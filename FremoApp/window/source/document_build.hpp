@@ -12,12 +12,16 @@
 //
 // A launch that opens a script in the source editor prepares its build from the file before the window is made
 // (`prepare`); the editor then claims it for the text the model read, when the two are the same text.
+//
+// The document a new one replaces is let go of off the main thread too (`letGo`): a layout object for each of its
+// blocks makes deleting a long document cost what making it costs.
 #pragma once
 
 #include <QFont>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTextOption>
 
@@ -85,6 +89,19 @@ public:
     static std::unique_ptr<DocumentBuild> claim(const QString& scriptText);
     // Lets a prepared build that nothing claimed go.
     static void forgetPrepared();
+
+    // A document the editor has given up, being deleted: its blocks' layouts on a worker, then the rest of it on the
+    // main thread. Nothing of the main thread reaches it any more but cursors that the text control keeps past the
+    // document it showed (a double click's word, a triple click's line, for the drag that may follow): deleting the
+    // document lets them go, and until it is deleted they must not be used.
+    struct LetGo {
+        QFuture<void> layouts;
+        QPointer<QTextDocument> document;
+        // Deletes the document now, once the worker is done with it.
+        void finish();
+    };
+    // Starts deleting a document that lives on the main thread and has no parent but the editor.
+    static LetGo letGo(QTextDocument* document);
 
 signals:
     void finished();

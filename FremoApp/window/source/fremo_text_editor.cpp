@@ -391,6 +391,7 @@ void FremoTextEditor::takeDocument() {
     bridge_ = std::move(made.bridge);
     colouring_ = made.colouring;
     colouring_->setLinePieces(&bridge_);
+    ends_.reset(text, bridge_);
     // While the view moves between the documents it lays nothing out on its way, as a view that cannot be seen
     // scrolls without measuring what it passes: from the top of the old text, where taking the document lays out its
     // first block alone, to where it was scrolled, before the caret is placed. The first frame lays out what it shows.
@@ -406,8 +407,8 @@ void FremoTextEditor::takeDocument() {
         setDocument(text);
     }
     follow(text);
-    delete old;
-    ends_.reset(text, bridge_);
+    // Deleted off the main thread; a mouse gesture first waits for it (viewportEvent).
+    lettingGo_ = DocumentBuild::letGo(old);
     if (const auto shown = shown_.of(bridge_.scriptText()))
         putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
     rememberJoins();
@@ -779,6 +780,8 @@ bool FremoTextEditor::event(QEvent* event) {
 
 bool FremoTextEditor::viewportEvent(QEvent* event) {
     if (build_ && actsOnText(event->type())) finishTakingText();
+    // The text control may still hold a cursor of the document shown before, which a mouse gesture would use.
+    if (isMouseEvent(event->type())) lettingGo_.finish();
     // A click or a drag stays on the row it points at.
     const QScopedValueRollback<Lean> lean(lean_, isMouseEvent(event->type()) ? Lean::back : lean_);
     return QPlainTextEdit::viewportEvent(event);

@@ -214,6 +214,7 @@ private:
     ColouringLayout* colouring_ = nullptr;  // the document's layout
     std::optional<Paint> painted_;
     std::unique_ptr<DocumentBuild> build_;
+    DocumentBuild::LetGo lettingGo_;  // the document shown before the one the editor took last
     std::optional<EditorInputs> waiting_;  // the newest inputs, kept while a document is being made
     std::optional<QUuid> jumped_;
     std::optional<QUuid> inserted_;
