@@ -20,12 +20,17 @@ constexpr int priority(AfterPaint::Turn turn) {
     return turn == AfterPaint::Turn::early ? Qt::LowEventPriority - 1 : Qt::LowEventPriority - 2;
 }
 
-// Watches a window until its first frame is on screen, then hands the work that waited for it to the loop.
+// Watches a window until its first frame is on screen, then hands the work that waited for it to the loop. One
+// timer gives the call: at the limit, or on the turn after the first expose. Once the call is made the watch is done
+// with the window, though it may outlive it by a while (its deletion waits for the loop that asked for it, and the
+// work may hold a loop of its own): nothing of it looks at the window again.
 class FirstFrameWatch final : public QObject {
 public:
     FirstFrameWatch(QWindow* window, std::chrono::milliseconds limit) : QObject(window), window_(window) {
         window->installEventFilter(this);
-        QTimer::singleShot(limit, this, [this] { shown(); });
+        call_.setSingleShot(true);
+        connect(&call_, &QTimer::timeout, this, &FirstFrameWatch::shown);
+        call_.start(limit);
     }
 
     void add(QObject* context, std::function<void()> run) { waiting_.emplace_back(context, std::move(run)); }
@@ -35,14 +40,15 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
             window_->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { shown(); });
+            call_.start(0);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     void shown() {
-        window_->removeEventFilter(this);
+        call_.stop();
+        if (window_) window_->removeEventFilter(this);
         auto waiting = std::exchange(waiting_, {});
         // Work asked for from now on does not wait for this watch.
         setParent(nullptr);
@@ -51,7 +57,8 @@ private:
             if (context) run();
     }
 
-    QWindow* window_;
+    QPointer<QWindow> window_;
+    QTimer call_;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
 };
 

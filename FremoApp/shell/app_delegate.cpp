@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QThread>
@@ -29,6 +30,7 @@
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/settings_window.hpp"
 #include "FremoApp/shell/texts.hpp"
+#include "FremoApp/visual/pick/pick_panel.hpp"
 #include "FremoApp/window/main_view.hpp"
 #include "FremoApp/window/source/document_build.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -52,7 +54,8 @@ public:
     QList<QUrl> files() const override { return files_; }
     bool waiting() override { return true; }
     void hold(Hold) override {}
-    bool take(std::chrono::milliseconds) override { return true; }
+    void offer(std::function<void(bool)> answered, std::chrono::milliseconds) override { answered(true); }
+    void opened(const QStringList&) override {}
     void keep() override {}
 
 private:
@@ -179,37 +182,79 @@ void AppDelegate::acceptLaterLaunch(std::shared_ptr<LaterLaunch> launch) {
     assertMainThread();
     // The launch brings the window and has its files opened after those of every launch before it. A launch at the
     // same moment as this one's start waits until launching has finished (which opens this one's own file first).
-    waitingLaunches_.append(std::move(launch));
+    waitingLaunches_.append(std::make_shared<WaitingLaunch>(WaitingLaunch{std::move(launch)}));
     openWaitingFiles();
+}
+
+bool AppDelegate::scriptPanelUp() const {
+    if (panelsUp_ > 0 || QApplication::activeModalWidget()) return true;
+    const auto pickPanels = app::pick::FloatingPanel::open();
+    return std::any_of(pickPanels.begin(), pickPanels.end(),
+                       [](const auto& panel) { return panel && panel->isVisible(); });
 }
 
 std::optional<LaterLaunch::Hold> AppDelegate::launchesHeldBy() const {
     if (model_->isRunning()) return LaterLaunch::Hold::run;
     if (model_->isAskingToLeave()) return LaterLaunch::Hold::question;
     if (!launched_ || handingOver_ || quitting_) return LaterLaunch::Hold::busy;
+    // What a panel changes goes to the script it was opened for: no other script comes in under it.
+    if (scriptPanelUp()) return LaterLaunch::Hold::panel;
     return std::nullopt;
+}
+
+template <typename Run>
+auto AppDelegate::withPanelUp(Run run) {
+    ++panelsUp_;
+    // Once it has gone, the files it held back are opened (on the next turn: after what the panel's answer does).
+    const auto down = qScopeGuard([this] {
+        --panelsUp_;
+        QMetaObject::invokeMethod(this, &AppDelegate::openWaitingFiles, Qt::QueuedConnection);
+    });
+    return run();
 }
 
 void AppDelegate::openWaitingFiles() {
     // A Fremo that quits opens nothing more: the launches still waiting hear it go, and start in its place.
     if (quitAllowed_) return;
     // One launch at a time, in the order they came: those that come while one is opened (an alert about one of its
-    // files, or a question, turns the loop meanwhile) wait for it. What holds them back brings them back here once it
-    // has gone (the end of a run, the answer to a question, the end of launching).
-    if (!launchesHeldBy()) {
+    // files, or a question, turns the loop meanwhile) wait for it, and so do those after one that has yet to answer.
+    // What holds them back brings them back here once it has gone (the end of a run, the answer to a question, a
+    // panel closed, the end of launching, a launch's answer).
+    while (!waitingLaunches_.isEmpty() && !launchesHeldBy()) {
         const QScopedValueRollback<bool> handing(handingOver_, true);
-        while (!waitingLaunches_.isEmpty() && !quitAllowed_ && !model_->isRunning()) {
-            const std::shared_ptr<LaterLaunch> launch = waitingLaunches_.takeFirst();
-            openLaunch(*launch);
-        }
+        // Every launch is offered its turn at once; each answers in its time, heard from the loop, so that one that
+        // does not answer holds back nothing but the launches after it, and those for its limit alone.
+        for (const std::shared_ptr<WaitingLaunch>& waiting : QList(waitingLaunches_))
+            if (waiting->answer == WaitingLaunch::Answer::notAsked) offerTurn(waiting);
+        const std::shared_ptr<WaitingLaunch> first = waitingLaunches_.first();
+        if (first->answer == WaitingLaunch::Answer::asked) break;
+        waitingLaunches_.removeFirst();
+        // One that gave up, went or did not answer in time has its files opened by nobody.
+        if (first->answer == WaitingLaunch::Answer::agreed) openLaunch(*first->launch);
+        if (quitAllowed_) return;
     }
-    if (quitAllowed_) return;
     if (const auto held = launchesHeldBy())
-        for (const std::shared_ptr<LaterLaunch>& launch : waitingLaunches_) launch->hold(*held);
+        for (const std::shared_ptr<WaitingLaunch>& waiting : std::as_const(waitingLaunches_))
+            waiting->launch->hold(*held);
+}
+
+void AppDelegate::offerTurn(const std::shared_ptr<WaitingLaunch>& waiting) {
+    waiting->answer = WaitingLaunch::Answer::asked;
+    const std::weak_ptr<WaitingLaunch> asked = waiting;
+    const QPointer<AppDelegate> self(this);
+    waiting->launch->offer(
+        [self, asked](bool agreed) {
+            const auto answered = asked.lock();
+            if (!answered) return;
+            answered->answer = agreed ? WaitingLaunch::Answer::agreed : WaitingLaunch::Answer::declined;
+            // An answer heard while files are being opened is taken up by that opening once it is done.
+            if (self && !self->handingOver_) self->openWaitingFiles();
+        },
+        launchAnswerLimit_);
 }
 
 void AppDelegate::openLaunch(LaterLaunch& launch) {
-    // A launch that gave up has said that its files were not opened.
+    // A launch that went after it agreed has its files opened by nobody.
     if (!launch.waiting()) return;
     showMainWindow();
     const QList<QUrl> urls = launch.files();
@@ -225,12 +270,16 @@ void AppDelegate::openLaunch(LaterLaunch& launch) {
             launch.keep();
             return;
         }
+        if (quitAllowed_ || !launch.waiting()) return;
     }
-    if (quitAllowed_ || !launch.take()) return;
+    QStringList failures;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
-        if (auto error = model_->open(url)) presentError(*error);
+        if (auto error = model_->open(url)) failures << *error;
     }
+    // The launch hears what became of its files before the alerts, which wait for the user.
+    launch.opened(failures);
+    for (const QString& failure : failures) presentError(failure);
 }
 
 void AppDelegate::presentError(const QString& message) {
@@ -258,8 +307,13 @@ void AppDelegate::makeMainWindow() {
     commands.markAllUpToDate = [this] { markAllUpToDate(); };
     commands.copyAgentInstructions = [this] { copyAgentInstructions(); };
     commands.markAllUpToDateAction = action(Command::markAllUpToDate);
-    commands.choosePath = [this](PathChooser::Kind kind, const std::optional<QString>& base) {
-        return services_.dialogs ? PathChooser::choose(kind, base, *services_.dialogs) : std::nullopt;
+    commands.choosePath = [this](PathChooser::Kind kind, const std::optional<QString>& base) -> std::optional<QString> {
+        if (!services_.dialogs) return std::nullopt;
+        // What is chosen goes to the script the panel was opened for, or nowhere once another one is open.
+        const QUrl script = model_->fileURL();
+        const auto chosen = withPanelUp([&] { return PathChooser::choose(kind, base, *services_.dialogs); });
+        if (model_->fileURL() != script) return std::nullopt;
+        return chosen;
     };
     commands.onboardingShown = [this](bool showing) {
         onboardingShowing_ = showing;
@@ -583,7 +637,7 @@ MenuBarController* AppDelegate::menuBar() {
 
 void AppDelegate::newDocument() {
     if (!services_.dialogs) return;
-    const auto chosen = services_.dialogs->saveNewScript(text("shell.newFile.message"));
+    const auto chosen = withPanelUp([this] { return services_.dialogs->saveNewScript(text("shell.newFile.message")); });
     if (!chosen || !model_->mayLeaveFile()) return;
     QSaveFile file(*chosen);
     const QByteArray bytes = QByteArray(Samples::newFile().data(), static_cast<qsizetype>(Samples::newFile().size()));
@@ -597,7 +651,7 @@ void AppDelegate::newDocument() {
 
 void AppDelegate::openDocument() {
     if (!services_.dialogs) return;
-    const auto chosen = services_.dialogs->openScript();
+    const auto chosen = withPanelUp([this] { return services_.dialogs->openScript(); });
     if (!chosen || !model_->mayLeaveFile()) return;
     if (auto error = model_->open(QUrl::fromLocalFile(*chosen))) presentError(*error);
 }
@@ -650,6 +704,18 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
+    }
+    // A window gone (a panel or sheet closed, or one no longer blocked by a modal one): the files it held back open.
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::WindowUnblocked) && !waitingLaunches_.isEmpty() &&
+        !waitingFilesLookedAtSoon_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        waitingFilesLookedAtSoon_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                waitingFilesLookedAtSoon_ = false;
+                openWaitingFiles();
+            },
+            Qt::QueuedConnection);
     }
     if (watched != qApp || event->type() != QEvent::Quit || quitAllowed_) return QObject::eventFilter(watched, event);
     const bool running = model_->isRunning();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,9 +79,15 @@ public:
     // launches before it. They wait while anything holds them back, and the launch hears why: the launch of Fremo
     // itself, a run (nothing of Fremo comes before the application being shot, and the run keeps its script), a
     // question about the open script (the files open once it is answered, asking about that script first where it
-    // still needs it), a quit underway (a Fremo that quits leaves them to the launch). A launch that has given up
-    // meanwhile has its files opened by nobody; one whose question is cancelled hears that they were not opened.
+    // still needs it), a panel, sheet or pick panel up over the open script (what it changes goes to the script it
+    // was opened for), a quit underway (a Fremo that quits leaves them to the launch). Once nothing holds them back,
+    // every launch waiting is offered its turn at once, and its answer is heard from the loop: one that does not
+    // answer holds back only the launches after it, and those for at most the limit. A launch that has given up
+    // meanwhile has its files opened by nobody; one whose question is cancelled hears that they were not opened; one
+    // whose files do not open hears why, as the alerts say it.
     void acceptLaterLaunch(std::shared_ptr<LaterLaunch> launch);
+    // How long a launch offered its turn is given to agree.
+    void setLaunchAnswerLimit(std::chrono::milliseconds limit) { launchAnswerLimit_ = limit; }
 
     // Window commands.
     void showMainWindow();
@@ -150,9 +157,20 @@ private:
     void observeFileURL();
     void watchForQuestionMark();
     void presentError(const QString& message);
+    // A launch whose files wait, and where its answer to the offer of its turn stands.
+    struct WaitingLaunch {
+        std::shared_ptr<LaterLaunch> launch;
+        enum class Answer { notAsked, asked, agreed, declined } answer = Answer::notAsked;
+    };
     void openWaitingFiles();
     // What holds the launches' files back now, if anything.
     std::optional<LaterLaunch::Hold> launchesHeldBy() const;
+    // Whether a panel, sheet or pick panel is up over the open script: a shell's panel, any modal window, a pick panel.
+    bool scriptPanelUp() const;
+    // Runs one of the shell's panels; while it is up, launches' files wait for it.
+    template <typename Run>
+    auto withPanelUp(Run run);
+    void offerTurn(const std::shared_ptr<WaitingLaunch>& waiting);
     void openLaunch(LaterLaunch& launch);
     void storeWindowFrame();
     void finishQuit();
@@ -174,8 +192,11 @@ private:
     KeyMonitor* keyMonitor_ = nullptr;
     bool launched_ = false;
     bool onboardingShowing_ = false;  // as the main view last said
-    QList<std::shared_ptr<LaterLaunch>> waitingLaunches_;  // in the order they came
-    bool handingOver_ = false;                              // a launch's files are being opened
+    QList<std::shared_ptr<WaitingLaunch>> waitingLaunches_;  // in the order they came
+    bool handingOver_ = false;                               // a launch's files are being opened
+    bool waitingFilesLookedAtSoon_ = false;                  // openWaitingFiles is asked for on the next turn
+    int panelsUp_ = 0;                                        // the shell's panels up now
+    std::chrono::milliseconds launchAnswerLimit_{5000};
     bool quitting_ = false;
     bool quitAllowed_ = false;
     bool endingSessionAgreed_ = false;

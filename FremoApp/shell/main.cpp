@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FremoApp/look/appearance.hpp"
+#include "FremoApp/look/page_wheel.hpp"
 #include "FremoApp/model/app_model.hpp"
 #include "FremoApp/shell/app_delegate.hpp"
 #include "FremoApp/shell/crash_reporting.hpp"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     const std::jthread imageFormats([] { QImageReader::supportedImageFormats(); });
     QApplication::setApplicationName(QStringLiteral("Fremo"));
     QApplication::setQuitOnLastWindowClosed(true);
+    look::letTheWheelScrollPages(application);
     // Fremo's windows follow the desktop's light or dark appearance, from the first frame when the desktop answers
     // in time (asked off the main thread meanwhile), else as soon as it does, and on every change.
     const app::DesktopAppearance::Sources appearanceSources = app::DesktopAppearance::liveSources();
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
         if (options.file) files << QUrl::fromLocalFile(QString::fromStdString(*options.file));
         const auto start = instance->start(files);
         if (start == shell::SingleInstance::Start::handedOver) return 0;
-        // The running Fremo kept its script, at the user's choice; the launch has said that its file was not opened.
-        if (start == shell::SingleInstance::Start::kept) return 1;
+        // The running Fremo kept its script, at the user's choice, or could not open the file: the launch has said
+        // that its file was not opened, and why.
+        if (start == shell::SingleInstance::Start::kept || start == shell::SingleInstance::Start::notOpened) return 1;
         if (start == shell::SingleInstance::Start::noAnswer) {
             shell::DialogAlerts alerts;
             shell::SingleInstance::reportNotAnswering(alerts);

@@ -1,7 +1,6 @@
 #include "FremoApp/shell/single_instance.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,11 +76,13 @@ const QByteArray readyWord = "ready";
 const QByteArray goWord = "go";
 const QByteArray okWord = "ok";
 const QByteArray keptWord = "kept";
+const QByteArray failedWord = "failed";
 
 QByteArray waitLine(LaterLaunch::Hold why) {
     switch (why) {
     case LaterLaunch::Hold::question: return waitWord + " question\n";
     case LaterLaunch::Hold::run: return waitWord + " run\n";
+    case LaterLaunch::Hold::panel: return waitWord + " panel\n";
     case LaterLaunch::Hold::busy: break;
     }
     return waitWord + '\n';
@@ -101,10 +103,21 @@ void sayWhyHeld(const QByteArray& line, const QList<QUrl>& files, QList<QByteArr
         say(text("shell.instance.heldForQuestion", {namesOf(files)}));
     else if (line == waitLine(LaterLaunch::Hold::run).trimmed())
         say(text("shell.instance.heldForRun", {namesOf(files)}));
+    else if (line == waitLine(LaterLaunch::Hold::panel).trimmed())
+        say(text("shell.instance.heldForPanel", {namesOf(files)}));
 }
 
-// A later launch at the other end of an accepted connection.
-class SocketLaunch final : public LaterLaunch {
+// That the files were not opened, and why, from the instance's word "failed" and the sentences after it.
+void sayNotOpened(const QByteArray& line, const QList<QUrl>& files) {
+    QStringList sentences{text("shell.instance.notOpened", {namesOf(files)})};
+    for (const auto& why : QJsonDocument::fromJson(line.mid(failedWord.size())).array())
+        if (why.isString()) sentences << why.toString();
+    say(sentences.join(QLatin1Char(' ')));
+}
+
+// A later launch at the other end of an accepted connection. Its answer to an offer is heard from the loop, so
+// that the instance goes on meanwhile, however long the launch takes to give it.
+class SocketLaunch final : public LaterLaunch, public std::enable_shared_from_this<SocketLaunch> {
 public:
     SocketLaunch(QLocalSocket* socket, QList<QUrl> files) : socket_(socket), files_(std::move(files)) {}
 
@@ -126,21 +139,40 @@ public:
         socket_->flush();
     }
 
-    bool take(std::chrono::milliseconds limit) override {
-        if (!waiting()) return false;
-        const QDeadlineTimer deadline(limit);
+    void offer(std::function<void(bool)> answered, std::chrono::milliseconds limit) override {
+        if (answered_) return;
+        if (!waiting()) {
+            answered(false);
+            return;
+        }
+        answered_ = std::move(answered);
         socket_->write(readyWord + '\n');
         socket_->flush();
-        bool answered = true;
-        while (answered && !socket_->canReadLine()) answered = socket_->waitForReadyRead(int(deadline.remainingTime()));
-        if (answered && socket_->readLine().trimmed() == goWord) {
+        // The limit's timer is where the waiting for the answer lives: when it goes, nothing more is heard.
+        limit_ = new QTimer(socket_);
+        limit_->setSingleShot(true);
+        const std::weak_ptr<SocketLaunch> self = weak_from_this();
+        auto hear = [self] {
+            if (const auto launch = self.lock()) launch->hearAnswer();
+        };
+        auto gone = [self] {
+            if (const auto launch = self.lock()) launch->decide(false);
+        };
+        QObject::connect(socket_, &QLocalSocket::readyRead, limit_, hear);
+        QObject::connect(socket_, &QLocalSocket::disconnected, limit_, gone);
+        QObject::connect(limit_, &QTimer::timeout, limit_, gone);
+        limit_->start(limit);
+        hearAnswer();
+    }
+
+    void opened(const QStringList& failures) override {
+        if (!socket_) return;
+        if (failures.isEmpty())
             socket_->write(okWord + '\n');
-            socket_->flush();
-            return true;
-        }
-        // It gave up, went, or does not say: it is not waiting any more, and hears nothing more.
-        socket_->abort();
-        return false;
+        else
+            socket_->write(failedWord + ' ' +
+                           QJsonDocument(QJsonArray::fromStringList(failures)).toJson(QJsonDocument::Compact) + '\n');
+        socket_->flush();
     }
 
     void keep() override {
@@ -151,9 +183,28 @@ public:
     }
 
 private:
+    void hearAnswer() {
+        if (answered_ && socket_ && socket_->canReadLine()) decide(socket_->readLine().trimmed() == goWord);
+    }
+
+    void decide(bool agreed) {
+        if (!answered_) return;
+        std::function<void(bool)> answered = std::exchange(answered_, {});
+        if (limit_) limit_->deleteLater();
+        // One that gave up, went, or does not say is not waiting any more, and hears nothing more.
+        if (!agreed && socket_) socket_->abort();
+        // The answer is taken in on a turn of the loop of its own, not inside the socket's signal: what it brings
+        // about (an alert, a question) turns the loop, where the socket, hung up on by the launch, is deleted.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [answered = std::move(answered), agreed] { answered(agreed); },
+            Qt::QueuedConnection);
+    }
+
     QPointer<QLocalSocket> socket_;
     QList<QUrl> files_;
     QList<Hold> told_;
+    std::function<void(bool)> answered_;  // while an offer waits for the answer
+    QPointer<QTimer> limit_;
 };
 
 }  // namespace
@@ -232,6 +283,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, std::chron
         const HandOver handed = handOver(files, deadline);
         if (handed == HandOver::taken) return Start::handedOver;
         if (handed == HandOver::kept) return Start::kept;
+        if (handed == HandOver::notOpened) return Start::notOpened;
         if (handed == HandOver::ending) {
             // It was there, holding the files back, and is ending: it is given as long again to go, so that this
             // launch can take its place.
@@ -292,15 +344,20 @@ SingleInstance::HandOver SingleInstance::handOver(const QList<QUrl>& files,
             say(text("shell.instance.kept", {namesOf(files)}));
             return HandOver::kept;
         }
-        if (*line == readyWord) break;
+        if (line->startsWith(failedWord)) {
+            sayNotOpened(*line, files);
+            return HandOver::notOpened;
+        }
+        if (*line == readyWord) {
+            // The files are opened once the instance has this word: from here on, this launch waits to hear that
+            // they have, or why not yet.
+            socket.write(goWord + '\n');
+            socket.flush();
+            continue;
+        }
         if (!line->startsWith(waitWord)) return HandOver::noAnswer;
         sayWhyHeld(*line, files, said);
     }
-    // The files are opened once the instance has this word: from here on, this launch waits to hear that it has.
-    socket.write(goWord + '\n');
-    socket.flush();
-    const std::optional<QByteArray> answer = nextLine();
-    return answer == okWord ? HandOver::taken : HandOver::ending;
 }
 
 bool SingleInstance::listen() {
@@ -333,7 +390,7 @@ bool SingleInstance::listen() {
                     return;
                 }
                 if (!socket->canReadLine()) return;
-                // The rest of what the launch says it says to the launch's own hand-over (LaterLaunch::take).
+                // The rest of what the launch says it says to the launch's own hand-over (LaterLaunch::offer).
                 disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
                 const QJsonDocument document = QJsonDocument::fromJson(socket->readLine(kMaxMessage));
                 QList<QUrl> files;

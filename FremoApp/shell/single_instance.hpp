@@ -12,17 +12,20 @@
 // and waits for the instance's first word, which comes as soon as the instance's loop has them ("wait"); an instance
 // whose loop does not turn within the launch's limit has said nothing, and the launch gives up, hanging up. From the
 // first word on, the launch waits as long as the instance holds the files back, and hears why when it is a question
-// to the user or a run. Once nothing holds them back the instance offers to open them ("ready"); the launch agrees
-// ("go"), and the instance, having heard that, says "ok" and opens them. An instance that does not hear it (the
-// launch gave up, or went) opens nothing: the launch's word decides, and it gives it only while it still waits. The
-// instance may instead say that it keeps the script it has open, at the user's choice ("kept"): the files are not
-// opened, and the launch says so. An instance that hangs up after its first word is ending: the launch tries again
-// and, once it has gone, takes its place, opening its files itself.
+// to the user, a run, or a panel up over the instance's script. Once nothing holds them back the instance offers to
+// open them ("ready") and goes on with its loop; the launch agrees ("go"). An instance that does not hear it within
+// its limit (the launch gave up, went, or is stopped) hangs up and opens nothing: the launch's word decides, and it
+// gives it only while it still waits. Having heard it, the instance opens the files when their turn comes (telling
+// the launch meanwhile what still holds them back), and says "ok", or "failed" with why each file that did not open
+// did not, as the alert of a first Fremo says it. The instance may instead say that it keeps the script it has open,
+// at the user's choice ("kept"): the files are not opened, and the launch says so. An instance that hangs up after
+// its first word is ending: the launch tries again and, once it has gone, takes its place, opening its files itself.
 #pragma once
 
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -39,18 +42,24 @@ namespace fremo::shell {
 class LaterLaunch {
 public:
     virtual ~LaterLaunch() = default;
-    // What holds the files back, as the launch tells its user: a question to the user, or a run.
-    enum class Hold { busy, question, run };
+    // What holds the files back, as the launch tells its user: a question to the user, a run, or a panel, sheet or
+    // pick panel up over the open script.
+    enum class Hold { busy, question, run, panel };
 
     virtual QList<QUrl> files() const = 0;
     // Whether the launch still waits (it has not given up or gone).
     virtual bool waiting() = 0;
     // Tells the launch, once for each reason, why its files wait.
     virtual void hold(Hold why) = 0;
-    // Offers to open the files now and waits (at most `limit`) for the launch to agree: true once it has and has been
-    // told that they open, which binds the caller to open them at once; false when the launch gave up or went, and
-    // they must not be opened.
-    virtual bool take(std::chrono::milliseconds limit = std::chrono::seconds(5)) = 0;
+    // Offers to open the files now, without waiting for the answer: `answered` is called once, with true once the
+    // launch has agreed, which binds the caller to open them (telling it with `opened`) or to keep its script
+    // (`keep`); with false when the launch gave up, went, or did not agree within `limit`, and they must not be
+    // opened. It is called on a turn of the event loop of its own, or at once when the launch no longer waits.
+    virtual void offer(std::function<void(bool agreed)> answered,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) = 0;
+    // Tells the launch that its files were opened, but for those that could not be: `failures` says why, one
+    // sentence for each, as the alerts say it.
+    virtual void opened(const QStringList& failures) = 0;
     // Tells the launch that its files are not opened: the script open here was kept.
     virtual void keep() = 0;
 };
@@ -70,6 +79,7 @@ public:
         handedOver,  // the instance took the files: this launch should quit
         noAnswer,    // an instance holds the lock but did not answer in time: open nothing
         kept,        // the instance kept its script, so the files were not opened (said on standard error)
+        notOpened,   // the instance could not open the files (said on standard error, with why)
         unguarded,   // no lock or no instance of this user could be had: this launch goes on, but another launch
                      // may open a second editor; `problem` says why
     };
@@ -96,6 +106,7 @@ private:
         ending,       // the instance hung up after its first word: it is ending
         noAnswer,
         kept,
+        notOpened,
         anotherUser,
     };
     Lock takeLock();

@@ -13,12 +13,17 @@ struct Writing {
     std::string_view name;
     // Repeated to make a run, in UTF-8.
     std::string_view text;
+    // What the run begins with, before the repeated text.
+    std::string_view first = {};
 };
 
 // ASCII letters; Thai words (whose clusters and words the text layout reads with the rules of a dictionary of its
 // own); accented Latin letters, precomposed and as a letter and a combining accent; box-drawing characters (which
-// belong to no script); emoji with skin tones, joiners, a variation selector and a flag.
-inline constexpr std::array<Writing, 6> writings{{
+// belong to no script); emoji with skin tones, joiners, a variation selector and a flag. Then runs whose grapheme
+// clusters grow without bound: a letter and nothing but combining acute accents after it, ka and virama over and over
+// (one Devanagari syllable), emoji each joined to the next by a joiner, Hangul leading jamo; a run of the short
+// Devanagari syllable kshi with no space; and runs of flags, an even and an odd number of regional indicators.
+inline constexpr std::array<Writing, 13> writings{{
     {"ascii", "x"},
     {"thai", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2"
              "\xE0\xB9\x80\xE0\xB8\x9B\xE0\xB9\x87\xE0\xB8\x99\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2"
@@ -30,6 +35,13 @@ inline constexpr std::array<Writing, 6> writings{{
             "\xE2\x94\xAC\xE2\x94\xB4\xE2\x94\xBC\xE2\x95\x90\xE2\x95\x91"},
     {"emoji", "\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80"
               "\x8D\xF0\x9F\x91\xA7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xE2\x9D\xA4\xEF\xB8\x8F\xF0\x9F\x8E\x89"},
+    {"accents", "\xCC\x81", "e"},
+    {"ka-virama", "\xE0\xA4\x95\xE0\xA5\x8D"},
+    {"kshi", "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF"},
+    {"emoji-joined", "\xF0\x9F\x98\x80\xE2\x80\x8D"},
+    {"jamo", "\xE1\x84\x80"},
+    {"flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},
+    {"odd-indicators", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xA9"},
 }};
 
 // How many UTF-16 units a UTF-8 text takes.
@@ -42,12 +54,12 @@ inline std::size_t utf16Units(std::string_view utf8) {
     return units;
 }
 
-// The writing's text repeated to at most `units` UTF-16 units, whole repetitions only.
+// The writing's first text, then its text repeated, to at most `units` UTF-16 units, whole repetitions only.
 inline std::string runOf(const Writing& writing, std::size_t units) {
     const std::size_t each = utf16Units(writing.text);
-    std::string run;
-    run.reserve(units / each * writing.text.size());
-    for (std::size_t made = 0; made + each <= units; made += each) run += writing.text;
+    std::string run(writing.first);
+    run.reserve(units / each * writing.text.size() + run.size());
+    for (std::size_t made = utf16Units(writing.first); made + each <= units; made += each) run += writing.text;
     return run;
 }
 

@@ -1,7 +1,7 @@
 // The source editor on long scripts: opening with colours, a keystroke until the view has repainted, scrolling
 // a page, the colouring of a whole text, and taking in a text another program changed, with where the caret goes;
 // opening a script under a line of a million units in each writing system (bench/support/writing.hpp), a key near
-// that line's end, and the first key there after opening.
+// that line's end, the first key there after opening, and Backspace after the first flag of a long run of flags.
 #include <benchmark/benchmark.h>
 
 #include <QScrollBar>
@@ -158,6 +158,32 @@ BENCHMARK(BM_FirstKeyInLongLine)
     ->ArgsProduct({benchmark::CreateDenseRange(0, bench::writings.size() - 1, 1), {1'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Backspace after the first flag of a line of a million units of flags, and the regional indicator it took out typed
+// again, by turns, each until the view has repainted: each edit pairs every indicator after it otherwise.
+void BM_BackspaceAfterTheFirstFlag(benchmark::State& state) {
+    const auto flags = std::find_if(bench::writings.begin(), bench::writings.end(),
+                                    [](const bench::Writing& writing) { return writing.name == "flags"; });
+    state.SetLabel("flags, " + std::to_string(state.range(0)) + " units");
+    Editor editor(longLineScript(*flags, static_cast<int>(state.range(0))));
+    editor.editor.finishTakingText();
+    // After the first flag: the run starts after the last line's "# ".
+    const int afterFirstFlag = static_cast<int>(editor.inputs.text.lastIndexOf("# ")) + 2 + 4;
+    QTextCursor caret(editor.editor.document());
+    caret.setPosition(editor.editor.bridge().documentPosition(afterFirstFlag));
+    editor.editor.setTextCursor(caret);
+    editor.editor.centerCursor();
+    const QString indicator = QString::fromUtf8("\xF0\x9F\x87\xAA");
+    bool deleting = true;
+    for (auto _ : state) {
+        if (deleting) QTest::keyClick(&editor.editor, Qt::Key_Backspace);
+        else QTest::sendKeyEvent(QTest::Click, &editor.editor, Qt::Key_unknown, indicator, Qt::NoModifier);
+        deleting = !deleting;
+        editor.editor.viewport()->repaint();
+        editor.editor.ruler()->repaint();
+    }
+}
+BENCHMARK(BM_BackspaceAfterTheFirstFlag)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollPage(benchmark::State& state) {
     Editor editor(script(1'000'000));

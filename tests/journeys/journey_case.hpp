@@ -48,6 +48,15 @@ protected:
         return fremo_->pid();
     }
 
+    // Fremo on the project's script, its visual editor showing the Project page; 0 when it did not get there.
+    pid_t openProjectPage() {
+        const pid_t pid = openScript();
+        if (pid == 0 || !desk_.click(pid, Seen::visualMode, 5s)) return 0;
+        if (desk_.waitFor(pid, Seen::copyBeforeLaunch, 3s)) return pid;
+        if (!desk_.click(pid, Seen::projectRow, 5s) || !desk_.waitFor(pid, Seen::copyBeforeLaunch, 5s)) return 0;
+        return pid;
+    }
+
     // After Run All (or a shot's run button) was pressed: agrees to every warning that shows before the run,
     // silencing it when asked, until the run shows as started; false when it never started. Where the pointer was
     // when the run began (the last click that started it) is kept for runStartPointer().

@@ -52,12 +52,14 @@ JourneyUser::~JourneyUser() {
     fs::remove_all(root_, ignored);
 }
 
-std::string JourneyUser::readScript() const {
-    std::ifstream in(script());
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string JourneyUser::readScript() const { return readFile(script()); }
 
 void JourneyUser::writeScript(const std::string& text) const {
     std::ofstream out(script(), std::ios::trunc);
@@ -94,6 +96,17 @@ std::unique_ptr<FremoProcess> JourneyUser::launch(const std::vector<std::string>
     auto environment = this->environment();
     for (const auto& [name, value] : extra) environment[name] = value;
     return std::make_unique<FremoProcess>(fremoBundle(), arguments, environment, nextOutputFile());
+}
+
+bool editShot(Desk& desk, pid_t pid, const std::string& shot) {
+    std::optional<ElementFrame> filter;
+    if (!pollUntil([&] { return (filter = desk.frameOfText(pid, "Filter shots")).has_value(); }, 10s)) return false;
+    desk.driver().click({filter->center().x, filter->origin.y + filter->size.height + 20});
+    for (int presses = 0; presses < 6; ++presses) {
+        if (pollUntil([&] { return desk.shows(pid, shot); }, 1s)) return desk.waitFor(pid, Picks::pickLabel, 5s);
+        desk.driver().press(KeyCombo{{}, "down", {}});
+    }
+    return false;
 }
 
 bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown) {

@@ -74,6 +74,20 @@ inline const std::string copyLog = "Copy Log";
 inline const std::string hideRunLog = "Hide Run Log";
 }  // namespace Seen
 
+// The pick tools' texts as a user reads them.
+namespace Picks {
+inline const std::string pickLabel = "Pick Label…";
+inline const std::string pickSize = "Pick Size…";
+inline const std::string elementTitle = "Pick an Element";
+inline const std::string sizeTitle = "Pick a Window Size";
+inline const std::string sizeInstruction = "Resize the app's window, then come back and use its size.";
+inline const std::string done = "Done";
+inline const std::string useLabel = "Use Label";
+inline std::string useSize(int width, int height) {
+    return "Use " + std::to_string(width) + " × " + std::to_string(height);
+}
+}  // namespace Picks
+
 // The shots of the example script, in order.
 inline const std::vector<std::string> exampleShots = {"main-window", "hello", "name-typed"};
 
@@ -127,10 +141,17 @@ std::optional<std::string> desktopProblem();
 // permission) and waits for the welcome screen or an open script; false when neither came.
 bool pastOnboarding(Desk& desk, pid_t pid, bool* onboardingShown = nullptr);
 
+// Selects the shot in the sidebar as a user would with the keyboard: a click on its first row (the project), then the
+// down arrow until the shot editor shows the shot; false when it never did.
+bool editShot(Desk& desk, pid_t pid, const std::string& shot);
+
 // A run seen from outside: it has started once the toolbar's Stop button or the log's running mark shows, and
 // ended once they are gone and the log reads ready again.
 bool waitForRunToStart(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
 bool waitForRunToEnd(Desk& desk, pid_t pid, std::chrono::milliseconds limit);
+
+// What the file holds, byte for byte; empty when it cannot be read.
+std::string readFile(const std::string& path);
 
 // Writes a picture as a run leaves it: a PNG of one pixel.
 void writePicture(const std::string& path);

@@ -1,7 +1,8 @@
 // One editor per script, as a user meets it: Fremo started several times at the same moment, started while the
-// running one is frozen or busy, started while it asks about an unsaved edit, started after one was killed, started
-// from shells whose environments differ, and started where another user made the folder the starts meet in first,
-// each counted from outside.
+// running one is frozen or busy, started while it asks about an unsaved edit or has a panel up over its script,
+// started by starts that stop at their wait, started with a script that does not exist, started after one was killed,
+// started from shells whose environments differ, and started where another user made the folder the starts meet in
+// first, each counted from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -18,9 +20,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "tests/journeys/folder_hold.hpp"
 #include "tests/journeys/journey_support.hpp"
 #include "tests/journeys/map_hold.hpp"
 #include "tests/journeys/outside_view.hpp"
+#include "tests/journeys/turn_meter.hpp"
 #include "tests/journeys/unsaved_edit.hpp"
 
 namespace fremo::journeys {
@@ -34,6 +38,8 @@ const std::string unguarded = "Fremo cannot make sure that a script is open in o
 // What a start says while the running Fremo asks about its open script, and when the user kept that script.
 const std::string waitsForTheAnswer = "waits for the answer.";
 const std::string notOpened = "was not opened.";
+// What a start says while the running Fremo has a panel up over its open script.
+const std::string waitsForThePanel = "waits until it is closed.";
 
 class InstancesJourney : public ::testing::Test {
 protected:
@@ -58,12 +64,7 @@ protected:
         std::string all;
         const fs::path folder = user_.root() + "/config/fremo/preferences";
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error)) {
-            std::ifstream in(entry.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            all += text.str();
-        }
+        for (const auto& entry : fs::directory_iterator(folder, error)) all += readFile(entry.path());
         return all;
     }
 
@@ -150,28 +151,40 @@ protected:
                         const std::function<void()>& meanwhile = {}) {
         std::vector<int> connections;
         for (std::size_t i = 0; i < scripts.size(); ++i) {
-            const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::string path = usualFolder() + "/fremo.socket";
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-            if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+            const int connection = connectAsAStart();
+            if (connection < 0) return false;
             connections.push_back(connection);
         }
         waitUntilIdle(fremo.pid(), 20s);
         kill(fremo.pid(), SIGSTOP);
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            const std::string line = "[\"" + scripts[i] + "\"]\n";
-            if (write(connections[i], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-        }
+        for (std::size_t i = 0; i < scripts.size(); ++i)
+            if (!sendScript(connections[i], scripts[i])) return false;
         kill(fremo.pid(), SIGCONT);
+        // Each start answers for itself, as soon as it is asked, as the starts do.
+        std::vector<std::future<bool>> answers;
+        for (const int connection : connections) answers.push_back(std::async(std::launch::async, tookIt, connection));
         if (meanwhile) meanwhile();
         bool taken = true;
-        for (const int connection : connections) {
-            taken &= tookIt(connection);
-            close(connection);
-        }
+        for (auto& answer : answers) taken &= answer.get();
+        for (const int connection : connections) close(connection);
         return taken;
+    }
+
+    // A connection to the socket the starts meet at, as a start makes it; -1 when nobody listens.
+    int connectAsAStart() const {
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = usualFolder() + "/fremo.socket";
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return connection;
+        close(connection);
+        return -1;
+    }
+    // Hands a script over on such a connection, in the start's words (its path in a JSON array on one line).
+    static bool sendScript(int connection, const std::string& script) {
+        const std::string line = "[\"" + script + "\"]\n";
+        return write(connection, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     }
 
     // What Fremo says next on a start's connection, up to the end of the line; none when it hung up or said nothing
@@ -188,15 +201,15 @@ protected:
     }
 
     // Whether Fremo took the script of a start, as the start hears it: Fremo holds it back ("wait") until it offers to
-    // open it ("ready"), the start agrees ("go"), and Fremo says that it opens it ("ok").
+    // open it ("ready"), the start agrees ("go"), and Fremo says that it opened it ("ok") or why it could not
+    // ("failed"), having told meanwhile what still held it back.
     static bool tookIt(int connection) {
         while (true) {
             const std::optional<std::string> line = nextLine(connection);
             if (!line) return false;
             if (line->starts_with("wait")) continue;
+            if (*line == "ok" || line->starts_with("failed ")) return true;
             if (*line != "ready" || write(connection, "go\n", 3) != 3) return false;
-            const std::optional<std::string> answer = nextLine(connection);
-            return answer && *answer == "ok";
         }
     }
 
@@ -236,6 +249,57 @@ protected:
             },
             30s);
         return found;
+    }
+
+    // A project of its own beside the example's, with the example's script: "other/screenshots.fremo", and its text.
+    struct Script {
+        std::string path, text;
+    };
+    Script otherProject() const {
+        const std::string folder = user_.root() + "/other";
+        fs::create_directories(folder);
+        fs::copy_file(user_.script(), folder + "/screenshots.fremo", fs::copy_options::overwrite_existing);
+        return {folder + "/screenshots.fremo", readFile(folder + "/screenshots.fremo")};
+    }
+
+    // Once a panel that held a start back has gone: the start has ended, its script handed over; the change made in
+    // the panel is in the script the panel was opened for (which now reads `changed`), and the start's script, opened
+    // afterwards, is as it was on disk.
+    void expectEachScriptAsItWasMeant(FremoProcess& fremo, FremoProcess& start, const std::string& changed,
+                                      const Script& handed) {
+        EXPECT_EQ(start.waitForExit(30s), std::optional<int>(0)) << start.output();
+        EXPECT_TRUE(pollUntil([&] { return user_.readScript() == changed; }, 10s))
+            << "the change is not in the script the panel was opened for:\n" << user_.readScript();
+        ASSERT_TRUE(waitUntilIdle(fremo.pid(), 30s));
+        ASSERT_TRUE(quit(fremo));
+        EXPECT_EQ(readFile(handed.path), handed.text) << "the script handed over was changed";
+        EXPECT_EQ(user_.readScript(), changed);
+        EXPECT_EQ(storedOpenFile(), handed.path) << "the script handed over was not opened";
+    }
+
+    // The highest (or lowest) element on screen with that label, waiting up to ten seconds for one.
+    std::optional<ElementFrame> placeOf(pid_t pid, const std::string& label, bool lowest = false) {
+        std::optional<ElementFrame> found;
+        pollUntil(
+            [&] {
+                for (const auto& element : desk_.elements(pid, true))
+                    if (element.frame && element.has(label) &&
+                        (!found || (element.frame->origin.y < found->origin.y) != lowest))
+                        found = element.frame;
+                return found.has_value();
+            },
+            10s);
+        return found;
+    }
+
+    // A start of `script` while the running Fremo has a panel up over its open script: it has said that it waits
+    // until the panel is closed, and still does; false, saying why, when it did not.
+    ::testing::AssertionResult heldByThePanel(FremoProcess& start) {
+        if (!pollUntil([&] { return start.output().find(waitsForThePanel) != std::string::npos; }, 30s))
+            return ::testing::AssertionFailure() << "the start did not say that it waits for the panel:\n"
+                                                 << start.output();
+        if (!start.running()) return ::testing::AssertionFailure() << "the start ended:\n" << start.output();
+        return ::testing::AssertionSuccess();
     }
 
     // Ends Fremo as a logout does, and waits for it.
@@ -327,7 +391,7 @@ TEST_F(InstancesJourney, AnAlertAboutAScriptHandedOverComesOverTheWindowItIsAbou
     ASSERT_TRUE(alert->mainWindow) << "the alert came while the main window was not on screen";
     EXPECT_EQ(alert->owner, alert->mainWindow) << "the alert is not over the main window";
     ASSERT_TRUE(desk_.click(fremo.pid(), "OK", 20s));
-    EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 20s));
+    EXPECT_TRUE(desk_.waitFor(fremo.pid(), Seen::runAll, 20s)) << desk_.describe(fremo.pid());
     EXPECT_TRUE(quit(fremo));
 }
 
@@ -457,6 +521,152 @@ TEST_F(InstancesJourney, AStartThatGaveUpHasItsScriptOpenedByNobody) {
     EXPECT_EQ(again.waitForExit(20s), std::optional<int>(0)) << again.output();
     EXPECT_TRUE(showsScript(fremo, handed));
     EXPECT_TRUE(quit(fremo));
+}
+
+// A start while the open panel of the Project page's App field is up over the open script: the start waits, saying
+// why; the application chosen goes into the script the panel was opened for, and the start's script opens once the
+// panel has gone, unchanged on disk.
+TEST_F(InstancesJourney, AStartWhileAPathIsChosenWaitsAndThePathGoesToTheScriptItWasChosenFor) {
+    fs::create_directories(user_.project() + "/build/Other.app/Contents");
+    const std::string original = user_.readScript();
+    const std::string chosen = replacedOnce(original, "app DemoApp.app\n", "app build/Other.app\n");
+    ASSERT_NE(chosen, original);
+    const Script other = otherProject();
+    FremoProcess& fremo = launch({user_.script()});
+    const pid_t pid = fremo.pid();
+    ASSERT_TRUE(pastOnboarding(desk_, pid));
+    ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
+    if (!desk_.waitFor(pid, Seen::copyBeforeLaunch, 3s)) {
+        ASSERT_TRUE(desk_.click(pid, Seen::projectRow, 5s));
+        ASSERT_TRUE(desk_.waitFor(pid, Seen::copyBeforeLaunch, 5s)) << "the Project page did not show";
+    }
+    // The App field's Choose, at the top of the page: the panel opens in the project's folder.
+    const auto chooseApp = placeOf(pid, Seen::choose);
+    ASSERT_TRUE(chooseApp) << desk_.describe(pid);
+    desk_.driver().click(chooseApp->center());
+    const auto build = placeOf(pid, "build");
+    ASSERT_TRUE(build) << "the open panel did not show the project's folder";
+
+    FremoProcess& start = launch({other.path});
+    ASSERT_TRUE(heldByThePanel(start));
+    desk_.driver().doubleClick(build->center());
+    const auto bundle = placeOf(pid, "Other.app");
+    ASSERT_TRUE(bundle) << "the folder did not open in the panel";
+    desk_.driver().click(bundle->center());
+    const auto open = placeOf(pid, Seen::open, true);
+    ASSERT_TRUE(open) << "the open panel has no Open button";
+    desk_.driver().click(open->center());
+    expectEachScriptAsItWasMeant(fremo, start, chosen, other);
+}
+
+// A start while a pick panel is up over the open script: the start waits, saying why; the size taken goes into the
+// script the panel was opened for, and the start's script opens once the panel has gone, unchanged on disk.
+TEST_F(InstancesJourney, AStartWhileASizeIsPickedWaitsAndTheSizeGoesToTheScriptItWasPickedFor) {
+    // The resize of the shot "name-typed" takes the size.
+    const std::string original = user_.readScript();
+    std::string taken = original;
+    const std::string resize = "resize window 640 x 420";
+    const auto at = taken.find(resize + "\n", taken.find("shot name-typed\n"));
+    ASSERT_NE(at, std::string::npos) << original;
+    taken.replace(at, resize.size(), "resize window 700 x 500");
+    const Script other = otherProject();
+    FremoProcess& fremo = launch({user_.script()});
+    const pid_t pid = fremo.pid();
+    ASSERT_TRUE(pastOnboarding(desk_, pid));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::runAll, 20s));
+    ASSERT_TRUE(editShot(desk_, pid, "name-typed")) << "the shot editor did not show the shot";
+    ASSERT_TRUE(desk_.click(pid, Picks::pickSize, 5s));
+    // The pick launches the demo, once the user has agreed to keep their hands off.
+    if (desk_.waitForAny(pid, {Seen::handsOffTitle, Picks::sizeInstruction}, 60s) == Seen::handsOffTitle) {
+        ASSERT_TRUE(desk_.click(pid, Seen::start, 5s));
+    }
+    ASSERT_TRUE(desk_.waitFor(pid, Picks::sizeInstruction, 60s)) << "the panel did not read the demo's window";
+    std::vector<pid_t> demo;
+    ASSERT_TRUE(pollUntil([&] { return (demo = processesRunning("DemoApp.app/Contents/MacOS/DemoApp")).size() == 1; },
+                          5s));
+
+    FremoProcess& start = launch({other.path});
+    ASSERT_TRUE(heldByThePanel(start));
+    desk_.driver().resizeWindow(demo.front(), WindowSize::points({700, 500}));
+    ASSERT_TRUE(desk_.click(pid, Picks::useSize(700, 500), 10s)) << "the panel did not follow the window's new size";
+    expectEachScriptAsItWasMeant(fremo, start, taken, other);
+}
+
+// Starts stopped at their wait (they never agree to their turn) do not hold the running Fremo's main thread: it waits
+// for them all at once, while its loop goes on, and a start after them has its script opened once they have been given
+// up on; theirs are opened by nobody.
+TEST_F(InstancesJourney, StartsStoppedAtTheirWaitDoNotHoldFremosMainThread) {
+    if (auto problem = FolderHold::problem()) GTEST_SKIP() << *problem;
+    // No folder is held: the hold's library is preloaded for its turn meter.
+    const std::string unlisted = user_.root() + "/never-listed";
+    fs::create_directories(unlisted);
+    FolderHold preloaded(unlisted);
+    TurnMeter turns;
+    auto environment = preloaded.environment();
+    environment.merge(turns.environment());
+    FremoProcess& fremo = launch({user_.script()}, environment);
+    const pid_t pid = fremo.pid();
+    ASSERT_TRUE(pastOnboarding(desk_, pid));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::runAll, 30s));
+    ASSERT_TRUE(waitUntilIdle(pid, 30s));
+
+    // The three come at once: Fremo finds them all when it next looks.
+    const auto from = Clock::now();
+    std::vector<int> stopped;
+    std::vector<std::string> theirs;
+    for (int i = 0; i < 3; ++i) {
+        theirs.push_back(scriptNamed("stopped-" + std::to_string(i) + ".fremo"));
+        stopped.push_back(connectAsAStart());
+        ASSERT_GE(stopped.back(), 0);
+    }
+    kill(pid, SIGSTOP);
+    for (std::size_t i = 0; i < stopped.size(); ++i) ASSERT_TRUE(sendScript(stopped[i], theirs[i]));
+    kill(pid, SIGCONT);
+    for (const int connection : stopped) {
+        EXPECT_EQ(nextLine(connection), "wait");
+        EXPECT_EQ(nextLine(connection), "ready");
+    }
+    const std::string after = scriptNamed("after-them.fremo");
+    FremoProcess& start = launch({after});
+    EXPECT_EQ(start.waitForExit(60s), std::optional<int>(0)) << start.output();
+    for (const int connection : stopped) {
+        EXPECT_EQ(nextLine(connection), std::nullopt) << "Fremo still waits for a start that never agreed";
+        close(connection);
+    }
+    ASSERT_TRUE(waitUntilIdle(pid, 30s));
+    const auto to = Clock::now();
+    ASSERT_TRUE(turns.measured()) << "the turn meter was not in Fremo";
+    EXPECT_LT(turns.longest(from, to), 2s) << "the starts that did not answer held Fremo's main thread";
+
+    ASSERT_TRUE(quit(fremo));
+    EXPECT_EQ(storedOpenFile(), after);
+    const std::string stored = storedPreferences();
+    for (const auto& script : theirs)
+        EXPECT_EQ(stored.find(fs::path(script).filename().string()), std::string::npos)
+            << script << " was opened, though its start never agreed";
+}
+
+// A start of a script that does not exist, handed to the running Fremo: it says that its script was not opened, and
+// why, in the sentence the running Fremo shows (which a first Fremo shows for it too), and ends with 1, as a start
+// whose script was not opened does; Fremo keeps its script.
+TEST_F(InstancesJourney, AStartOfAScriptThatDoesNotExistSaysItWasNotOpenedAndWhy) {
+    FremoProcess& fremo = launch({user_.script()});
+    const pid_t pid = fremo.pid();
+    ASSERT_TRUE(pastOnboarding(desk_, pid));
+    ASSERT_TRUE(desk_.waitFor(pid, Seen::runAll, 30s));
+    const std::string missing = user_.project() + "/no-such-script.fremo";
+    const std::string why = "\u201cno-such-script.fremo\u201d does not exist.";
+
+    FremoProcess& start = launch({missing});
+    EXPECT_EQ(start.waitForExit(30s), std::optional<int>(1)) << start.output();
+    EXPECT_NE(start.output().find("Fremo: \u201cno-such-script.fremo\u201d was not opened. " + why + "\n"),
+              std::string::npos)
+        << start.output();
+    ASSERT_TRUE(desk_.waitFor(pid, why, 20s)) << desk_.describe(pid);
+    ASSERT_TRUE(desk_.click(pid, "OK", 5s));
+    EXPECT_TRUE(desk_.waitFor(pid, Seen::runAll, 20s));
+    ASSERT_TRUE(quit(fremo));
+    EXPECT_EQ(storedOpenFile(), user_.script());
 }
 
 TEST_F(InstancesJourney, ALaunchWhileFremoIsFrozenSaysSoAndOpensNoSecondEditor) {

@@ -3,8 +3,9 @@
 // (the file is the original with the typed characters, nothing split or changed), and Fremo quits cleanly. Keys
 // typed beside the joins of a long line's pieces and on a piece's last row, deleting to the end of a line in pieces,
 // Fremo's own cut and paste, text copied from one script into another of other line ends and back into the first one
-// opened again, markdown and HTML offered by another program, text dragged over a join with the mouse, and a key typed
-// after another program changed the line reach the file as the user made the change, byte for byte.
+// opened again, markdown and HTML offered by another program, text dragged over a join with the mouse, a key typed
+// after another program changed the line, and keys at the end of a line of long clusters reach the file as the user
+// made the change, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,7 +409,7 @@ TEST_F(LongLineJourney, EditsBesideAJoinAndFremosOwnCutAndPasteReachTheFileExact
         for (std::size_t step = 0; step < c.files.size(); ++step) {
             if (step > 0) c.more.at(step - 1)();
             EXPECT_TRUE(fileBecomes(c.files[step])) << "after part " << step + 1 << " of the keys the file is not what "
-                                                    << "the user made it";
+                                                    << "the user made it; on screen:\n" << desk_.describe(pid);
         }
         quit(pid);
     }
@@ -670,6 +671,45 @@ TEST_F(LongLineJourney, ArrowsAndWordMovesGoTheLinesWayInRightToLeftAndMixedLine
         }
         ASSERT_GT(caret, c.join);
         EXPECT_TRUE(fileBecomes(type(u'y'))) << "two word moves on over the join, and a letter";
+        quit(pid);
+    }
+}
+
+// A script whose last line is a note of 200,000 units of one cluster run: a letter and nothing but combining accents
+// after it, or flags. The script opens, and keys typed at the line's end (two letters, then Backspace three times,
+// which takes the letters and the run's last code point out) reach the file on disk exactly.
+TEST_F(LongLineJourney, KeysAtTheEndOfALineOfLongClustersReachTheFileExactly) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    Screen screen;
+    const auto repeated = [](const std::string& unit, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += unit;
+        return text;
+    };
+    const std::string accent = "\xCC\x81", flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    struct Case {
+        const char* name;
+        std::string line;
+        std::size_t lastCodePoint;  // its length in bytes
+    };
+    const std::vector<Case> cases = {
+        {"a letter and accents", "# e" + repeated(accent, 199'997), accent.size()},
+        {"flags", "# " + repeated(flag, 49'999), flag.size() / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = example + c.line + "\n";
+        const std::string first = example.substr(0, example.find('\n'));
+        const pid_t pid = openOn(script, first);
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        screen.key("End", {"ctrl"});
+        screen.key("Left");
+        for (const char* key : {"q", "z"}) screen.key(key);
+        EXPECT_TRUE(fileBecomes(example + c.line + "qz\n")) << "the letters did not reach the file as typed";
+        for (int i = 0; i < 3; ++i) screen.key("BackSpace");
+        EXPECT_TRUE(fileBecomes(example + c.line.substr(0, c.line.size() - c.lastCodePoint) + "\n"))
+            << "Backspace did not take out the letters and the run's last code point alone";
         quit(pid);
     }
 }

@@ -18,13 +18,8 @@ using PathsJourney = JourneyCase;
 TEST_F(PathsJourney, PathFieldsChooseAFolderAndABundleInTheOpenPanel) {
     fs::create_directories(user_.project() + "/build/Other.app/Contents");
     for (const char* folder : {"/assets", "/demo-data"}) fs::create_directories(user_.project() + folder);
-    const pid_t pid = openScript();
-    ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(desk_.click(pid, Seen::visualMode, 5s));
-    if (!desk_.waitFor(pid, Seen::copyBeforeLaunch, 3s)) {
-        ASSERT_TRUE(desk_.click(pid, Seen::projectRow, 5s));
-        ASSERT_TRUE(desk_.waitFor(pid, Seen::copyBeforeLaunch, 5s)) << "the setup editor did not show";
-    }
+    const pid_t pid = openProjectPage();
+    ASSERT_NE(pid, 0) << "the project's setup did not show";
     auto& ui = desk_.driver();
     // The highest element on screen with that label (the first of a column of them).
     const auto topmost = [&](const std::string& label) {

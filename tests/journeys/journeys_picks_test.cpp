@@ -12,20 +12,6 @@
 namespace fremo::journeys {
 namespace {
 
-// The pick tools' texts as a user reads them.
-namespace Picks {
-inline const std::string pickLabel = "Pick Label…";
-inline const std::string pickSize = "Pick Size…";
-inline const std::string elementTitle = "Pick an Element";
-inline const std::string sizeTitle = "Pick a Window Size";
-inline const std::string sizeInstruction = "Resize the app's window, then come back and use its size.";
-inline const std::string done = "Done";
-inline const std::string useLabel = "Use Label";
-inline std::string useSize(int width, int height) {
-    return "Use " + std::to_string(width) + " × " + std::to_string(height);
-}
-}  // namespace Picks
-
 // The labels of the list's rows, top to bottom.
 std::vector<std::string> rows(const std::vector<SeenElement>& panel) {
     std::vector<std::string> labels;
@@ -52,20 +38,6 @@ std::string describe(const std::vector<SeenElement>& panel) {
 
 class PicksJourney : public JourneyCase {
 protected:
-    // Selects the shot in the sidebar as a user would with the keyboard: a click on its first row (the project),
-    // then the down arrow until the shot editor shows the shot.
-    bool editShot(pid_t pid, const std::string& shot) {
-        std::optional<ElementFrame> filter;
-        if (!pollUntil([&] { return (filter = desk_.frameOfText(pid, "Filter shots")).has_value(); }, 10s))
-            return false;
-        desk_.driver().click({filter->center().x, filter->origin.y + filter->size.height + 20});
-        for (int presses = 0; presses < 6; ++presses) {
-            if (pollUntil([&] { return desk_.shows(pid, shot); }, 1s)) return desk_.waitFor(pid, Picks::pickLabel, 5s);
-            desk_.driver().press(KeyCombo{{}, "down", {}});
-        }
-        return false;
-    }
-
     // After a pick button was pressed: agrees to the hands-off warning whenever it shows, until the panel with this
     // title answers `ready`; the panel as last seen.
     std::optional<std::vector<SeenElement>> panelWhen(pid_t pid, const std::string& title,
@@ -108,7 +80,7 @@ protected:
 TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
     const pid_t pid = openScript();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(editShot(pid, "name-typed")) << "the shot editor did not show the shot";
+    ASSERT_TRUE(editShot(desk_, pid, "name-typed")) << "the shot editor did not show the shot";
     ASSERT_TRUE(desk_.click(pid, Picks::pickLabel, 5s));
 
     // The panel lists the labels of the demo's window, sorted and each once, while the demo runs for it. The list
@@ -155,7 +127,7 @@ TEST_F(PicksJourney, ALabelPickedFromTheDemosListBecomesTheClickInTheScript) {
 TEST_F(PicksJourney, TheSizeGivenToTheLiveDemoWindowBecomesTheResizeInTheScript) {
     const pid_t pid = openScript();
     ASSERT_NE(pid, 0) << "the example project did not open";
-    ASSERT_TRUE(editShot(pid, "name-typed")) << "the shot editor did not show the shot";
+    ASSERT_TRUE(editShot(desk_, pid, "name-typed")) << "the shot editor did not show the shot";
     ASSERT_TRUE(desk_.click(pid, Picks::pickSize, 5s));
 
     // Once the demo's window shows, the panel asks the user to resize it.

@@ -84,16 +84,6 @@ int onCharacterBoundary(const QTextDocument& document, int position) {
     return position;
 }
 
-// Whether a text is nothing but regional indicators (the halves of flags), each a surrogate pair.
-bool onlyIndicators(QStringView text) {
-    if (text.isEmpty() || text.size() % 2 != 0) return false;
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        if (text[i].unicode() != 0xD83C || text[i + 1].unicode() < 0xDDE6 || text[i + 1].unicode() > 0xDDFF)
-            return false;
-    }
-    return true;
-}
-
 bool isMouseEvent(QEvent::Type type) {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
            type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
@@ -265,7 +255,7 @@ void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int 
         int pieceStart = start;
         for (; join != wanted.end() && *join < end; ++join) {
             if (*join <= pieceStart || *join - pieceStart > bridge_.pieces().longest ||
-                !LinePieces::between(script.mid(start, end - start), *join - start))
+                !bridge_.pieces().between(script.mid(start, end - start), *join - start))
                 return;
             pieceStart = *join;
         }
@@ -467,7 +457,8 @@ void FremoTextEditor::documentEdited() {
 
 // After an edit, the blocks it touched are pieces of the right length again: a join the edit left inside a grapheme
 // cluster (a combining mark typed at a piece's start, a cluster put back by an undo) moves out of it, a piece grown
-// longer than a block may be is cut, a piece shrunk below the shortest joins its shorter neighbour in the line.
+// longer than a block may be, or holding too much of a long cluster, is cut, a piece shrunk below the shortest joins
+// its shorter neighbour in the line.
 // Putting joins in or taking them out changes no script text, and the caret and the selection stay on their
 // characters.
 void FremoTextEditor::keepPiecesShort(int from, int to) {
@@ -479,29 +470,45 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         int number = text->findBlock(to).blockNumber();
         if (lowest < 0) lowest = 0;
         if (number < 0) number = text->blockCount() - 1;
-        // The joins on either side of the blocks touched, and those of a run of flags that goes on from them: how many
-        // regional indicators come before a place decides how the ones after it pair up, to the end of their run.
+        // The joins on either side of the blocks touched, and those whose places are read from text the edit changed
+        // (line_pieces.hpp): the joins within reach after its end and, where it lies within reach of its line's start,
+        // every join from that start.
+        const int firstPiece = pieceRun(lowest).first;
+        const int edited = bridge_.scriptOffset(from), editEnd = bridge_.scriptOffset(to);
         lowest = std::max(0, lowest - 1);
-        while (bridge_.endsInJoin(number) && onlyIndicators(text->findBlockByNumber(number + 1).text())) ++number;
-        while (moveJoinsOutOfClusters(lowest, number)) {}
+        if (edited - bridge_.scriptOffset(text->findBlockByNumber(firstPiece).position()) <= pieces.lookBack())
+            lowest = std::min(lowest, firstPiece);
+        while (bridge_.endsInJoin(number + 1) &&
+               bridge_.scriptOffset(bridge_.endPosition(number + 1)) <= editEnd + pieces.lookBack())
+            ++number;
+        std::vector<int> longClusterJoins;  // where the joins inside long clusters are, in the script
+        while (moveJoinsOutOfClusters(lowest, number, longClusterJoins)) {}
+        // Joins taken out leave fewer blocks.
+        number = std::min(number, bridge_.blockCount() - 1);
         while (number >= lowest) {
             const QTextBlock block = text->findBlockByNumber(number);
             const int length = block.length() - 1;
-            if (length > pieces.longest) {
-                // Cut as a part of its line, whose clusters are read as in the whole line.
-                const auto [lineStart, lineEnd] = lineOffsets(number);
-                const int blockStart = bridge_.scriptOffset(block.position());
-                const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
-                const std::vector<int> cuts =
-                    pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
+            // Cut as a part of its line, whose clusters are read as in the whole line: a block longer than a block may
+            // be, or one that holds too much of a long cluster.
+            const auto [lineStart, lineEnd] = lineOffsets(number);
+            const int blockStart = bridge_.scriptOffset(block.position());
+            const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+            const std::vector<int> cuts = pieces.cuts(line, blockStart - lineStart, blockStart + length - lineStart);
+            if (!cuts.empty()) {
                 for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
                     insertJoin(block.position() + *cut - (blockStart - lineStart));
                 --number;
                 continue;
             }
-            const bool afterJoin = bridge_.followsJoin(number);
-            const bool beforeJoin = bridge_.endsInJoin(number);
-            if (length >= pieces.shortest || (!afterJoin && !beforeJoin)) {
+            // A piece of a long cluster joins no neighbour inside the cluster, unless nothing is left of it.
+            const auto joinable = [&](int join) {
+                const int at = bridge_.scriptOffset(bridge_.endPosition(join));
+                return length == 0 || std::find(longClusterJoins.begin(), longClusterJoins.end(), at) ==
+                                          longClusterJoins.end();
+            };
+            const bool afterJoin = length < pieces.shortest && bridge_.followsJoin(number) && joinable(number - 1);
+            const bool beforeJoin = length < pieces.shortest && bridge_.endsInJoin(number) && joinable(number);
+            if (!afterJoin && !beforeJoin) {
                 --number;
                 continue;
             }
@@ -523,11 +530,16 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
 }
 
 // Moves each join from block `first` to block `last` that sits inside a grapheme cluster to the end of that cluster,
-// or takes it out when the cluster runs to the end of the next piece. Whether it moved one.
-bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
+// or takes it out when the cluster runs to the end of the next piece. Whether it moved one; when it moved none, the
+// script offsets of those of them inside long clusters are in `longClusterJoins`.
+bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last, std::vector<int>& longClusterJoins) {
+    longClusterJoins.clear();
     for (int number = std::min(last, bridge_.blockCount() - 1); number >= first; --number) {
-        if (!bridge_.endsInJoin(number) || sitsBetweenClusters(number)) continue;
+        if (!bridge_.endsInJoin(number)) continue;
         const int at = bridge_.scriptOffset(bridge_.endPosition(number));
+        const LinePieces::Place place = placeOfJoin(number);
+        if (place == LinePieces::Place::past) longClusterJoins.push_back(at);
+        if (place != LinePieces::Place::inside) continue;
         QTextCursor join(document());
         join.setPosition(bridge_.endPosition(number));
         join.deleteChar();
@@ -535,19 +547,19 @@ bool FremoTextEditor::moveJoinsOutOfClusters(int first, int last) {
         const auto [start, lineEnd] = lineOffsets(number);
         const int blockEnd = bridge_.scriptOffset(bridge_.endPosition(number)) - start;
         const QStringView line = QStringView(bridge_.scriptText()).mid(start, lineEnd - start);
-        int end = at - start + 1;
-        while (end < blockEnd && !LinePieces::between(line, end)) ++end;
+        const int end = bridge_.pieces().nextBetween(line, at - start + 1, blockEnd);
         if (end < blockEnd) insertJoin(bridge_.documentPosition(start + end));
         return true;
     }
     return false;
 }
 
-// Whether the join that ends the block sits between two grapheme clusters of its line.
-bool FremoTextEditor::sitsBetweenClusters(int block) const {
+// What the place of the join that ends the block is in its line: between two grapheme clusters, inside one, or inside
+// a long one.
+LinePieces::Place FremoTextEditor::placeOfJoin(int block) const {
     const auto [start, end] = lineOffsets(block);
     const int at = bridge_.scriptOffset(bridge_.endPosition(block));
-    return LinePieces::between(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
+    return bridge_.pieces().placeAt(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
 // The blocks of the line the block is a piece of: the first, and the last.

@@ -187,8 +187,8 @@ private:
     void follow(QTextDocument* text);
     void documentChange(int from, int removed, int added);
     void keepPiecesShort(int from, int to);
-    bool moveJoinsOutOfClusters(int first, int last);
-    bool sitsBetweenClusters(int block) const;
+    bool moveJoinsOutOfClusters(int first, int last, std::vector<int>& longClusterJoins);
+    LinePieces::Place placeOfJoin(int block) const;
     void insertJoin(int position);
     bool atPieceEnd(int position) const;
     void keepCaretOffJoins();

@@ -27,6 +27,9 @@ qsizetype codePointBefore(QStringView text, qsizetype at) {
     return at - 1;
 }
 
+// A regional indicator, half of a flag.
+bool isIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
 bool isMark(char32_t c) {
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
@@ -91,7 +94,7 @@ bool joins(char32_t c) {
     case 0x11F02: return true;
     default: break;
     }
-    return (c >= 0x11A84 && c <= 0x11A89) || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF);
+    return (c >= 0x11A84 && c <= 0x11A89) || isIndicator(c) || (c >= 0x1F3FB && c <= 0x1F3FF);
 }
 
 // A code point that stands alone whatever comes before or after it: no cluster holds it with its neighbour when
@@ -101,6 +104,16 @@ bool standsAlone(char32_t c) {
     const QChar::Script script = QChar::script(c);
     return script != QChar::Script_Hangul && !readBySyllables(script);
 }
+
+// A mark that joins the letter after it to the syllable before it (a virama, or a sign that stacks consonants).
+bool isVirama(char32_t c) { return QChar::combiningClass(c) == 9; }
+
+// Hangul jamo, of which any number make one syllable, and the leading consonants among them, which also join a
+// syllable after them.
+bool isJamo(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
+bool isLeadingJamo(char32_t c) { return (c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97F); }
 
 // How reading clusters may begin at a code point: not at all (the rules may join it to what comes before); at once
 // (a code point of a script of its own, that begins a syllable where its script is read by syllables); or in the
@@ -114,27 +127,122 @@ Start startAt(QStringView text, qsizetype at) {
     const QChar::Script script = QChar::script(c);
     if (script <= QChar::Script_Common) return Start::inContext;
     if (!readBySyllables(script)) return Start::here;
-    // A syllable begins with a letter that follows no mark and no joiner.
+    // A syllable begins with a letter, unless a virama or a joiner before it joins it to the syllable before.
     if (QChar::category(c) != QChar::Letter_Other) return Start::no;
     if (at == 0) return Start::here;
     const char32_t before = codePointAt(text, codePointBefore(text, at));
-    return isMark(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
+    return isVirama(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
 }
 
-// The grapheme cluster boundaries of a line, as the text layout reads them in the whole line. Each question reads a
-// few units around its place: from the nearest code point before it where reading begins afresh (a run of marks or
-// joiners from before its start, a run of flags by its first and last indicators), and for a code point of no script
-// of its own, with the code point that decides which script's run it is in.
+using Place = LinePieces::Place;
+
+// The grapheme cluster boundaries of a line, as the text layout reads them in the whole line, each read from a code
+// point before it where reading may begin afresh, no further back than `reach` units, with the code point that decides
+// the script of the run it begins in when that lies within reach too. A place is past its cluster's bound when its
+// cluster began more than `bound` units before it, or when no reading may begin within reach. The cluster is taken to
+// begin at the last boundary after the earliest place within reach where a reading may begin, or at that place, so
+// that whether a piece may begin at a place depends only on the text from `reach` units before it to a few after it
+// (and on the line's first letters within reach of its start).
 class Clusters {
 public:
-    explicit Clusters(QStringView text) : text_(text) {}
+    Clusters(QStringView text, qsizetype bound, qsizetype reach) : text_(text), bound_(bound), reach_(reach) {}
 
-    // Whether a piece may begin at `offset`: not inside a surrogate pair or a grapheme cluster.
-    bool between(qsizetype offset) {
-        if (offset <= 0 || offset >= text_.size()) return true;
-        if (text_[offset - 1].isHighSurrogate() && text_[offset].isLowSurrogate()) return false;
-        if (certainlyBetween(offset)) return true;
-        return read(offset) && pairsAlike(offset);
+    Place at(qsizetype offset) {
+        if (const std::optional<Place> place = atOnce(offset)) return *place;
+        const qsizetype limit = std::max<qsizetype>(0, offset - reach_);
+        qsizetype start = startFrom(codePointBefore(text_, offset), limit);
+        if (start < 0) return Place::past;
+        Reading reading = read(start, offset + 1, limit);
+        if (reading.boundaryAt(offset)) return Place::between;
+        qsizetype last = reading.boundaryBefore(offset);
+        // No boundary between the start and the place: the cluster began there or before. The reading goes back to the
+        // place before that where reading may begin (where a short cluster began, as a rule), then to one more than
+        // `bound` units before the place, which decides, or to the earliest place within reach it may begin from.
+        for (bool first = true; last < 0; first = false) {
+            if (offset - start > bound_) return Place::past;
+            // The start is the earliest within reach: the cluster is taken to begin there.
+            if (start <= limit) return Place::inside;
+            const qsizetype further = std::max(limit, first ? start - 1 : offset - bound_ - 1);
+            qsizetype earlier = startFrom(splitsPair(further) ? further - 1 : further, limit);
+            // None as far back: the earliest one after that, before the start.
+            for (qsizetype q = further + 1; earlier < 0 && q < start; ++q) {
+                unitsReadSoFar += 1;
+                if (!splitsPair(q) && startAt(text_, q) != Start::no) earlier = q;
+            }
+            if (earlier < 0) return Place::inside;
+            start = earlier;
+            reading = read(start, offset + 1, limit);
+            last = reading.boundaryBefore(offset);
+        }
+        return offset - last > bound_ ? Place::past : Place::inside;
+    }
+
+    // The places from `from` to `to` (not included), read at once: what at() finds at each.
+    std::vector<Place> over(qsizetype from, qsizetype to) {
+        std::vector<Place> places(static_cast<std::size_t>(std::max<qsizetype>(0, to - from)), Place::past);
+        if (to <= from) return places;
+        const qsizetype limit = std::max<qsizetype>(0, from - reach_);
+        std::vector<qsizetype> starts;
+        qsizetype q = limit;
+        if (q > 0 && q < text_.size() && text_[q].isLowSurrogate() && text_[q - 1].isHighSurrogate()) ++q;
+        for (; q < to; q += QChar::requiresSurrogates(codePointAt(text_, q)) ? 2 : 1) {
+            if (q == 0 || startAt(text_, q) != Start::no) starts.push_back(q);
+        }
+        unitsReadSoFar += to - limit;
+        const auto set = [&](qsizetype p, Place place) { places[static_cast<std::size_t>(p - from)] = place; };
+        if (starts.empty() || starts.front() >= to - 1) {
+            for (qsizetype p = from; p < to; ++p) set(p, atOnce(p).value_or(Place::past));
+            return places;
+        }
+        const qsizetype first = starts.front();
+        Reading reading = read(first, to, limit);
+        std::vector<bool> boundaries(static_cast<std::size_t>(to - first), false);
+        for (qsizetype b = reading.next(); b >= 0 && b < to; b = reading.next()) {
+            if (b > first) boundaries[static_cast<std::size_t>(b - first)] = true;
+        }
+        std::size_t earliest = 0;  // the earliest start within reach of the place
+        qsizetype last = -1;       // the last boundary before the place
+        for (qsizetype p = std::min(from, first + 1); p < to; ++p) {
+            const bool boundary = p > first && boundaries[static_cast<std::size_t>(p - first)];
+            if (p >= from) {
+                std::optional<Place> place = atOnce(p);
+                if (!place) {
+                    while (earliest < starts.size() && starts[earliest] < p - reach_) ++earliest;
+                    if (earliest == starts.size() || starts[earliest] >= p) {
+                        place = Place::past;
+                    } else if (boundary) {
+                        place = Place::between;
+                    } else {
+                        const qsizetype begun = std::max(last, starts[earliest]);
+                        place = p - begun > bound_ ? Place::past : Place::inside;
+                    }
+                }
+                set(p, *place);
+            }
+            if (boundary) last = p;
+        }
+        return places;
+    }
+
+    // A stretch of places past their cluster's bound, the places from `begin` to `end` (not included).
+    struct Stretch {
+        int begin = -1;
+        int end = -1;
+    };
+    // The stretches of places past their cluster's bound longer than `span` from `from` to `to`. Only runs of places
+    // that may lie inside a long cluster are read, which takes a look at each code point's kind.
+    std::vector<Stretch> pastStretches(qsizetype from, qsizetype to, qsizetype span) {
+        std::vector<Stretch> stretches;
+        qsizetype run = -1;
+        for (qsizetype p = from + 1; p <= to; ++p) {
+            if (p < to && mayLieInsideLong(p)) {
+                if (run < 0) run = p;
+                continue;
+            }
+            if (run >= 0 && p - run > span) readStretches(run, p, span, stretches);
+            run = -1;
+        }
+        return stretches;
     }
 
     // Whether two code points that stand alone meet at `offset`.
@@ -144,149 +252,238 @@ public:
                standsAlone(codePointAt(text_, offset));
     }
 
+    bool splitsPair(qsizetype offset) const {
+        return offset > 0 && offset < text_.size() && text_[offset - 1].isHighSurrogate() &&
+               text_[offset].isLowSurrogate();
+    }
+
+    // A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair at `at`.
+    bool isRegionalIndicator(qsizetype at) const {
+        return at >= 0 && at + 1 < text_.size() && text_[at].unicode() == 0xD83C &&
+               text_[at + 1].unicode() >= 0xDDE6 && text_[at + 1].unicode() <= 0xDDFF;
+    }
+
+    // Whether the code point before `offset` is a pictograph: a joiner and an emoji after it make one cluster with it.
+    bool pictographBefore(qsizetype offset) const {
+        if (offset <= 0) return false;
+        const qsizetype before = codePointBefore(text_, offset);
+        const QString probe =
+            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
+        finder.setPosition(offset - before + 1);
+        return !finder.isAtBoundary();
+    }
+
 private:
-    bool read(qsizetype offset) {
-        // Regional indicators pair up from the start of their run: of a long run before the place, only the first
-        // (which the text layout pairs otherwise after a pictograph) and the last one or two (so that an odd or an even
-        // number are left, as before the place) are read.
-        const qsizetype flags = flagsBefore(offset);
-        const qsizetype count = (offset - flags) / 2;
-        const qsizetype skipped = count > 3 ? (count - 2) / 2 * 4 : 0;
-        qsizetype start = std::min(flags, codePointBefore(text_, offset));
-        Start how = startAt(text_, start);
-        while (how == Start::no && start > 0) {
-            start = codePointBefore(text_, start);
-            how = startAt(text_, start);
+    // A reading of the text from a place where reading may begin to a few units past the last place asked about, by
+    // the text layout's boundary finder, with the code point that decides the script of the run it begins in.
+    class Reading {
+    public:
+        Reading(QString window, qsizetype shift, qsizetype start)
+            : window_(std::move(window)), shift_(shift), start_(start),
+              finder_(QTextBoundaryFinder::Grapheme, window_) {
+            finder_.setPosition(start + shift);
         }
-        // The rules look at the code point at the place, and a syllable may end before a sign that begins the next.
-        const qsizetype end = std::min<qsizetype>(text_.size(), offset + 3);
-        // Unless the reading begins with a code point of a script of its own, the code point that decides the script
-        // of the run it begins in goes with it: before it, or after the place when it lies after the place (which
-        // the rules of the places before never look at).
-        qsizetype context = -1;
-        if (how == Start::inContext) context = scriptBefore(start);
-        else if (how == Start::no) context = firstScript();  // reading from the line's start
+        bool boundaryAt(qsizetype offset) {
+            finder_.setPosition(offset + shift_);
+            return finder_.isAtBoundary();
+        }
+        // The last boundary after the reading's start and before `offset`, or -1.
+        qsizetype boundaryBefore(qsizetype offset) {
+            finder_.setPosition(offset + shift_);
+            const qsizetype before = finder_.toPreviousBoundary();
+            return before >= 0 && before - shift_ > start_ ? before - shift_ : -1;
+        }
+        // The boundaries after the start in turn, then -1.
+        qsizetype next() {
+            const qsizetype at = finder_.toNextBoundary();
+            return at < 0 ? -1 : at - shift_;
+        }
+
+    private:
+        QString window_;
+        qsizetype shift_;
+        qsizetype start_;
+        QTextBoundaryFinder finder_;
+    };
+
+    // Whether a place may lie inside a cluster longer than a flag: inside a surrogate pair, or where the code point
+    // after it joins what comes before (a mark, a joiner or another format character, a Hangul jamo) or the one before
+    // it may join what follows (a virama, a format character, a leading Hangul jamo, a letter prepended to what
+    // follows). Every place inside a cluster is one, but between two regional indicators.
+    bool mayLieInsideLong(qsizetype offset) const {
+        if (splitsPair(offset)) return true;
+        const char32_t before = codePointAt(text_, codePointBefore(text_, offset));
+        const char32_t after = codePointAt(text_, offset);
+        if (isIndicator(before) && isIndicator(after)) return false;
+        return joins(after) || isJamo(after) || isVirama(before) || isLeadingJamo(before) ||
+               (joins(before) && !isMark(before));
+    }
+
+    // The stretches of past places longer than `span` among the places from `from` to `to`, read in parts.
+    void readStretches(qsizetype from, qsizetype to, qsizetype span, std::vector<Stretch>& stretches) {
+        constexpr qsizetype part = 4096;
+        Stretch current;
+        const auto close = [&] {
+            if (current.begin >= 0 && current.end - current.begin > span) stretches.push_back(current);
+            current = {};
+        };
+        for (qsizetype at = from; at < to; at += part) {
+            const qsizetype end = std::min(to, at + part);
+            const std::vector<Place> places = over(at, end);
+            for (qsizetype p = at; p < end; ++p) {
+                if (places[static_cast<std::size_t>(p - at)] == Place::past || (current.begin >= 0 && splitsPair(p))) {
+                    if (current.begin < 0) current.begin = static_cast<int>(p);
+                    current.end = static_cast<int>(p + 1);
+                } else {
+                    close();
+                }
+            }
+        }
+        close();
+    }
+
+    // What a place is without reading anything: at the line's ends, inside a surrogate pair, between two code points
+    // that stand alone, or before a regional indicator after a pictograph.
+    std::optional<Place> atOnce(qsizetype offset) const {
+        if (offset <= 0 || offset >= text_.size()) return Place::between;
+        if (splitsPair(offset)) return Place::inside;
+        if (certainlyBetween(offset)) return Place::between;
+        // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the
+        // whole line from the cluster at a join on, but for one case: the text layout pairs regional indicators
+        // differently after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
+        if (isRegionalIndicator(offset) && pictographBefore(offset)) return Place::inside;
+        return std::nullopt;
+    }
+
+    // The nearest code point at or before `at` (where one begins) where reading may begin, not before `limit`, or -1.
+    // The line's start is one.
+    qsizetype startFrom(qsizetype at, qsizetype limit) const {
+        for (qsizetype q = at; q >= limit; q = codePointBefore(text_, q)) {
+            unitsReadSoFar += 1;
+            if (q == 0 || startAt(text_, q) != Start::no) return q;
+        }
+        return -1;
+    }
+
+    // Reads from `start` to a few units past `end`: the rules look at the code point at a place, and a syllable may
+    // end before a sign that begins the next. Unless the reading begins with a code point of a script of its own, the
+    // code point that decides the script of the run it begins in goes with it: before it, or after the place when it
+    // lies after the place (which the rules of the places before never look at).
+    Reading read(qsizetype start, qsizetype end, qsizetype limit) {
+        end = std::min<qsizetype>(text_.size(), end + 2);
+        const qsizetype context = contextOf(start, limit);
         const auto contextText = [&] {
             return text_.mid(context, QChar::requiresSurrogates(codePointAt(text_, context)) ? 2 : 1);
         };
         QString window;
         if (context >= 0 && context < start) window.append(contextText());
-        const qsizetype shift = window.size() - start - skipped;
-        if (skipped > 0) {
-            window.append(text_.mid(start, flags + 2 - start));
-            window.append(text_.mid(flags + 2 + skipped, end - flags - 2 - skipped));
-        } else {
-            window.append(text_.mid(start, end - start));
-        }
+        const qsizetype shift = window.size() - start;
+        window.append(text_.mid(start, end - start));
         if (context >= end) window.append(contextText());
         unitsReadSoFar += window.size();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-        finder.setPosition(offset + shift);
-        return finder.isAtBoundary();
+        return Reading(std::move(window), shift, start);
     }
 
-    // Where the run of regional indicators that ends at `offset` begins (`offset` when none ends there). A run found
-    // before is known to its end, so that the places along a long run find its start at once.
-    qsizetype flagsBefore(qsizetype offset) {
-        if (flagsFrom_ < offset && offset <= flagsTo_) return flagsFrom_;
-        const bool known = flagsFrom_ < flagsTo_;
-        qsizetype run = offset;
-        while (run >= 2 && isRegionalIndicator(run - 2) && !(known && run == flagsTo_)) run -= 2;
-        unitsReadSoFar += offset - run;
-        if (known && run == flagsTo_) run = flagsFrom_;
-        if (run < offset) {
-            flagsTo_ = run == flagsFrom_ ? std::max(flagsTo_, offset) : offset;
-            flagsFrom_ = run;
+    // The code point that decides the script of the run a reading from `start` begins in, or -1: none when it begins
+    // with a code point of a script of its own; otherwise the nearest before it of a script of its own that is no
+    // mark, not before `limit`, or where the search reaches the line's start, the line's first of a script of its own
+    // (before or after it: the line's first run takes the script of that one).
+    qsizetype contextOf(qsizetype start, qsizetype limit) {
+        const Start how = startAt(text_, start);
+        if (how == Start::here) return -1;
+        if (how == Start::inContext) {
+            const qsizetype found = scriptBefore(start, limit);
+            if (found >= 0 || limit > 0) return found;
         }
-        return run;
+        return firstScript();
     }
 
-    // The code point that decides the script of the run the code point at `at` is in, when that one has no script of
-    // its own: the nearest before it of a script of its own that is no mark, or where there is none, the line's first
-    // of a script of its own (before or after it: the line's first run takes the script of that one), or -1. A search
-    // goes on from where the last one began, so that a long run of code points of no script is searched once.
-    qsizetype scriptBefore(qsizetype at) {
-        const bool known = searched_ && found_ < at;
-        if (!known || at > searchedFrom_) {
-            const qsizetype stop = known ? searchedFrom_ : 0;
-            qsizetype hit = -1;
-            for (qsizetype i = at; i > stop && hit < 0;) {
-                i = codePointBefore(text_, i);
-                const char32_t c = codePointAt(text_, i);
-                if (hasScript(c) && !isMark(c)) hit = i;
-            }
-            unitsReadSoFar += at - std::max(hit, stop);
-            if (hit >= 0 || !known) found_ = hit;
-            searchedFrom_ = at;
-            searched_ = true;
+    // The nearest code point before `at` of a script of its own that is no mark, not before `limit`, or -1. A search
+    // goes on from the last one within the same limit, so that the readings back from one place search once.
+    qsizetype scriptBefore(qsizetype at, qsizetype limit) {
+        const bool known = searched_.limit == limit && searched_.found < at;
+        if (known && at <= searched_.from) return searched_.found;
+        const qsizetype stop = known ? searched_.from : limit;
+        qsizetype found = -1;
+        for (qsizetype i = at; i > stop && found < 0;) {
+            i = codePointBefore(text_, i);
+            unitsReadSoFar += 1;
+            const char32_t c = codePointAt(text_, i);
+            if (hasScript(c) && !isMark(c)) found = i;
         }
-        return found_ >= 0 ? found_ : firstScript();
+        if (found < 0 && known) found = searched_.found;
+        searched_ = {at, limit, found};
+        return found;
     }
 
-    // The line's first code point of a script of its own, or -1.
+    // The line's first code point of a script of its own within reach of its start, or -1.
     qsizetype firstScript() {
         if (!first_) {
             first_ = -1;
-            for (qsizetype i = 0; i < text_.size() && *first_ < 0; ++i) {
+            const qsizetype end = std::min(text_.size(), reach_);
+            for (qsizetype i = 0; i < end && *first_ < 0; ++i) {
                 const char32_t c = codePointAt(text_, i);
                 if (hasScript(c)) first_ = i;
                 if (QChar::requiresSurrogates(c)) ++i;
             }
-            unitsReadSoFar += *first_ >= 0 ? *first_ : text_.size();
+            unitsReadSoFar += *first_ >= 0 ? *first_ : end;
         }
         return *first_;
     }
 
-    // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the whole
-    // line from the cluster at a join on, but for one case: the text layout pairs regional indicators differently
-    // after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
-    bool pairsAlike(qsizetype offset) const {
-        if (!isRegionalIndicator(offset)) return true;
-        const bool pair = offset >= 2 && text_[offset - 1].isLowSurrogate() && text_[offset - 2].isHighSurrogate();
-        const qsizetype before = pair ? offset - 2 : offset - 1;
-        // Whether that code point is a pictograph: a joiner and an emoji after it make one cluster with it.
-        const QString probe =
-            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
-        finder.setPosition(offset - before + 1);
-        return finder.isAtBoundary();
-    }
-
-    // A regional indicator (U+1F1E6 to U+1F1FF) as a surrogate pair at `at`.
-    bool isRegionalIndicator(qsizetype at) const {
-        return at + 1 < text_.size() && text_[at].unicode() == 0xD83C && text_[at + 1].unicode() >= 0xDDE6 &&
-               text_[at + 1].unicode() <= 0xDDFF;
-    }
-
     QStringView text_;
-    // What the last search for a code point deciding a script found: the nearest before `searchedFrom_`, or -1.
-    bool searched_ = false;
-    qsizetype searchedFrom_ = 0;
-    qsizetype found_ = -1;
+    qsizetype bound_;
+    qsizetype reach_;
     std::optional<qsizetype> first_;  // the line's first code point of a script of its own, or -1
-    // A run of regional indicators found before: it begins at `flagsFrom_` and goes on at least to `flagsTo_`.
-    qsizetype flagsFrom_ = -1;
-    qsizetype flagsTo_ = -1;
+    // The last search for a code point deciding a script: back from `from` to `limit`, it found `found`.
+    struct Search {
+        qsizetype from = -1, limit = -1, found = -1;
+    } searched_;
 };
+
+// Where a cut at `cut`, a place past its cluster's bound, goes in a run of regional indicators: after an even number
+// of them from where the piece that begins at `start` pairs them from, so that the pieces pair them as the whole line
+// does where the line is first cut.
+int pairedCut(Clusters& clusters, int start, int cut) {
+    if (!clusters.isRegionalIndicator(cut) || !clusters.isRegionalIndicator(cut - 2)) return cut;
+    int run = cut - 2;
+    while (run - 2 >= start && clusters.isRegionalIndicator(run - 2)) run -= 2;
+    unitsReadSoFar += cut - run;
+    // The text layout pairs them from the run's start, or from its second where a pictograph comes before.
+    if (run > start && clusters.pictographBefore(run)) run += 2;
+    if ((cut - run) % 4 == 0) return cut;
+    const int paired = cut - 2 > start ? cut - 2 : cut + 2;
+    return clusters.at(paired) != Place::inside ? paired : cut;
+}
 
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
 // before `at` within a few clusters (first where two code points that stand alone meet, which takes no reading),
-// else (a cluster longer than the search) the end of that cluster, which may lie past `at`; `end` when the cluster
-// runs to it.
-int cutNear(QStringView text, Clusters& clusters, int start, int at, int end, int reach) {
+// else (a cluster longer than the search) the end of that cluster or its first place past its bound, which may lie
+// past `at`; `end` when the cluster runs to it.
+int cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, int start, int at, int end) {
     constexpr int search = 64;
-    for (int i = at; i > std::max(start + 1, at - reach); --i) {
-        if (isWhiteSpace(text[i - 1]) && clusters.between(i)) return i;
+    for (int i = at; i > std::max(start + 1, at - pieces.reach); --i) {
+        if (isWhiteSpace(text[i - 1]) && clusters.at(i) == Place::between) return i;
     }
     for (int i = at; i > std::max(start + 1, at - search); --i) {
         if (clusters.certainlyBetween(i)) return i;
     }
     for (int i = at; i > std::max(start + 1, at - search); --i) {
-        if (clusters.between(i)) return i;
+        const Place place = clusters.at(i);
+        if (place == Place::between) return i;
+        if (place == Place::past) return pairedCut(clusters, start, i);
     }
-    int after = at + 1;
-    while (after < end && !clusters.between(after)) ++after;
-    return after;
+    const int chunk = std::max(pieces.cluster, search);
+    for (int from = at + 1; from < end; from += chunk) {
+        const std::vector<Place> places = clusters.over(from, std::min(end, from + chunk));
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const int place = from + static_cast<int>(i);
+            if (places[i] == Place::between) return place;
+            if (places[i] == Place::past) return pairedCut(clusters, start, place);
+        }
+    }
+    return end;
 }
 
 }  // namespace
@@ -294,15 +491,36 @@ int cutNear(QStringView text, Clusters& clusters, int start, int at, int end, in
 std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     std::vector<int> out;
     const int length = to < 0 ? static_cast<int>(text.size()) : to;
-    if (length - from <= longest) return out;
-    Clusters clusters(text);
+    // Inside a long cluster, pieces are this long.
+    const int inside = std::min(cluster, target);
+    // A part this short is not too long, nor does it hold too much of a long cluster.
+    if (length - from <= std::min(longest, 2 * inside)) return out;
+    Clusters clusters(text, cluster, lookBack());
+    // The stretches inside long clusters that no piece may hold more than twice `inside` units of.
+    const std::vector<Clusters::Stretch> stretches = clusters.pastStretches(from, length, 2 * inside);
+    if (length - from <= longest && stretches.empty()) return out;
+    auto stretch = stretches.begin();
+    // Whether a piece from `start` to `end` would hold more than twice `inside` units of the stretch.
+    const auto holdsTooMuch = [&](int start, int end) {
+        return stretch != stretches.end() &&
+               std::min(stretch->end, end) - std::max(stretch->begin, start) > 2 * inside;
+    };
     int start = from;
-    while (length - start > target) {
+    for (;;) {
+        while (stretch != stretches.end() && stretch->end <= start + 1) ++stretch;
         // The pieces left share what is left evenly, each at most `target` long.
         const int left = length - start;
         const int parts = (left + target - 1) / target;
         const int size = (left + parts - 1) / parts;
-        const int cut = cutNear(text, clusters, start, start + size, length, reach);
+        int cut = length;
+        if (!holdsTooMuch(start, start + size) && left > target)
+            cut = cutNear(text, clusters, *this, start, start + size, length);
+        // A piece that would hold more of a long cluster ends `inside` units into it, or where the part of it that may
+        // be cut begins.
+        if (holdsTooMuch(start, cut)) {
+            cut = std::max(stretch->begin, start + inside);
+            if (clusters.splitsPair(cut)) ++cut;
+        }
         if (cut >= length) break;
         out.push_back(cut);
         start = cut;
@@ -310,7 +528,19 @@ std::vector<int> LinePieces::cuts(QStringView text, int from, int to) const {
     return out;
 }
 
-bool LinePieces::between(QStringView text, int offset) { return Clusters(text).between(offset); }
+LinePieces::Place LinePieces::placeAt(QStringView text, int offset) const {
+    return Clusters(text, cluster, lookBack()).at(offset);
+}
+
+int LinePieces::nextBetween(QStringView text, int from, int to) const {
+    Clusters clusters(text, cluster, lookBack());
+    for (int start = from; start < to; start += lookBack()) {
+        const std::vector<Place> places = clusters.over(start, std::min(to, start + lookBack()));
+        const auto found = std::find_if(places.begin(), places.end(), [](Place p) { return p != Place::inside; });
+        if (found != places.end()) return start + static_cast<int>(found - places.begin());
+    }
+    return to;
+}
 
 long long LinePieces::unitsRead() { return unitsReadSoFar; }
 

@@ -39,7 +39,7 @@ TEST(AppCopy, LooksUpEnglishTextsAndShowsAMissingKeyAsItself) {
 
 TEST(AppCopy, TheTableHoldsEveryKeyWithPlaceholdersOnlyWhereAFormatterFillsThem) {
     const auto keys = AppCopy::tableKeys();
-    EXPECT_EQ(keys.size(), 494);
+    EXPECT_EQ(keys.size(), 496);
     QMap<QString, int> arity;
     for (const auto& [key, count] : AppCopy::formatterKeys()) arity[key] = count;
     for (const auto& key : keys) {

@@ -2,6 +2,7 @@
 // brings it forward, and the value taken there reaches the action of the button that opened it.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,6 +60,23 @@ TEST_F(PickTools, EachButtonOpensItsPanelAndGetsTheValueTaken) {
     EXPECT_TRUE(FloatingPanel::open().isEmpty());
     EXPECT_FALSE(model->pickSession());
     EXPECT_EQ(engine->ended.load(), 2) << "the label and the size launches ended";
+}
+
+// A panel's value goes to the script the panel was opened for: taken once another script is open, it goes nowhere.
+TEST_F(PickTools, AValueTakenOnceAnotherScriptIsOpenGoesNowhere) {
+    auto model = openModel();
+    std::vector<Size2> sizes;
+    live->set(Size2{800, 600});
+    panelPickTools()->pickSize(*model, [&](Size2 s) { sizes.push_back(s); });
+    auto* sizeSheet = static_cast<PickSizeSheet*>(FloatingPanel::open().value(QStringLiteral("size"))->content());
+    ASSERT_TRUE(drainUntil([&] { return sizeSheet->takeButton() != nullptr; }, 3000));
+    const QString other = home.filePath(QStringLiteral("other.fremo"));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("app Demo.app\n\nshot other\ncapture window\n") > 0);
+    file.close();
+    ASSERT_EQ(model->open(QUrl::fromLocalFile(other)), std::nullopt);
+    sizeSheet->takeButton()->click();
+    EXPECT_TRUE(sizes.empty()) << "the size was taken into another script than the one the panel was opened for";
 }
 
 }  // namespace

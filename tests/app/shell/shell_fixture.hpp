@@ -16,6 +16,7 @@
 #include "FremoApp/shell/dialogs.hpp"
 #include "FremoApp/shell/menu_bar_item.hpp"
 #include "FremoApp/shell/single_instance.hpp"
+#include "FremoApp/window/main_view.hpp"
 #include "tests/app/model/fakes.hpp"
 #include "tests/app/model/model_test_access.hpp"
 
@@ -28,8 +29,11 @@ public:
     PathChooser::PanelSetup lastSetup;
     QString lastStart;
 
+    std::function<void()> whileShowing;  // what happens while a panel is up, before it is answered
+
     std::optional<QString> next(const QString& what) {
         asked << what;
+        if (whileShowing) whileShowing();
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();
@@ -43,6 +47,9 @@ public:
         return next(QStringLiteral("choose"));
     }
 };
+
+// What the shell gave the main view to call, as the last main window made holds it.
+window::ShellCommands& mainViewCommands();
 
 class FakeStatusItem final : public StatusItem {
 public:
@@ -93,13 +100,24 @@ public:
 
     bool stillWaiting = true;  // false once it has given up
     QList<Hold> held;          // why it was told its files wait, in order
-    bool taken = false;        // it was told that its files open
-    bool kept = false;         // it was told that they do not
+    bool taken = false;        // it was told that its files were opened
+    QStringList failures;      // and why those that were not were not
+    bool kept = false;         // it was told that the script open was kept
+    // Its answer to the offer of its turn, once asked: at once, while it waits, unless the test answers it later.
+    bool answersAtOnce = true;
+    std::function<void(bool)> unanswered;
 
     QList<QUrl> files() const override { return files_; }
     bool waiting() override { return stillWaiting; }
     void hold(Hold why) override { held << why; }
-    bool take(std::chrono::milliseconds) override { return taken = stillWaiting; }
+    void offer(std::function<void(bool)> answered, std::chrono::milliseconds) override {
+        if (answersAtOnce) answered(stillWaiting);
+        else unanswered = std::move(answered);
+    }
+    void opened(const QStringList& why) override {
+        taken = true;
+        failures = why;
+    }
     void keep() override { kept = true; }
 
 private:

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -32,11 +33,14 @@
 #include "FremoApp/shell/single_instance.hpp"
 #include "tests/app/model/fakes.hpp"
 #include "tests/app/model/model_test_access.hpp"
+#include "tests/app/shell/socket_launch.hpp"
 
 using namespace fremo;
 using namespace fremo::shell;
 using namespace std::chrono_literals;
 using Start = SingleInstance::Start;
+using fremo::shell::testing::addressOf;
+using fremo::shell::testing::heard;
 
 namespace {
 
@@ -53,22 +57,20 @@ pid_t runAsAnotherUser(const std::function<int()>& body) {
     return pid;
 }
 
-sockaddr_un addressOf(const QString& path) {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-    return address;
-}
-
 class SingleInstanceTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString path = QDir(folder.path()).filePath("fremo.socket");
     // The launches the instance served, in order.
     QList<std::shared_ptr<LaterLaunch>> received;
-    // What the instance does with each launch as it comes: by default it opens its files at once.
-    static void takeAtOnce(LaterLaunch& launch) { EXPECT_TRUE(launch.take()); }
+    // What the instance does with each launch as it comes: by default it offers the launch its turn at once, and once
+    // the launch has agreed, says that its files were opened.
+    static void takeAtOnce(LaterLaunch& launch) {
+        launch.offer([&launch](bool agreed) {
+            EXPECT_TRUE(agreed);
+            if (agreed) launch.opened({});
+        });
+    }
     std::function<void(LaterLaunch&)> onLaunch = takeAtOnce;
 
     QList<QList<QUrl>> receivedFiles() const {
@@ -95,30 +97,7 @@ protected:
     // A launch as the instance meets it at the socket, on this thread: it has sent its files, and what it says later
     // (`ahead`) it says now.
     int launchAtTheSocket(const QByteArray& ahead = {}) {
-        const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(path);
-        EXPECT_EQ(::connect(launch, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        const QByteArray message = "[\"/tmp/a.fremo\"]\n" + ahead;
-        EXPECT_EQ(::write(launch, message.constData(), size_t(message.size())), ssize_t(message.size()));
-        return launch;
-    }
-    // What the instance says next to such a launch, up to the end of the line, while its loop turns; "end" once it
-    // has hung up, none when it says nothing for five seconds.
-    static std::optional<QByteArray> heard(int launch) {
-        QByteArray line;
-        const QDeadlineTimer limit(5s);
-        while (!limit.hasExpired()) {
-            pollfd answer {launch, POLLIN, 0};
-            if (::poll(&answer, 1, 0) == 0) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                continue;
-            }
-            char byte = 0;
-            if (::read(launch, &byte, 1) != 1) return "end";
-            if (byte == '\n') return line;
-            line += byte;
-        }
-        return std::nullopt;
+        return fremo::shell::testing::launchAtTheSocket(path, "[\"/tmp/a.fremo\"]", ahead);
     }
 };
 
@@ -155,22 +134,32 @@ TEST_F(SingleInstanceTest, TheInstanceOpensALaunchsFilesOnlyOnTheLaunchsWord) {
     ASSERT_EQ(running.start({}), Start::instance);
     onLaunch = nullptr;
     serve(running);
+    std::optional<bool> answer;
+    auto offer = [&](LaterLaunch& launch) {
+        answer.reset();
+        launch.offer([&](bool agreed) { answer = agreed; }, 100ms);
+    };
 
     const int agrees = launchAtTheSocket("go\n");
     EXPECT_EQ(heard(agrees), "wait") << "the instance's loop had the launch, and did not say so";
     ASSERT_EQ(received.size(), 1);
     EXPECT_TRUE(received[0]->waiting());
-    EXPECT_TRUE(received[0]->take(100ms));
+    offer(*received[0]);
     EXPECT_EQ(heard(agrees), "ready");
+    ASSERT_TRUE(app::drainUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    received[0]->opened({});
     EXPECT_EQ(heard(agrees), "ok");
     ::close(agrees);
 
     const int silent = launchAtTheSocket();
     EXPECT_EQ(heard(silent), "wait");
     ASSERT_EQ(received.size(), 2);
-    EXPECT_FALSE(received[1]->take(100ms));
+    offer(*received[1]);
     EXPECT_EQ(heard(silent), "ready");
     EXPECT_EQ(heard(silent), "end") << "a launch that did not agree in time was still heard";
+    EXPECT_TRUE(app::drainUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer, false);
     ::close(silent);
 
     const int gaveUp = launchAtTheSocket();
@@ -178,7 +167,61 @@ TEST_F(SingleInstanceTest, TheInstanceOpensALaunchsFilesOnlyOnTheLaunchsWord) {
     ::close(gaveUp);
     ASSERT_EQ(received.size(), 3);
     EXPECT_FALSE(received[2]->waiting());
-    EXPECT_FALSE(received[2]->take(100ms));
+    offer(*received[2]);
+    EXPECT_EQ(answer, false);
+}
+
+// Launches that do not answer are waited for together, and not by the instance's loop: each is offered its turn while
+// the others are still waiting for theirs, one that answers meanwhile is heard at once, and one that goes is heard
+// to have gone.
+TEST_F(SingleInstanceTest, TheInstanceWaitsForTheAnswersOfLaunchesWithoutHoldingItsLoop) {
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::instance);
+    QList<std::optional<bool>> answers;
+    onLaunch = [&](LaterLaunch& launch) {
+        const auto index = answers.size();
+        answers.append(std::nullopt);
+        launch.offer([&answers, index](bool agreed) { answers[index] = agreed; }, 60s);
+    };
+    serve(running);
+    std::vector<int> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(launchAtTheSocket());
+        EXPECT_EQ(heard(silent.back()), "wait");
+        EXPECT_EQ(heard(silent.back()), "ready");
+    }
+    const int agrees = launchAtTheSocket();
+    EXPECT_EQ(heard(agrees), "wait");
+    EXPECT_EQ(heard(agrees), "ready");
+    ASSERT_EQ(::write(agrees, "go\n", 3), 3);
+    ASSERT_TRUE(app::drainUntil([&] { return answers.size() == 4 && answers[3].has_value(); }));
+    EXPECT_EQ(answers, (QList<std::optional<bool>>{std::nullopt, std::nullopt, std::nullopt, true}))
+        << "the silent launches were given up on before the one that answered was heard";
+    // Those that go meanwhile are heard to have gone.
+    for (const int launch : silent) ::close(launch);
+    EXPECT_TRUE(app::drainUntil([&] { return std::all_of(answers.begin(), answers.end(), [](auto a) { return a; }); }));
+    EXPECT_EQ(answers, (QList<std::optional<bool>>{false, false, false, true}));
+    ::close(agrees);
+}
+
+// A launch whose files the instance could not open says so and why, as the alert of a first Fremo does, and ends as
+// a launch whose files were kept from it does.
+TEST_F(SingleInstanceTest, ALaunchWhoseFilesDidNotOpenSaysWhy) {
+    SingleInstance running(path);
+    ASSERT_EQ(running.start({}), Start::instance);
+    const QString why = QString::fromUtf8("\u201c/tmp/a.fremo\u201d does not exist.");
+    onLaunch = [&](LaterLaunch& launch) {
+        launch.offer([&launch, why](bool agreed) {
+            if (agreed) launch.opened({why});
+        });
+    };
+    serve(running);
+    app::AppCopy::useKeysAsTexts(false);
+    ::testing::internal::CaptureStderr();
+    const Start started = laterLaunch({QUrl::fromLocalFile("/tmp/a.fremo")});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, Start::notOpened);
+    EXPECT_EQ(said, "Fremo: \u201ca.fremo\u201d was not opened. \u201c/tmp/a.fremo\u201d does not exist.\n");
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWaiting) {
@@ -193,7 +236,7 @@ TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerIsSaidAndTheLaunchStopsWai
     // Once its loop turns, the launch that gave up is not waiting, and its files are opened by nobody.
     onLaunch = [](LaterLaunch& launch) {
         EXPECT_FALSE(launch.waiting());
-        EXPECT_FALSE(launch.take(100ms)) << "the files of a launch that gave up were taken";
+        launch.offer([](bool agreed) { EXPECT_FALSE(agreed) << "the files of a launch that gave up were taken"; });
     };
     serve(frozen);
     EXPECT_TRUE(app::drainUntil([&] { return !received.isEmpty(); }));

@@ -50,11 +50,11 @@ namespace {
 
 using End = ScriptModel::End;
 
-// Pieces of at most a few words: every line longer than 24 characters is shown in pieces.
-constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6};
 // The longest grapheme cluster the pieced editor keeps whole: it may cut a longer one, and keys may then stop inside
 // it. The script model holds it to this.
 constexpr int longestCluster = 16;
+// Pieces of at most a few words: every line longer than 24 characters is shown in pieces.
+constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = longestCluster};
 // Lines never cut.
 constexpr LinePieces never{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0};
 

@@ -6,8 +6,10 @@
 #include <QTextBoundaryFinder>
 
 #include <random>
+#include <tuple>
 
 #include "FremoApp/window/source/line_pieces.hpp"
+#include "tests/app/window/source/cluster_runs.hpp"
 
 namespace fremo::app {
 namespace {
@@ -34,10 +36,50 @@ const QStringList kinds = {
     "\u200C", "\u25CC", "\u00A0", "\u2028", "\u4E2D", "\u0600", "\u0661", "\u0627",
 };
 
+std::string escapedUnits(const QString& text) {
+    std::string out;
+    for (const QChar c : text) out += "\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
+    return out;
+}
+
+// Whether the script of the run a place is in may be decided beyond reach of it: no letter of a script of its own lies
+// within reach before it, nor within reach of the line's start when the search reaches the line's start (the line's
+// first run takes the script of its first letter).
+bool scriptDecidedBeyond(const QString& text, int at, int reach) {
+    const auto letter = [&](int i) {
+        const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                               : text[i].unicode();
+        return QChar::script(c) > QChar::Script_Common && !QChar::isMark(c);
+    };
+    for (int i = at - 1; i >= std::max(0, at - reach); --i)
+        if (letter(i)) return false;
+    if (at > reach) return true;
+    for (int i = 0; i < std::min<int>(reach, text.size()); ++i)
+        if (letter(i)) return false;
+    return true;
+}
+
+// Whether the place lies after more than `reach` units of code points that join what comes before them (marks, format
+// characters, regional indicators), where no reading may begin: a piece may begin there.
+bool onlyJoiningWithin(const QString& text, int at, int reach) {
+    if (at <= reach) return false;
+    for (int i = at - reach; i < at; ++i) {
+        const bool indicator =
+            (text[i].unicode() == 0xD83C && i + 1 < text.size() && text[i + 1].unicode() >= 0xDDE6) ||
+            (i > 0 && text[i - 1].unicode() == 0xD83C && text[i].unicode() >= 0xDDE6);
+        if (!indicator && !text[i].isMark() && text[i].category() != QChar::Other_Format) return false;
+    }
+    return true;
+}
+
 // Whether `between` holds where the text layout reading the whole text finds a boundary, and only there: never
 // inside a surrogate pair, nor (as a piece's start pairs them otherwise) before a regional indicator where the whole
-// line has a boundary and the piece would not; what differs is returned.
+// line has a boundary and the piece would not; inside a cluster past its first `cluster` units, and in a run of flags
+// longer than the reach, it may; where what decides the script of its run lies beyond reach, it may differ; what
+// differs is returned.
 std::string differences(const QString& text) {
+    const LinePieces pieces;
     QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
     std::string out;
     for (int at = 1; at < text.size(); ++at) {
@@ -45,28 +87,32 @@ std::string differences(const QString& text) {
         const bool split = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
         const bool boundary = whole.isAtBoundary() && !split;
         const bool indicator = text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6;
-        const bool found = LinePieces::between(text, at);
+        const bool found = pieces.between(text, at);
         if (found == boundary || (indicator && !found)) continue;
+        if (found && !split && at - whole.toPreviousBoundary() > pieces.cluster) continue;
+        // In a run of regional indicators longer than the reach, it may between any two.
+        int run = at;
+        while (run >= 2 && text[run - 2].unicode() == 0xD83C && text[run - 1].unicode() >= 0xDDE6) run -= 2;
+        if (found && indicator && at - run > pieces.lookBack()) continue;
+        if (scriptDecidedBeyond(text, at, pieces.lookBack())) continue;
+        if (found && onlyJoiningWithin(text, at, pieces.lookBack())) continue;
         out += " " + std::to_string(at) + (found ? " (found, not in the whole)" : " (in the whole, not found)");
     }
     return out;
 }
 
-std::string escapedUnits(const QString& text) {
-    std::string out;
-    for (const QChar c : text) out += "\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
-    return out;
-}
 
 TEST(LinePieces, FindsTheClustersTheWholeLineHasInTextOfEveryWriting) {
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
+    for (unsigned seed = 1; seed <= 40000; ++seed) {
         std::mt19937 random(seed);
         QString text;
         const int count = std::uniform_int_distribution<int>(1, 40)(random);
-        // Runs of one kind now and then, so that places lie far from where reading may begin.
+        // Runs of one kind now and then, so that places lie far from where reading may begin, and seldom runs long
+        // enough to make clusters longer than the bound.
         for (int i = 0; i < count; ++i) {
             const QString& bit = kinds[std::uniform_int_distribution<qsizetype>(0, kinds.size() - 1)(random)];
-            text += random() % 8 == 0 ? bit.repeated(std::uniform_int_distribution<int>(2, 30)(random)) : bit;
+            const int most = random() % 32 == 0 ? 400 : 30;
+            text += random() % 8 == 0 ? bit.repeated(std::uniform_int_distribution<int>(2, most)(random)) : bit;
         }
         const std::string problem = differences(text);
         ASSERT_TRUE(problem.empty()) << "seed " << seed << ", at" << problem << " of " << escapedUnits(text);
@@ -93,6 +139,80 @@ TEST(LinePieces, FindsTheClustersTheWholeLineHasAroundEveryCodePoint) {
                 ADD_FAILURE() << "U+" << QString::number(c, 16).toStdString() << ", at" << problem << " of "
                               << escapedUnits(text);
                 ++failures;
+            }
+        }
+    }
+}
+
+
+// A line of each run of cluster_runs.hpp, longer than a block may be or not: the line is cut into pieces of at most
+// `target` units, reading each unit a few times; a cut goes between two clusters of the whole line, or inside one only
+// past its first `cluster` units. A long cluster is cut so that the text layout never shapes or draws much of it at
+// once: the piece that holds its start holds no more than `shortest` units of it, and no piece more than three times
+// `cluster` units of it.
+TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
+    const LinePieces pieces;
+    for (const ClusterRun& run : clusterRuns) {
+        for (const int units : {4'000, 12'000}) {
+            SCOPED_TRACE(std::string(run.name) + ", " + std::to_string(units) + " units");
+            const QString line = noteOf(run, units);
+            const long long before = LinePieces::unitsRead();
+            const std::vector<int> cuts = pieces.cuts(line);
+            EXPECT_LE(LinePieces::unitsRead() - before, 3 * line.size());
+            if (units <= pieces.longest && !run.longClusters) {
+                EXPECT_TRUE(cuts.empty());
+                continue;
+            }
+            ASSERT_FALSE(cuts.empty());
+            QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, line);
+            int start = 0;
+            for (const int end : cuts) {
+                EXPECT_LE(end - start, run.longClusters ? 3 * pieces.cluster : pieces.target);
+                EXPECT_FALSE(line[end - 1].isHighSurrogate() && line[end].isLowSurrogate()) << end;
+                whole.setPosition(end);
+                if (!whole.isAtBoundary()) {
+                    const int begun = static_cast<int>(whole.toPreviousBoundary());
+                    EXPECT_GT(end - begun, pieces.cluster) << "a cluster of at most the bound is cut at " << end;
+                    if (begun >= start) EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                }
+                start = end;
+            }
+            EXPECT_LE(line.size() - start, run.longClusters ? 3 * pieces.cluster : pieces.longest);
+        }
+    }
+}
+
+// Whether a piece may begin at a place near the end of a line of 100,000 units of each run is found reading a few
+// hundred units, not back to the run's start.
+TEST(LinePieces, FindsWhereAPieceMayBeginReadingAFewHundredUnits) {
+    const LinePieces pieces;
+    for (const ClusterRun& run : clusterRuns) {
+        SCOPED_TRACE(run.name);
+        const QString line = noteOf(run, 100'000);
+        for (int at = static_cast<int>(line.size()) - 40; at < line.size(); ++at) {
+            const long long before = LinePieces::unitsRead();
+            pieces.between(line, at);
+            EXPECT_LE(LinePieces::unitsRead() - before, 4 * pieces.lookBack()) << "at " << at;
+        }
+    }
+}
+
+// Edits in a line of each run (a unit taken out or put in, a regional indicator taken out of a run of flags, which
+// pairs every one after it otherwise): where a piece may begin changes only within reach after the edit.
+TEST(LinePieces, AnEditChangesWhereAPieceMayBeginOnlyWithinReachAfterIt) {
+    const LinePieces pieces;
+    for (const ClusterRun& run : clusterRuns) {
+        SCOPED_TRACE(run.name);
+        const QString line = noteOf(run, 6'000);
+        for (const int edit : {2 + static_cast<int>(run.first.size()) + 2 * static_cast<int>(run.unit.size()), 3000}) {
+            const int at = edit - edit % 2;
+            for (const auto& [name, edited, shift] :
+                 {std::tuple("taken out", QString(line).remove(at, 2), -2),
+                  std::tuple("put in", QString(line).insert(at, line.mid(at, 2)), 2)}) {
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+                for (int place = at + pieces.lookBack() + 3; place < at + pieces.lookBack() + 600; ++place) {
+                    ASSERT_EQ(pieces.between(edited, place + shift), pieces.between(line, place)) << "at " << place;
+                }
             }
         }
     }

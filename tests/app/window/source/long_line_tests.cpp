@@ -16,14 +16,16 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
-#include <utility>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
+#include "tests/app/window/source/cluster_runs.hpp"
 #include "tests/app/window/source/editor_fixture.hpp"
 #include "tests/app/window/source/words.hpp"
 
@@ -1045,6 +1047,99 @@ TEST(UndoneEdits, GiveTheLinesPiecesBackAsTheyWere) {
             }
         }
     }
+}
+
+// A script under a line of clusters that grow without bound, of short clusters with no white space, or of flags
+// (cluster_runs.hpp): opening it and a key near the line's end lay out what they lay out in a line of ASCII of the same
+// length, within a small factor (a row of a piece of marks holds the whole piece, so more pieces show); finding
+// clusters reads the line a few times over when it opens and at most a block's length for a key, where the ASCII
+// line reads nothing. The file stays what the keys made it.
+class LongClusters : public EditorFixture {
+protected:
+    struct Work {
+        long long read = 0;
+        long long laidOut = 0;
+    };
+    template <typename Step>
+    Work workOf(Step step) {
+        const long long read = LinePieces::unitsRead();
+        const long long laidOut = editor.laidOutCharacters();
+        step();
+        editor.viewport()->repaint();
+        return {LinePieces::unitsRead() - read, editor.laidOutCharacters() - laidOut};
+    }
+
+    // Opening a script under the note, then a letter typed ten units before the note's end and taken out again.
+    struct Costs {
+        Work opening, letter, backspace;
+    };
+    Costs costsOf(const QString& note) {
+        const QString text = head + note + tail;
+        Costs costs;
+        load(QString());
+        costs.opening = workOf([&] { load(text); });
+        const int at = static_cast<int>(head.size() + note.size()) - 10;
+        caretAt(editor.bridge().documentPosition(at));
+        editor.viewport()->repaint();
+        costs.letter = workOf([&] { QTest::keyClicks(&editor, "a"); });
+        EXPECT_TRUE(fileIs(QString(text).insert(at, "a")));
+        costs.backspace = workOf([&] { QTest::keyClick(&editor, Qt::Key_Backspace); });
+        EXPECT_TRUE(fileIs(text));
+        return costs;
+    }
+};
+
+TEST_F(LongClusters, CostWhatALineOfAsciiCosts) {
+    constexpr int units = 20'000;
+    const Costs ascii = costsOf("# " + QString(units - 2, u'x'));
+    for (const ClusterRun& run : clusterRuns) {
+        SCOPED_TRACE(run.name);
+        const QString note = noteOf(run, units);
+        const Costs costs = costsOf(note);
+        EXPECT_LE(costs.opening.laidOut, 4 * ascii.opening.laidOut);
+        EXPECT_LE(costs.opening.read, 6 * note.size());
+        for (const auto& [key, work, asciiWork] : {std::tuple("a letter", costs.letter, ascii.letter),
+                                                   std::tuple("Backspace", costs.backspace, ascii.backspace)}) {
+            SCOPED_TRACE(key);
+            EXPECT_LE(work.laidOut, 2 * asciiWork.laidOut);
+            EXPECT_LE(work.read, longestBlock);
+        }
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            EXPECT_LE(block.length() - 1, longestBlock);
+    }
+}
+
+// Backspace after the first flag of a long run of flags takes out one regional indicator, which pairs every one
+// after it otherwise in the whole line: the joins beyond reach of the edit stay where they were, and the file is the
+// run without that indicator.
+TEST_F(LongClusters, AnEditMovesOnlyTheJoinsNearIt) {
+    const QString note = noteOf(clusterRuns[5], 20'000);
+    const QString text = head + note + tail;
+    load(text);
+    const auto joins = [&] {
+        std::vector<int> offsets;
+        for (int block = 0; block < editor.bridge().blockCount(); ++block)
+            if (editor.bridge().endsInJoin(block))
+                offsets.push_back(editor.bridge().scriptOffset(editor.bridge().endPosition(block)));
+        return offsets;
+    };
+    const std::vector<int> before = joins();
+    ASSERT_GE(before.size(), 4u);
+    const int at = static_cast<int>(head.size()) + 2 + 4;
+    caretAt(editor.bridge().documentPosition(at));
+    const long long read = LinePieces::unitsRead();
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    EXPECT_LE(LinePieces::unitsRead() - read, longestBlock);
+    EXPECT_TRUE(fileIs(QString(text).remove(at - 2, 2)));
+    // Those within reach of the edit may move.
+    const auto beyondReach = [&](std::vector<int> offsets) {
+        std::erase_if(offsets, [&](int join) { return join <= at + LinePieces{}.lookBack(); });
+        return offsets;
+    };
+    std::vector<int> moved;
+    for (const int join : before) moved.push_back(join - 2);
+    EXPECT_EQ(beyondReach(joins()), beyondReach(moved));
+    EXPECT_EQ(joins().size(), before.size());
 }
 
 }  // namespace
