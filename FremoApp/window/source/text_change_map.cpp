@@ -48,8 +48,23 @@ int lineStartFrom(QStringView text, int place) {
     return place;
 }
 
+// The characters two texts share in a row, from a place in each on or up to one.
+struct SameCharacters {
+    QStringView before, after;
+    int from(int x, int y, int xEnd, int yEnd) const {
+        if (before[x] != after[y]) return 0;
+        return static_cast<int>(commonStart(before.sliced(x, xEnd - x), after.sliced(y, yEnd - y)));
+    }
+    int to(int x, int y, int xStart, int yStart) const {
+        if (before[x - 1] != after[y - 1]) return 0;
+        return static_cast<int>(commonEnd(before.sliced(xStart, x - xStart), after.sliced(yStart, y - yStart)));
+    }
+};
+
+}  // namespace
+
 // The lines of a text, each with its end (a carriage return and line feed together).
-struct Lines {
+struct TextChangeMap::Lines {
     std::vector<int> starts;  // of each line, then the text's length
 
     explicit Lines(QStringView text) {
@@ -98,21 +113,6 @@ struct Lines {
         return hash ^ (hash >> 31);
     }
 };
-
-// The characters two texts share in a row, from a place in each on or up to one.
-struct SameCharacters {
-    QStringView before, after;
-    int from(int x, int y, int xEnd, int yEnd) const {
-        if (before[x] != after[y]) return 0;
-        return static_cast<int>(commonStart(before.sliced(x, xEnd - x), after.sliced(y, yEnd - y)));
-    }
-    int to(int x, int y, int xStart, int yStart) const {
-        if (before[x - 1] != after[y - 1]) return 0;
-        return static_cast<int>(commonEnd(before.sliced(xStart, x - xStart), after.sliced(yStart, y - yStart)));
-    }
-};
-
-}  // namespace
 
 // Numbers for the lines of two texts, equal lines the same number, from a table of the lines met so far.
 struct TextChangeMap::LineNumbers {
