@@ -207,7 +207,8 @@ BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
 
 // An outside change of a script of a million units taken in by the editor on screen, the caret and a selection placed:
 // the main thread's processor time from the model's new text to the editor's first paint of it, a document made for it
-// on a worker included (its waiting is not, the worker's own time neither). The changes:
+// on a worker included (its waiting is not, the worker's own time neither: the worker also finds where the caret and
+// the selection go, and deletes the old document's layouts). The changes:
 // - in two places far apart (three letters a tenth of the way in, a shot added at its end);
 // - on every line ("  " made " ");
 // - 30,000 units put in beside another change in the caret's line;
@@ -326,6 +327,8 @@ void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
         selection.setPosition(editor->editor.bridge().documentPosition(change.anchor));
         selection.setPosition(editor->editor.bridge().documentPosition(change.caret), QTextCursor::KeepAnchor);
         editor->editor.setTextCursor(selection);
+        // What opening left to do (showing the highlighted lines) is done before the change comes.
+        QCoreApplication::processEvents();
         editor->editor.viewport()->repaint();
         const double start = mainThreadMilliseconds();
         editor->inputs.text = change.after;

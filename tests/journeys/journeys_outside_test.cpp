@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -54,6 +55,63 @@ protected:
         const auto status = fremo_->waitForExit(20s);
         ASSERT_TRUE(status.has_value()) << "Fremo did not quit after the text was discarded";
         EXPECT_EQ(*status, 0);
+    }
+
+    // The script written and opened in the source editor, the caret put at the start of `problemLine` through the
+    // problems list, and "@" typed there. Then another program writes the `rewrite` of what the file holds, which
+    // keeps the "@" and what follows it, with a line added: once Fremo shows that line, "%" typed lands just after the
+    // "@", in the file on disk byte for byte. The longest turn of Fremo's main loop while it took the version in is
+    // reported, beside the longest while the test only read the window through accessibility, which reads the
+    // editor's whole text each time (the benchmark of outside changes measures the taking in itself).
+    void rewriteUnderTheCaret(const std::string& script, const std::string& problemLine,
+                              const std::function<std::string(const std::string&)>& rewrite) {
+        if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
+        user_.writeScript(script);
+        user_.rememberSession("source");
+        // The holds' library preloaded for the turn meter; the map hold is let go at once, so nothing is held.
+        MapHold maps;
+        auto environment = maps.environment();
+        maps.release();
+        TurnMeter turns;
+        environment.merge(turns.environment());
+        fremo_ = user_.launch({user_.script()}, environment);
+        const pid_t pid = fremo_->pid();
+        ASSERT_TRUE(pastOnboarding(desk_, pid) && desk_.waitFor(pid, Seen::runAll, 60s)) << "the script did not open";
+
+        ASSERT_TRUE(desk_.click(pid, "Show in Source", 60s)) << "the problems list did not offer the line";
+        ASSERT_TRUE(pollUntil([&] { return desk_.driver().receivesKeys(pid); }, 10s));
+        desk_.driver().typeText("@");
+        const std::size_t at = script.find(problemLine);
+        const std::string typed = script.substr(0, at) + "@" + script.substr(at);
+        ASSERT_TRUE(pollUntil([&] { return user_.readScript() == typed; }, 10s))
+            << "the first key did not reach the file";
+
+        // What the window shows read a few times, for the turns that reading costs.
+        const auto readFrom = std::chrono::steady_clock::now();
+        for (int read = 0; read < 3; ++read) EXPECT_TRUE(desk_.showsText(pid, "@" + problemLine));
+        const auto readTo = std::chrono::steady_clock::now();
+
+        const std::string added = "# rewritten by another program";
+        const std::string rewritten = rewrite(typed) + added + "\n";
+        ASSERT_LE(rewritten.size(), 1'000'000u);
+        const auto written = std::chrono::steady_clock::now();
+        user_.writeScript(rewritten);
+        ASSERT_TRUE(pollUntil([&] { return desk_.showsText(pid, added); }, 60s))
+            << "Fremo did not take the new version";
+        const auto shown = std::chrono::steady_clock::now();
+        ASSERT_TRUE(turns.measured()) << "the turns of Fremo's main loop were not measured";
+        const auto milliseconds = [](std::chrono::nanoseconds time) {
+            return std::to_string(time.count() / 1'000'000);
+        };
+        std::cout << "the longest turn of Fremo's main loop while it took the new version in: "
+                  << milliseconds(turns.longest(written, shown)) << " ms; while the window was only read: "
+                  << milliseconds(turns.longest(readFrom, readTo)) << " ms\n";
+
+        desk_.driver().typeText("%");
+        const std::size_t caret = rewritten.find('@') + 1;
+        const std::string expected = rewritten.substr(0, caret) + "%" + rewritten.substr(caret);
+        EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 10s))
+            << "the key after the change did not land beside the first";
     }
 };
 
@@ -288,11 +346,8 @@ TEST_F(OutsideJourney, KeysTypedWhileAnotherProgramRewritesTheScriptAreNeverLost
 // that is no instruction), and a key typed there. Another program rewrites every line of it, as a search and replace
 // of another editor would (a letter or a digit of each, a space at the end of the others), and adds one: Fremo takes
 // the new version in, and the caret stays on its characters, so the next key lands beside the first, in the file on
-// disk byte for byte. The longest turn of Fremo's main loop while it took the version in is reported, beside the
-// longest while the test only read the window through accessibility, which reads the editor's whole text each time
-// (the benchmark of outside changes measures the taking in itself).
+// disk byte for byte.
 TEST_F(OutsideJourney, AScriptOfAMegabyteRewrittenOnEveryLineKeepsTheCaretOnItsCharacters) {
-    if (auto problem = MapHold::problem()) GTEST_SKIP() << *problem;
     const std::string problemLine = "frobnicate the middle";
     std::string script = user_.readScript() + "\n";
     // As large as it can be with a space more on some lines: Fremo opens scripts of up to 1,000,000 bytes.
@@ -301,63 +356,43 @@ TEST_F(OutsideJourney, AScriptOfAMegabyteRewrittenOnEveryLineKeepsTheCaretOnItsC
         if (shot == 6'000) script += problemLine + "\n";
         script += "wait 2 seconds\ncapture window\n\n";
     }
-    user_.writeScript(script);
-    user_.rememberSession("source");
-    // The holds' library preloaded for the turn meter; the map hold is let go at once, so nothing is held.
-    MapHold maps;
-    auto environment = maps.environment();
-    maps.release();
-    TurnMeter turns;
-    environment.merge(turns.environment());
-    fremo_ = user_.launch({user_.script()}, environment);
-    const pid_t pid = fremo_->pid();
-    ASSERT_TRUE(pastOnboarding(desk_, pid) && desk_.waitFor(pid, Seen::runAll, 60s)) << "the script did not open";
+    rewriteUnderTheCaret(script, problemLine, [](const std::string& typed) {
+        const std::vector<std::pair<std::string, std::string>> replaced = {
+            {"shot screen-", "shot Screen-"}, {"640 x 420", "640 x 421"}, {"\"Hello\"", "\"Hallo\""},
+            {"wait 2 seconds", "wait 3 seconds"}, {"the middle", "the Middle"}};
+        std::string rewritten;
+        for (std::size_t from = 0; from < typed.size();) {
+            const std::size_t end = typed.find('\n', from);
+            std::string line = typed.substr(from, end - from);
+            const auto change = std::find_if(replaced.begin(), replaced.end(), [&](const auto& pair) {
+                return line.find(pair.first) != std::string::npos;
+            });
+            if (change == replaced.end()) line += " ";
+            else line.replace(line.find(change->first), change->first.size(), change->second);
+            rewritten += line + "\n";
+            from = end + 1;
+        }
+        return rewritten;
+    });
+}
 
-    // The caret to the start of the line with the problem, and a key there.
-    ASSERT_TRUE(desk_.click(pid, "Show in Source", 60s)) << "the problems list did not offer the line";
-    ASSERT_TRUE(pollUntil([&] { return desk_.driver().receivesKeys(pid); }, 10s));
-    desk_.driver().typeText("@");
-    const std::size_t at = script.find(problemLine);
-    const std::string typed = script.substr(0, at) + "@" + script.substr(at);
-    ASSERT_TRUE(pollUntil([&] { return user_.readScript() == typed; }, 10s)) << "the first key did not reach the file";
-
-    // What the window shows read a few times, for the turns that reading costs.
-    const auto readFrom = std::chrono::steady_clock::now();
-    for (int read = 0; read < 3; ++read) EXPECT_TRUE(desk_.showsText(pid, "@" + problemLine));
-    const auto readTo = std::chrono::steady_clock::now();
-
-    const std::vector<std::pair<std::string, std::string>> replaced = {
-        {"shot screen-", "shot Screen-"}, {"640 x 420", "640 x 421"}, {"\"Hello\"", "\"Hallo\""},
-        {"wait 2 seconds", "wait 3 seconds"}, {"the middle", "the Middle"}};
-    std::string rewritten;
-    for (std::size_t from = 0; from < typed.size();) {
-        const std::size_t end = typed.find('\n', from);
-        std::string line = typed.substr(from, end - from);
-        const auto change = std::find_if(replaced.begin(), replaced.end(),
-                                         [&](const auto& pair) { return line.find(pair.first) != std::string::npos; });
-        if (change == replaced.end()) line += " ";
-        else line.replace(line.find(change->first), change->first.size(), change->second);
-        rewritten += line + "\n";
-        from = end + 1;
-    }
-    const std::string added = "# rewritten by another program";
-    rewritten += added + "\n";
-    ASSERT_LE(rewritten.size(), 1'000'000u);
-    const auto written = std::chrono::steady_clock::now();
-    user_.writeScript(rewritten);
-    ASSERT_TRUE(pollUntil([&] { return desk_.showsText(pid, added); }, 60s)) << "Fremo did not take the new version";
-    const auto shown = std::chrono::steady_clock::now();
-    ASSERT_TRUE(turns.measured()) << "the turns of Fremo's main loop were not measured";
-    const auto milliseconds = [](std::chrono::nanoseconds time) { return std::to_string(time.count() / 1'000'000); };
-    std::cout << "the longest turn of Fremo's main loop while it took the new version in: "
-              << milliseconds(turns.longest(written, shown)) << " ms; while the window was only read: "
-              << milliseconds(turns.longest(readFrom, readTo)) << " ms\n";
-
-    desk_.driver().typeText("%");
-    const std::size_t caret = rewritten.find("@frobnicate the Middle") + 1;
-    const std::string expected = rewritten.substr(0, caret) + "%" + rewritten.substr(caret);
-    EXPECT_TRUE(pollUntil([&] { return user_.readScript() == expected; }, 10s))
-        << "the key after the change did not land beside the first";
+// A script of two lines of half a megabyte each around a short one that is no instruction (which the problems list
+// shows), the caret at the start of the short one, and a key typed there. Another program changes both long lines in
+// 10,000 places each, a letter made a capital or a space an underscore, and adds a line: Fremo takes the new version
+// in, and the next key lands beside the first.
+TEST_F(OutsideJourney, TwoLongLinesRewrittenIn20000PlacesKeepTheCaretOnItsCharacters) {
+    std::string note = "#";
+    for (int i = 0; note.size() < 480'000; ++i) note += " " + std::string(1 + i % 9, static_cast<char>('a' + i % 26));
+    const std::string problemLine = "frobnicate between";
+    const std::string script = user_.readScript() + "\n" + note + "\n" + problemLine + "\n" + note + "\n";
+    rewriteUnderTheCaret(script, problemLine, [&](const std::string& typed) {
+        std::string rewritten = typed;
+        for (const std::size_t line : {typed.find(note), typed.rfind(note)}) {
+            for (std::size_t at = line + 2; at < line + note.size(); at += note.size() / 10'000)
+                rewritten[at] = rewritten[at] == ' ' ? '_' : static_cast<char>(std::toupper(rewritten[at]));
+        }
+        return rewritten;
+    });
 }
 
 // The script deleted by another program while it is open: Fremo says so, and quitting asks first, since the

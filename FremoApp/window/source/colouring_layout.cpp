@@ -186,13 +186,17 @@ void ColouringLayout::followDirection(int from, int added) {
     if (redraw) requestUpdate();
 }
 
-// The formats of the colour ranges over `length` units from `start`, counted from `start`.
-QList<QTextLayout::FormatRange> ColouringLayout::formatsOf(int start, int length) const {
+// The formats of the colour ranges over `length` units from `start`, counted from `start`. The ranges are in position
+// order and do not overlap, so their ends are in order too.
+QList<QTextLayout::FormatRange> ColouringLayout::formatsOf(const std::vector<ColourRange>& ranges, int start,
+                                                           int length) const {
     QList<QTextLayout::FormatRange> formats;
-    for (const ColourRange& range : ranges_) {
-        const int from = std::max(range.start, start);
-        const int to = std::min(range.start + range.length, start + length);
-        if (from < to) formats.append({from - start, to - from, formats_[static_cast<int>(range.role)]});
+    auto range = std::partition_point(ranges.begin(), ranges.end(),
+                                      [start](const ColourRange& r) { return r.start + r.length <= start; });
+    for (; range != ranges.end() && range->start < start + length; ++range) {
+        const int from = std::max(range->start, start);
+        const int to = std::min(range->start + range->length, start + length);
+        if (from < to) formats.append({from - start, to - from, formats_[static_cast<int>(range->role)]});
     }
     return formats;
 }
@@ -217,45 +221,65 @@ void ColouringLayout::apply(const QTextBlock& block, const QList<QTextLayout::Fo
 }
 
 // A block may still hold line ends the document keeps inside it (a line separator, a next-line character): the
-// block is coloured as the lines they make. The ranges go in position order. A piece of a long line is coloured
-// with the colours of its whole line; the line's other pieces that were coloured otherwise lose their colours, to
-// be coloured again when next drawn.
+// block is coloured as the lines they make. The ranges go in position order.
 void ColouringLayout::colour(const QTextBlock& block) const {
     const int number = block.blockNumber();
-    const bool piece = pieces_ && (pieces_->followsJoin(number) || pieces_->endsInJoin(number));
-    const auto byStart = [](const ColourRange& a, const ColourRange& b) { return a.start < b.start; };
-    ranges_.clear();
-    if (!piece) {
-        appendColours(block.text(), 0, ranges_);
-        std::sort(ranges_.begin(), ranges_.end(), byStart);
-        apply(block, formatsOf(0, block.length() - 1));
+    if (pieces_ && (pieces_->followsJoin(number) || pieces_->endsInJoin(number))) {
+        colourPiece(block);
         return;
     }
+    ranges_.clear();
+    appendColours(block.text(), 0, ranges_);
+    coloured_ += block.length() - 1;
+    std::sort(ranges_.begin(), ranges_.end(), [](const ColourRange& a, const ColourRange& b) {
+        return a.start < b.start;
+    });
+    apply(block, formatsOf(ranges_, 0, block.length() - 1));
+}
+
+// A piece of a long line is coloured with the colours of its whole line, scanned once after each change of the text.
+// The scan finds the line's other pieces that were coloured otherwise: they lose their colours, to be coloured again
+// when next drawn.
+void ColouringLayout::colourPiece(const QTextBlock& block) const {
     QTextBlock first = block;
-    for (int n = number; pieces_->followsJoin(n) && first.previous().isValid(); --n) first = first.previous();
-    std::vector<QTextBlock> line;
-    QString text;
-    int n = first.blockNumber();
-    for (QTextBlock b = first; b.isValid(); b = b.next(), ++n) {
-        line.push_back(b);
-        text += b.text();
-        if (!pieces_->endsInJoin(n)) break;
+    while (pieces_->followsJoin(first.blockNumber()) && first.previous().isValid()) first = first.previous();
+    const auto piece = static_cast<std::size_t>(block.blockNumber() - first.blockNumber());
+    LineColours& line = lines_[first.blockNumber()];
+    // A change forgets every scan once the document tells of it; until then (an edit block still open) the document's
+    // revision has moved on, and the scan of the text before it stands no more. Inside an open edit block the
+    // revision stays: a piece whose length the scan does not know is scanned again.
+    const bool known = line.revision == document()->revision() && piece + 1 < line.starts.size() &&
+                       line.starts[piece + 1] - line.starts[piece] == block.length() - 1;
+    std::vector<QTextBlock> pieces;
+    if (!known) {
+        line = LineColours{document()->revision(), {}, {}};
+        QString text;
+        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+            pieces.push_back(b);
+            line.starts.push_back(static_cast<int>(text.size()));
+            text += b.text();
+            if (!pieces_->endsInJoin(b.blockNumber())) break;
+        }
+        line.starts.push_back(static_cast<int>(text.size()));
+        appendColours(text, 0, line.ranges);
+        coloured_ += text.size();
+        std::sort(line.ranges.begin(), line.ranges.end(),
+                  [](const ColourRange& a, const ColourRange& b) { return a.start < b.start; });
     }
-    appendColours(text, 0, ranges_);
-    std::sort(ranges_.begin(), ranges_.end(), byStart);
+    const auto formatsOfPiece = [&](std::size_t index) {
+        return formatsOf(line.ranges, line.starts[index], line.starts[index + 1] - line.starts[index]);
+    };
+    const QList<QTextLayout::FormatRange> formats = formatsOfPiece(piece);
     bool recolour = false;
-    int start = 0;
-    for (const QTextBlock& b : line) {
-        const int length = b.length() - 1;
-        const QList<QTextLayout::FormatRange> formats = formatsOf(start, length);
-        start += length;
-        if (b == block) {
-            apply(block, formats);
-        } else if (isColoured(b) && b.layout()->formats() != formats) {
+    for (std::size_t other = 0; other < pieces.size(); ++other) {
+        const QTextBlock& b = pieces[other];
+        if (other != piece && isColoured(b) && b.layout()->formats() != formatsOfPiece(other)) {
             QTextBlock(b).setUserState(uncolouredState);
             recolour = true;
         }
     }
+    // Last: handing on the new colours may tell of a change waiting with them, which forgets the scan.
+    apply(block, formats);
     // The pieces on screen are drawn again, and so coloured.
     if (recolour) const_cast<ColouringLayout*>(this)->requestUpdate();
 }
@@ -268,6 +292,9 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
         // since the document will not tell of it again.
         forget(from, removed, added);
     }
+    // Whatever the document told of, or did not (a change made while it told of another), the lines scanned before
+    // may no longer be what it holds.
+    lines_.clear();
     // A change within one block has the block laid out at once.
     const QTextBlock start = document()->findBlock(from);
     if (start.isValid() && start.length() > 0 && document()->blockCount() == blockCount_ &&
@@ -283,6 +310,7 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
 }
 
 void ColouringLayout::forget(int from, int /*removed*/, int added) {
+    lines_.clear();
     const QTextDocument* text = document();
     const QTextBlock last = text->findBlock(from + added);
     for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {

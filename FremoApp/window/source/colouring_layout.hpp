@@ -5,9 +5,11 @@
 // first come into view. A block keeps its colours until its text changes; a changed block is coloured again before
 // its next layout. The colours are exactly the display scanner's (colouring.hpp), in the role's colour.
 //
-// A long line shown as several pieces (line_pieces.hpp) is coloured as the one line it is: colouring a piece scans
-// the whole line, and a piece laid out before whose colours that scan changes (a quote opened in an earlier piece
-// closes in a later one) is coloured again when it is next drawn.
+// A long line shown as several pieces (line_pieces.hpp) is coloured as the one line it is: the first of its pieces
+// laid out after a change scans the whole line, and every piece laid out until the next change takes its own part of
+// that scan's colours, so that laying out a few pieces of a line of a million units reads the line once. A piece laid
+// out before whose colours the scan changes (a quote opened in an earlier piece closes in a later one) is coloured
+// again when it is next drawn.
 //
 // A piece is also laid out in its line's direction, as the line in one block would be: that of the line's first strong
 // letter, not the piece's own. An edit that changes the line's first strong letter has each of its other pieces laid
@@ -20,6 +22,7 @@
 #include <QTextLayout>
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,8 @@ public:
 
     // For tests: how many characters the layout has laid out, blocks counted whole.
     long long laidOutCharacters() const { return laidOut_; }
+    // For tests: how many units the layout has scanned for colours.
+    long long unitsColoured() const { return coloured_; }
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -60,8 +65,17 @@ private:
     // The colours of the blocks a change touched no longer stand.
     void forget(int from, int removed, int added);
 
+    // The colours of a line in pieces, from a scan of its text at a revision of the document: where each piece starts
+    // in the line (the line's length last), and the line's colour ranges in position order.
+    struct LineColours {
+        int revision = -1;
+        std::vector<int> starts;
+        std::vector<ColourRange> ranges;
+    };
+    void colourPiece(const QTextBlock& block) const;
+
     void apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const;
-    QList<QTextLayout::FormatRange> formatsOf(int start, int length) const;
+    QList<QTextLayout::FormatRange> formatsOf(const std::vector<ColourRange>& ranges, int start, int length) const;
 
     // The direction a piece of a long line is laid out in: its line's; none for a block that is a line of its own.
     std::optional<Qt::LayoutDirection> directionOf(const QTextBlock& block) const;
@@ -74,6 +88,9 @@ private:
 
     QTextCharFormat formats_[3];
     mutable std::vector<ColourRange> ranges_;
+    // The lines in pieces scanned since the document last told of a change, by the number of their first block.
+    mutable std::unordered_map<int, LineColours> lines_;
+    mutable long long coloured_ = 0;
     const SourceBridge* pieces_ = nullptr;
     bool changing_ = false;  // the document has this layout follow a change
     mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on

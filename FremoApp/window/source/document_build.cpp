@@ -10,6 +10,7 @@
 #include "FremoApp/model/in_parts.hpp"
 #include "FremoApp/model/script_file.hpp"
 #include "FremoApp/window/source/colouring_layout.hpp"
+#include "FremoApp/window/source/text_change_map.hpp"
 
 namespace fremo::app {
 
@@ -35,6 +36,7 @@ QString textOf(DocumentBuild::Source& source, const QString& given) {
 }
 
 std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const DocumentBuild::Settings& settings,
+                                          const std::optional<DocumentBuild::Selection>& selection,
                                           QThread* mainThread) {
     auto made = std::make_shared<DocumentBuild::Made>();
     made->bridge = SourceBridge(settings.pieces);
@@ -59,17 +61,22 @@ std::shared_ptr<DocumentBuild::Made> make(const QString& scriptText, const Docum
     // The document, its layout and its frames belong to the main thread from here on.
     document->moveToThread(mainThread);
     made->document = document;
+    if (selection) {
+        made->selection = selection;
+        made->placed = TextChangeMap(selection->text, scriptText, {selection->anchor, selection->position})
+                           .mapSelection(selection->anchor, selection->position);
+    }
     return made;
 }
 
 }  // namespace
 
-DocumentBuild::DocumentBuild(QString scriptText, Settings settings)
-    : DocumentBuild(std::make_shared<Source>(), std::move(settings)) {
+DocumentBuild::DocumentBuild(QString scriptText, Settings settings, std::optional<Selection> selection)
+    : DocumentBuild(std::make_shared<Source>(), std::move(settings), std::move(selection)) {
     source_->text.set_value(scriptText);
 }
 
-DocumentBuild::DocumentBuild(std::shared_ptr<Source> source, Settings settings)
+DocumentBuild::DocumentBuild(std::shared_ptr<Source> source, Settings settings, std::optional<Selection> selection)
     : source_(std::move(source)), scriptText_(source_->text.get_future().share()) {
     // The watcher is one of the build's objects, so that a window whose editor makes the build takes its word that
     // the build is done as the window's own work.
@@ -77,8 +84,9 @@ DocumentBuild::DocumentBuild(std::shared_ptr<Source> source, Settings settings)
     connect(&watcher_, &QFutureWatcherBase::finished, this, &DocumentBuild::finished);
     QThread* mainThread = QCoreApplication::instance()->thread();
     // A given text is in the shared future already; a file is read by the worker first.
-    future_ = QtConcurrent::run([source = source_, text = scriptText_, settings = std::move(settings), mainThread] {
-        return make(textOf(*source, source->path ? QString() : text.get()), settings, mainThread);
+    future_ = QtConcurrent::run([source = source_, text = scriptText_, settings = std::move(settings),
+                                 selection = std::move(selection), mainThread] {
+        return make(textOf(*source, source->path ? QString() : text.get()), settings, selection, mainThread);
     });
     watcher_.setFuture(future_);
 }
@@ -104,7 +112,7 @@ DocumentBuild::Made DocumentBuild::take(QObject* owner) {
 void DocumentBuild::prepare(const QString& scriptPath, Settings settings) {
     auto source = std::make_shared<Source>();
     source->path = scriptPath;
-    prepared().reset(new DocumentBuild(std::move(source), std::move(settings)));
+    prepared().reset(new DocumentBuild(std::move(source), std::move(settings), std::nullopt));
 }
 
 std::unique_ptr<DocumentBuild> DocumentBuild::claim(const QString& scriptText) {
@@ -114,5 +122,28 @@ std::unique_ptr<DocumentBuild> DocumentBuild::claim(const QString& scriptText) {
 }
 
 void DocumentBuild::forgetPrepared() { prepared().reset(); }
+
+DocumentBuild::LetGo DocumentBuild::letGo(QTextDocument* document) {
+    // Nothing hears from the document again, and it belongs to no thread: its layout can go on a worker.
+    document->disconnect();
+    document->documentLayout()->disconnect();
+    document->setParent(nullptr);
+    document->moveToThread(nullptr);
+    const QPointer<QTextDocument> left = document;
+    QCoreApplication* application = QCoreApplication::instance();
+    // A document without a layout keeps no layout object for any block. What is left goes on the main thread, unless
+    // it went already.
+    return {QtConcurrent::run([document, left, application] {
+                document->setDocumentLayout(nullptr);
+                QMetaObject::invokeMethod(application, [left] { delete left.data(); }, Qt::QueuedConnection);
+            }),
+            left};
+}
+
+void DocumentBuild::LetGo::finish() {
+    if (!document) return;
+    layouts.waitForFinished();
+    delete document.data();
+}
 
 }  // namespace fremo::app

@@ -147,11 +147,9 @@ void FremoTextEditor::apply(const EditorInputs& inputs) {
     // on the characters they were on.
     if (inputs.text != bridge_.scriptText()) {
         if (buildsText(inputs)) return;
-        const QString before = bridge_.scriptText();
-        const int anchor = bridge_.scriptOffset(textCursor().anchor());
-        const int position = bridge_.scriptOffset(textCursor().position());
+        const DocumentBuild::Selection selection = scriptSelection();
         replaceText(inputs.text);
-        placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
+        placeCaret(placed(selection));
         ruler_->redraw();
     }
 
@@ -283,12 +281,23 @@ void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int 
     insertForm(edit, ShownJoins::formOf(script.mid(stretchStart, stretchEnd - stretchStart), cuts));
 }
 
-// The caret and the selection go to the places a change of the script text took their script offsets to.
-void FremoTextEditor::placeCaret(const TextChangeMap& change, int anchor, int position) {
-    const auto [mappedAnchor, mappedPosition] = change.mapSelection(anchor, position);
+// The script text with the selection on it, in script offsets.
+DocumentBuild::Selection FremoTextEditor::scriptSelection() const {
+    return {bridge_.scriptText(), bridge_.scriptOffset(textCursor().anchor()),
+            bridge_.scriptOffset(textCursor().position())};
+}
+
+// Where a change of the script text from the one given took the selection: its anchor and position.
+std::pair<int, int> FremoTextEditor::placed(const DocumentBuild::Selection& selection) const {
+    return TextChangeMap(selection.text, bridge_.scriptText(), {selection.anchor, selection.position})
+        .mapSelection(selection.anchor, selection.position);
+}
+
+// The caret and the selection go to their places in the script text: an anchor and a position.
+void FremoTextEditor::placeCaret(std::pair<int, int> selection) {
     QTextCursor caret(document());
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedAnchor)));
-    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(mappedPosition)),
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(selection.first)));
+    caret.setPosition(onCharacterBoundary(*document(), bridge_.documentPosition(selection.second)),
                       QTextCursor::KeepAnchor);
     setTextCursor(caret);
 }
@@ -320,7 +329,7 @@ bool FremoTextEditor::buildsText(const EditorInputs& inputs) {
         const DocumentBuild::Settings settings{document()->defaultFont(), document()->defaultTextOption(),
                                                document()->documentMargin(), look::Palette::current(),
                                                bridge_.pieces()};
-        build_ = std::make_unique<DocumentBuild>(inputs.text, settings);
+        build_ = std::make_unique<DocumentBuild>(inputs.text, settings, scriptSelection());
     }
     // The build is one of the editor's objects: what it delivers is work of the editor's window.
     build_->setParent(this);
@@ -360,9 +369,10 @@ void FremoTextEditor::takeDocument() {
     made.colouring->setPalette(look::Palette::current());
     made.colouring->setCursorWidth(cursorWidth());
 
-    const QString before = bridge_.scriptText();
-    const int anchor = bridge_.scriptOffset(textCursor().anchor());
-    const int position = bridge_.scriptOffset(textCursor().position());
+    // Where the selection goes was found with the document, for the text and the selection the editor still has.
+    const DocumentBuild::Selection selection = scriptSelection();
+    const bool placedAside = made.selection && made.selection->anchor == selection.anchor &&
+                             made.selection->position == selection.position && made.selection->text == selection.text;
     const int scrolled = verticalScrollBar()->value();
     // The marks drawn over the old text go with it; they are drawn again on the new one.
     setExtraSelections({});
@@ -371,6 +381,13 @@ void FremoTextEditor::takeDocument() {
     bridge_ = std::move(made.bridge);
     colouring_ = made.colouring;
     colouring_->setLinePieces(&bridge_);
+    ends_.reset(text, bridge_);
+    // While the view moves between the documents it lays nothing out on its way, as a view that cannot be seen
+    // scrolls without measuring what it passes: from the top of the old text, where taking the document lays out its
+    // first block alone, to where it was scrolled, before the caret is placed. The first frame lays out what it shows.
+    const bool updating = viewport()->updatesEnabled();
+    viewport()->setUpdatesEnabled(false);
+    verticalScrollBar()->setValue(0);
     {
         // Taking a document lays out the caret's block before the document has the editor's width, and each block
         // laid out then tells of a new size, which lays out blocks from the end of the text, a row each for want of
@@ -379,15 +396,18 @@ void FremoTextEditor::takeDocument() {
         const QSignalBlocker quiet(colouring_);
         setDocument(text);
     }
-    viewport()->update();
     follow(text);
-    delete old;
-    ends_.reset(text, bridge_);
+    // Deleted off the main thread; a mouse gesture first waits for it (viewportEvent).
+    lettingGo_ = DocumentBuild::letGo(old);
     if (const auto shown = shown_.of(bridge_.scriptText()))
         putBackJoins(*shown, 0, static_cast<int>(bridge_.scriptText().size()));
     rememberJoins();
-    placeCaret(TextChangeMap(before, bridge_.scriptText(), {anchor, position}), anchor, position);
     verticalScrollBar()->setValue(scrolled);
+    placeCaret(placedAside ? made.placed : placed(selection));
+    // A caret out of view has the view scroll to it; the view stays where it was.
+    verticalScrollBar()->setValue(scrolled);
+    viewport()->setUpdatesEnabled(updating);
+    viewport()->update();
     placeRuler();
     ruler_->redraw();
 }
@@ -772,6 +792,8 @@ bool FremoTextEditor::event(QEvent* event) {
 
 bool FremoTextEditor::viewportEvent(QEvent* event) {
     if (build_ && actsOnText(event->type())) finishTakingText();
+    // The text control may still hold a cursor of the document shown before, which a mouse gesture would use.
+    if (isMouseEvent(event->type())) lettingGo_.finish();
     // A click or a drag stays on the row it points at.
     const QScopedValueRollback<Lean> lean(lean_, isMouseEvent(event->type()) ? Lean::back : lean_);
     return QPlainTextEdit::viewportEvent(event);

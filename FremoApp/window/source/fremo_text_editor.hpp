@@ -52,7 +52,6 @@
 namespace fremo::app {
 
 class ColouringLayout;
-class TextChangeMap;
 class LineNumberRuler;
 
 using LineSpan = std::pair<int, int>;  // half-open range of zero-based line indexes
@@ -169,7 +168,9 @@ private:
     };
 
     void replaceText(const QString& text);
-    void placeCaret(const TextChangeMap& change, int anchor, int position);
+    DocumentBuild::Selection scriptSelection() const;
+    std::pair<int, int> placed(const DocumentBuild::Selection& selection) const;
+    void placeCaret(std::pair<int, int> selection);
     QTextCursor insertScript(QTextCursor edit, QStringView text, SourceBridge::Rewritten rewritten);
     QTextCursor insertForm(QTextCursor edit, const SourceBridge::Form& form);
     void rememberJoins();
@@ -213,6 +214,7 @@ private:
     ColouringLayout* colouring_ = nullptr;  // the document's layout
     std::optional<Paint> painted_;
     std::unique_ptr<DocumentBuild> build_;
+    DocumentBuild::LetGo lettingGo_;  // the document shown before the one the editor took last
     std::optional<EditorInputs> waiting_;  // the newest inputs, kept while a document is being made
     std::optional<QUuid> jumped_;
     std::optional<QUuid> inserted_;

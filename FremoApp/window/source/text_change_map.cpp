@@ -13,8 +13,7 @@
 
 namespace fremo::app {
 
-// The comparison's own parts. A named namespace, as the map's members hold them.
-namespace change_map_parts {
+namespace {
 
 // What one comparison of characters may spend: a few milliseconds, what a line of a few thousand units changed in
 // hundreds of places needs, or tens of thousands of units put in beside another change.
@@ -49,8 +48,23 @@ int lineStartFrom(QStringView text, int place) {
     return place;
 }
 
+// The characters two texts share in a row, from a place in each on or up to one.
+struct SameCharacters {
+    QStringView before, after;
+    int from(int x, int y, int xEnd, int yEnd) const {
+        if (before[x] != after[y]) return 0;
+        return static_cast<int>(commonStart(before.sliced(x, xEnd - x), after.sliced(y, yEnd - y)));
+    }
+    int to(int x, int y, int xStart, int yStart) const {
+        if (before[x - 1] != after[y - 1]) return 0;
+        return static_cast<int>(commonEnd(before.sliced(xStart, x - xStart), after.sliced(yStart, y - yStart)));
+    }
+};
+
+}  // namespace
+
 // The lines of a text, each with its end (a carriage return and line feed together).
-struct Lines {
+struct TextChangeMap::Lines {
     std::vector<int> starts;  // of each line, then the text's length
 
     explicit Lines(QStringView text) {
@@ -99,23 +113,6 @@ struct Lines {
         return hash ^ (hash >> 31);
     }
 };
-
-// The characters two texts share in a row, from a place in each on or up to one.
-struct SameCharacters {
-    QStringView before, after;
-    int from(int x, int y, int xEnd, int yEnd) const {
-        if (before[x] != after[y]) return 0;
-        return static_cast<int>(commonStart(before.sliced(x, xEnd - x), after.sliced(y, yEnd - y)));
-    }
-    int to(int x, int y, int xStart, int yStart) const {
-        if (before[x - 1] != after[y - 1]) return 0;
-        return static_cast<int>(commonEnd(before.sliced(xStart, x - xStart), after.sliced(yStart, y - yStart)));
-    }
-};
-
-}  // namespace change_map_parts
-
-using namespace change_map_parts;
 
 // Numbers for the lines of two texts, equal lines the same number, from a table of the lines met so far.
 struct TextChangeMap::LineNumbers {

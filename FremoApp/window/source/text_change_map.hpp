@@ -53,6 +53,7 @@ private:
         int after = 0;
         int length = 0;
     };
+    struct Lines;
     struct Middle;
     struct LineNumbers;
     void keep(int before, int after, int length);

@@ -415,5 +415,37 @@ TEST(SourceEditorColours, ALongLineIsColouredAsOneLine) {
     EXPECT_EQ(shownColours(note.editor), wholeTextColoursByBlock(note.editor, palette));
 }
 
+// The pieces of a long line laid out after one change read the line once for their colours: the first scans the whole
+// line, the others take their part of that scan, however many are laid out (on opening, scrolling through the line,
+// every piece at once). A key typed into a piece has the line scanned once again. The line's quotes each close in the
+// piece after the one they open in, so that no piece is coloured right from its own text alone.
+TEST(SourceEditorColours, ThePiecesOfALongLineLaidOutTogetherReadTheLineOnce) {
+    const look::Palette palette = look::Palette::current();
+    QString line = "  type";
+    for (int i = 0; line.size() < 200'000; ++i) line += QString(" \"quoted %1").arg(i).repeated(1 + i % 3) + "\" x";
+    ShownEditor shown("app \"Demo\"\n" + line + "\nshot one\n");
+    FremoTextEditor& editor = shown.editor;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_GT(editor.document()->blockCount(), 60);  // the line is in pieces
+    const auto coloured = [&] {
+        return dynamic_cast<const ColouringLayout&>(*editor.document()->documentLayout()).unitsColoured();
+    };
+    const qsizetype shortLines = editor.scriptText().size() - line.size();
+    for (const int scrolled : {0, editor.verticalScrollBar()->maximum() / 2, editor.verticalScrollBar()->maximum()}) {
+        editor.verticalScrollBar()->setValue(scrolled);
+        editor.viewport()->repaint();
+    }
+    EXPECT_EQ(shownColours(editor), wholeTextColoursByBlock(editor, palette));
+    EXPECT_LE(coloured(), line.size() + shortLines);
+
+    QTextCursor caret(editor.document()->findBlockByNumber(editor.document()->blockCount() / 2));
+    editor.setTextCursor(caret);
+    const long long beforeKey = coloured();
+    QTest::keyClicks(&editor, "\"");
+    editor.viewport()->repaint();
+    EXPECT_EQ(shownColours(editor), wholeTextColoursByBlock(editor, palette));
+    EXPECT_LE(coloured() - beforeKey, line.size() + 1);
+}
+
 }  // namespace
 }  // namespace fremo::app

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <utility>
 
+#include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/fremo_text_editor.hpp"
 #include "FremoApp/window/source/line_direction.hpp"
 #include "FremoApp/window/source/line_number_ruler.hpp"
@@ -635,28 +636,34 @@ TEST(LongLineOpening, LaysOutWhatShowsAndNoMore) {
     }
 }
 
+// Opens a script of the line between `head` and `tail` in an editor on screen (made aside, as a long script is), and
+// puts the caret at a script offset, in the middle of the view.
+void openWithCaretAt(FremoTextEditor& editor, EditorInputs& inputs, const QString& line, int at) {
+    editor.resize(600, 400);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    inputs.text = head + line + tail;
+    editor.apply(inputs);
+    editor.finishTakingText();
+    editor.viewport()->repaint();
+    QTextCursor caret(editor.document());
+    caret.setPosition(editor.bridge().documentPosition(at));
+    editor.setTextCursor(caret);
+    editor.centerCursor();
+    editor.viewport()->repaint();
+}
+
 // The first key after opening a script with a line of 300,000 Thai characters, typed near the line's end once the view
 // shows it there: like the next key, it lays out the piece it is typed in and no other, not even when the view goes
 // back to the line's start, and reads a few units of the line. Nothing opening did to the line (its pieces laid out
 // and coloured at its start, then at its end) waits for the first edit.
 TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
     FremoTextEditor editor;
-    editor.resize(600, 400);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     EditorInputs inputs;
     const QString thai = "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22";
     const QString line = "# " + thai.repeated(300'000 / thai.size());
-    inputs.text = head + line + tail;
-    editor.apply(inputs);
-    editor.finishTakingText();
-    editor.viewport()->repaint();
     const int at = static_cast<int>(head.size() + line.size()) - 100;
-    QTextCursor caret(editor.document());
-    caret.setPosition(editor.bridge().documentPosition(at));
-    editor.setTextCursor(caret);
-    editor.centerCursor();
-    editor.viewport()->repaint();
+    openWithCaretAt(editor, inputs, line, at);
     for (const char* key : {"the first key", "the next key"}) {
         SCOPED_TRACE(key);
         const long long laidOut = editor.laidOutCharacters();
@@ -676,6 +683,29 @@ TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
 }
 
+// Another program's version of a script with a line of 300,000 characters, changed in 10,000 places, taken in while
+// the view shows the middle of the line with the caret there: what taking it in lays out, up to its first frame, is the
+// view at the caret, its neighbour pieces and the end of the text (whose rows the scroll bar counts), and the line is
+// scanned once for the colours of all its pieces laid out. The caret stays on its characters.
+TEST(LongLineOutsideChange, LaysOutWhatShowsAndReadsTheLineOnce) {
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    const QString line = "# " + words(300'000);
+    const int middle = static_cast<int>(head.size() + line.size() / 2);
+    openWithCaretAt(editor, inputs, line, middle);
+
+    QString changed = inputs.text;
+    for (int at = static_cast<int>(head.size()) + 7; at < head.size() + line.size(); at += 30)
+        changed[at] = changed[at] == u' ' ? u'_' : changed[at].toUpper();
+    inputs.text = changed;
+    editor.apply(inputs);
+    editor.finishTakingText();
+    editor.viewport()->repaint();
+    const auto& layout = dynamic_cast<const ColouringLayout&>(*editor.document()->documentLayout());
+    EXPECT_LE(layout.laidOutCharacters(), 8 * longestBlock);
+    EXPECT_LE(layout.unitsColoured(), changed.size());
+    EXPECT_EQ(editor.bridge().scriptOffset(editor.textCursor().position()), middle);
+}
 
 // Rows of a line that each hold `length` characters, a word and the space after it: the words of the first writing
 // and of the second in turn, so that a piece of three rows begins with a word of either.

@@ -9,13 +9,16 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <QTextBlockUserData>
 
+#include <atomic>
 #include <functional>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -618,6 +621,52 @@ TEST_F(EditorFixture, ALongTextIsMadeAsideAndShownWithItsMarks) {
     EXPECT_EQ(editor.document()->parent(), &editor);
     editor.viewport()->repaint();
     EXPECT_FALSE(editor.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+// The document a long text replaces is let go of off the main thread: what its blocks carry (a layout each, the
+// direction read of a piece) is deleted on a worker, and the document itself soon after.
+TEST_F(EditorFixture, TheDocumentALongTextReplacesIsDeletedOffTheMainThread) {
+    struct Watch final : QTextBlockUserData {
+        std::atomic<QThread*>* deletedOn;
+        explicit Watch(std::atomic<QThread*>* on) : deletedOn(on) {}
+        ~Watch() override { *deletedOn = QThread::currentThread(); }
+    };
+    const QString text = longScript();
+    load(text);
+    QPointer<QTextDocument> old = editor.document();
+    std::atomic<QThread*> deletedOn = nullptr;
+    old->findBlockByNumber(3).setUserData(new Watch(&deletedOn));
+    load(QString("# a note\n").repeated(15'000) + text);
+    EXPECT_NE(editor.document(), old);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 5000));
+    EXPECT_NE(deletedOn.load(), nullptr);
+    EXPECT_NE(deletedOn.load(), QThread::currentThread());
+}
+
+// A word double-clicked, another program's long version taken in, then a click with Shift elsewhere: the text control
+// keeps the word it selected in the text shown before, for a drag, and a click would use it; so the click first has
+// the document shown before deleted, if it is still being let go of on a worker, and the selection stays on the
+// word's characters in the new text.
+TEST_F(EditorFixture, AClickAfterALongChangeUsesNothingOfTheTextShownBefore) {
+    const QString text = longScript();
+    load(text);
+    editor.viewport()->repaint();
+    const QTextBlock shot = editor.document()->findBlockByNumber(3);
+    ASSERT_EQ(shot.text(), "shot s1");
+    QTextCursor word(shot);
+    word.setPosition(shot.position() + 6);
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(word).center());
+    ASSERT_EQ(editor.textCursor().selectedText(), "s1");
+    QPointer<QTextDocument> old = editor.document();
+    const QString notes = QString("# a note\n").repeated(15'000);
+    load(notes + text);
+    const int anchor = editor.textCursor().anchor();
+    ASSERT_EQ(anchor, notes.size() + shot.position() + 5);
+    editor.viewport()->repaint();
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      editor.cursorRect(QTextCursor(editor.document()->findBlockByNumber(2))).center());
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(editor.textCursor().anchor(), anchor);
 }
 
 // Whatever the user does to the text while its document is being made waits for it: nothing is lost, and nothing
