@@ -242,7 +242,9 @@ TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
                 if (!whole.isAtBoundary()) {
                     const int begun = static_cast<int>(whole.toPreviousBoundary());
                     EXPECT_GT(end - begun, pieces.cluster) << "a cluster of at most the bound is cut at " << end;
-                    if (begun >= start) EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                    if (begun >= start) {
+                        EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                    }
                 }
                 start = end;
             }
