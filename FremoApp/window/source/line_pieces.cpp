@@ -27,6 +27,15 @@ qsizetype codePointBefore(QStringView text, qsizetype at) {
     return at - 1;
 }
 
+// A sign prepended to what follows it, which the grapheme rules join to it: the signs prepended to a number, and the
+// letters of Malayalam, Sharada, Dives Akuru, Zanabazar Square, Soyombo, Masaram Gondi and Kawi prepended to a
+// syllable.
+bool isPrepended(char32_t c) {
+    return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 || c == 0x0891 || c == 0x08E2 ||
+           c == 0x110BD || c == 0x110CD || c == 0x0D4E || c == 0x111C2 || c == 0x111C3 || c == 0x1193F ||
+           c == 0x11941 || c == 0x11A3A || (c >= 0x11A84 && c <= 0x11A89) || c == 0x11D46 || c == 0x11F02;
+}
+
 // A regional indicator, half of a flag.
 bool isIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
@@ -34,6 +43,29 @@ bool isMark(char32_t c) {
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
            category == QChar::Mark_Enclosing;
+}
+
+// A control character to the grapheme rules, which join nothing to it: a control, a line or paragraph separator, or
+// a format character but the joiners, the signs prepended to a number and the tags.
+bool isControl(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    case QChar::Other_Format: return c != 0x200C && c != 0x200D && !isPrepended(c) && !(c >= 0xE0020 && c <= 0xE007F);
+    default: return false;
+    }
+}
+
+// Whether the grapheme rules join a code point to the one before it: a mark, a joiner, a skin tone, a tag, a sign the
+// rules take for a mark, anything after a sign prepended to it, a regional indicator after another; never to or after
+// a control character.
+bool joinedToBefore(char32_t before, char32_t c) {
+    if (isControl(before) || isControl(c)) return false;
+    if (isMark(c) || c == 0x200C || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
+        return true;
+    return c == 0x0E33 || c == 0x0EB3 || c == 0xFF9E || c == 0xFF9F || isPrepended(before) ||
+           (isIndicator(before) && isIndicator(c));
 }
 
 // A code point of a script of its own (not one of the characters every script shares, such as spaces, digits,
@@ -63,6 +95,14 @@ bool readBySyllables(QChar::Script script) {
     }
 }
 
+// The scripts of those read by the Indic syllable rules, by which a virama joins the consonant after it to its
+// syllable only where it follows a consonant (or a nukta on one): after a vowel sign, another sign or a mark of another
+// script, it stands alone, and the consonant begins a syllable.
+bool readByIndicRules(QChar::Script script) {
+    return readBySyllables(script) && script != QChar::Script_Thai && script != QChar::Script_Tibetan &&
+           script != QChar::Script_Myanmar && script != QChar::Script_Khmer;
+}
+
 // A code point the text layout may join to what comes before it, or that may carry something on to what follows: a
 // mark, a joiner or another format character, a skin tone, a regional indicator, a sound mark or vowel that the
 // rules join to the letter before, a letter the rules join to the one after, the dotted circle (a consonant to the
@@ -78,23 +118,14 @@ bool joins(char32_t c) {
     default: break;
     }
     switch (c) {
-    case 0x0D4E:  // Malayalam dot reph
     case 0x0E33:  // Thai sara am
     case 0x0EB3:  // Lao sign am
     case 0x25CC:  // dotted circle
     case 0xFF9E:  // halfwidth katakana sound marks
-    case 0xFF9F:
-    case 0x111C2:  // letters of Sharada, Dives Akuru, Zanabazar Square, Soyombo, Masaram Gondi and Kawi prepended to
-                   // what follows
-    case 0x111C3:
-    case 0x1193F:
-    case 0x11941:
-    case 0x11A3A:
-    case 0x11D46:
-    case 0x11F02: return true;
+    case 0xFF9F: return true;
     default: break;
     }
-    return (c >= 0x11A84 && c <= 0x11A89) || isIndicator(c) || (c >= 0x1F3FB && c <= 0x1F3FF);
+    return isPrepended(c) || isIndicator(c) || (c >= 0x1F3FB && c <= 0x1F3FF);
 }
 
 // A code point that stands alone whatever comes before or after it: no cluster holds it with its neighbour when
@@ -130,8 +161,14 @@ Start startAt(QStringView text, qsizetype at) {
     // A syllable begins with a letter, unless a virama or a joiner before it joins it to the syllable before.
     if (QChar::category(c) != QChar::Letter_Other) return Start::no;
     if (at == 0) return Start::here;
-    const char32_t before = codePointAt(text, codePointBefore(text, at));
-    return isVirama(before) || before == 0x200C || before == 0x200D ? Start::no : Start::here;
+    const qsizetype sign = codePointBefore(text, at);
+    const char32_t before = codePointAt(text, sign);
+    if (before == 0x200C || before == 0x200D) return Start::no;
+    if (!isVirama(before)) return Start::here;
+    // A virama joins it to the syllable before only where it follows a consonant or a nukta (the Indic rules).
+    if (!readByIndicRules(script) || sign == 0) return Start::no;
+    const char32_t base = codePointAt(text, codePointBefore(text, sign));
+    return isMark(base) && QChar::combiningClass(base) != 7 ? Start::here : Start::no;
 }
 
 using Place = LinePieces::Place;
@@ -147,12 +184,158 @@ class Clusters {
 public:
     Clusters(QStringView text, qsizetype bound, qsizetype reach) : text_(text), bound_(bound), reach_(reach) {}
 
+    // What a place is to the pieces: as it is in the line, but a place where a piece begun there would read its first
+    // characters otherwise than the line does is inside.
     Place at(qsizetype offset) {
+        std::optional<Letter> line;
+        const Place place = inLine(offset, &line);
+        return place != Place::inside && !readsAsLine(offset, line) ? Place::inside : place;
+    }
+
+    // The places from `from` to `to` (not included), read at once: what at() finds at each.
+    std::vector<Place> over(qsizetype from, qsizetype to) {
+        std::vector<std::optional<Letter>> lines;
+        std::vector<Place> places = overLine(from, to, &lines);
+        for (qsizetype p = from; p < to; ++p) {
+            const auto i = static_cast<std::size_t>(p - from);
+            if (places[i] != Place::inside && !readsAsLine(p, lines[i])) places[i] = Place::inside;
+        }
+        return places;
+    }
+
+    // The letter that decides how characters of no script of their own are read: whether one was looked for and
+    // found, and its script (none at the line's start, whose first run takes the script of the first letter after the
+    // place); after a place, whether every character up to it is a unit that joins none before it.
+    struct Letter {
+        bool found = false;
+        std::optional<QChar::Script> script;
+        bool plain = true;
+        bool letter = false;  // after a place: whether a letter that is no mark was found after the characters
+        bool mark = false;    // after a place: whether the script is a mark's, which its own rules may join to more
+        bool bySyllables() const { return found && script && readBySyllables(*script); }
+    };
+
+    // Whether a piece that begins at `offset` reads its first characters as the line does. The characters of no script
+    // of their own a block begins with take the script of the first letter after them in the block (a mark's too, and
+    // so do those after the mark up to the next letter), while in the line they take that of the letter before them:
+    // where one of the two scripts is read by syllables and the other by the grapheme rules (or two scripts by syllables
+    // of their own), the first reads each of their units apart (an emoji's halves, a quote and the accents on it) and
+    // the other keeps their clusters whole. So a piece may begin there only where each of those characters is a unit
+    // that joins none before it (and none is a mark of a script of its own, which the rules of its script may join to
+    // the letter after it), or the two scripts are read alike. The line's letter is `line` where a reading of the
+    // place found it within reach before it. Otherwise the two letters are looked for within a few units of the place
+    // first: where there is neither, the two are taken to read alike (so that a run of emoji or box drawing is cut
+    // reading a few units); where there is one, the other is looked for within reach. A block with no letter within
+    // reach is taken to be read by the grapheme rules.
+    bool readsAsLine(qsizetype offset, std::optional<Letter> line = std::nullopt) {
+        constexpr qsizetype near = LinePieces::letterNear;
+        if (offset <= 0 || offset >= text_.size()) return true;
+        Letter block = letterAfter(offset, near);
+        if (block.plain && block.letter && !block.mark) return true;
+        if (!line) {
+            line = letterBefore(offset, near);
+            if (!line->found && !block.found) return true;
+            if (!line->found) line = letterBefore(offset, reach_);
+        }
+        // At the line's start, its first run takes the script of the block's letter.
+        if (line->found && !line->script) return true;
+        if (!block.letter) block = letterAfter(offset, reach_);
+        return (block.plain && !block.mark) || readAlike(*line, block);
+    }
+
+    // Whether the characters of no script of their own are read alike in the runs of two letters: both by the
+    // grapheme rules, or both by the syllables of one script.
+    static bool readAlike(const Letter& one, const Letter& other) {
+        if (!one.bySyllables() || !other.bySyllables()) return one.bySyllables() == other.bySyllables();
+        return one.script == other.script;
+    }
+
+    // The first code point of a script of its own within `span` units from `offset` on: a mark too, which gives its
+    // script to the characters before it and after it at a block's start, up to the first letter of a script of its
+    // own that is no mark. Whether every character up to that letter is a unit and joins none before it. The code
+    // points are looked at once for places read one after the other.
+    Letter letterAfter(qsizetype offset, qsizetype span) {
+        const qsizetype end = std::min(text_.size(), offset + span);
+        if (ahead_.from > offset || ahead_.to < offset) {
+            ahead_.from = ahead_.to = offset;
+            ahead_.letter = -1;
+            ahead_.joining.clear();
+            ahead_.marks.clear();
+            ahead_.wide.clear();
+        }
+        // What lies from the last letter looked at, or from the place, to the end, or to the next letter.
+        while (ahead_.to < end && (ahead_.letter < 0 || ahead_.letter < offset)) {
+            const qsizetype q = ahead_.to;
+            const char32_t c = codePointAt(text_, q);
+            unitsReadSoFar += 1;
+            if (q > 0 && joinedToBefore(codePointAt(text_, codePointBefore(text_, q)), c)) ahead_.joining.push_back(q);
+            if (hasScript(c) && isMark(c)) ahead_.marks.push_back(q);
+            if (hasScript(c) && !isMark(c)) ahead_.letter = q;
+            if (QChar::requiresSurrogates(c)) ahead_.wide.push_back(q);
+            ahead_.to = q + (QChar::requiresSurrogates(c) ? 2 : 1);
+        }
+        const bool letter = ahead_.letter >= offset && ahead_.letter < end;
+        const qsizetype stop = letter ? ahead_.letter : std::min(ahead_.to, end);
+        const auto within = [&](const std::vector<qsizetype>& at, qsizetype from, qsizetype to) {
+            const auto first = std::lower_bound(at.begin(), at.end(), from);
+            return first != at.end() && *first < to;
+        };
+        Letter found;
+        found.letter = letter;
+        found.plain = !within(ahead_.joining, offset + 1, stop + (letter ? 1 : 0)) && !within(ahead_.wide, offset, stop);
+        const auto mark = std::lower_bound(ahead_.marks.begin(), ahead_.marks.end(), offset);
+        if (mark != ahead_.marks.end() && *mark < stop) {
+            found.found = true;
+            found.mark = true;
+            found.script = QChar::script(codePointAt(text_, *mark));
+        } else if (letter) {
+            found.found = true;
+            found.script = QChar::script(codePointAt(text_, ahead_.letter));
+        }
+        return found;
+    }
+
+    // The nearest code point before `offset` of a script of its own that is no mark, within `span` units; at the
+    // line's start, the first of a script of its own, when it is a mark, or none.
+    Letter letterBefore(qsizetype offset, qsizetype span) {
+        std::optional<QChar::Script> mark;
+        for (qsizetype q = offset; q > 0 && offset - q < span;) {
+            q = codePointBefore(text_, q);
+            unitsReadSoFar += 1;
+            const char32_t c = codePointAt(text_, q);
+            if (hasScript(c) && !isMark(c)) return {true, QChar::script(c)};
+            if (hasScript(c)) mark = QChar::script(c);
+            if (q == 0) return {true, mark};
+        }
+        return {};
+    }
+
+    // The line's letter before `offset` as a reading from `start` finds it: the nearest letter (no mark) from the
+    // start to the place, else the reading's context; where there is none, at the line's start the line's first code
+    // point of a script of its own before the place (a mark) or none, elsewhere not known. The reading has read those
+    // units already.
+    std::optional<Letter> letterRead(qsizetype offset, qsizetype start, std::optional<qsizetype> context,
+                                     qsizetype limit) const {
+        std::optional<QChar::Script> mark;
+        for (qsizetype q = offset; q > start;) {
+            q = codePointBefore(text_, q);
+            const char32_t c = codePointAt(text_, q);
+            if (hasScript(c) && !isMark(c)) return Letter{true, QChar::script(c)};
+            if (hasScript(c)) mark = QChar::script(c);
+        }
+        if (context && *context >= 0 && *context < start)
+            return Letter{true, QChar::script(codePointAt(text_, *context))};
+        return limit == 0 ? std::optional(Letter{true, mark}) : std::nullopt;
+    }
+
+    // What a place is in the line; where it was read, the line's letter before it in `line`.
+    Place inLine(qsizetype offset, std::optional<Letter>* line = nullptr) {
         if (const std::optional<Place> place = atOnce(offset)) return *place;
         const qsizetype limit = std::max<qsizetype>(0, offset - reach_);
         qsizetype start = startFrom(codePointBefore(text_, offset), limit);
         if (start < 0) return Place::past;
         Reading reading = read(start, offset + 1, limit);
+        if (line) *line = letterRead(offset, start, reading.context(), limit);
         if (reading.boundaryAt(offset)) return Place::between;
         qsizetype last = reading.boundaryBefore(offset);
         // No boundary between the start and the place: the cluster began there or before. The reading goes back to the
@@ -173,20 +356,25 @@ public:
             start = earlier;
             reading = read(start, offset + 1, limit);
             last = reading.boundaryBefore(offset);
+            if (line) *line = letterRead(offset, start, reading.context(), limit);
         }
         return offset - last > bound_ ? Place::past : Place::inside;
     }
 
-    // The places from `from` to `to` (not included), read at once: what at() finds at each.
-    std::vector<Place> over(qsizetype from, qsizetype to) {
+    // The places from `from` to `to` (not included), read at once: what inLine() finds at each, and the line's letter
+    // before each it reads in `lines`.
+    std::vector<Place> overLine(qsizetype from, qsizetype to, std::vector<std::optional<Letter>>* lines = nullptr) {
         std::vector<Place> places(static_cast<std::size_t>(std::max<qsizetype>(0, to - from)), Place::past);
+        if (lines) lines->assign(places.size(), std::nullopt);
         if (to <= from) return places;
         const qsizetype limit = std::max<qsizetype>(0, from - reach_);
         std::vector<qsizetype> starts;
+        std::vector<qsizetype> letters;  // where the code points of a script of their own that are no marks are
         qsizetype q = limit;
         if (q > 0 && q < text_.size() && text_[q].isLowSurrogate() && text_[q - 1].isHighSurrogate()) ++q;
         for (; q < to; q += QChar::requiresSurrogates(codePointAt(text_, q)) ? 2 : 1) {
             if (q == 0 || startAt(text_, q) != Start::no) starts.push_back(q);
+            if (const char32_t c = codePointAt(text_, q); hasScript(c) && !isMark(c)) letters.push_back(q);
         }
         unitsReadSoFar += to - limit;
         const auto set = [&](qsizetype p, Place place) { places[static_cast<std::size_t>(p - from)] = place; };
@@ -194,6 +382,18 @@ public:
             for (qsizetype p = from; p < to; ++p) set(p, atOnce(p).value_or(Place::past));
             return places;
         }
+        // The line's letter before a place read, as inLine() finds it: the nearest within reach before it.
+        auto letter = letters.begin();
+        const auto letterOf = [&](qsizetype p) {
+            while (letter != letters.end() && *letter < p) ++letter;
+            if (letter != letters.begin() && *std::prev(letter) >= p - reach_)
+                return std::optional(Letter{true, QChar::script(codePointAt(text_, *std::prev(letter)))});
+            if (p - reach_ > 0) return std::optional<Letter>();
+            // At the line's start, its first code point of a script of its own before the place, a mark, or none.
+            const qsizetype first = firstScript();
+            return std::optional(Letter{true, first >= 0 && first < p ? std::optional(QChar::script(codePointAt(text_, first)))
+                                                                      : std::nullopt});
+        };
         const qsizetype first = starts.front();
         Reading reading = read(first, to, limit);
         std::vector<bool> boundaries(static_cast<std::size_t>(to - first), false);
@@ -210,11 +410,10 @@ public:
                     while (earliest < starts.size() && starts[earliest] < p - reach_) ++earliest;
                     if (earliest == starts.size() || starts[earliest] >= p) {
                         place = Place::past;
-                    } else if (boundary) {
-                        place = Place::between;
                     } else {
+                        if (lines) (*lines)[static_cast<std::size_t>(p - from)] = letterOf(p);
                         const qsizetype begun = std::max(last, starts[earliest]);
-                        place = p - begun > bound_ ? Place::past : Place::inside;
+                        place = boundary ? Place::between : p - begun > bound_ ? Place::past : Place::inside;
                     }
                 }
                 set(p, *place);
@@ -279,11 +478,13 @@ private:
     // the text layout's boundary finder, with the code point that decides the script of the run it begins in.
     class Reading {
     public:
-        Reading(QString window, qsizetype shift, qsizetype start)
-            : window_(std::move(window)), shift_(shift), start_(start),
+        Reading(QString window, qsizetype shift, qsizetype start, std::optional<qsizetype> context)
+            : window_(std::move(window)), shift_(shift), start_(start), context_(context),
               finder_(QTextBoundaryFinder::Grapheme, window_) {
             finder_.setPosition(start + shift);
         }
+        // The code point that decides the script of the run the reading begins in (Clusters::contextOf()).
+        std::optional<qsizetype> context() const { return context_; }
         bool boundaryAt(qsizetype offset) {
             finder_.setPosition(offset + shift_);
             return finder_.isAtBoundary();
@@ -304,6 +505,7 @@ private:
         QString window_;
         qsizetype shift_;
         qsizetype start_;
+        std::optional<qsizetype> context_;
         QTextBoundaryFinder finder_;
     };
 
@@ -330,7 +532,7 @@ private:
         };
         for (qsizetype at = from; at < to; at += part) {
             const qsizetype end = std::min(to, at + part);
-            const std::vector<Place> places = over(at, end);
+            const std::vector<Place> places = overLine(at, end);
             for (qsizetype p = at; p < end; ++p) {
                 if (places[static_cast<std::size_t>(p - at)] == Place::past || (current.begin >= 0 && splitsPair(p))) {
                     if (current.begin < 0) current.begin = static_cast<int>(p);
@@ -369,29 +571,33 @@ private:
     // Reads from `start` to a few units past `end`: the rules look at the code point at a place, and a syllable may
     // end before a sign that begins the next. Unless the reading begins with a code point of a script of its own, the
     // code point that decides the script of the run it begins in goes with it: before it, or after the place when it
-    // lies after the place (which the rules of the places before never look at).
+    // lies after the place (which the rules of the places before never look at). Where none lies within reach, a
+    // letter of a script read by the grapheme rules goes before it: those rules read the characters of no script of
+    // their own in the fewest clusters (a script read by syllables takes each of their units apart), so that a place
+    // found between two clusters is one whatever decides the script.
     Reading read(qsizetype start, qsizetype end, qsizetype limit) {
         end = std::min<qsizetype>(text_.size(), end + 2);
-        const qsizetype context = contextOf(start, limit);
+        const std::optional<qsizetype> context = contextOf(start, limit);
         const auto contextText = [&] {
-            return text_.mid(context, QChar::requiresSurrogates(codePointAt(text_, context)) ? 2 : 1);
+            return text_.mid(*context, QChar::requiresSurrogates(codePointAt(text_, *context)) ? 2 : 1);
         };
         QString window;
-        if (context >= 0 && context < start) window.append(contextText());
+        if (context && *context < 0) window.append(u'a');
+        else if (context && *context < start) window.append(contextText());
         const qsizetype shift = window.size() - start;
         window.append(text_.mid(start, end - start));
-        if (context >= end) window.append(contextText());
+        if (context && *context >= end) window.append(contextText());
         unitsReadSoFar += window.size();
-        return Reading(std::move(window), shift, start);
+        return Reading(std::move(window), shift, start, context);
     }
 
-    // The code point that decides the script of the run a reading from `start` begins in, or -1: none when it begins
-    // with a code point of a script of its own; otherwise the nearest before it of a script of its own that is no
-    // mark, not before `limit`, or where the search reaches the line's start, the line's first of a script of its own
-    // (before or after it: the line's first run takes the script of that one).
-    qsizetype contextOf(qsizetype start, qsizetype limit) {
+    // The code point that decides the script of the run a reading from `start` begins in: none when it begins with a
+    // code point of a script of its own; otherwise the nearest before it of a script of its own that is no mark, not
+    // before `limit`, or where the search reaches the line's start, the line's first of a script of its own (before or
+    // after it: the line's first run takes the script of that one); -1 when there is none within reach.
+    std::optional<qsizetype> contextOf(qsizetype start, qsizetype limit) {
         const Start how = startAt(text_, start);
-        if (how == Start::here) return -1;
+        if (how == Start::here) return std::nullopt;
         if (how == Start::inContext) {
             const qsizetype found = scriptBefore(start, limit);
             if (found >= 0 || limit > 0) return found;
@@ -436,6 +642,13 @@ private:
     qsizetype bound_;
     qsizetype reach_;
     std::optional<qsizetype> first_;  // the line's first code point of a script of its own, or -1
+    // The code points looked at after places, from `from` to `to`: the first letter that is no mark among them (or
+    // -1), and where those that join the one before them, the marks of a script of their own, and those of two units
+    // are.
+    struct Ahead {
+        qsizetype from = -1, to = -1, letter = -1;
+        std::vector<qsizetype> joining, marks, wide;
+    } ahead_;
     // The last search for a code point deciding a script: back from `from` to `limit`, it found `found`.
     struct Search {
         qsizetype from = -1, limit = -1, found = -1;
@@ -460,30 +673,43 @@ int pairedCut(Clusters& clusters, int start, int cut) {
 // Where to cut between `start` and `at`: just after white space within reach, else the nearest clean place at or
 // before `at` within a few clusters (first where two code points that stand alone meet, which takes no reading),
 // else (a cluster longer than the search) the end of that cluster or its first place past its bound, which may lie
-// past `at`; `end` when the cluster runs to it.
+// past `at`; `end` when the cluster runs to it. Where a piece begun at each place between two clusters of the line
+// on the way would read its first characters otherwise than the line does (clusters.readsAsLine()), `end` when that
+// leaves no piece longer than a block may be, else the nearest of them.
 int cutNear(QStringView text, Clusters& clusters, const LinePieces& pieces, int start, int at, int end) {
     constexpr int search = 64;
     for (int i = at; i > std::max(start + 1, at - pieces.reach); --i) {
         if (isWhiteSpace(text[i - 1]) && clusters.at(i) == Place::between) return i;
     }
     for (int i = at; i > std::max(start + 1, at - search); --i) {
-        if (clusters.certainlyBetween(i)) return i;
+        if (clusters.certainlyBetween(i) && clusters.readsAsLine(i)) return i;
     }
+    std::optional<int> unlike;  // the nearest place where a piece would read its first characters otherwise
+    // A place between two clusters, or past its cluster's bound, where a piece would read as the line does.
+    const auto clean = [&](int i, Place place, std::optional<Clusters::Letter> line) -> std::optional<int> {
+        if (place == Place::inside) return std::nullopt;
+        if (!clusters.readsAsLine(i, line)) {
+            if (!unlike) unlike = i;
+            return std::nullopt;
+        }
+        return place == Place::past ? pairedCut(clusters, start, i) : i;
+    };
     for (int i = at; i > std::max(start + 1, at - search); --i) {
-        const Place place = clusters.at(i);
-        if (place == Place::between) return i;
-        if (place == Place::past) return pairedCut(clusters, start, i);
+        std::optional<Clusters::Letter> line;
+        const Place place = clusters.inLine(i, &line);
+        if (const std::optional<int> cut = clean(i, place, line)) return *cut;
     }
     const int chunk = std::max(pieces.cluster, search);
     for (int from = at + 1; from < end; from += chunk) {
-        const std::vector<Place> places = clusters.over(from, std::min(end, from + chunk));
+        std::vector<std::optional<Clusters::Letter>> lines;
+        const std::vector<Place> places = clusters.overLine(from, std::min(end, from + chunk), &lines);
         for (std::size_t i = 0; i < places.size(); ++i) {
             const int place = from + static_cast<int>(i);
-            if (places[i] == Place::between) return place;
-            if (places[i] == Place::past) return pairedCut(clusters, start, place);
+            if (unlike && place - start > pieces.longest) return *unlike;
+            if (const std::optional<int> cut = clean(place, places[i], lines[i])) return *cut;
         }
     }
-    return end;
+    return unlike && end - start > pieces.longest ? *unlike : end;
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ struct LinePieces {
     // of what comes before them).
     int lookBack() const { return 2 * cluster; }
 
+    // How far from a place the letters that decide how a piece begun there reads its first characters of no script of
+    // their own are first looked for (UTF-16 units on either side): where there is none as near, the piece is taken to
+    // read them as the line does.
+    static constexpr int letterNear = 8;
+
     // For tests: how many units finding clusters has read so far, on every thread.
     static long long unitsRead();
 };

@@ -73,11 +73,70 @@ bool onlyJoiningWithin(const QString& text, int at, int reach) {
     return true;
 }
 
+char32_t codePointAt(const QString& text, int i) {
+    return text[i].isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                                            : text[i].unicode();
+}
+
+// Whether the text from `at` on, read on its own as a piece is, has the clusters the whole text has there, as far as
+// a piece's first characters go: to a few units past its first letter that is no mark, or `span` units.
+bool readsAlike(const QString& text, QTextBoundaryFinder& whole, int at, int span) {
+    int end = at;
+    while (end < text.size() && end < at + span) {
+        const char32_t c = codePointAt(text, end);
+        end += QChar::requiresSurrogates(c) ? 2 : 1;
+        if (QChar::script(c) > QChar::Script_Common && !QChar::isMark(c)) break;
+    }
+    end = std::min<int>(text.size(), end + 16);
+    QTextBoundaryFinder piece(QTextBoundaryFinder::Grapheme, text.mid(at, end - at));
+    for (int i = at; i <= (end < text.size() ? end - 8 : end); ++i) {
+        whole.setPosition(i);
+        piece.setPosition(i - at);
+        if (whole.isAtBoundary() != piece.isAtBoundary()) return false;
+    }
+    return true;
+}
+
+// The scripts of the letters the characters of no script of their own at `at` take theirs from: in the whole line the
+// nearest before it of a script of its own that is no mark (at the line's start, its first of a script of its own), in
+// a piece that begins there its first of a script of its own. None where there is none.
+std::pair<std::optional<QChar::Script>, std::optional<QChar::Script>> lettersAround(const QString& text, int at) {
+    std::optional<QChar::Script> line, piece;
+    for (int i = at - 1; i >= 0 && !line; --i) {
+        const char32_t c = codePointAt(text, i);
+        if (QChar::script(c) > QChar::Script_Common && !QChar::isMark(c)) line = QChar::script(c);
+    }
+    for (int i = 0; i < at && !line; ++i)
+        if (QChar::script(codePointAt(text, i)) > QChar::Script_Common) line = QChar::script(codePointAt(text, i));
+    for (int i = at; i < text.size() && !piece; ++i)
+        if (QChar::script(codePointAt(text, i)) > QChar::Script_Common) piece = QChar::script(codePointAt(text, i));
+    return {line ? line : piece, piece};
+}
+
+// Whether a code point of a script of its own lies within `span` units after the place.
+bool letterWithin(const QString& text, int at, int span) {
+    for (int i = at; i < std::min<int>(text.size(), at + span); ++i)
+        if (QChar::script(codePointAt(text, i)) > QChar::Script_Common) return true;
+    return false;
+}
+
+// Whether no letter (a code point of a script of its own, before the place no mark) lies within `near` units of the
+// place on either side.
+bool noLetterNear(const QString& text, int at, int near) {
+    for (int i = std::max(0, at - near); i < std::min<int>(text.size(), at + near); ++i) {
+        const char32_t c = codePointAt(text, i);
+        if (QChar::script(c) > QChar::Script_Common && (i >= at || !QChar::isMark(c))) return false;
+    }
+    return true;
+}
+
 // Whether `between` holds where the text layout reading the whole text finds a boundary, and only there: never
 // inside a surrogate pair, nor (as a piece's start pairs them otherwise) before a regional indicator where the whole
 // line has a boundary and the piece would not; inside a cluster past its first `cluster` units, and in a run of flags
-// longer than the reach, it may; where what decides the script of its run lies beyond reach, it may differ; what
-// differs is returned.
+// longer than the reach, it may; where what decides the script of its run lies beyond reach, it may differ. Nor where
+// a piece that begins there would read its first characters otherwise than the line does, unless no letter lies
+// near; where the letters the line and the piece take the script of those characters from are of two scripts, it may
+// not hold though the piece would read them alike. What differs is returned.
 std::string differences(const QString& text) {
     const LinePieces pieces;
     QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
@@ -88,7 +147,14 @@ std::string differences(const QString& text) {
         const bool boundary = whole.isAtBoundary() && !split;
         const bool indicator = text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6;
         const bool found = pieces.between(text, at);
+        if (boundary && !readsAlike(text, whole, at, pieces.lookBack())) {
+            if (found && !noLetterNear(text, at, LinePieces::letterNear) &&
+                !scriptDecidedBeyond(text, at, pieces.lookBack()) && letterWithin(text, at, pieces.lookBack()))
+                out += " " + std::to_string(at) + " (found, a piece there reads otherwise)";
+            continue;
+        }
         if (found == boundary || (indicator && !found)) continue;
+        whole.setPosition(at);
         if (found && !split && at - whole.toPreviousBoundary() > pieces.cluster) continue;
         // In a run of regional indicators longer than the reach, it may between any two.
         int run = at;
@@ -96,6 +162,9 @@ std::string differences(const QString& text) {
         if (found && indicator && at - run > pieces.lookBack()) continue;
         if (scriptDecidedBeyond(text, at, pieces.lookBack())) continue;
         if (found && onlyJoiningWithin(text, at, pieces.lookBack())) continue;
+        // Where the piece's letter lies beyond reach, it may take it to be read otherwise.
+        if (const auto [line, piece] = lettersAround(text, at); !found && line != piece) continue;
+        if (!found && !letterWithin(text, at, pieces.lookBack())) continue;
         out += " " + std::to_string(at) + (found ? " (found, not in the whole)" : " (in the whole, not found)");
     }
     return out;
@@ -173,12 +242,58 @@ TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
                 if (!whole.isAtBoundary()) {
                     const int begun = static_cast<int>(whole.toPreviousBoundary());
                     EXPECT_GT(end - begun, pieces.cluster) << "a cluster of at most the bound is cut at " << end;
-                    if (begun >= start) EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                    if (begun >= start) {
+                        EXPECT_LE(end - begun, pieces.shortest) << "at " << end;
+                    }
                 }
                 start = end;
             }
             EXPECT_LE(line.size() - start, run.longClusters ? 3 * pieces.cluster : pieces.longest);
         }
+    }
+}
+
+// Lines where a random run of edits once left a join inside a short cluster, or where a piece would read its first
+// characters otherwise than the line does, with pieces as small as the editor's random steps make them: a ZWJ
+// sequence after a letter with more marks than the bound, followed by Thai; the same in a run of flags before Thai; a
+// chain of viramas after a letter with many marks, whose first consonant begins a syllable of its own (a virama after
+// another script's mark joins nothing); a quote and its accents after a Devanagari word, where the line reads the
+// quote alone (by Devanagari's rules) and a piece that began there would read it with its accents (by the Latin
+// after them). A piece may begin at none of these places.
+TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
+    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+    const QString marks = QString("e\u0308\u0323\u0302\u0300\u0323\u0302\u0308\u0301\u0300\u0302\u0302\u0302\u0301\u0323\u0300"
+                          "\u0301\u0323\u0323\u0300\u0301\u0300\u0323\u0302\u0308\u0300");
+    const struct {
+        const char* name;
+        QString before, after;  // a piece may not begin between them
+    } cases[] = {
+        {"a ZWJ sequence after a long cluster, before Thai",
+         "rrr xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\U0001F1E9\U0001F1EA\u0647\u0628\u0631\u0651\u0643\u0633 "
+         "\U0001F44D\U0001F3FD\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\u05E9#\u092E\u094D\u091A\u094D\u091C\u094D"
+         "\u092F\u094D\u092A\u094D\u0936\u094D\u0926\u094D\u091F\u094D\u092F\u094D\u092E" +
+             marks + "\U0001F44D\U0001F3FD\U0001F469\u200D\U0001F468\u200D",
+         "\U0001F468\u0E07\u0E23\u0E34\u0E08\u0E01\u0E31\u0E2B\u0E02\u0E35\u0E21\u0E38 \u0631\u0648\u064E\u0647\u064F "
+         "e\u0300\U0001F44D\U0001F3FD\U0001F1E9"},
+        {"a ZWJ sequence after flags, before Thai",
+         "\U0001F1EC\U0001F1F3\U0001F1E6\U0001F1ECuuu \u0935\u093E \u0E2D\u0E2A\u0E21\u0E21\u0E07\u0E33yyyyy "
+         "\u0648\u0627\u0631\u0641\u0646 \u0939\u094D\u0935 e\u0302\u0302\u0301\u0301\U0001F1E9\U0001F1EA\u00A0\u0E23"
+         "\u0E23xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\U0001F1ED\U0001F1F6\U0001F1F2\U0001F1EF\U0001F1F6\U0001F1EB"
+         "\U0001F1FD\U0001F1F7\U0001F1F3\U0001F1E9\U0001F468\u200D\U0001F467\U0001F1E9\U0001F1EA\U0001F469\u200D",
+         "\U0001F466\u0E07\u0E2A\u0E07\u0E07\u0E02\u0E35\u0E2A\u0E2D\u0E19\u0E23\u0E2A\u0E35\u0E01\u0E35\u0E08\u0E34"
+         "\u0E25\u0E2D\u0E32xxxxxxxxxxxxxxx"},
+        {"a syllable of viramas after a letter with many marks",
+         "\u0646\u0644\u0631\u0628 \U0001F3FDe\u0302\u0308\u0301%%\u0916\u0916" + marks.left(24) +
+             "\u094D\u0939\u094D\u0935\u094D\u0924\u094D\u092A\u094D\u0935\u094D\u0917",
+         "\u094D \u0E08\u0E38\u0E2B\u0E40\u0E02\u0E07\u0E48v x\u05E1\u05DB \u0928\u094D\u0932\u091A\u094D\u0916 "
+         "\u05D0\u05D2\u05DC\u05D3 \U0001F1F4\U0001F1FD=+ \u062D\u05E0\u05DE\u05DE"},
+        {"a quote and its accents after a Devanagari word",
+         "xxxxxxclick \"vvvvvv \u0935\u0941\u0917\u0942\u0924\u092C\u094D\u0915\u0940 ",
+         "\"\u0323\u0301\u0308\u2028-x.\u0308e\u0301\u0323\u0302\u0301\u0301\u0323\u0302\u0308\u0300\u0300\u0302xxxxx"},
+    };
+    for (const auto& [name, before, after] : cases) {
+        const QString line = before + after;
+        EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
     }
 }
 
