@@ -1,5 +1,6 @@
 // One keystroke in the source editor on a script at the reader's size limit and on a small one: the model stores
 // the text, saves it (read, compare, write) and checks it again (sections at once, then the two turns of the check).
+// And another program's rewrite of the script, as the model takes it in.
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,32 @@ void keystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(keystroke)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Another program rewrites the whole script: every `wait 0.5 seconds` becomes `wait 0.6 seconds`, and back. The
+// model's own part of taking it in, on the main thread: the file read and decoded once it has settled, the text
+// stored, its sections found and the check's outcome taken; the check itself runs on its thread.
+void outsideChange(benchmark::State& state) {
+    Document document(static_cast<std::size_t>(state.range(0)));
+    const QString path = document.model->fileURL().toLocalFile();
+    const QByteArray first = script(static_cast<std::size_t>(state.range(0)));
+    QByteArray second = first;
+    second.replace("wait 0.5 seconds", "wait 0.6 seconds");
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(++n % 2 ? second : first);
+        file.close();
+        document.model->checkDisk();
+        document.fakes.clock->advance(AppModel::outsideChangeSettling);
+        state.ResumeTiming();
+        document.model->checkDisk();
+        while (document.model->isChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (document.model->text().toUtf8() != (n % 2 ? second : first)) state.SkipWithError("not taken in");
+}
+BENCHMARK(outsideChange)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
