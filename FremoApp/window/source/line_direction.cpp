@@ -38,8 +38,10 @@ const Said& saidBy(QTextBlock block) {
     qsizetype at = 0;
     for (; at < text.size(); ++at) {
         char32_t c = text[at].unicode();
-        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(text[at], text[++at]);
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            ++at;
+        }
         const QChar::Direction direction = QChar::direction(c);
         if (said->cursor == Seen::nothing) said->cursor = strong(direction);
         if (said->layout == Seen::nothing) {

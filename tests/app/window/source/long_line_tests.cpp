@@ -732,11 +732,12 @@ struct PiecedAndWhole {
     std::vector<int> joins() const { return joinsOf(pieced->editor); }
 };
 
-// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, and in lines whose
-// first letter an edit turned to the other direction: each piece is drawn in its line's direction (the caret at a
-// piece's start shows where it shows in the whole line), and the keys that move by characters and by words, Home and
-// End, pressed again and again from places around a join, with and without a selection, leave the caret and the
-// selection at the same places of the script, across joins both ways.
+// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, in lines whose first
+// letter an edit turned to the other direction, and in a line that begins with an emoji: each piece is drawn in its
+// line's direction (the caret at a piece's start shows where it shows in the whole line), and the keys that move by
+// characters and by words, Home and End, pressed again and again from places around the line's start and around a
+// join, with and without a selection, leave the caret and the selection at the same places of the script, across
+// joins and line ends both ways.
 TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
     PiecedAndWhole editors;
     const int row = editors.row;
@@ -755,6 +756,9 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
         {"mixed, Hebrew first", rowsOf(36, row, hebrew, latin), {}},
         {"mixed, its first letter made Hebrew", rowsOf(36, row, latin, hebrew), hebrewLetter},
         {"right to left, its first letter made Latin", rowsOf(36, row, hebrew, QChar(u'\u05D1')), "a"},
+        // A character of no direction of its own, outside the first plane, before the first letter.
+        {"mixed, an emoji before its first Hebrew letter", rowsOf(36, row, hebrew, latin),
+         QString::fromUcs4(U"\U0001F44D")},
     };
     const std::vector<QKeySequence> presses = bindingsOf({
         QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
@@ -791,16 +795,19 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
             }
         }
 
-        for (const int join : {joins[0], joins[1]}) {
+        // From around the line's start (its first piece's start, where a key may go back to the line before) and
+        // around two joins.
+        for (const int place : {start, joins[0], joins[1]}) {
             for (const int from : {-row - 1, -2, -1, 0, 1, row}) {
                 for (const int selected : {0, -2 * row}) {
+                    if (place + from + selected < 0) continue;
                     for (const QKeySequence& press : presses) {
-                        SCOPED_TRACE(press.toString().toStdString() + " from the join at " + std::to_string(join) +
-                                     "'s " + std::to_string(from) + ", the anchor " + std::to_string(selected) +
+                        SCOPED_TRACE(press.toString().toStdString() + " from " + std::to_string(place) + "'s " +
+                                     std::to_string(from) + ", the anchor " + std::to_string(selected) +
                                      " from there");
                         for (KeyedEditor* side : editors.sides()) {
                             if (side->editor.scriptText() != script) prepare(*side);
-                            side->select(join + from + selected, join + from);
+                            side->select(place + from + selected, place + from);
                         }
                         for (int times = 1; times <= 4; ++times) {
                             for (KeyedEditor* side : editors.sides()) QTest::keySequence(&side->editor, press);
