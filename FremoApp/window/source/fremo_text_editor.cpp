@@ -75,13 +75,15 @@ bool sameOptions(const QTextOption& a, const QTextOption& b) {
            a.useDesignMetrics() == b.useDesignMetrics();
 }
 
+// Whether a position lies between the two halves of a surrogate pair.
+bool splitsPair(const QTextDocument& document, int position) {
+    return position > 0 && position < document.characterCount() - 1 &&
+           document.characterAt(position - 1).isHighSurrogate() && document.characterAt(position).isLowSurrogate();
+}
+
 // A position that does not split a surrogate pair.
 int onCharacterBoundary(const QTextDocument& document, int position) {
-    if (position > 0 && position < document.characterCount() - 1 &&
-        document.characterAt(position - 1).isHighSurrogate() && document.characterAt(position).isLowSurrogate()) {
-        return position - 1;
-    }
-    return position;
+    return splitsPair(document, position) ? position - 1 : position;
 }
 
 bool isMouseEvent(QEvent::Type type) {
@@ -588,6 +590,12 @@ FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
     return Lean::forward;
 }
 
+// The caret and the selection's ends rest on the script's characters: never between the two halves of a surrogate
+// pair, nor at the end of a piece.
+// The text layout's rules for a Thai run give a cursor position inside each surrogate pair in the run (an emoji, a
+// flag), where text typed would leave half a character. A key that moves the caret there takes it on to the pair's far
+// side, the way it moved; anything else, to the pair's start. (A click never finds such a position: the layout's hit
+// test goes to the edges of the pair's glyph.)
 // The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
 // kept at the start, where an edit (Delete taking a piece's last character) leaves them. Where a key or the mouse
 // moved the caret to the end of a piece, it goes where it goes at the end of a wrapped row of a line in one block, so
@@ -595,14 +603,11 @@ FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
 void FremoTextEditor::keepCaretOffJoins() {
     if (placingCaret_ || shaping_) return;
     QTextCursor cursor = textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
-    const bool anchorAtEnd = atPieceEnd(anchor);
-    const bool positionAtEnd = atPieceEnd(position);
-    if (!anchorAtEnd && !positionAtEnd) return;
-    const int column = cursor.verticalMovementX();
+    const bool selected = cursor.hasSelection();
+    const int position = outOfPair(cursor.position());
+    const int anchor = selected ? outOfPair(cursor.anchor()) : position;
     int placed = position;
-    if (positionAtEnd) {
+    if (atPieceEnd(position)) {
         placed = position + 1;
         const QString row = lean_ == Lean::rowEnd ? document()->findBlock(position).text() : QString();
         const bool back = lean_ == Lean::back || lean_ == Lean::column ||
@@ -611,15 +616,24 @@ void FremoTextEditor::keepCaretOffJoins() {
             QTextCursor before(document());
             before.setPosition(position);
             if (before.movePosition(QTextCursor::PreviousCharacter) && !atPieceEnd(before.position()))
-                placed = before.position();
+                placed = onCharacterBoundary(*document(), before.position());
         }
     }
-    const int anchored = anchor == position ? placed : anchorAtEnd ? anchor + 1 : anchor;
+    const int anchored = !selected ? placed : atPieceEnd(anchor) ? anchor + 1 : anchor;
+    if (anchored == cursor.anchor() && placed == cursor.position()) return;
+    const int column = cursor.verticalMovementX();
     const QScopedValueRollback<bool> placing(placingCaret_, true);
     cursor.setPosition(anchored);
     cursor.setPosition(placed, QTextCursor::KeepAnchor);
     if (lean_ == Lean::column) cursor.setVerticalMovementX(column);
     setTextCursor(cursor);
+}
+
+// Where the caret goes from a position inside a surrogate pair (`keepCaretOffJoins`); any other position stays.
+int FremoTextEditor::outOfPair(int position) const {
+    if (!splitsPair(*document(), position)) return position;
+    if (keyFrom_) return position > *keyFrom_ ? position + 1 : position - 1;
+    return position - 1;
 }
 
 // The script's name in Fremo's own text: its file's canonical path (the path as given while the file is not on disk),
@@ -913,13 +927,28 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         ensureCursorVisible();
         return;
     }
-    if (editsAcrossJoins(event)) {
+    // A move that ends inside a surrogate pair goes on the way it went.
+    const QScopedValueRollback<std::optional<int>> from(keyFrom_, textCursor().position());
+    if (deletesWholeCharacter(event) || editsAcrossJoins(event)) {
         event->accept();
         ensureCursorVisible();
         return;
     }
     const QScopedValueRollback<Lean> lean(lean_, leanOf(event));
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// Delete takes out the character after the caret, as far as the text cursor's next position; where that lies inside
+// a surrogate pair (in a Thai run), the whole pair, so that no half of it is left. Whether the key was taken.
+bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Delete) || textCursor().hasSelection()) return false;
+    QTextCursor next = textCursor();
+    if (!next.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor) ||
+        !splitsPair(*document(), next.position()))
+        return false;
+    next.setPosition(next.position() + 1, QTextCursor::KeepAnchor);
+    next.removeSelectedText();
+    return true;
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the

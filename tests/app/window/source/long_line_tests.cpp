@@ -930,6 +930,76 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
 }
 
 
+// Whether a script offset lies between the two halves of a surrogate pair.
+bool splitsPair(const QString& text, int at) {
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
+// In a Thai run the text layout has a cursor position inside each surrogate pair (an emoji, a flag, a skin tone). In a
+// short line and in a long line's pieces, the caret never rests there: arrows, with Shift or without, go on to the
+// pair's far side the way they move, and a click where the layout draws a caret inside a pair leaves it at an edge of
+// the character. Wherever keys leave it, a letter typed and Delete keep every character whole: Delete takes a pair
+// whole.
+TEST(SurrogatePairs, NoKeyOrClickInAThaiRunLeavesHalfACharacter) {
+    const QString run = QString::fromUcs4(U"\u0E01\u0E02\U0001F44D\u0E04\u0E07\U0001F1E9\U0001F1EA\u0E08"
+                                          U"\U0001F44D\U0001F3FD\u0E09\u0E33\U0001F600");
+    struct Case {
+        const char* name;
+        LinePieces pieces;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"a short line", LinePieces{}, run},
+        {"a long line in pieces", LinePieces{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16},
+         run + run + run + run},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        KeyedEditor side(each.pieces);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&side.editor));
+        const QString script = head + each.line + tail;
+        const int start = static_cast<int>(head.size()), end = start + static_cast<int>(each.line.size());
+        side.load(script);
+        ASSERT_EQ(side.editor.bridge().endsInJoin(1), each.pieces.longest < each.line.size());
+        const auto expectWhole = [&](const std::string& what) {
+            const auto [anchor, caret] = side.selection();
+            EXPECT_FALSE(splitsPair(side.editor.scriptText(), caret)) << what << ": the caret at " << caret;
+            EXPECT_FALSE(splitsPair(side.editor.scriptText(), anchor)) << what << ": the anchor at " << anchor;
+        };
+
+        // Through the line and back, by each arrow; a letter typed and Delete pressed after each press.
+        for (const auto& [key, modifiers, from] :
+             {std::tuple(Qt::Key_Right, Qt::NoModifier, start), std::tuple(Qt::Key_Right, Qt::ShiftModifier, start),
+              std::tuple(Qt::Key_Left, Qt::NoModifier, end), std::tuple(Qt::Key_Left, Qt::ShiftModifier, end)}) {
+            const std::string name = QKeySequence(modifiers | key).toString().toStdString();
+            for (int presses = 1; presses <= each.line.size(); ++presses) {
+                for (const Qt::Key then : {Qt::Key_X, Qt::Key_Delete}) {
+                    side.load(script);
+                    side.select(from, from);
+                    for (int i = 0; i < presses; ++i) QTest::keyClick(&side.editor, key, modifiers);
+                    const std::string what = name + " x" + std::to_string(presses);
+                    expectWhole(what);
+                    QTest::keyClick(&side.editor, then);
+                    EXPECT_TRUE(side.editor.scriptText().isValidUtf16())
+                        << what << ", then " << QKeySequence(then).toString().toStdString();
+                    EXPECT_TRUE(side.inputs.text.isValidUtf16());
+                }
+            }
+        }
+
+        // A click where the layout draws a caret inside a pair.
+        side.load(script);
+        for (int at = start + 1; at < end; ++at) {
+            if (!splitsPair(script, at)) continue;
+            const QPoint point = pointOf(side, at);
+            side.select(start, start);
+            mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+            mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+            expectWhole("a click at " + std::to_string(at));
+        }
+    }
+}
+
 // An editor on its own script with the model's history: each edit is a step, and undo and redo give the editor the
 // text before or after a step, as the model does.
 struct EditorWithHistory : KeyedEditor {
