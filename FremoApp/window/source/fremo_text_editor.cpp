@@ -929,7 +929,7 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
     }
     // A move that ends inside a surrogate pair goes on the way it went.
     const QScopedValueRollback<std::optional<int>> from(keyFrom_, textCursor().position());
-    if (deletesWholeCharacter(event) || editsAcrossJoins(event)) {
+    if (deletesWholeCharacter(event) || deletesToLineEnd(event) || editsAcrossJoins(event)) {
         event->accept();
         ensureCursorVisible();
         return;
@@ -954,8 +954,7 @@ bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
 // previous piece's last character, the moves by characters and words go the way the line's direction takes them (in a
 // right-to-left line, Right moves back through the text, whatever the piece's own letters), the word moves and deletes
-// go by the line's words, and deleting to the end of the line deletes to the end of its last piece, from the caret or
-// from a selection's anchor. Whether the key was taken.
+// go by the line's words. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -1028,14 +1027,20 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         setTextCursor(cursor);
         return true;
     }
-    if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        // From the selection's anchor, as the text control deletes from it to the end of the caret's block.
-        cursor.setPosition(bridge_.endPosition(pieceRun(number).second), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        setTextCursor(cursor);
-        return true;
-    }
     return false;
+}
+
+// Deleting to the end of the line deletes from the caret, or from a selection's anchor, to the end of the caret's line
+// (its last piece), in a line of either direction. (The text control, one character before a block's end, takes the
+// character a move to the right reaches: in a right-to-left line the one before the caret.) Whether the key was
+// taken.
+bool FremoTextEditor::deletesToLineEnd(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::DeleteEndOfLine)) return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(bridge_.endPosition(pieceRun(cursor.blockNumber()).second), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
 }
 
 // Whether the caret moves through the block's line from right to left, as the text cursor takes a line in one block:

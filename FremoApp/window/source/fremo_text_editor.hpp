@@ -196,6 +196,7 @@ private:
     void keepCaretOffJoins();
     int outOfPair(int position) const;
     bool deletesWholeCharacter(QKeyEvent* event);
+    bool deletesToLineEnd(QKeyEvent* event);
     bool editsAcrossJoins(QKeyEvent* event);
     std::pair<int, int> pieceRun(int block) const;
     std::pair<int, int> lineOffsets(int block) const;

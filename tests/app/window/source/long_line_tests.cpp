@@ -821,6 +821,46 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
 }
 
 
+// Deleting to the end of the line, where a key does it, in short and long lines of either direction, from the places
+// before the line's end, with and without a selection: what lies between the anchor and the line's end goes, and
+// nothing else.
+TEST(DirectionKeys, DeletingToTheLinesEndTakesWhatLiesBetweenTheAnchorAndTheLinesEnd) {
+    const std::vector<QKeySequence> presses = bindingsOf({QKeySequence::DeleteEndOfLine});
+    const QString hebrew = "\u05D0\u05D1\u05D2\u05D3 \u05D4\u05D5 ";
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"a short left-to-right line", "abcd ef gh"},
+        {"a short right-to-left line", hebrew + hebrew},
+        {"a long right-to-left line", [&] {
+             QString line;
+             while (line.size() < 3 * 4096) line += hebrew;
+             return line;
+         }()},
+    };
+    KeyedEditor side(LinePieces{});
+    for (const Case& each : cases) {
+        const QString script = head + each.line + tail;
+        const int end = static_cast<int>(head.size() + each.line.size());
+        for (const QKeySequence& press : presses) {
+            for (const int from : {1, 2, 3}) {
+                for (const int selected : {0, 4}) {
+                    SCOPED_TRACE(std::string(each.name) + ": " + press.toString().toStdString() + " from " +
+                                 std::to_string(from) + " before the line's end, the anchor " +
+                                 std::to_string(selected) + " before that");
+                    side.load(script);
+                    side.select(end - from - selected, end - from);
+                    QTest::keySequence(&side.editor, press);
+                    EXPECT_TRUE(sameText(side.editor.scriptText(), QString(script).remove(end - from - selected,
+                                                                                           from + selected)));
+                }
+            }
+        }
+    }
+}
+
 // Mouse events as the window gives them to an editor: a press and a release for each click, the second click of a
 // double click a double click in place of its press, and moves with the button held.
 void mouse(FremoTextEditor& editor, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
