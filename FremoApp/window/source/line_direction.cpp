@@ -11,7 +11,7 @@ namespace fremo::app {
 
 namespace {
 
-std::atomic<long long> unitsReadSoFar{0};
+std::atomic<long long> directionUnitsRead{0};
 
 // What a piece's own letters say of a direction: nothing, one, or, for the layout, that an isolate comes before any
 // such letter, so that the line must be read whole.
@@ -51,7 +51,7 @@ const Said& saidBy(QTextBlock block) {
         }
         if (said->cursor != Seen::nothing && said->layout != Seen::nothing) break;
     }
-    unitsReadSoFar += at;
+    directionUnitsRead += at;
     block.setUserData(said);
     return *said;
 }
@@ -83,7 +83,7 @@ Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridg
     return Qt::LeftToRight;
 }
 
-long long LineDirection::unitsRead() { return unitsReadSoFar; }
+long long LineDirection::unitsRead() { return directionUnitsRead; }
 
 void LineDirection::forget(QTextBlock block) {
     if (block.userData()) block.setUserData(nullptr);
