@@ -943,12 +943,55 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
 bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
     if (!event->matches(QKeySequence::Delete) || textCursor().hasSelection()) return false;
     QTextCursor next = textCursor();
-    if (!next.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor) ||
-        !splitsPair(*document(), next.position()))
-        return false;
-    next.setPosition(next.position() + 1, QTextCursor::KeepAnchor);
+    if (const std::optional<int> inLine = clusterStepInLine(next.position(), true)) {
+        next.setPosition(*inLine, QTextCursor::KeepAnchor);
+    } else {
+        if (!next.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor) ||
+            !splitsPair(*document(), next.position()))
+            return false;
+        next.setPosition(next.position() + 1, QTextCursor::KeepAnchor);
+    }
     next.removeSelectedText();
     return true;
+}
+
+// Where a move by one grapheme cluster from a position goes in a piece that begins with characters of no script of
+// their own (marks, white space, digits, emoji), while it moves among them. The text layout gives such characters the
+// script of the text before them, which the piece laid out alone does not hold: after a Thai letter every mark of
+// another script is a cluster of its own in the whole line, while the piece takes the marks it begins with for one.
+// There the clusters are read as in the whole line (line_pieces.hpp); none where the piece's own layout moves the
+// caret as the whole line's does.
+std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward) const {
+    QTextBlock block = document()->findBlock(position);
+    // A move back from a piece's start goes through the piece before.
+    if (!forward && position == block.position() && bridge_.followsJoin(block.blockNumber())) block = block.previous();
+    if (!bridge_.followsJoin(block.blockNumber())) return std::nullopt;
+    const QString piece = block.text();
+    const int column = std::min(position - block.position(), static_cast<int>(piece.size()));
+    if (forward ? column >= piece.size() : column <= 0) return std::nullopt;
+    // The piece's leading characters of no script, as far as the move reads them: from the caret's character on
+    // forward, from the character before that back.
+    const int reach = forward ? column : column - 2;
+    for (int at = 0; at <= reach && at < piece.size(); ++at) {
+        char32_t c = piece[at].unicode();
+        if (splitsPair(*document(), block.position() + at + 1)) {
+            c = QChar::surrogateToUcs4(piece[at], piece[at + 1]);
+            ++at;
+        }
+        if (QChar::script(c) > QChar::Script_Common) return std::nullopt;
+    }
+    const auto [lineStart, lineEnd] = lineOffsets(block.blockNumber());
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    const LinePieces& pieces = bridge_.pieces();
+    const int from = bridge_.scriptOffset(position) - lineStart;
+    int to = from;
+    if (forward) {
+        to = pieces.nextBetween(line, from + 1, static_cast<int>(line.size()));
+    } else {
+        do --to;
+        while (to > 0 && !pieces.between(line, to));
+    }
+    return bridge_.documentPosition(lineStart + to);
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
@@ -985,8 +1028,13 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         const bool forward = character.next != rightToLeft(number);
         // A move back that reaches the end of the piece before goes on over its last character, as over a join.
         const QScopedValueRollback<Lean> lean(lean_, forward ? Lean::forward : Lean::back);
-        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
-                            character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        const std::optional<int> inLine =
+            character.select || !cursor.hasSelection() ? clusterStepInLine(position, forward) : std::nullopt;
+        if (inLine)
+            cursor.setPosition(*inLine, character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        else
+            cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                                character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
         setTextCursor(cursor);
         return true;
     }

@@ -24,6 +24,8 @@
 //
 // In every line the caret and the selection's ends stay off the middle of a surrogate pair, where the text layout's
 // rules for a Thai run put cursor positions too, and Delete takes such a pair whole: no half of a character is left.
+// Among the characters of no script of their own that a piece begins with (marks after a Thai letter before the join),
+// the arrows and Delete go by the clusters of the whole line, whose script the piece alone does not know.
 //
 // Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
 // gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
@@ -196,6 +198,7 @@ private:
     void keepCaretOffJoins();
     int outOfPair(int position) const;
     bool deletesWholeCharacter(QKeyEvent* event);
+    std::optional<int> clusterStepInLine(int position, bool forward) const;
     bool deletesToLineEnd(QKeyEvent* event);
     bool editsAcrossJoins(QKeyEvent* event);
     std::pair<int, int> pieceRun(int block) const;

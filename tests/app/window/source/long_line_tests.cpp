@@ -1040,6 +1040,50 @@ TEST(SurrogatePairs, NoKeyOrClickInAThaiRunLeavesHalfACharacter) {
     }
 }
 
+// In a Thai run, the text layout takes every mark of another script for a cluster of its own; a piece that begins
+// among such marks, laid out alone, would take them for one cluster. In lines of either direction whose Thai runs end
+// in many marks that the pieces cut between, each arrow, with Shift and without, and Delete, pressed from every place
+// of the line, leave the caret, the selection and the text as in the same line whole.
+TEST(ClusterKeys, MarksAfterAThaiLetterAtAPiecesStartAreStepsOfTheirOwn) {
+    const QString marks = QString::fromUcs4(U"\u0301\u0302\u0308\u0301\u0300\u0323\u0300\u0302\u0308\u0301");
+    const QString thai = QString::fromUcs4(U"\u0E23\u0E07\u0E19\u0E23\u0E33") + marks + marks;
+    const LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+    KeyedEditor pieced(small);
+    KeyedEditor whole(LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0});
+    const std::vector<std::pair<const char*, QString>> lines = {
+        {"left to right", "ab " + thai + " cd " + thai},
+        {"right to left", QString::fromUcs4(U"\u05D0\u05D1 ") + thai + QString::fromUcs4(U" \u05D2 ") + thai},
+    };
+    const std::vector<QKeySequence> presses = bindingsOf({QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+                                                          QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
+                                                          QKeySequence::Delete});
+    for (const auto& [name, line] : lines) {
+        SCOPED_TRACE(name);
+        const QString script = head + line + tail;
+        const int start = static_cast<int>(head.size());
+        for (KeyedEditor* side : {&pieced, &whole}) side->load(script);
+        // A piece begins among the marks after a Thai letter.
+        const std::vector<int> joins = joinsOf(pieced.editor);
+        ASSERT_TRUE(std::any_of(joins.begin(), joins.end(), [&](int join) {
+            return script[join].category() == QChar::Mark_NonSpacing;
+        }));
+        for (const QKeySequence& press : presses) {
+            for (int from = start; from <= start + static_cast<int>(line.size()); ++from) {
+                SCOPED_TRACE(press.toString().toStdString() + " from " + std::to_string(from));
+                for (KeyedEditor* side : {&pieced, &whole}) {
+                    if (side->editor.scriptText() != script) side->load(script);
+                    side->select(from, from);
+                }
+                for (int times = 1; times <= 2; ++times) {
+                    for (KeyedEditor* side : {&pieced, &whole}) QTest::keySequence(&side->editor, press);
+                    ASSERT_EQ(pieced.selection(), whole.selection()) << "after " << times;
+                    ASSERT_TRUE(sameText(pieced.editor.scriptText(), whole.editor.scriptText())) << "after " << times;
+                }
+            }
+        }
+    }
+}
+
 // An editor on its own script with the model's history: each edit is a step, and undo and redo give the editor the
 // text before or after a step, as the model does.
 struct EditorWithHistory : KeyedEditor {
