@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -944,7 +945,7 @@ bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
     if (!event->matches(QKeySequence::Delete) || textCursor().hasSelection()) return false;
     QTextCursor next = textCursor();
     if (const std::optional<int> inLine = clusterStepInLine(next.position(), true)) {
-        next.setPosition(*inLine, QTextCursor::KeepAnchor);
+        next.setPosition(splitsPair(*document(), *inLine) ? *inLine + 1 : *inLine, QTextCursor::KeepAnchor);
     } else {
         if (!next.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor) ||
             !splitsPair(*document(), next.position()))
@@ -959,8 +960,10 @@ bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
 // their own (marks, white space, digits, emoji), while it moves among them. The text layout gives such characters the
 // script of the text before them, which the piece laid out alone does not hold: after a Thai letter every mark of
 // another script is a cluster of its own in the whole line, while the piece takes the marks it begins with for one.
-// There the clusters are read as in the whole line (line_pieces.hpp); none where the piece's own layout moves the
-// caret as the whole line's does.
+// There the clusters are read as the text layout reads them in the whole line, from the nearest character before the
+// piece that has a script (at most a block's length back: past that, from there) to well past the place, where a
+// cluster too long to end there may be cut anyway (line_pieces.hpp). None where the piece's own layout moves the caret
+// as the whole line's does.
 std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward) const {
     QTextBlock block = document()->findBlock(position);
     // A move back from a piece's start goes through the piece before.
@@ -984,14 +987,21 @@ std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward
     const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
     const LinePieces& pieces = bridge_.pieces();
     const int from = bridge_.scriptOffset(position) - lineStart;
-    int to = from;
-    if (forward) {
-        to = pieces.nextBetween(line, from + 1, static_cast<int>(line.size()));
-    } else {
-        do --to;
-        while (to > 0 && !pieces.between(line, to));
+    int begin = bridge_.scriptOffset(block.position()) - lineStart;
+    const int farthest = std::max(0, begin - pieces.longest);
+    while (begin > farthest) {
+        --begin;
+        if (begin > 0 && line[begin].isLowSurrogate() && line[begin - 1].isHighSurrogate()) --begin;
+        const char32_t c = line[begin].isHighSurrogate() ? QChar::surrogateToUcs4(line[begin], line[begin + 1])
+                                                         : line[begin].unicode();
+        if (QChar::script(c) > QChar::Script_Common) break;
     }
-    return bridge_.documentPosition(lineStart + to);
+    const int end = std::min(static_cast<int>(line.size()), from + 2 * pieces.cluster + 2);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line.data() + begin, end - begin);
+    clusters.setPosition(from - begin);
+    const qsizetype to = forward ? clusters.toNextBoundary() : clusters.toPreviousBoundary();
+    if (to < 0) return std::nullopt;
+    return bridge_.documentPosition(lineStart + begin + static_cast<int>(to));
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
