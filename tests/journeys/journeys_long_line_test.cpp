@@ -4,8 +4,9 @@
 // typed beside the joins of a long line's pieces and on a piece's last row, deleting to the end of a line in pieces,
 // Fremo's own cut and paste, text copied from one script into another of other line ends and back into the first one
 // opened again, markdown and HTML offered by another program, text dragged over a join with the mouse, a key typed
-// after another program changed the line, and keys at the end of a line of long clusters reach the file as the user
-// made the change, byte for byte.
+// after another program changed the line, keys at the end of a line of long clusters, Shift+Right at the start of a
+// right-to-left line, and arrows and Delete beside an emoji in a Thai run reach the file as the user made the change,
+// byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,11 +54,18 @@ std::string replaced(std::string text, std::size_t at, std::size_t length, const
     return text.replace(at, length, with);
 }
 
-// The text in UTF-8; its characters are all of the first plane.
+// The text in UTF-8.
 std::string utf8(const std::u16string& text) {
     std::string out;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
@@ -671,6 +679,61 @@ TEST_F(LongLineJourney, ArrowsAndWordMovesGoTheLinesWayInRightToLeftAndMixedLine
         }
         ASSERT_GT(caret, c.join);
         EXPECT_TRUE(fileBecomes(type(u'y'))) << "two word moves on over the join, and a letter";
+        quit(pid);
+    }
+}
+
+// A script whose second line is a note of 12,000 units that begins with an emoji before its first letter, Arabic, and
+// so reads right to left. From the first line's end, Right goes to the note's start; Shift+Right there goes back over
+// the line's end, as it does at the start of any right-to-left line, and a letter takes the line end's place.
+TEST_F(LongLineJourney, ShiftRightAtTheStartOfARightToLeftLineSelectsTheLineEndBeforeIt) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    const std::u16string note = u"# \U0001F44D " + arabicNote(12'000, 2'000, false).substr(2);
+    const std::string first = "# first";
+    Screen screen;
+    const pid_t pid = openOn(first + "\n" + utf8(note) + "\n" + example, first);
+    ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+    screen.key("Home", {"ctrl"});
+    screen.key("End");
+    screen.key("Right");
+    screen.key("Right", {"shift"});
+    screen.key("x");
+    EXPECT_TRUE(fileBecomes(first + "x" + utf8(note) + "\n" + example))
+        << "Shift+Right at the line's start did not select the line end before it";
+    quit(pid);
+}
+
+// A note of Thai with an emoji in it, short and 12,000 units long: the text layout has a place inside the emoji's
+// surrogate pair, which no key leaves the caret at. Five arrows on from the script's start go past the emoji, and a
+// letter goes in after it; two arrows back go before it, and Delete takes it whole. The file stays UTF-8, byte for
+// byte what the keys made.
+TEST_F(LongLineJourney, KeysInAThaiRunNeverSplitAnEmoji) {
+    if (auto problem = Screen::problem()) GTEST_SKIP() << *problem;
+    const std::string example = user_.readScript();
+    const std::u16string thai = u"\u0E01\u0E02\U0001F44D\u0E04\u0E07\u0E08\u0E09 ";
+    std::u16string longNote = u"# ";
+    while (longNote.size() < 12'000) longNote += thai;
+    struct Case {
+        const char* name;
+        std::u16string note;
+    };
+    const std::vector<Case> cases = {{"a short line", u"# " + thai}, {"a long line", longNote}};
+    Screen screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = openOn(utf8(c.note) + "\n" + example, utf8(c.note.substr(0, 8)));
+        ASSERT_NE(pid, 0) << "the script did not open in the source editor";
+        screen.key("Home", {"ctrl"});
+        for (int i = 0; i < 5; ++i) screen.key("Right");
+        screen.key("q");
+        std::u16string note = c.note;
+        note.insert(6, u"q");
+        EXPECT_TRUE(fileBecomes(utf8(note) + "\n" + example)) << "five arrows and a letter";
+        for (int i = 0; i < 2; ++i) screen.key("Left");
+        screen.key("Delete");
+        note.erase(4, 2);
+        EXPECT_TRUE(fileBecomes(utf8(note) + "\n" + example)) << "two arrows back and Delete";
         quit(pid);
     }
 }

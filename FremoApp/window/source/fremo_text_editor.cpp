@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -75,13 +76,15 @@ bool sameOptions(const QTextOption& a, const QTextOption& b) {
            a.useDesignMetrics() == b.useDesignMetrics();
 }
 
+// Whether a position lies between the two halves of a surrogate pair.
+bool splitsPair(const QTextDocument& document, int position) {
+    return position > 0 && position < document.characterCount() - 1 &&
+           document.characterAt(position - 1).isHighSurrogate() && document.characterAt(position).isLowSurrogate();
+}
+
 // A position that does not split a surrogate pair.
 int onCharacterBoundary(const QTextDocument& document, int position) {
-    if (position > 0 && position < document.characterCount() - 1 &&
-        document.characterAt(position - 1).isHighSurrogate() && document.characterAt(position).isLowSurrogate()) {
-        return position - 1;
-    }
-    return position;
+    return splitsPair(document, position) ? position - 1 : position;
 }
 
 bool isMouseEvent(QEvent::Type type) {
@@ -608,6 +611,12 @@ FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
     return Lean::forward;
 }
 
+// The caret and the selection's ends rest on the script's characters: never between the two halves of a surrogate
+// pair, nor at the end of a piece.
+// The text layout's rules for a Thai run give a cursor position inside each surrogate pair in the run (an emoji, a
+// flag), where text typed would leave half a character. A key that moves the caret there takes it on to the pair's far
+// side, the way it moved; anything else, to the pair's start. (A click never finds such a position: the layout's hit
+// test goes to the edges of the pair's glyph.)
 // The end of a piece and the start of the next are one place of the script: the caret and the selection's ends are
 // kept at the start, where an edit (Delete taking a piece's last character) leaves them. Where a key or the mouse
 // moved the caret to the end of a piece, it goes where it goes at the end of a wrapped row of a line in one block, so
@@ -615,14 +624,11 @@ FremoTextEditor::Lean FremoTextEditor::leanOf(QKeyEvent* event) {
 void FremoTextEditor::keepCaretOffJoins() {
     if (placingCaret_ || shaping_) return;
     QTextCursor cursor = textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
-    const bool anchorAtEnd = atPieceEnd(anchor);
-    const bool positionAtEnd = atPieceEnd(position);
-    if (!anchorAtEnd && !positionAtEnd) return;
-    const int column = cursor.verticalMovementX();
+    const bool selected = cursor.hasSelection();
+    const int position = outOfPair(cursor.position());
+    const int anchor = selected ? outOfPair(cursor.anchor()) : position;
     int placed = position;
-    if (positionAtEnd) {
+    if (atPieceEnd(position)) {
         placed = position + 1;
         const QString row = lean_ == Lean::rowEnd ? document()->findBlock(position).text() : QString();
         const bool back = lean_ == Lean::back || lean_ == Lean::column ||
@@ -631,15 +637,24 @@ void FremoTextEditor::keepCaretOffJoins() {
             QTextCursor before(document());
             before.setPosition(position);
             if (before.movePosition(QTextCursor::PreviousCharacter) && !atPieceEnd(before.position()))
-                placed = before.position();
+                placed = onCharacterBoundary(*document(), before.position());
         }
     }
-    const int anchored = anchor == position ? placed : anchorAtEnd ? anchor + 1 : anchor;
+    const int anchored = !selected ? placed : atPieceEnd(anchor) ? anchor + 1 : anchor;
+    if (anchored == cursor.anchor() && placed == cursor.position()) return;
+    const int column = cursor.verticalMovementX();
     const QScopedValueRollback<bool> placing(placingCaret_, true);
     cursor.setPosition(anchored);
     cursor.setPosition(placed, QTextCursor::KeepAnchor);
     if (lean_ == Lean::column) cursor.setVerticalMovementX(column);
     setTextCursor(cursor);
+}
+
+// Where the caret goes from a position inside a surrogate pair (`keepCaretOffJoins`); any other position stays.
+int FremoTextEditor::outOfPair(int position) const {
+    if (!splitsPair(*document(), position)) return position;
+    if (keyFrom_) return position > *keyFrom_ ? position + 1 : position - 1;
+    return position - 1;
 }
 
 // The script's name in Fremo's own text: its file's canonical path (the path as given while the file is not on disk),
@@ -935,7 +950,9 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
         ensureCursorVisible();
         return;
     }
-    if (editsAcrossJoins(event)) {
+    // A move that ends inside a surrogate pair goes on the way it went.
+    const QScopedValueRollback<std::optional<int>> from(keyFrom_, textCursor().position());
+    if (deletesWholeCharacter(event) || deletesToLineEnd(event) || editsAcrossJoins(event)) {
         event->accept();
         ensureCursorVisible();
         return;
@@ -944,11 +961,75 @@ void FremoTextEditor::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+// Delete takes out the character after the caret, as far as the text cursor's next position; where that lies inside
+// a surrogate pair (in a Thai run), the whole pair, so that no half of it is left. Whether the key was taken.
+bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Delete) || textCursor().hasSelection()) return false;
+    QTextCursor next = textCursor();
+    if (const std::optional<int> inLine = clusterStepInLine(next.position(), true)) {
+        next.setPosition(splitsPair(*document(), *inLine) ? *inLine + 1 : *inLine, QTextCursor::KeepAnchor);
+    } else {
+        if (!next.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor) ||
+            !splitsPair(*document(), next.position()))
+            return false;
+        next.setPosition(next.position() + 1, QTextCursor::KeepAnchor);
+    }
+    next.removeSelectedText();
+    return true;
+}
+
+// Where a move by one grapheme cluster from a position goes in a piece that begins with characters of no script of
+// their own (marks, white space, digits, emoji), while it moves among them. The text layout gives such characters the
+// script of the text before them, which the piece laid out alone does not hold: after a Thai letter every mark of
+// another script is a cluster of its own in the whole line, while the piece takes the marks it begins with for one.
+// There the clusters are read as the text layout reads them in the whole line, from the nearest character before the
+// piece that has a script (at most a block's length back: past that, from there) to well past the place, where a
+// cluster too long to end there may be cut anyway (line_pieces.hpp). None where the piece's own layout moves the caret
+// as the whole line's does.
+std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward) const {
+    QTextBlock block = document()->findBlock(position);
+    // A move back from a piece's start goes through the piece before.
+    if (!forward && position == block.position() && bridge_.followsJoin(block.blockNumber())) block = block.previous();
+    if (!bridge_.followsJoin(block.blockNumber())) return std::nullopt;
+    const QString piece = block.text();
+    const int column = std::min(position - block.position(), static_cast<int>(piece.size()));
+    if (forward ? column >= piece.size() : column <= 0) return std::nullopt;
+    // The piece's leading characters of no script, as far as the move reads them: from the caret's character on
+    // forward, from the character before that back.
+    const int reach = forward ? column : column - 2;
+    for (int at = 0; at <= reach && at < piece.size(); ++at) {
+        char32_t c = piece[at].unicode();
+        if (splitsPair(*document(), block.position() + at + 1)) {
+            c = QChar::surrogateToUcs4(piece[at], piece[at + 1]);
+            ++at;
+        }
+        if (QChar::script(c) > QChar::Script_Common) return std::nullopt;
+    }
+    const auto [lineStart, lineEnd] = lineOffsets(block.blockNumber());
+    const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
+    const LinePieces& pieces = bridge_.pieces();
+    const int from = bridge_.scriptOffset(position) - lineStart;
+    int begin = bridge_.scriptOffset(block.position()) - lineStart;
+    const int farthest = std::max(0, begin - pieces.longest);
+    while (begin > farthest) {
+        --begin;
+        if (begin > 0 && line[begin].isLowSurrogate() && line[begin - 1].isHighSurrogate()) --begin;
+        const char32_t c = line[begin].isHighSurrogate() ? QChar::surrogateToUcs4(line[begin], line[begin + 1])
+                                                         : line[begin].unicode();
+        if (QChar::script(c) > QChar::Script_Common) break;
+    }
+    const int end = std::min(static_cast<int>(line.size()), from + 2 * pieces.cluster + 2);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line.data() + begin, end - begin);
+    clusters.setPosition(from - begin);
+    const qsizetype to = forward ? clusters.toNextBoundary() : clusters.toPreviousBoundary();
+    if (to < 0) return std::nullopt;
+    return bridge_.documentPosition(lineStart + begin + static_cast<int>(to));
+}
+
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the
 // previous piece's last character, the moves by characters and words go the way the line's direction takes them (in a
 // right-to-left line, Right moves back through the text, whatever the piece's own letters), the word moves and deletes
-// go by the line's words, and deleting to the end of the line deletes to the end of its last piece, from the caret or
-// from a selection's anchor. Whether the key was taken.
+// go by the line's words. Whether the key was taken.
 bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -979,8 +1060,13 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         const bool forward = character.next != rightToLeft(number);
         // A move back that reaches the end of the piece before goes on over its last character, as over a join.
         const QScopedValueRollback<Lean> lean(lean_, forward ? Lean::forward : Lean::back);
-        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
-                            character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        const std::optional<int> inLine =
+            character.select || !cursor.hasSelection() ? clusterStepInLine(position, forward) : std::nullopt;
+        if (inLine)
+            cursor.setPosition(*inLine, character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        else
+            cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                                character.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
         setTextCursor(cursor);
         return true;
     }
@@ -1021,14 +1107,20 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
         setTextCursor(cursor);
         return true;
     }
-    if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        // From the selection's anchor, as the text control deletes from it to the end of the caret's block.
-        cursor.setPosition(bridge_.endPosition(pieceRun(number).second), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        setTextCursor(cursor);
-        return true;
-    }
     return false;
+}
+
+// Deleting to the end of the line deletes from the caret, or from a selection's anchor, to the end of the caret's line
+// (its last piece), in a line of either direction. (The text control, one character before a block's end, takes the
+// character a move to the right reaches: in a right-to-left line the one before the caret.) Whether the key was
+// taken.
+bool FremoTextEditor::deletesToLineEnd(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::DeleteEndOfLine)) return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(bridge_.endPosition(pieceRun(cursor.blockNumber()).second), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
 }
 
 // Whether the caret moves through the block's line from right to left, as the text cursor takes a line in one block:

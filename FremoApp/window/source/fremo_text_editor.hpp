@@ -22,6 +22,11 @@
 // before that comes back (an undo, a redo) gets its joins back where they were (shown_joins.hpp). What each block
 // separator stands for is known at every change (known_ends.hpp).
 //
+// In every line the caret and the selection's ends stay off the middle of a surrogate pair, where the text layout's
+// rules for a Thai run put cursor positions too, and Delete takes such a pair whole: no half of a character is left.
+// Among the characters of no script of their own that a piece begins with (marks after a Thai letter before the join),
+// the arrows and Delete go by the clusters of the whole line, whose script the piece alone does not know.
+//
 // Nothing but plain text goes in (script_mime_data.hpp), and data that gives none changes nothing. What a selection
 // gives out is the script's own text: to other programs each line end a line feed, to Fremo itself (a paste, a drop)
 // byte for byte what the file holds. Back into the same script it goes in byte for byte; into another, the line ends
@@ -192,6 +197,10 @@ private:
     void insertJoin(int position);
     bool atPieceEnd(int position) const;
     void keepCaretOffJoins();
+    int outOfPair(int position) const;
+    bool deletesWholeCharacter(QKeyEvent* event);
+    std::optional<int> clusterStepInLine(int position, bool forward) const;
+    bool deletesToLineEnd(QKeyEvent* event);
     bool editsAcrossJoins(QKeyEvent* event);
     std::pair<int, int> pieceRun(int block) const;
     std::pair<int, int> lineOffsets(int block) const;
@@ -227,6 +236,7 @@ private:
     KnownEnds ends_;                                 // what the document's separators stand for
     ShownJoins shown_;                               // where the joins were in the texts shown lately
     Lean lean_ = Lean::forward;
+    std::optional<int> keyFrom_;  // while a key is taken: where the caret was before it
     bool placingCaret_ = false;
     std::optional<Gesture> gesture_;                              // while the button is held after the gesture
     std::optional<std::pair<QPoint, QDeadlineTimer>> clickedTwice_;  // where, and until when, a press is a third click

@@ -423,7 +423,7 @@ private:
             const int at = somewhere();
             log(std::string(cutting ? "cut" : "copy") + ", paste at " + std::to_string(at) + " (as it was then)");
             if (cutting) model_.cut(); else model_.copy();
-            const int place = std::min(at, length());
+            const int place = onCodePoint(std::min(at, length()));
             model_.select(place, place);
             model_.paste();
             for (Side* side : {&pieced_, &plain_}) {

@@ -762,11 +762,12 @@ struct PiecedAndWhole {
     std::vector<int> joins() const { return joinsOf(pieced->editor); }
 };
 
-// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, and in lines whose
-// first letter an edit turned to the other direction: each piece is drawn in its line's direction (the caret at a
-// piece's start shows where it shows in the whole line), and the keys that move by characters and by words, Home and
-// End, pressed again and again from places around a join, with and without a selection, leave the caret and the
-// selection at the same places of the script, across joins both ways.
+// A line in pieces against the same line whole, in left-to-right, right-to-left and mixed lines, in lines whose first
+// letter an edit turned to the other direction, and in a line that begins with an emoji: each piece is drawn in its
+// line's direction (the caret at a piece's start shows where it shows in the whole line), and the keys that move by
+// characters and by words, Home and End, pressed again and again from places around the line's start and around a
+// join, with and without a selection, leave the caret and the selection at the same places of the script, across
+// joins and line ends both ways.
 TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
     PiecedAndWhole editors;
     const int row = editors.row;
@@ -785,6 +786,9 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
         {"mixed, Hebrew first", rowsOf(36, row, hebrew, latin), {}},
         {"mixed, its first letter made Hebrew", rowsOf(36, row, latin, hebrew), hebrewLetter},
         {"right to left, its first letter made Latin", rowsOf(36, row, hebrew, QChar(u'\u05D1')), "a"},
+        // A character of no direction of its own, outside the first plane, before the first letter.
+        {"mixed, an emoji before its first Hebrew letter", rowsOf(36, row, hebrew, latin),
+         QString::fromUcs4(U"\U0001F44D")},
     };
     const std::vector<QKeySequence> presses = bindingsOf({
         QKeySequence::MoveToNextChar,     QKeySequence::MoveToPreviousChar, QKeySequence::SelectNextChar,
@@ -821,16 +825,19 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
             }
         }
 
-        for (const int join : {joins[0], joins[1]}) {
+        // From around the line's start (its first piece's start, where a key may go back to the line before) and
+        // around two joins.
+        for (const int place : {start, joins[0], joins[1]}) {
             for (const int from : {-row - 1, -2, -1, 0, 1, row}) {
                 for (const int selected : {0, -2 * row}) {
+                    if (place + from + selected < 0) continue;
                     for (const QKeySequence& press : presses) {
-                        SCOPED_TRACE(press.toString().toStdString() + " from the join at " + std::to_string(join) +
-                                     "'s " + std::to_string(from) + ", the anchor " + std::to_string(selected) +
+                        SCOPED_TRACE(press.toString().toStdString() + " from " + std::to_string(place) + "'s " +
+                                     std::to_string(from) + ", the anchor " + std::to_string(selected) +
                                      " from there");
                         for (KeyedEditor* side : editors.sides()) {
                             if (side->editor.scriptText() != script) prepare(*side);
-                            side->select(join + from + selected, join + from);
+                            side->select(place + from + selected, place + from);
                         }
                         for (int times = 1; times <= 4; ++times) {
                             for (KeyedEditor* side : editors.sides()) QTest::keySequence(&side->editor, press);
@@ -843,6 +850,46 @@ TEST(DirectionKeys, GoWhereTheyGoInTheLineWholeInEitherDirection) {
     }
 }
 
+
+// Deleting to the end of the line, where a key does it, in short and long lines of either direction, from the places
+// before the line's end, with and without a selection: what lies between the anchor and the line's end goes, and
+// nothing else.
+TEST(DirectionKeys, DeletingToTheLinesEndTakesWhatLiesBetweenTheAnchorAndTheLinesEnd) {
+    const std::vector<QKeySequence> presses = bindingsOf({QKeySequence::DeleteEndOfLine});
+    const QString hebrew = "\u05D0\u05D1\u05D2\u05D3 \u05D4\u05D5 ";
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"a short left-to-right line", "abcd ef gh"},
+        {"a short right-to-left line", hebrew + hebrew},
+        {"a long right-to-left line", [&] {
+             QString line;
+             while (line.size() < 3 * 4096) line += hebrew;
+             return line;
+         }()},
+    };
+    KeyedEditor side(LinePieces{});
+    for (const Case& each : cases) {
+        const QString script = head + each.line + tail;
+        const int end = static_cast<int>(head.size() + each.line.size());
+        for (const QKeySequence& press : presses) {
+            for (const int from : {1, 2, 3}) {
+                for (const int selected : {0, 4}) {
+                    SCOPED_TRACE(std::string(each.name) + ": " + press.toString().toStdString() + " from " +
+                                 std::to_string(from) + " before the line's end, the anchor " +
+                                 std::to_string(selected) + " before that");
+                    side.load(script);
+                    side.select(end - from - selected, end - from);
+                    QTest::keySequence(&side.editor, press);
+                    EXPECT_TRUE(sameText(side.editor.scriptText(), QString(script).remove(end - from - selected,
+                                                                                           from + selected)));
+                }
+            }
+        }
+    }
+}
 
 // Mouse events as the window gives them to an editor: a press and a release for each click, the second click of a
 // double click a double click in place of its press, and moves with the button held.
@@ -952,6 +999,120 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
     hints->setMouseDoubleClickInterval(interval);
 }
 
+
+// Whether a script offset lies between the two halves of a surrogate pair.
+bool splitsPair(const QString& text, int at) {
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
+// In a Thai run the text layout has a cursor position inside each surrogate pair (an emoji, a flag, a skin tone). In a
+// short line and in a long line's pieces, the caret never rests there: arrows, with Shift or without, go on to the
+// pair's far side the way they move, and a click where the layout draws a caret inside a pair leaves it at an edge of
+// the character. Wherever keys leave it, a letter typed and Delete keep every character whole: Delete takes a pair
+// whole.
+TEST(SurrogatePairs, NoKeyOrClickInAThaiRunLeavesHalfACharacter) {
+    const QString run = QString::fromUcs4(U"\u0E01\u0E02\U0001F44D\u0E04\u0E07\U0001F1E9\U0001F1EA\u0E08"
+                                          U"\U0001F44D\U0001F3FD\u0E09\u0E33\U0001F600");
+    struct Case {
+        const char* name;
+        LinePieces pieces;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"a short line", LinePieces{}, run},
+        {"a long line in pieces", LinePieces{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16},
+         run + run + run + run},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        KeyedEditor side(each.pieces);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&side.editor));
+        const QString script = head + each.line + tail;
+        const int start = static_cast<int>(head.size()), end = start + static_cast<int>(each.line.size());
+        side.load(script);
+        ASSERT_EQ(side.editor.bridge().endsInJoin(1), each.pieces.longest < each.line.size());
+        const auto expectWhole = [&](const std::string& what) {
+            const auto [anchor, caret] = side.selection();
+            EXPECT_FALSE(splitsPair(side.editor.scriptText(), caret)) << what << ": the caret at " << caret;
+            EXPECT_FALSE(splitsPair(side.editor.scriptText(), anchor)) << what << ": the anchor at " << anchor;
+        };
+
+        // Through the line and back, by each arrow; a letter typed and Delete pressed after each press.
+        for (const auto& [key, modifiers, from] :
+             {std::tuple(Qt::Key_Right, Qt::NoModifier, start), std::tuple(Qt::Key_Right, Qt::ShiftModifier, start),
+              std::tuple(Qt::Key_Left, Qt::NoModifier, end), std::tuple(Qt::Key_Left, Qt::ShiftModifier, end)}) {
+            const std::string name = QKeySequence(modifiers | key).toString().toStdString();
+            for (int presses = 1; presses <= each.line.size(); ++presses) {
+                for (const Qt::Key then : {Qt::Key_X, Qt::Key_Delete}) {
+                    side.load(script);
+                    side.select(from, from);
+                    for (int i = 0; i < presses; ++i) QTest::keyClick(&side.editor, key, modifiers);
+                    const std::string what = name + " x" + std::to_string(presses);
+                    expectWhole(what);
+                    QTest::keyClick(&side.editor, then);
+                    EXPECT_TRUE(side.editor.scriptText().isValidUtf16())
+                        << what << ", then " << QKeySequence(then).toString().toStdString();
+                    EXPECT_TRUE(side.inputs.text.isValidUtf16());
+                }
+            }
+        }
+
+        // A click where the layout draws a caret inside a pair.
+        side.load(script);
+        for (int at = start + 1; at < end; ++at) {
+            if (!splitsPair(script, at)) continue;
+            const QPoint point = pointOf(side, at);
+            side.select(start, start);
+            mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
+            mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
+            expectWhole("a click at " + std::to_string(at));
+        }
+    }
+}
+
+// In a Thai run, the text layout takes every mark of another script for a cluster of its own; a piece that begins
+// among such marks, laid out alone, would take them for one cluster. In lines of either direction whose Thai runs end
+// in many marks that the pieces cut between, each arrow, with Shift and without, and Delete, pressed from every place
+// of the line, leave the caret, the selection and the text as in the same line whole.
+TEST(ClusterKeys, MarksAfterAThaiLetterAtAPiecesStartAreStepsOfTheirOwn) {
+    const QString marks = QString::fromUcs4(U"\u0301\u0302\u0308\u0301\u0300\u0323\u0300\u0302\u0308\u0301");
+    const QString thai = QString::fromUcs4(U"\u0E23\u0E07\u0E19\u0E23\u0E33") + marks + marks;
+    const LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+    KeyedEditor pieced(small);
+    KeyedEditor whole(LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0});
+    const std::vector<std::pair<const char*, QString>> lines = {
+        {"left to right", "ab " + thai + " cd " + thai},
+        {"right to left", QString::fromUcs4(U"\u05D0\u05D1 ") + thai + QString::fromUcs4(U" \u05D2 ") + thai},
+    };
+    const std::vector<QKeySequence> presses = bindingsOf({QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+                                                          QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
+                                                          QKeySequence::Delete});
+    for (const auto& [name, line] : lines) {
+        SCOPED_TRACE(name);
+        const QString script = head + line + tail;
+        const int start = static_cast<int>(head.size());
+        for (KeyedEditor* side : {&pieced, &whole}) side->load(script);
+        // A piece begins among the marks after a Thai letter.
+        const std::vector<int> joins = joinsOf(pieced.editor);
+        ASSERT_TRUE(std::any_of(joins.begin(), joins.end(), [&](int join) {
+            return script[join].category() == QChar::Mark_NonSpacing;
+        }));
+        for (const QKeySequence& press : presses) {
+            for (int from = start; from <= start + static_cast<int>(line.size()); ++from) {
+                SCOPED_TRACE(press.toString().toStdString() + " from " + std::to_string(from));
+                for (KeyedEditor* side : {&pieced, &whole}) {
+                    if (side->editor.scriptText() != script) side->load(script);
+                    side->select(from, from);
+                }
+                for (int times = 1; times <= 2; ++times) {
+                    for (KeyedEditor* side : {&pieced, &whole}) QTest::keySequence(&side->editor, press);
+                    ASSERT_EQ(pieced.selection(), whole.selection()) << "after " << times;
+                    ASSERT_TRUE(sameText(pieced.editor.scriptText(), whole.editor.scriptText())) << "after " << times;
+                }
+            }
+        }
+    }
+}
 
 // An editor on its own script with the model's history: each edit is a step, and undo and redo give the editor the
 // text before or after a step, as the model does.

@@ -432,11 +432,13 @@ std::vector<int> ScriptModel::clusterStops(int position, bool forward, const Dis
     if (!forward && column == 0) return {line > 0 ? lineEnd(line - 1) : position};
     const QString& text = lineText(line);
     const QTextLayout layout(text);
-    const int target = forward ? layout.nextCursorPosition(column) : layout.previousCursorPosition(column);
-    std::vector<int> stops{start + target};
+    int target = forward ? layout.nextCursorPosition(column) : layout.previousCursorPosition(column);
+    std::vector<int> stops;
     // Where the layout steps into a character (its rules for a Thai run do so with the characters of other scripts in
-    // the run, such as emoji and flags), a display may as well step over that character and those joined to it whole.
+    // the run, such as emoji and flags), the key goes on to the character's far side; a display may as well step over
+    // that character and those joined to it whole.
     if (splitsPair(text, target)) {
+        target += forward ? 1 : -1;
         const auto joined = [&](int at) {  // the length of the character that goes on from `at`, where it may be joined
             const int from = forward ? at : at - 1;
             if (from < 0 || from >= text.size()) return 0;
@@ -449,6 +451,7 @@ std::vector<int> ScriptModel::clusterStops(int position, bool forward, const Dis
             if (at != target) stops.push_back(start + at);
         }
     }
+    stops.insert(stops.begin(), start + target);
     if (display.longestCluster <= 0) return stops;
     const auto [from, to] = clusterAround(start + std::min(column, target), start + std::max(column, target));
     if (to - from > display.longestCluster) {

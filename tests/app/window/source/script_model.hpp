@@ -21,8 +21,9 @@
 // - Backspace takes out one code point, a surrogate pair whole; Delete and the arrows go by grapheme clusters as a text
 //   layout of the whole line finds them, the word keys by words as it reads them; at a line's start or end they take
 //   out or cross its line end whole. The layout's rules for a Thai run split the characters of other scripts in it
-//   (emoji, flags) between their surrogates: there a key may stop where the layout does, or step over the character
-//   and those joined to it whole.
+//   (emoji, flags) between their surrogates: a key the layout takes there goes on to the character's far side, the
+//   way it moves, so that the caret never rests inside a character, or steps over the character and those joined to
+//   it whole.
 // - Deleting to the line's end takes out what lies between the anchor and the end of the caret's line.
 // - End and Home go to the end and the start of the caret's row: a row that ends where the next starts holds the caret
 //   at its start. End stops before white space that a row ends in, but on the line's last row.
@@ -213,7 +214,8 @@ private:
     // over the line end whole at the line's start or end.
     int wordFrom(int position, bool forward) const;
     // Where a key that moves by grapheme clusters may take the caret in a display: first where the text layout of the
-    // whole line moves it, then, inside a cluster the display may cut, every place between code points on the way.
+    // whole line moves it (past a surrogate pair it steps into), then, inside a cluster the display may cut, every
+    // place between code points on the way.
     std::vector<int> clusterStops(int position, bool forward, const Display& display) const;
     void moveByClusters(bool forward, bool selecting);
     void deleteTo(int target);
