@@ -257,16 +257,17 @@ TEST_F(StartJourney, StartsInTheSourceEditorOnAScriptWithAVeryLongLine) {
     EXPECT_EQ(fremo->waitForExit(20s), 0) << "a start without a script; Fremo said:\n" << fremo->output();
 }
 
-// A start that hands the running Fremo a script it cannot open ends at once; the running Fremo says so in an alert
-// and, once the alert is closed, goes on as before.
+// A start that hands the running Fremo a script it cannot open ends at once and says why it was not opened; the running
+// Fremo says so in an alert and, once the alert is closed, goes on as before.
 TEST_F(StartJourney, AScriptHandedOverThatCannotBeOpenedLeavesTheRunningFremoWhole) {
     user_.rememberSession("visual");
     auto fremo = user_.launch();
     const pid_t pid = fremo->pid();
     ASSERT_TRUE(pastOnboarding(desk_, pid)) << "Fremo said:\n" << fremo->output();
     auto handing = user_.launch({user_.project() + "/missing.fremo"});
-    EXPECT_EQ(handing->waitForExit(20s), 0) << "the start did not hand its script over; it said:\n"
-                                              << handing->output();
+    EXPECT_EQ(handing->waitForExit(20s), 1) << "the start said:\n" << handing->output();
+    EXPECT_NE(handing->output().find("\u201cmissing.fremo\u201d was not opened."), std::string::npos)
+        << handing->output();
     ASSERT_TRUE(desk_.click(pid, "OK", 20s)) << "no alert; Fremo shows:\n" << desk_.describe(pid);
     EXPECT_TRUE(desk_.waitForNo(pid, "OK", 10s));
     EXPECT_TRUE(desk_.click(pid, Seen::sourceMode, 10s)) << "Fremo does not answer; it said:\n" << fremo->output();
