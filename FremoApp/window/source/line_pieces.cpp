@@ -152,8 +152,26 @@ bool isLeadingJamo(char32_t c) { return (c >= 0x1100 && c <= 0x115F) || (c >= 0x
 // takes in).
 enum class Start { no, here, inContext };
 
+// Whether the code point before `offset` is a pictograph: a joiner and an emoji after it make one cluster with it.
+bool pictographBefore(QStringView text, qsizetype offset) {
+    if (offset <= 0) return false;
+    const qsizetype before = codePointBefore(text, offset);
+    const QString probe =
+        text.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
+    finder.setPosition(offset - before + 1);
+    return !finder.isAtBoundary();
+}
+
 Start startAt(QStringView text, qsizetype at) {
     const char32_t c = codePointAt(text, at);
+    // A regional indicator begins a cluster, pairing those after it from itself, after anything but another one or a
+    // sign prepended to it; after a pictograph the text layout pairs them from the next one.
+    if (isIndicator(c) && at > 0) {
+        const char32_t before = codePointAt(text, codePointBefore(text, at));
+        if (isIndicator(before) || isPrepended(before) || pictographBefore(text, at)) return Start::no;
+        return Start::inContext;
+    }
     if (joins(c)) return Start::no;
     const QChar::Script script = QChar::script(c);
     if (script <= QChar::Script_Common) return Start::inContext;
@@ -165,10 +183,13 @@ Start startAt(QStringView text, qsizetype at) {
     const char32_t before = codePointAt(text, sign);
     if (before == 0x200C || before == 0x200D) return Start::no;
     if (!isVirama(before)) return Start::here;
-    // A virama joins it to the syllable before only where it follows a consonant or a nukta (the Indic rules).
+    // A virama joins it to the syllable before only where it follows a consonant (or the dotted circle that stands for
+    // one) or a nukta (the Indic rules). Any letter of those scripts is taken for a consonant.
     if (!readByIndicRules(script) || sign == 0) return Start::no;
     const char32_t base = codePointAt(text, codePointBefore(text, sign));
-    return isMark(base) && QChar::combiningClass(base) != 7 ? Start::here : Start::no;
+    if (isMark(base)) return QChar::combiningClass(base) != 7 ? Start::here : Start::no;
+    const bool consonant = base == 0x25CC || (QChar::isLetter(base) && readByIndicRules(QChar::script(base)));
+    return consonant ? Start::no : Start::here;
 }
 
 using Place = LinePieces::Place;
@@ -462,16 +483,7 @@ public:
                text_[at + 1].unicode() >= 0xDDE6 && text_[at + 1].unicode() <= 0xDDFF;
     }
 
-    // Whether the code point before `offset` is a pictograph: a joiner and an emoji after it make one cluster with it.
-    bool pictographBefore(qsizetype offset) const {
-        if (offset <= 0) return false;
-        const qsizetype before = codePointBefore(text_, offset);
-        const QString probe =
-            text_.mid(before, offset - before).toString() + QChar(0x200D) + QString::fromUtf8("\xF0\x9F\x98\x80");
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
-        finder.setPosition(offset - before + 1);
-        return !finder.isAtBoundary();
-    }
+    bool pictographBefore(qsizetype offset) const { return fremo::app::pictographBefore(text_, offset); }
 
 private:
     // A reading of the text from a place where reading may begin to a few units past the last place asked about, by

@@ -297,6 +297,41 @@ TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
     }
 }
 
+// Short clusters after runs longer than the reach of code points that join what comes before them, with pieces as
+// small as the editor's random steps make them: a flag, or a lone regional indicator with marks on it, after a long
+// run of marks (the grapheme rules begin a cluster at a regional indicator after anything but another one, a
+// pictograph or a prepended sign); a chain of viramas after a regional indicator with a virama on it (a virama after
+// anything but a consonant, a nukta or the dotted circle joins no consonant to it, which begins a syllable). A piece
+// may begin at none of these places.
+TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoints) {
+    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+    const QString marks = QString("\u0302\u0308\u0300\u0308\u0301\u0301\u0301\u0308\u0308\u0323\u0323\u0302\u0323"
+                                  "\u0323\u0323\u0302\u0302\u0300\u0301\u0323")
+                              .repeated(2);
+    const QString viramas = QString("\u094D\u0938\u094D\u092C\u094D\u0916\u094D\u0936\u094D\u0937\u094D\u091C").repeated(3);
+    const QString chain = "\u094D\u0932\u094D\u0939\u094D\u0924\u094D\u0916\u094D\u0936\u094D\u0938\u094D\u0924";
+    const struct {
+        const char* name;
+        QString before, after;  // a piece may not begin between them
+    } cases[] = {
+        {"inside a flag after marks", "x" + marks + "\U0001F1F2\U0001F1E7\U0001F1F6\U0001F1E8\U0001F1EE",
+         "\U0001F1F0\U0001F1E8" + marks.left(12)},
+        {"inside a flag after marks, before a space", "x" + marks + "\U0001F1F5\U0001F1FF\U0001F1F2",
+         "\U0001F1F5 \U0001F469\u200D\U0001F469"},
+        {"in the marks on a lone regional indicator after flags after marks",
+         "x" + marks +
+             "\U0001F1F7\U0001F1F7\U0001F1FF\U0001F1F9\U0001F1F7\U0001F1F3\U0001F1F2\U0001F1E9\U0001F1FA\U0001F1F3"
+             "\U0001F1E6\u0323\u0300\u0302\u0300\u0302\u0323",
+         "\u0300\u0301\u0323\u0302\u0301\U0001F1F7\U0001F1F7"},
+        {"in a chain of viramas after a regional indicator with a virama",
+         "\u0915" + viramas + "\U0001F1E9" + chain, "\u094D\u0917\n"},
+    };
+    for (const auto& [name, before, after] : cases) {
+        const QString line = before + after;
+        EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
+    }
+}
+
 // Whether a piece may begin at a place near the end of a line of 100,000 units of each run is found reading a few
 // hundred units, not back to the run's start.
 TEST(LinePieces, FindsWhereAPieceMayBeginReadingAFewHundredUnits) {
