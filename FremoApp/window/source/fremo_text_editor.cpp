@@ -842,10 +842,20 @@ void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
                            QApplication::startDragDistance();
     clickedTwice_.reset();
     gesture_.reset();
+    // The line of the caret, at the end of what the double click selected, as the control takes it.
+    const int block = textCursor().blockNumber();
+    if (third && inPieces(block)) {
+        // A word across a join may end on a row out of view, and selecting it scrolled the view: the control then
+        // takes the same place of the screen for another place of the text and the press for a first click, which
+        // inside the selection waits for a drag and leaves the caret where the button is let go. It gets the press
+        // without the selection; the line is selected here.
+        QTextCursor caret = textCursor();
+        caret.clearSelection();
+        setTextCursor(caret);
+    }
     QPlainTextEdit::mousePressEvent(event);
     if (!third) return;
-    // The control selected the caret's block and its end.
-    const int block = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    // Elsewhere the control selected the caret's block and its end.
     if (inPieces(block)) {
         const auto [first, last] = pieceRun(block);
         const int end = bridge_.endPosition(last);
