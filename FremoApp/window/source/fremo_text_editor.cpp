@@ -868,13 +868,14 @@ void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
 
 void FremoTextEditor::mouseMoveEvent(QMouseEvent* event) {
     const QTextCursor before = textCursor();
+    // What the mouse is over, found before the control, extending its selection, may scroll the view.
+    const QTextCursor hit = cursorForPosition(event->position().toPoint());
     QPlainTextEdit::mouseMoveEvent(event);
     if (!gesture_ || !(event->buttons() & Qt::LeftButton)) return;
-    const int hit = cursorForPosition(event->position().toPoint()).blockNumber();
     const int anchor = document()->findBlock(bridge_.documentPosition(gesture_->anchor)).blockNumber();
     const int position = document()->findBlock(bridge_.documentPosition(gesture_->position)).blockNumber();
-    if (!inPieces(hit) && !inPieces(anchor) && !inPieces(position)) return;
-    if (const auto selection = extended(*gesture_, event->position())) {
+    if (!inPieces(hit.blockNumber()) && !inPieces(anchor) && !inPieces(position)) return;
+    if (const auto selection = extended(*gesture_, hit, event->position().x())) {
         selectScript(selection->first, selection->second);
     } else if (textCursor() != before) {
         setTextCursor(before);
@@ -886,10 +887,10 @@ void FremoTextEditor::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) gesture_.reset();
 }
 
-// Where a drag to a point extends a gesture's selection (anchor and position, in script offsets), as the text control
-// extends it in a line in one block; none where it leaves the selection as it is.
-std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, QPointF point) const {
-    const QTextCursor hit = cursorForPosition(point.toPoint());
+// Where a drag to a place of the text, the mouse at `x` over it, extends a gesture's selection (anchor and position, in
+// script offsets), as the text control extends it in a line in one block; none where it leaves the selection as it is.
+std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, const QTextCursor& hit,
+                                                             qreal x) const {
     const int at = bridge_.scriptOffset(hit.position());
     const int start = std::min(gesture.anchor, gesture.position);
     const int end = std::max(gesture.anchor, gesture.position);
@@ -923,7 +924,7 @@ std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gest
                          cursor.block().layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber());
     };
     if (rowOf(from) != rowOf(to)) return std::nullopt;
-    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x(), x = point.x();
+    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x();
     if (x < fromX || x > toX) return std::nullopt;
     return std::pair(at < gesture.position ? end : start, lineStart + (x - fromX < toX - x ? *wordStart : *wordEnd));
 }
