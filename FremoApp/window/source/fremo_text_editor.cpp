@@ -842,10 +842,20 @@ void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
                            QApplication::startDragDistance();
     clickedTwice_.reset();
     gesture_.reset();
+    // The line of the caret, at the end of what the double click selected, as the control takes it.
+    const int block = textCursor().blockNumber();
+    if (third && inPieces(block)) {
+        // A word across a join may end on a row out of view, and selecting it scrolled the view: the control then
+        // takes the same place of the screen for another place of the text and the press for a first click, which
+        // inside the selection waits for a drag and leaves the caret where the button is let go. It gets the press
+        // without the selection; the line is selected here.
+        QTextCursor caret = textCursor();
+        caret.clearSelection();
+        setTextCursor(caret);
+    }
     QPlainTextEdit::mousePressEvent(event);
     if (!third) return;
-    // The control selected the caret's block and its end.
-    const int block = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    // Elsewhere the control selected the caret's block and its end.
     if (inPieces(block)) {
         const auto [first, last] = pieceRun(block);
         const int end = bridge_.endPosition(last);
@@ -858,13 +868,14 @@ void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
 
 void FremoTextEditor::mouseMoveEvent(QMouseEvent* event) {
     const QTextCursor before = textCursor();
+    // What the mouse is over, found before the control, extending its selection, may scroll the view.
+    const QTextCursor hit = cursorForPosition(event->position().toPoint());
     QPlainTextEdit::mouseMoveEvent(event);
     if (!gesture_ || !(event->buttons() & Qt::LeftButton)) return;
-    const int hit = cursorForPosition(event->position().toPoint()).blockNumber();
     const int anchor = document()->findBlock(bridge_.documentPosition(gesture_->anchor)).blockNumber();
     const int position = document()->findBlock(bridge_.documentPosition(gesture_->position)).blockNumber();
-    if (!inPieces(hit) && !inPieces(anchor) && !inPieces(position)) return;
-    if (const auto selection = extended(*gesture_, event->position())) {
+    if (!inPieces(hit.blockNumber()) && !inPieces(anchor) && !inPieces(position)) return;
+    if (const auto selection = extended(*gesture_, hit, event->position().x())) {
         selectScript(selection->first, selection->second);
     } else if (textCursor() != before) {
         setTextCursor(before);
@@ -876,10 +887,10 @@ void FremoTextEditor::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) gesture_.reset();
 }
 
-// Where a drag to a point extends a gesture's selection (anchor and position, in script offsets), as the text control
-// extends it in a line in one block; none where it leaves the selection as it is.
-std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, QPointF point) const {
-    const QTextCursor hit = cursorForPosition(point.toPoint());
+// Where a drag to a place of the text, the mouse at `x` over it, extends a gesture's selection (anchor and position, in
+// script offsets), as the text control extends it in a line in one block; none where it leaves the selection as it is.
+std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gesture, const QTextCursor& hit,
+                                                             qreal x) const {
     const int at = bridge_.scriptOffset(hit.position());
     const int start = std::min(gesture.anchor, gesture.position);
     const int end = std::max(gesture.anchor, gesture.position);
@@ -913,7 +924,7 @@ std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gest
                          cursor.block().layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber());
     };
     if (rowOf(from) != rowOf(to)) return std::nullopt;
-    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x(), x = point.x();
+    const qreal fromX = cursorRect(from).x(), toX = cursorRect(to).x();
     if (x < fromX || x > toX) return std::nullopt;
     return std::pair(at < gesture.position ? end : start, lineStart + (x - fromX < toX - x ? *wordStart : *wordEnd));
 }

@@ -208,7 +208,7 @@ private:
     bool rightToLeft(int block) const;
     bool inPieces(int block) const;
     void selectScript(int anchor, int position);
-    std::optional<std::pair<int, int>> extended(const Gesture& gesture, QPointF point) const;
+    std::optional<std::pair<int, int>> extended(const Gesture& gesture, const QTextCursor& hit, qreal x) const;
     void paintBackgrounds(const Paint& paint);
     void carryOut(const SourceJump& jump);
     void centre(std::pair<int, int> range, int attempts);

@@ -941,6 +941,7 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
         int clicks;
         std::function<int(int join, int lineStart, int lineEnd)> at;  // where the clicks go
         std::function<std::optional<int>(int join, int lineStart, int lineEnd)> dragTo = {};
+        bool lastRowInView = false;  // at the last join, on the view's last row, the row after it out of view
     };
     const auto beforeJoin = [](int join, int, int) { return join - 1; };
     const std::vector<Gesture> gestures = {
@@ -950,6 +951,7 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
         {"a double click at the line's end", 2, [](int, int, int end) { return end; }},
         {"a triple click before a join", 3, beforeJoin},
         {"a triple click in the line after", 3, [](int, int, int end) { return end + 3; }},
+        {"a triple click before a join on the view's last row", 3, beforeJoin, {}, true},
         {"a double click, then a drag on over the join", 2, [](int join, int, int) { return join - 2 * 12; },
          [=](int join, int, int) { return join + 2 * length + 3; }},
         {"a double click, then a drag back over the join", 2, [=](int join, int, int) { return join + length + 2; },
@@ -965,6 +967,12 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
     const auto gesture = [&](KeyedEditor& side, const Gesture& g, int at, std::optional<int> to) {
         side.select(at, at);
         side.editor.centerCursor();
+        if (g.lastRowInView) {
+            QScrollBar* bar = side.editor.verticalScrollBar();
+            const int spacing = side.editor.fontMetrics().lineSpacing();
+            while (bar->value() > 0 && 2 * pointOf(side, at).y() + 3 * spacing <= 2 * side.editor.viewport()->height())
+                bar->setValue(bar->value() - 1);
+        }
         const QPoint point = pointOf(side, at);
         mouse(side.editor, QEvent::MouseButtonPress, point, Qt::LeftButton);
         mouse(side.editor, QEvent::MouseButtonRelease, point, Qt::NoButton);
@@ -987,7 +995,7 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
             editors.load(script);
             const std::vector<int> joins = editors.joins();
             ASSERT_GE(joins.size(), 3u);
-            const int join = joins[0];
+            const int join = g.lastRowInView ? joins.back() : joins[0];
             const int at = g.at(join, lineStart, lineEnd);
             const std::optional<int> to = g.dragTo ? g.dragTo(join, lineStart, lineEnd) : std::nullopt;
             for (KeyedEditor* side : editors.sides()) gesture(*side, g, at, to);
