@@ -22,6 +22,7 @@
 
 #include "FremoApp/look/appearance.hpp"
 #include "FremoApp/model/app_copy.hpp"
+#include "FremoApp/window/source/code_points.hpp"
 #include "FremoApp/window/source/colouring_layout.hpp"
 #include "FremoApp/window/source/common_ends.hpp"
 #include "FremoApp/window/source/document_build.hpp"
@@ -1008,13 +1009,10 @@ std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward
     // The piece's leading characters of no script, as far as the move reads them: from the caret's character on
     // forward, from the character before that back.
     const int reach = forward ? column : column - 2;
-    for (int at = 0; at <= reach && at < piece.size(); ++at) {
-        char32_t c = piece[at].unicode();
-        if (splitsPair(*document(), block.position() + at + 1)) {
-            c = QChar::surrogateToUcs4(piece[at], piece[at + 1]);
-            ++at;
-        }
-        if (QChar::script(c) > QChar::Script_Common) return std::nullopt;
+    for (qsizetype at = 0; at <= reach && at < piece.size();) {
+        const char32_t c = codePointAt(piece, at);
+        if (hasScript(c)) return std::nullopt;
+        at += QChar::requiresSurrogates(c) ? 2 : 1;
     }
     const auto [lineStart, lineEnd] = lineOffsets(block.blockNumber());
     const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
@@ -1023,11 +1021,8 @@ std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward
     int begin = bridge_.scriptOffset(block.position()) - lineStart;
     const int farthest = std::max(0, begin - pieces.longest);
     while (begin > farthest) {
-        --begin;
-        if (begin > 0 && line[begin].isLowSurrogate() && line[begin - 1].isHighSurrogate()) --begin;
-        const char32_t c = line[begin].isHighSurrogate() ? QChar::surrogateToUcs4(line[begin], line[begin + 1])
-                                                         : line[begin].unicode();
-        if (QChar::script(c) > QChar::Script_Common) break;
+        begin = static_cast<int>(codePointBefore(line, begin));
+        if (hasScript(codePointAt(line, begin))) break;
     }
     const int end = std::min(static_cast<int>(line.size()), from + 2 * pieces.cluster + 2);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line.data() + begin, end - begin);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <optional>
 
+#include "FremoApp/window/source/code_points.hpp"
+
 namespace fremo::app {
 
 namespace {
@@ -13,19 +15,6 @@ namespace {
 std::atomic<long long> unitsReadSoFar{0};
 
 bool isWhiteSpace(QChar c) { return c == u' ' || c == u'\t'; }
-
-// The code point that begins at `at`, a surrogate pair read whole.
-char32_t codePointAt(QStringView text, qsizetype at) {
-    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return text[at].unicode();
-}
-
-// Where the code point that ends at `at` begins.
-qsizetype codePointBefore(QStringView text, qsizetype at) {
-    if (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate()) return at - 2;
-    return at - 1;
-}
 
 // A sign prepended to what follows it, which the grapheme rules join to it: the signs prepended to a number, and the
 // letters of Malayalam, Sharada, Dives Akuru, Zanabazar Square, Soyombo, Masaram Gondi and Kawi prepended to a
@@ -67,10 +56,6 @@ bool joinedToBefore(char32_t before, char32_t c) {
     return c == 0x0E33 || c == 0x0EB3 || c == 0xFF9E || c == 0xFF9F || isPrepended(before) ||
            (isIndicator(before) && isIndicator(c));
 }
-
-// A code point of a script of its own (not one of the characters every script shares, such as spaces, digits,
-// punctuation, box drawing and emoji, nor a mark that takes the script of its base).
-bool hasScript(char32_t c) { return QChar::script(c) > QChar::Script_Common; }
 
 // The scripts whose clusters the text layout reads by rules of their own, syllable after syllable from the start of
 // each run of the script, in place of the grapheme rules: the Indic scripts, Thai, Tibetan, Myanmar and Khmer. A run
