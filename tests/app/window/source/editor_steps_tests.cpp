@@ -39,6 +39,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -875,6 +876,71 @@ private:
         return {};
     }
 };
+
+// Text dragged elsewhere, the caret then put on it, and the drag undone and redone: the caret goes with the moved
+// characters in lines in pieces as in lines uncut, and the script model allows it, though an edit as short as any
+// would take them out and put them in again (they are fewer than those they were moved over). The text dragged is a
+// line, or the end of a long line, lines the script holds once and the start of another long line, moved over lines
+// it holds many times into a third long line.
+TEST(EditorSteps, TheCaretOnTextDraggedElsewhereGoesWithItWhenTheDragIsUndoneAndRedone) {
+    const auto words = [](const char* word) { return QString(word).repeated(12); };
+    const QString greek = "\u03A9\u03A8\u03A6";
+    const QString lines = "\nclick \"one\"\nclick \"two\"\n# " + words("cd ");
+    struct Case {
+        const char* name;
+        QString script;
+        QString dragged;     // the text dragged, its first in the script
+        QString dropBefore;  // dropped before the first of this after it
+        int into = 0;        // the caret's place in the dragged text once it is dropped
+    };
+    const std::vector<Case> cases = {
+        {"a line dragged below the lines after it", "app \"Demo\"\nclick \"m\"\nwait 1\nwait 2\ncapture window\n",
+         "click \"m\"\n", "capture window", 7},
+        {"lines between two long lines dragged into a third", "# " + words("ab ") + greek + lines + "end\n" +
+             QString("wait 1\n").repeated(12) + "# " + words("ef ") + "c\n",
+         greek + lines, "c\n", static_cast<int>(greek.size() + lines.size()) - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Side pieced(small), plain(never);
+        ScriptModel model;
+        model.load(c.script);
+        for (Side* side : {&pieced, &plain}) side->take(c.script);
+        const int from = static_cast<int>(c.script.indexOf(c.dragged));
+        const int to = from + static_cast<int>(c.dragged.size());
+        const int drop = static_cast<int>(c.script.indexOf(c.dropBefore, to));
+        const int dropped = drop - (to - from);
+        ASSERT_GE(from, 0);
+        ASSERT_GT(drop, to);
+        model.select(from, to);
+        model.drop(drop);
+        for (Side* side : {&pieced, &plain}) {
+            side->select(from, to);
+            dropSelection(side->editor, side->editor.bridge().documentPosition(drop));
+            ASSERT_EQ(side->editor.scriptText(), model.text());
+        }
+        // Back, from the moved text's new place to its old one, and on again.
+        for (const auto& [sequence, caret, expected] :
+             {std::tuple{QKeySequence::Undo, dropped + c.into, from + c.into},
+              std::tuple{QKeySequence::Redo, from + c.into, dropped + c.into}}) {
+            SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
+            model.select(caret, caret);
+            if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
+            for (Side* side : {&pieced, &plain}) {
+                side->select(caret, caret);
+                QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
+                ASSERT_EQ(side->editor.scriptText(), model.text());
+                EXPECT_EQ(side->caret(), expected);
+                EXPECT_EQ(side->anchor(), expected);
+                const std::size_t display = side == &pieced ? 0 : 1;
+                EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
+            }
+            const int outcome = model.outcomeOf(0, model.text(), expected, expected);
+            ASSERT_GE(outcome, 0);
+            model.choose(outcome);
+        }
+    }
+}
 
 int setting(const char* name, int fallback) {
     const char* value = std::getenv(name);

@@ -380,9 +380,9 @@ void ScriptModel::splice(int from, int to, Lines put) {
     index();
 }
 
-void ScriptModel::remember(const QString& before) {
+void ScriptModel::remember(const QString& before, std::optional<Move> moved) {
     if (before == text_) return;
-    undo_.push_back(before);
+    undo_.push_back({before, moved});
     redo_.clear();
 }
 
@@ -582,7 +582,7 @@ void ScriptModel::drop(int at) {
     const int into = at <= from ? at : at - (to - from);
     splice(into, into, read(moved));
     take(into + static_cast<int>(moved.size()), into + static_cast<int>(moved.size()));
-    remember(before);
+    remember(before, Move{from, into, to - from});
 }
 
 void ScriptModel::insertSnippet(const QString& snippet) {
@@ -597,7 +597,8 @@ void ScriptModel::insertSnippet(const QString& snippet) {
 // feed pair, in the text before or after. The selection's first end goes with the character after it, its last end
 // with the one before it, the caret alone with the one after it; each wherever the change given (or, where none is, the
 // edit between what the texts share at their start and end), or an edit as short as any, takes it.
-void ScriptModel::replaceText(const QString& text, const std::optional<std::vector<Change>>& changes) {
+void ScriptModel::replaceText(const QString& text, const std::optional<std::vector<Change>>& changes,
+                              std::optional<Move> moved) {
     const QString before = text_;
     const qsizetype shorter = std::min(before.size(), text.size());
     qsizetype head = 0, tail = 0;
@@ -621,6 +622,12 @@ void ScriptModel::replaceText(const QString& text, const std::optional<std::vect
         std::vector<int> places{placeByChanges(place, with, before, changed)};
         for (const int other : shortest.placesOf(place, with))
             if (std::find(places.begin(), places.end(), other) == places.end()) places.push_back(other);
+        // A place on moved characters may go with them.
+        const int character = with == With::next ? place : place - 1;
+        if (moved && character >= moved->from && character < moved->from + moved->length) {
+            const int other = moved->to + place - moved->from;
+            if (std::find(places.begin(), places.end(), other) == places.end()) places.push_back(other);
+        }
         // The caret never splits a character, nor a carriage return and line feed.
         for (int& at : places) at = this->place(splitsPair(text_, at) ? at - 1 : at);
         return places;
@@ -654,17 +661,20 @@ void ScriptModel::changeOutside(const std::vector<Change>& changes) {
     for (Outcome& other : others_) other.state.remember(before);
 }
 
-void ScriptModel::undo() { stepThrough(undo_, redo_); }
+void ScriptModel::undo() { stepThrough(undo_, redo_, true); }
 
-void ScriptModel::redo() { stepThrough(redo_, undo_); }
+void ScriptModel::redo() { stepThrough(redo_, undo_, false); }
 
-// The text last put on one history takes the text's place, which goes on the other.
-void ScriptModel::stepThrough(std::vector<QString>& from, std::vector<QString>& to) {
+// The text last put on one history takes the text's place, which goes on the other; going back, what the step moved
+// goes back to where it was.
+void ScriptModel::stepThrough(std::vector<Step>& from, std::vector<Step>& to, bool back) {
     if (from.empty()) return;
-    to.push_back(text_);
-    const QString text = from.back();
+    const Step step = from.back();
     from.pop_back();
-    replaceText(text, std::nullopt);
+    to.push_back({text_, step.moved});
+    std::optional<Move> moved = step.moved;
+    if (moved && back) moved = Move{moved->to, moved->from, moved->length};
+    replaceText(step.text, std::nullopt, moved);
 }
 
 void ScriptModel::doubleClick(int at, std::optional<int> to) {

@@ -38,7 +38,9 @@
 //   character after it (the last end of a selection with the one before it), and where that character is taken out,
 //   as far into what was put in there as it was into what was taken out, and no further than its end. An editor is
 //   given the two texts, not the change: where an edit from one to the other as short as any keeps or takes out other
-//   characters than the change did, the places that edit gives are as good, and the model takes any of them.
+//   characters than the change did, the places that edit gives are as good, and the model takes any of them. Where
+//   the step undone or redone moved a stretch of text whole (a drop), a place on the moved characters that goes with
+//   them to their other place is as good too: the caret stays on its characters, however far they went.
 //
 // How an editor shows the script matters to some steps: its rows, and whether it may cut a cluster. The model lays out
 // each line itself, in the editor's font, text options and width, with the line's direction. A display that cuts a
@@ -79,6 +81,14 @@ public:
         int from = 0;
         int to = 0;
         QString text;
+    };
+
+    // A stretch of text a step moved whole (a drop): `length` units at `from` in the text before the step are at `to`
+    // in the text after it.
+    struct Move {
+        int from = 0;
+        int to = 0;
+        int length = 0;
     };
 
     // A row of a line as it is laid out: where it starts and ends in the line, the white space it ends in included.
@@ -204,10 +214,16 @@ private:
     // [from, to) replaced by lines, the caret after them; one step of the history when the text changed.
     void edit(int from, int to, Lines put);
     void splice(int from, int to, Lines put);
-    void remember(const QString& before);
+    void remember(const QString& before, std::optional<Move> moved = std::nullopt);
     void moveTo(int position, bool selecting);
     void putText(const QString& text);
-    void stepThrough(std::vector<QString>& from, std::vector<QString>& to);
+    // A text of the history, and what the step between it and the text beside it moved, as the earlier of the two
+    // became the later.
+    struct Step {
+        QString text;
+        std::optional<Move> moved;
+    };
+    void stepThrough(std::vector<Step>& from, std::vector<Step>& to, bool back);
     Lines ownEnds(Lines lines) const;
     bool lineRightToLeft(int offset) const { return rightToLeft(lineText(lineAt(offset))); }
     // Where a key that moves by words takes the caret: within its line as the text layout of the whole line moves,
@@ -221,8 +237,9 @@ private:
     void deleteTo(int target);
     void rowKey(bool end, bool selecting);
     // The text becomes `text`; the anchor and the caret go wherever a shortest edit, or the change when known, takes
-    // them.
-    void replaceText(const QString& text, const std::optional<std::vector<Change>>& changes);
+    // them, or with the characters a step moved.
+    void replaceText(const QString& text, const std::optional<std::vector<Change>>& changes,
+                     std::optional<Move> moved = std::nullopt);
     void wordDrag(int to, std::pair<int, int> word, const Display& display);
     // Each display's outcome of a step made on a copy of the model; several for one display where `step` leaves more
     // than one.
@@ -235,7 +252,7 @@ private:
     std::vector<int> starts_{0};
     int caret_ = 0;
     int anchor_ = 0;
-    std::vector<QString> undo_, redo_;
+    std::vector<Step> undo_, redo_;
     std::vector<Display> displays_;
     std::vector<Outcome> others_;    // the outcomes of the last step besides this state
     unsigned displaysOfThis_ = ~0u;  // the displays this state may be left in
