@@ -917,8 +917,8 @@ QString hyphenated(int units, int length, const QString& writings) {
 // The mouse's gestures in a line in pieces against the same line whole, in editors whose rows end at the same places,
 // in left-to-right, right-to-left and mixed lines of words that run over the joins: a double click selects the whole
 // word under it, a triple click the whole line and its end, and a drag after either extends the selection by the
-// line's words or by whole lines, over joins and into the lines around, to the same places of the script; a letter
-// typed then takes the selection's place.
+// line's words or by whole lines, over joins, into the lines around and to places out of view, to the same places of
+// the script; a letter typed then takes the selection's place.
 TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
     PiecedAndWhole editors;
     const int row = editors.row;
@@ -957,6 +957,10 @@ TEST(MouseGestures, SelectTheLinesWordsAndTheWholeLineAsInTheLineWhole) {
         {"a double click, then a drag back over the join", 2, [=](int join, int, int) { return join + length + 2; },
          [](int join, int, int) { return join - 30; }},
         {"a double click, then a drag within its word", 2, beforeJoin, [](int join, int, int) { return join + 1; }},
+        // The control extends by its own word, which ends at the join; the selection's end kept off the join scrolls
+        // the view to the place dragged to, so that the mouse is then over another place.
+        {"a double click on a word over a join, then a drag back to the line's second word, out of view", 2,
+         beforeJoin, [=](int, int start, int) { return start + length + 3; }, true},
         {"a triple click, then a drag into the line before", 3, [](int, int start, int) { return start + 5; },
          [](int, int start, int) { return start - 4; }},
         {"a triple click in the line after, then a drag up into the line's last piece", 3,
