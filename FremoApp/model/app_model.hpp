@@ -552,7 +552,7 @@ private:
     quint64 document_ = 0;
     // A settled version of the file read, decoded and cut into sections off the main thread, and taken in on it.
     struct DiskRead;
-    void readDisk();
+    void readDisk(const std::optional<FileStamp>& settled);
     void takeDiskRead(DiskRead& disk);
     std::optional<quint64> readingDisk_;  // the document whose file is being read
     bool lookAfterRead_ = false;          // a look at the disk waits for the read underway

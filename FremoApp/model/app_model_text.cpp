@@ -278,23 +278,25 @@ void AppModel::checkDisk() {
         return;
     }
     if (!settled(stamp)) return;
-    readDisk();
+    readDisk(stamp);
 }
 
 // What a read of the file off the main thread brings: the file's bytes and version, their text, and the text's
 // sections, for the document it was read for.
 struct AppModel::DiskRead {
     quint64 document = 0;
+    std::optional<FileStamp> settled;  // the version that had settled when the read was asked for
     ScriptRead read;
     QString text;
     std::shared_ptr<const std::string> utf8;
     std::shared_ptr<const std::vector<Section>> sections;
 };
 
-void AppModel::readDisk() {
+void AppModel::readDisk(const std::optional<FileStamp>& settled) {
     readingDisk_ = document_;
     auto disk = std::make_shared<DiskRead>();
     disk->document = document_;
+    disk->settled = settled;
     // The executor's thread reads a megabyte, decodes it and finds its sections while the window goes on; the
     // text is taken in on the main thread, at once when the executor ran the read on it (a test's).
     services_.executor->run([this, disk, path = fileURL_.toLocalFile(), home = thread(),
@@ -330,8 +332,9 @@ void AppModel::takeDiskRead(DiskRead& disk) {
         return;
     }
     if (read.outcome != ScriptRead::Outcome::read) return;
-    // Changed while it was read, or since: the read may hold a part of it. Looked at again once it has settled.
-    if (ScriptFile::stamp(path) != read.stamp) {
+    // Changed before it was read, while it was, or since: the read may hold a part of it, or a version that has not
+    // settled. Looked at again once it has settled.
+    if (read.stamp != disk.settled || ScriptFile::stamp(path) != read.stamp) {
         (void)settled(ScriptFile::stamp(path));
         return;
     }
