@@ -550,6 +550,12 @@ private:
     bool saveAgain_ = false;     // a save was asked for while one was underway
     bool lookAfterSave_ = false;  // a look at the disk waits for the save underway to report
     quint64 document_ = 0;
+    // A settled version of the file read, decoded and cut into sections off the main thread, and taken in on it.
+    struct DiskRead;
+    void readDisk(const std::optional<FileStamp>& settled);
+    void takeDiskRead(DiskRead& disk);
+    std::optional<quint64> readingDisk_;  // the document whose file is being read
+    bool lookAfterRead_ = false;          // a look at the disk waits for the read underway
     std::chrono::milliseconds saveWaitLimit_ = saveWaitLimit;
     bool writerSilent_ = false;  // the save underway did not report within the limit of a wait
     std::vector<QEventLoop*> savingWaits_;  // the waits for a save's report, each ended by the next report
@@ -592,6 +598,9 @@ private:
     mutable std::shared_ptr<const std::string> utf8_;
     // The sections of the text, found once per version of the text and shared by the check and the statuses.
     std::shared_ptr<const std::vector<Section>> textSections() const;
+    // The text about to be stored is known as UTF-8, with its sections: neither is found again.
+    void knowUtf8(const QString& text, std::shared_ptr<const std::string> utf8,
+                  std::shared_ptr<const std::vector<Section>> sections);
     mutable std::shared_ptr<const std::string> sectionsSource_;
     mutable std::shared_ptr<const std::vector<Section>> textSections_;
     // Gallery: a catalogue read from the save folder; `differs` when it is known to differ from the one held.

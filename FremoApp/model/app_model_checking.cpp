@@ -48,6 +48,14 @@ std::shared_ptr<const std::vector<Section>> AppModel::textSections() const {
     return textSections_;
 }
 
+void AppModel::knowUtf8(const QString& text, std::shared_ptr<const std::string> utf8,
+                        std::shared_ptr<const std::vector<Section>> sections) {
+    utf8Source_ = text;
+    utf8_ = utf8;
+    sectionsSource_ = std::move(utf8);
+    textSections_ = std::move(sections);
+}
+
 // What the text alone tells, worked out off the main thread before the file system is asked anything: the shots.
 struct AppModel::CheckOutline {
     QStringList shotNames;

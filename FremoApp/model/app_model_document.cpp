@@ -216,6 +216,8 @@ void AppModel::forgetSaves() {
     ++document_;
     saveAgain_ = false;
     lookAfterSave_ = false;
+    readingDisk_.reset();
+    lookAfterRead_ = false;
 }
 
 void AppModel::rememberRecent(const QUrl& url) {

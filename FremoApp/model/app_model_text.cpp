@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -262,6 +263,11 @@ void AppModel::checkDisk() {
         lookAfterSave_ = true;
         return;
     }
+    // A read underway is followed by another look, which the read's own look at the file's version may make moot.
+    if (readingDisk_) {
+        lookAfterRead_ = true;
+        return;
+    }
     // What arrived from the watcher first: a writer may still hold the file open.
     fileWatcher().catchUp();
     fileWatcher().watch(fileURL_);
@@ -272,23 +278,72 @@ void AppModel::checkDisk() {
         return;
     }
     if (!settled(stamp)) return;
-    ScriptRead read = ScriptFile::read(path);
+    readDisk(stamp);
+}
+
+// What a read of the file off the main thread brings: the file's bytes and version, their text, and the text's
+// sections, for the document it was read for.
+struct AppModel::DiskRead {
+    quint64 document = 0;
+    std::optional<FileStamp> settled;  // the version that had settled when the read was asked for
+    ScriptRead read;
+    QString text;
+    std::shared_ptr<const std::string> utf8;
+    std::shared_ptr<const std::vector<Section>> sections;
+};
+
+void AppModel::readDisk(const std::optional<FileStamp>& settled) {
+    readingDisk_ = document_;
+    auto disk = std::make_shared<DiskRead>();
+    disk->document = document_;
+    disk->settled = settled;
+    // The executor's thread reads a megabyte, decodes it and finds its sections while the window goes on; the
+    // text is taken in on the main thread, at once when the executor ran the read on it (a test's).
+    services_.executor->run([this, disk, path = fileURL_.toLocalFile(), home = thread(),
+                             queue = mainQueue_.queue()] {
+        disk->read = ScriptFile::read(path);
+        if (disk->read.outcome == ScriptRead::Outcome::read) {
+            disk->text = disk->read.text();
+            disk->utf8 = std::make_shared<const std::string>(std::move(disk->read.bytes));
+            disk->sections = std::make_shared<const std::vector<Section>>(Section::of(*disk->utf8).sections);
+        }
+        if (QThread::currentThread() == home) takeDiskRead(*disk);
+        else queue->post([this, disk] { takeDiskRead(*disk); });
+    });
+}
+
+void AppModel::takeDiskRead(DiskRead& disk) {
+    // A read for a file closed (or opened again) since tells nothing about the file open now.
+    if (disk.document != document_) return;
+    readingDisk_.reset();
+    // A look asked for while the file was read is made once the read is taken in.
+    const auto lookAgain = qScopeGuard([this, again = std::exchange(lookAfterRead_, false)] {
+        if (again) checkDisk();
+    });
+    // A save begun meanwhile may have written the file already: it is looked at once the save has reported.
+    if (isSaving()) {
+        lookAfterSave_ = true;
+        return;
+    }
+    ScriptRead& read = disk.read;
+    const QString path = fileURL_.toLocalFile();
     if (read.outcome == ScriptRead::Outcome::missing) {
         noteScriptGone();
         return;
     }
     if (read.outcome != ScriptRead::Outcome::read) return;
-    // Changed while it was read: the read may hold a part of it. Looked at again once it has settled.
-    if (ScriptFile::stamp(path) != read.stamp) {
+    // Changed before it was read, while it was, or since: the read may hold a part of it, or a version that has not
+    // settled. Looked at again once it has settled.
+    if (read.stamp != disk.settled || ScriptFile::stamp(path) != read.stamp) {
         (void)settled(ScriptFile::stamp(path));
         return;
     }
     diskByteOrderMark_ = read.byteOrderMark;
-    if (diskHolds(read.bytes)) {
+    if (diskHolds(*disk.utf8)) {
         diskStamp_ = read.stamp;
         return;
     }
-    if (!diskText_ && read.bytes == *textUtf8()) {
+    if (!diskText_ && *disk.utf8 == *textUtf8()) {
         // The script is back where it was, holding the editor's text.
         noteDisk(text_, textUtf8(), read.stamp);
         assign(saveProblem_, QString(), &AppModel::saveProblemChanged);
@@ -296,10 +351,11 @@ void AppModel::checkDisk() {
     }
     if (diskText_ && text_ == *diskText_) {
         // The editor holds nothing the disk lacks: take the new text over silently, as one undo step of its own.
-        // The text on disk is noted first, so that a view saving on the text's change finds nothing to write.
-        const QString text = read.text();
-        noteDisk(text, std::make_shared<const std::string>(std::move(read.bytes)), read.stamp);
-        setTextApart(text);
+        // The text on disk is noted first, so that a view saving on the text's change finds nothing to write; the
+        // text's UTF-8 and sections are those read with it, found for this very text.
+        noteDisk(disk.text, disk.utf8, read.stamp);
+        knowUtf8(disk.text, disk.utf8, disk.sections);
+        setTextApart(disk.text);
         recheck();
         return;
     }

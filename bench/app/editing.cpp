@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "FremoApp/model/app_model.hpp"
+#include "FremoApp/model/services/live_services.hpp"
 #include "platform/system/memory.hpp"
 #include "tests/app/model/fakes.hpp"
 
@@ -50,7 +52,7 @@ struct Document {
     QTemporaryDir home;
     FakeServices fakes;
     std::unique_ptr<AppModel> model;
-    explicit Document(std::size_t size) {
+    explicit Document(std::size_t size, FakeServices services = {}) : fakes(std::move(services)) {
         const QString path = QDir(home.path()).filePath("screenshots.fremo");
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -116,31 +118,45 @@ void keystroke(benchmark::State& state) {
 }
 BENCHMARK(keystroke)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+double mainThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Another program rewrites the whole script: every `wait 0.5 seconds` becomes `wait 0.6 seconds`, and back. The
-// model's own part of taking it in, on the main thread: the file read and decoded once it has settled, the text
-// stored, its sections found and the check's outcome taken; the check itself runs on its thread.
+// model's own part of taking it in: the main thread's processor time from the look at the disk that finds the file
+// settled until the new text is stored and its check has come back, as in the program: the read of the file taken
+// in, the text stored with its sections, and the check's three results taken. The file's reading, decoding and
+// sections, and the check itself, run on pool threads, as the program's executor runs them, and their time is not
+// counted; neither is the main thread's waiting for them.
 void outsideChange(benchmark::State& state) {
-    Document document(static_cast<std::size_t>(state.range(0)));
+    FakeServices fakes;
+    fakes.executor = std::make_shared<ThreadPoolExecutor>();
+    Document document(static_cast<std::size_t>(state.range(0)), fakes);
     const QString path = document.model->fileURL().toLocalFile();
     const QByteArray first = script(static_cast<std::size_t>(state.range(0)));
     QByteArray second = first;
     second.replace("wait 0.5 seconds", "wait 0.6 seconds");
+    bool taken = false;
+    QObject::connect(document.model.get(), &AppModel::textChanged, [&] { taken = true; });
     int n = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        taken = false;
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(++n % 2 ? second : first);
         file.close();
         document.model->checkDisk();
         document.fakes.clock->advance(AppModel::outsideChangeSettling);
-        state.ResumeTiming();
+        const double start = mainThreadSeconds();
         document.model->checkDisk();
-        while (document.model->isChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!taken || document.model->isChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(mainThreadSeconds() - start);
     }
     if (document.model->text().toUtf8() != (n % 2 ? second : first)) state.SkipWithError("not taken in");
 }
-BENCHMARK(outsideChange)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(outsideChange)->Arg(10'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // that line's end, the first key there after opening, and Backspace after the first flag of a long run of flags.
 #include <benchmark/benchmark.h>
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -207,8 +208,9 @@ BENCHMARK(BM_ColoursOfWholeText)->Unit(benchmark::kMillisecond);
 
 // An outside change of a script of a million units taken in by the editor on screen, the caret and a selection placed:
 // the main thread's processor time from the model's new text to the editor's first paint of it, a document made for it
-// on a worker included (its waiting is not, the worker's own time neither: the worker also finds where the caret and
-// the selection go, and deletes the old document's layouts). The changes:
+// on a worker included, and the deleting of what the worker leaves of the old document to the main thread (its waiting
+// is not, the worker's own time neither: the worker also finds where the caret and the selection go, and deletes the
+// old document's layouts). The changes:
 // - in two places far apart (three letters a tenth of the way in, a shot added at its end);
 // - on every line ("  " made " ");
 // - 30,000 units put in beside another change in the caret's line;
@@ -330,12 +332,16 @@ void BM_CaretAfterAnOutsideChange(benchmark::State& state) {
         // What opening left to do (showing the highlighted lines) is done before the change comes.
         QCoreApplication::processEvents();
         editor->editor.viewport()->repaint();
+        const QPointer<QTextDocument> old = editor->editor.document();
         const double start = mainThreadMilliseconds();
         editor->inputs.text = change.after;
         editor->editor.apply(editor->inputs);
         while (editor->editor.scriptText() != change.after)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         editor->editor.viewport()->repaint();
+        // What is left of the old document, when a new one replaced it, is deleted on the main thread in a turn of its
+        // own: counted too.
+        while (old && old != editor->editor.document()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime((mainThreadMilliseconds() - start) / 1e3);
         editor.reset();
     }
