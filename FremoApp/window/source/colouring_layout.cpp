@@ -20,7 +20,7 @@ constexpr int uncolouredState = -1;
 }  // namespace
 
 ColouringLayout::ColouringLayout(QTextDocument* document, const look::Palette& palette)
-    : QPlainTextDocumentLayout(document), revision_(document->revision()) {
+    : QPlainTextDocumentLayout(document), shaped_(document), revision_(document->revision()) {
     takeColours(palette);
     // The document tells of a change before it has its layout follow the change, so a changed block has lost its
     // colours before anything lays it out again.
@@ -49,6 +49,11 @@ void ColouringLayout::setPalette(const look::Palette& palette) {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         block.setUserState(uncolouredState);
     document()->markContentsDirty(0, document()->characterCount());
+}
+
+void ColouringLayout::keepGlyphs(const QTextBlock& block) {
+    const int number = block.blockNumber();
+    if (pieces_ && (pieces_->followsJoin(number) || pieces_->endsInJoin(number))) shaped_.keep(block);
 }
 
 bool ColouringLayout::isColoured(const QTextBlock& block) { return block.userState() == colouredState; }
@@ -309,8 +314,9 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
     followDirection(from, added);
 }
 
-void ColouringLayout::forget(int from, int /*removed*/, int added) {
+void ColouringLayout::forget(int from, int removed, int added) {
     lines_.clear();
+    shaped_.follow(from, removed, added);
     const QTextDocument* text = document();
     const QTextBlock last = text->findBlock(from + added);
     for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {

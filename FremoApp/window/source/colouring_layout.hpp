@@ -28,6 +28,7 @@
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/shaped_pieces.hpp"
 
 namespace fremo::app {
 
@@ -44,6 +45,10 @@ public:
     // Every layout of a block by the editor, its painting included, asks for the block's rectangle first.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+    // A block about to be drawn keeps its glyphs for the drawings after, if it is a piece of a long line (see
+    // shaped_pieces.hpp).
+    void keepGlyphs(const QTextBlock& block);
+
     // Colours every block again in the palette's colours, each as it is next laid out; nothing when they are the
     // colours it has.
     void setPalette(const look::Palette& palette);
@@ -55,6 +60,8 @@ public:
     long long laidOutCharacters() const { return laidOut_; }
     // For tests: how many units the layout has scanned for colours.
     long long unitsColoured() const { return coloured_; }
+    // For tests: the pieces of long lines that keep their glyphs from one drawing to the next.
+    const ShapedPieces& shapedPieces() const { return shaped_; }
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -95,6 +102,7 @@ private:
     bool changing_ = false;  // the document has this layout follow a change
     mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on
     mutable long long laidOut_ = 0;
+    ShapedPieces shaped_;
     int blockCount_ = 1;     // the document's blocks as the last change left them
     int revision_ = 0;       // the document's revision as the last change left it, told of or empty
 };
