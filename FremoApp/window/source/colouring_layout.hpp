@@ -60,6 +60,8 @@ public:
     long long laidOutCharacters() const { return laidOut_; }
     // For tests: how many units the layout has scanned for colours.
     long long unitsColoured() const { return coloured_; }
+    // For tests: how many pieces of long lines the layout has read the text of, to colour their lines.
+    long long piecesRead() const { return piecesRead_; }
     // For tests: the pieces of long lines that keep their glyphs from one drawing to the next.
     const ShapedPieces& shapedPieces() const { return shaped_; }
 
@@ -80,6 +82,8 @@ private:
         std::vector<ColourRange> ranges;
     };
     void colourPiece(const QTextBlock& block) const;
+    QStringView lineText(const QTextBlock& first, int firstNumber, std::size_t count, const QTextBlock& piece,
+                         std::size_t at, std::vector<int>& starts) const;
 
     void apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const;
     QList<QTextLayout::FormatRange> formatsOf(const std::vector<ColourRange>& ranges, int start, int length) const;
@@ -97,6 +101,8 @@ private:
     mutable std::vector<ColourRange> ranges_;
     // The lines in pieces scanned since the document last told of a change, by the number of their first block.
     mutable std::unordered_map<int, LineColours> lines_;
+    mutable QString lineText_;  // the text of the line last scanned
+    mutable long long piecesRead_ = 0;
     mutable long long coloured_ = 0;
     const SourceBridge* pieces_ = nullptr;
     bool changing_ = false;  // the document has this layout follow a change

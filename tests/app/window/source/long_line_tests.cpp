@@ -721,6 +721,27 @@ TEST(LongLineOpening, ThePiecesOnScreenKeepTheirGlyphsAndNoMoreThanABoundOfThem)
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "q"));
 }
 
+// A key in a line of 100,000 Hangul leading jamo, a cluster cut into hundreds of short pieces: colouring the line
+// again reads it whole from the script's text, not piece by piece.
+TEST(LongLineOpening, AKeyInALineOfManyPiecesReadsTheTextOfAFewOfThem) {
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    const QString line = noteOf(clusterRuns[4], 100'000);
+    const int at = static_cast<int>(head.size() + line.size()) - 100;
+    openWithCaretAt(editor, inputs, line, at);
+    const auto& layout = dynamic_cast<const ColouringLayout&>(*editor.document()->documentLayout());
+    ASSERT_GT(editor.document()->blockCount(), 300);
+    for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Backspace, Qt::Key_Q}) {
+        const long long read = layout.piecesRead();
+        const long long coloured = layout.unitsColoured();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_GT(layout.unitsColoured() - coloured, line.size() - 10);
+        EXPECT_LE(layout.piecesRead() - read, 4);
+    }
+    EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "q"));
+}
+
 // Another program's version of a script with a line of 300,000 characters, changed in 10,000 places, taken in while
 // the view shows the middle of the line with the caret there: what taking it in lays out, up to its first frame, is the
 // view at the caret, its neighbour pieces and the end of the text (whose rows the scroll bar counts), and the line is
