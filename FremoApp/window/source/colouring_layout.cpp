@@ -20,7 +20,7 @@ constexpr int uncolouredState = -1;
 }  // namespace
 
 ColouringLayout::ColouringLayout(QTextDocument* document, const look::Palette& palette)
-    : QPlainTextDocumentLayout(document), revision_(document->revision()) {
+    : QPlainTextDocumentLayout(document), shaped_(document), revision_(document->revision()) {
     takeColours(palette);
     // The document tells of a change before it has its layout follow the change, so a changed block has lost its
     // colours before anything lays it out again.
@@ -49,6 +49,11 @@ void ColouringLayout::setPalette(const look::Palette& palette) {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         block.setUserState(uncolouredState);
     document()->markContentsDirty(0, document()->characterCount());
+}
+
+void ColouringLayout::keepGlyphs(const QTextBlock& block) {
+    const int number = block.blockNumber();
+    if (pieces_ && (pieces_->followsJoin(number) || pieces_->endsInJoin(number))) shaped_.keep(block);
 }
 
 bool ColouringLayout::isColoured(const QTextBlock& block) { return block.userState() == colouredState; }
@@ -237,14 +242,55 @@ void ColouringLayout::colour(const QTextBlock& block) const {
     apply(block, formatsOf(ranges_, 0, block.length() - 1));
 }
 
+// The text of a line in pieces, from its first piece on, and where each of its `count` pieces starts in it (the line's
+// length last). It is read from the bridge's copy of the script where the bridge describes the document as it is now,
+// as it does once the document has told of a change, and holds the text of the line's piece `at`, `piece`: the line's
+// pieces, thousands of them in a long cluster cut short, are then not read one by one. Otherwise (a change not told of
+// yet) they are, into a buffer kept from one scan to the next, whose memory is in use already.
+QStringView ColouringLayout::lineText(const QTextBlock& first, int firstNumber, std::size_t count,
+                                      const QTextBlock& piece, std::size_t at, std::vector<int>& starts) const {
+    const int lastNumber = firstNumber + static_cast<int>(count) - 1;
+    const auto startOf = [this](int number) { return number == 0 ? 0 : pieces_->endPosition(number - 1) + 1; };
+    const QTextBlock last = count > 0 ? document()->findBlockByNumber(lastNumber) : QTextBlock();
+    if (last.isValid() && pieces_->blockCount() == document()->blockCount() &&
+        pieces_->documentText().size() == document()->characterCount() - 1 &&
+        startOf(firstNumber) == first.position() &&
+        pieces_->endPosition(lastNumber) == last.position() + last.length() - 1) {
+        const int from = pieces_->scriptOffset(first.position());
+        int length = 0;
+        for (int number = firstNumber; number <= lastNumber; ++number) {
+            starts.push_back(length);
+            length += pieces_->endPosition(number) - startOf(number);
+        }
+        starts.push_back(length);
+        const QStringView line = QStringView(pieces_->scriptText()).mid(from, length);
+        ++piecesRead_;
+        if (line.size() == length && line.mid(starts[at], starts[at + 1] - starts[at]) == piece.text()) return line;
+        starts.clear();
+    }
+    QString& text = lineText_;
+    text.resize(0);
+    for (QTextBlock b = first; b.isValid() && starts.size() < count; b = b.next()) {
+        starts.push_back(static_cast<int>(text.size()));
+        text += b.text();
+        ++piecesRead_;
+    }
+    starts.push_back(static_cast<int>(text.size()));
+    return text;
+}
+
 // A piece of a long line is coloured with the colours of its whole line, scanned once after each change of the text.
 // The scan finds the line's other pieces that were coloured otherwise: they lose their colours, to be coloured again
 // when next drawn.
 void ColouringLayout::colourPiece(const QTextBlock& block) const {
-    QTextBlock first = block;
-    while (pieces_->followsJoin(first.blockNumber()) && first.previous().isValid()) first = first.previous();
-    const auto piece = static_cast<std::size_t>(block.blockNumber() - first.blockNumber());
-    LineColours& line = lines_[first.blockNumber()];
+    // The line's pieces are found by their numbers, which the bridge's joins give: asking a block for its number, or
+    // for the block before it, walks the document's tree, and a line of short pieces (a long cluster) has thousands.
+    const int number = block.blockNumber();
+    int firstNumber = number;
+    while (pieces_->followsJoin(firstNumber)) --firstNumber;
+    const QTextBlock first = firstNumber == number ? block : document()->findBlockByNumber(firstNumber);
+    const auto piece = static_cast<std::size_t>(number - firstNumber);
+    LineColours& line = lines_[firstNumber];
     // A change forgets every scan once the document tells of it; until then (an edit block still open) the document's
     // revision has moved on, and the scan of the text before it stands no more. Inside an open edit block the
     // revision stays: a piece whose length the scan does not know is scanned again.
@@ -253,14 +299,11 @@ void ColouringLayout::colourPiece(const QTextBlock& block) const {
     std::vector<QTextBlock> pieces;
     if (!known) {
         line = LineColours{document()->revision(), {}, {}};
-        QString text;
-        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        int lastNumber = number;
+        while (pieces_->endsInJoin(lastNumber)) ++lastNumber;
+        for (auto [b, n] = std::pair(first, firstNumber); b.isValid() && n <= lastNumber; b = b.next(), ++n)
             pieces.push_back(b);
-            line.starts.push_back(static_cast<int>(text.size()));
-            text += b.text();
-            if (!pieces_->endsInJoin(b.blockNumber())) break;
-        }
-        line.starts.push_back(static_cast<int>(text.size()));
+        const QStringView text = lineText(first, firstNumber, pieces.size(), block, piece, line.starts);
         appendColours(text, 0, line.ranges);
         coloured_ += text.size();
         std::sort(line.ranges.begin(), line.ranges.end(),
@@ -309,8 +352,9 @@ void ColouringLayout::documentChanged(int from, int removed, int added) {
     followDirection(from, added);
 }
 
-void ColouringLayout::forget(int from, int /*removed*/, int added) {
+void ColouringLayout::forget(int from, int removed, int added) {
     lines_.clear();
+    shaped_.follow(from, removed, added);
     const QTextDocument* text = document();
     const QTextBlock last = text->findBlock(from + added);
     for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {

@@ -28,6 +28,7 @@
 
 #include "FremoApp/look/palette.hpp"
 #include "FremoApp/window/source/colouring.hpp"
+#include "FremoApp/window/source/shaped_pieces.hpp"
 
 namespace fremo::app {
 
@@ -44,6 +45,10 @@ public:
     // Every layout of a block by the editor, its painting included, asks for the block's rectangle first.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+    // A block about to be drawn keeps its glyphs for the drawings after, if it is a piece of a long line (see
+    // shaped_pieces.hpp).
+    void keepGlyphs(const QTextBlock& block);
+
     // Colours every block again in the palette's colours, each as it is next laid out; nothing when they are the
     // colours it has.
     void setPalette(const look::Palette& palette);
@@ -55,6 +60,10 @@ public:
     long long laidOutCharacters() const { return laidOut_; }
     // For tests: how many units the layout has scanned for colours.
     long long unitsColoured() const { return coloured_; }
+    // For tests: how many pieces of long lines the layout has read the text of, to colour their lines.
+    long long piecesRead() const { return piecesRead_; }
+    // For tests: the pieces of long lines that keep their glyphs from one drawing to the next.
+    const ShapedPieces& shapedPieces() const { return shaped_; }
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -73,6 +82,8 @@ private:
         std::vector<ColourRange> ranges;
     };
     void colourPiece(const QTextBlock& block) const;
+    QStringView lineText(const QTextBlock& first, int firstNumber, std::size_t count, const QTextBlock& piece,
+                         std::size_t at, std::vector<int>& starts) const;
 
     void apply(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) const;
     QList<QTextLayout::FormatRange> formatsOf(const std::vector<ColourRange>& ranges, int start, int length) const;
@@ -90,11 +101,14 @@ private:
     mutable std::vector<ColourRange> ranges_;
     // The lines in pieces scanned since the document last told of a change, by the number of their first block.
     mutable std::unordered_map<int, LineColours> lines_;
+    mutable QString lineText_;  // the text of the line last scanned
+    mutable long long piecesRead_ = 0;
     mutable long long coloured_ = 0;
     const SourceBridge* pieces_ = nullptr;
     bool changing_ = false;  // the document has this layout follow a change
     mutable std::optional<std::pair<int, int>> handing_;  // the block whose new colours are being handed on
     mutable long long laidOut_ = 0;
+    ShapedPieces shaped_;
     int blockCount_ = 1;     // the document's blocks as the last change left them
     int revision_ = 0;       // the document's revision as the last change left it, told of or empty
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -812,6 +813,14 @@ bool FremoTextEditor::viewportEvent(QEvent* event) {
     if (isMouseEvent(event->type())) lettingGo_.finish();
     // A click or a drag stays on the row it points at.
     const QScopedValueRollback<Lean> lean(lean_, isMouseEvent(event->type()) ? Lean::back : lean_);
+    // The pieces of long lines about to be drawn keep their glyphs, for this drawing and the next.
+    if (event->type() == QEvent::Paint) {
+        const int bottom = static_cast<QPaintEvent*>(event)->rect().bottom();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            colouring_->keepGlyphs(block);
+            if (blockBoundingGeometry(block).translated(contentOffset()).bottom() >= bottom) break;
+        }
+    }
     return QPlainTextEdit::viewportEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "FremoApp/window/source/line_direction.hpp"
 
 #include <QStringView>
+#include <QTextDocument>
 
 #include <atomic>
 #include <cstdint>
@@ -59,17 +60,21 @@ const Said& saidBy(QTextBlock block) {
 }  // namespace
 
 Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridge& pieces, Reading reading) {
-    QTextBlock piece = block;
-    while (pieces.followsJoin(piece.blockNumber())) piece = piece.previous();
+    // The pieces go by their numbers, which the bridge's joins give: asking a block for its number, or for the block
+    // before it, walks the document's tree, and a line of short pieces (a long cluster) has thousands.
+    const int number = block.blockNumber();
+    int firstNumber = number;
+    while (pieces.followsJoin(firstNumber)) --firstNumber;
+    QTextBlock piece = firstNumber == number ? block : block.document()->findBlockByNumber(firstNumber);
     const QTextBlock first = piece;
-    for (; piece.isValid(); piece = piece.next()) {
+    for (int at = firstNumber; piece.isValid(); piece = piece.next(), ++at) {
         const Said& said = saidBy(piece);
         switch (reading == Reading::layout ? said.layout : said.cursor) {
         case Seen::leftToRight: return Qt::LeftToRight;
         case Seen::rightToLeft: return Qt::RightToLeft;
         case Seen::isolate: {
             // The line read whole, isolates and all.
-            int last = piece.blockNumber();
+            int last = at;
             while (pieces.endsInJoin(last)) ++last;
             const int start = pieces.scriptOffset(first.position());
             const int end = pieces.scriptOffset(pieces.endPosition(last));
@@ -78,7 +83,7 @@ Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridg
         }
         case Seen::nothing: break;
         }
-        if (!pieces.endsInJoin(piece.blockNumber())) break;
+        if (!pieces.endsInJoin(at)) break;
     }
     return Qt::LeftToRight;
 }

@@ -94,6 +94,9 @@ SourceBridge::Form SourceBridge::formOf(QStringView scriptText, Rewritten rewrit
 
 void SourceBridge::load(const QString& scriptText) {
     script_ = scriptText;
+    // The text is the bridge's own from here on, with room to grow: the first key would otherwise copy the whole
+    // script, shared with the model, on the main thread (a long script is loaded on a worker).
+    script_.reserve(script_.size() + 4096);
     Form form = formOf(scriptText, {});
     document_ = std::move(form.text);
     ends_.clear();

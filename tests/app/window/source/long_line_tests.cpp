@@ -683,6 +683,65 @@ TEST(LongLineOpening, TheFirstKeyLaysOutOnlyThePieceItIsTypedIn) {
     EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "qq"));
 }
 
+// A line of 100,000 Hangul leading jamo, a cluster cut into hundreds of short pieces, whose characters the editor's
+// font does not have (each is looked for in every fallback font when it is shaped), open with the caret near its end.
+class JamoLine : public ::testing::Test {
+protected:
+    FremoTextEditor editor;
+    EditorInputs inputs;
+    const QString line = noteOf(clusterRuns[4], 100'000);
+    const int at = static_cast<int>(head.size() + line.size()) - 100;
+
+    void SetUp() override { openWithCaretAt(editor, inputs, line, at); }
+    const ColouringLayout& layout() const {
+        return dynamic_cast<const ColouringLayout&>(*editor.document()->documentLayout());
+    }
+};
+
+// The pieces on screen keep their glyphs from one drawing to the next, so that a key shapes again only the piece it
+// changed; and however far the view goes along the line, no more than a bound of its pieces keep theirs.
+TEST_F(JamoLine, ThePiecesOnScreenKeepTheirGlyphsAndNoMoreThanABoundOfThem) {
+    const auto onScreenKeepTheirGlyphs = [&] {
+        const QTextBlock last = editor.cursorForPosition(QPoint(0, editor.viewport()->height() - 1)).block();
+        int pieces = 0;
+        for (QTextBlock block = editor.cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+            const int number = block.blockNumber();
+            if (editor.bridge().followsJoin(number) || editor.bridge().endsInJoin(number)) {
+                EXPECT_TRUE(block.layout()->cacheEnabled()) << "block " << number;
+                ++pieces;
+            }
+            if (block == last) break;
+        }
+        return pieces;
+    };
+    EXPECT_GE(onScreenKeepTheirGlyphs(), 2);
+    QTest::keyClick(&editor, Qt::Key_Q);
+    editor.viewport()->repaint();
+    onScreenKeepTheirGlyphs();
+    QScrollBar* bar = editor.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        editor.viewport()->repaint();
+    }
+    onScreenKeepTheirGlyphs();
+    EXPECT_LE(layout().shapedPieces().keeping(), ShapedPieces::kept);
+    EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "q"));
+}
+
+// A key has the line coloured again, read whole from the script's text, not piece by piece.
+TEST_F(JamoLine, AKeyReadsTheTextOfAFewPiecesToColourTheLine) {
+    ASSERT_GT(editor.document()->blockCount(), 300);
+    for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Backspace, Qt::Key_Q}) {
+        const long long read = layout().piecesRead();
+        const long long coloured = layout().unitsColoured();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_GT(layout().unitsColoured() - coloured, line.size() - 10);
+        EXPECT_LE(layout().piecesRead() - read, 4);
+    }
+    EXPECT_EQ(editor.scriptText(), QString(inputs.text).insert(at, "q"));
+}
+
 // Another program's version of a script with a line of 300,000 characters, changed in 10,000 places, taken in while
 // the view shows the middle of the line with the caret there: what taking it in lays out, up to its first frame, is the
 // view at the caret, its neighbour pieces and the end of the text (whose rows the scroll bar counts), and the line is
