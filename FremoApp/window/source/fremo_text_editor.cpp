@@ -996,7 +996,7 @@ bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
 // that lies, which the piece laid out alone need not hold: after a Thai letter every mark of another script, every
 // joiner and every half of an emoji is a cluster of its own in the whole line, while the piece takes the marks it
 // begins with for one and a chain of emoji joined by joiners for one. There the clusters are read as the text layout
-// reads them in the whole line, from the nearest character before the piece that has a script (at most a block's
+// reads them in the whole line, from the nearest letter before the piece that gives its script (at most a block's
 // length back: past that, from there, with the letter that decides their script put before what is read) to well past
 // the place, where a cluster too long to end there may be cut anyway (line_pieces.hpp). None where the piece's own
 // layout moves the caret as the whole line's does.

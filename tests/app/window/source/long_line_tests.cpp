@@ -740,6 +740,24 @@ TEST_F(LongLine, ALinesDirectionIsReadAgainOnlyWhereAKeyChangedIt) {
     EXPECT_TRUE(fileIs(head + line + tail));
 }
 
+// Arrows and Delete among 200,000 characters of no script of their own after a Thai letter, which decides how they
+// are read: each piece's letters are read once, and after that only the piece a key changed is read again.
+TEST_F(LongLine, TheLetterThatDecidesARunsScriptIsLookedForOnce) {
+    const QString line = QString(QChar(u'\u0E01')) + QString(200'000, QChar(0x2500));
+    load(head + line + tail);
+    caretAt(editor.bridge().documentPosition(static_cast<int>(head.size() + line.size() / 2)));
+    editor.viewport()->repaint();
+    long long before = LineDirection::unitsRead();
+    QTest::keyClick(&editor, Qt::Key_Right);
+    EXPECT_LE(LineDirection::unitsRead() - before, line.size() + 2 * longestBlock);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right}) {
+        before = LineDirection::unitsRead();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_LE(LineDirection::unitsRead() - before, 2 * longestBlock) << QKeySequence(key).toString().toStdString();
+    }
+}
+
 // Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
 // cuts, in one width whose rows end at the same places.
 struct PiecedAndWhole {
