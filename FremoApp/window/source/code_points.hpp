@@ -23,4 +23,10 @@ inline qsizetype codePointBefore(QStringView text, qsizetype at) {
 // punctuation, box drawing and emoji, nor a mark that takes the script of its base).
 inline bool hasScript(char32_t c) { return QChar::script(c) > QChar::Script_Common; }
 
+// A code point that gives its script to the characters of no script of their own around it, as the text layout divides
+// a line into runs of one script: one of a script of its own that is no mark. A mark, whatever its script, takes the
+// script of the letter it follows, but at the start of a text, where no letter came before, any code point of a script
+// of its own gives its script.
+inline bool givesScript(char32_t c) { return hasScript(c) && !QChar::isMark(c); }
+
 }  // namespace fremo::app

@@ -1001,17 +1001,19 @@ bool FremoTextEditor::deletesWholeCharacter(QKeyEvent* event) {
 
 // Where a move by one grapheme cluster from a position goes in a piece that begins with characters of no script of
 // their own (marks, white space, digits, emoji), while it moves among them. The text layout gives such characters the
-// script of the text before them, which the piece laid out alone does not hold: after a Thai letter every mark of
-// another script is a cluster of its own in the whole line, while the piece takes the marks it begins with for one.
-// There the clusters are read as the text layout reads them in the whole line, from the nearest character before the
-// piece that has a script (at most a block's length back: past that, from there) to well past the place, where a
-// cluster too long to end there may be cut anyway (line_pieces.hpp). None where the piece's own layout moves the caret
-// as the whole line's does.
+// script of the letter before them in the line, or at the line's start of the first letter after them, however far
+// that lies, which the piece laid out alone need not hold: after a Thai letter every mark of another script, every
+// joiner and every half of an emoji is a cluster of its own in the whole line, while the piece takes the marks it
+// begins with for one and a chain of emoji joined by joiners for one. There the clusters are read as the text layout
+// reads them in the whole line, from the nearest letter before the piece that gives its script (at most a block's
+// length back: past that, from there, with the letter that decides their script put before what is read) to well past
+// the place, where a cluster too long to end there may be cut anyway (line_pieces.hpp). None where the piece's own
+// layout moves the caret as the whole line's does.
 std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward) const {
     QTextBlock block = document()->findBlock(position);
     // A move back from a piece's start goes through the piece before.
     if (!forward && position == block.position() && bridge_.followsJoin(block.blockNumber())) block = block.previous();
-    if (!bridge_.followsJoin(block.blockNumber())) return std::nullopt;
+    if (!inPieces(block.blockNumber())) return std::nullopt;
     const QString piece = block.text();
     const int column = std::min(position - block.position(), static_cast<int>(piece.size()));
     if (forward ? column >= piece.size() : column <= 0) return std::nullopt;
@@ -1020,9 +1022,12 @@ std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward
     const int reach = forward ? column : column - 2;
     for (qsizetype at = 0; at <= reach && at < piece.size();) {
         const char32_t c = codePointAt(piece, at);
-        if (hasScript(c)) return std::nullopt;
+        if (givesScript(c)) return std::nullopt;
         at += QChar::requiresSurrogates(c) ? 2 : 1;
     }
+    // A line's first piece reads its leading characters as the whole line does where it holds their letter.
+    const std::optional<LineDirection::ScriptLetter> letter = LineDirection::scriptLetter(block, bridge_);
+    if (!bridge_.followsJoin(block.blockNumber()) && (!letter || letter->inBlock)) return std::nullopt;
     const auto [lineStart, lineEnd] = lineOffsets(block.blockNumber());
     const QStringView line = QStringView(bridge_.scriptText()).mid(lineStart, lineEnd - lineStart);
     const LinePieces& pieces = bridge_.pieces();
@@ -1031,14 +1036,26 @@ std::optional<int> FremoTextEditor::clusterStepInLine(int position, bool forward
     const int farthest = std::max(0, begin - pieces.longest);
     while (begin > farthest) {
         begin = static_cast<int>(codePointBefore(line, begin));
-        if (hasScript(codePointAt(line, begin))) break;
+        if (givesScript(codePointAt(line, begin))) break;
     }
     const int end = std::min(static_cast<int>(line.size()), from + 2 * pieces.cluster + 2);
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line.data() + begin, end - begin);
-    clusters.setPosition(from - begin);
+    // The letter that decides goes before what is read where what is read does not hold it: past a block's length
+    // back, or at the line's start, when the line's first letter comes later.
+    const auto holdsFirstLetter = [&] {
+        for (int at = begin; at < end; at += QChar::requiresSurrogates(codePointAt(line, at)) ? 2 : 1)
+            if (hasScript(codePointAt(line, at))) return true;
+        return false;
+    };
+    QString read;
+    if (letter && (begin > 0 ? !givesScript(codePointAt(line, begin)) : !holdsFirstLetter()))
+        read = QString::fromUcs4(&letter->letter, 1);
+    const auto put = static_cast<int>(read.size());
+    read += line.mid(begin, end - begin);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, read);
+    clusters.setPosition(from - begin + put);
     const qsizetype to = forward ? clusters.toNextBoundary() : clusters.toPreviousBoundary();
     if (to < 0) return std::nullopt;
-    return bridge_.documentPosition(lineStart + begin + static_cast<int>(to));
+    return bridge_.documentPosition(lineStart + begin + std::max(0, static_cast<int>(to) - put));
 }
 
 // In a line shown as pieces, keys act on the line as one block would: Backspace at a piece's start deletes the

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "FremoApp/window/source/code_points.hpp"
 #include "FremoApp/window/source/source_bridge.hpp"
 
 namespace fremo::app {
@@ -21,6 +22,9 @@ enum class Seen : std::uint8_t { nothing, leftToRight, rightToLeft, isolate };
 struct Said final : QTextBlockUserData {
     Seen layout = Seen::nothing;
     Seen cursor = Seen::nothing;
+    // The piece's first code point of a script of its own, and its last that gives its script.
+    std::optional<char32_t> firstLetter;
+    std::optional<char32_t> lastLetter;
 };
 
 Seen strong(QChar::Direction direction) {
@@ -50,9 +54,19 @@ const Said& saidBy(QTextBlock block) {
                                ? Seen::isolate
                                : strong(direction);
         }
-        if (said->cursor != Seen::nothing && said->layout != Seen::nothing) break;
+        if (!said->firstLetter && hasScript(c)) said->firstLetter = c;
+        if (said->cursor != Seen::nothing && said->layout != Seen::nothing && said->firstLetter) break;
     }
     directionUnitsRead += at;
+    // The last, read back from the end no further than the first.
+    if (said->firstLetter) {
+        qsizetype back = text.size();
+        while (!said->lastLetter && back > 0) {
+            back = codePointBefore(text, back);
+            if (givesScript(codePointAt(text, back))) said->lastLetter = codePointAt(text, back);
+        }
+        directionUnitsRead += text.size() - back;
+    }
     block.setUserData(said);
     return *said;
 }
@@ -86,6 +100,20 @@ Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridg
         if (!pieces.endsInJoin(at)) break;
     }
     return Qt::LeftToRight;
+}
+
+std::optional<LineDirection::ScriptLetter> LineDirection::scriptLetter(const QTextBlock& block,
+                                                                       const SourceBridge& pieces) {
+    QTextBlock piece = block;
+    while (pieces.followsJoin(piece.blockNumber())) {
+        piece = piece.previous();
+        if (const std::optional<char32_t> last = saidBy(piece).lastLetter) return ScriptLetter{*last, false};
+    }
+    for (; piece.isValid(); piece = piece.next()) {
+        if (const std::optional<char32_t> first = saidBy(piece).firstLetter) return ScriptLetter{*first, piece == block};
+        if (!pieces.endsInJoin(piece.blockNumber())) break;
+    }
+    return std::nullopt;
 }
 
 long long LineDirection::unitsRead() { return directionUnitsRead; }

@@ -4,10 +4,14 @@
 // letter; the pieces after the first one that does are not read.
 //
 // What each piece's letters say is kept with the piece until its text changes (forget), so that a key in a line of a
-// million characters of no direction (box drawing, digits, emoji) reads the piece it changed, not the line.
+// million characters of no direction (box drawing, digits, emoji) reads the piece it changed, not the line. So is each
+// piece's first code point of a script of its own and its last that gives its script, which decide the script of the
+// characters of no script of their own around them, however far those run.
 #pragma once
 
 #include <QTextBlock>
+
+#include <optional>
 
 namespace fremo::app {
 
@@ -20,6 +24,16 @@ enum class Reading { layout, cursor };
 // The direction of the line that the block is a piece of, read as the text layout or as the text cursor reads it;
 // `pieces` tells which blocks are pieces of one line.
 Qt::LayoutDirection of(const QTextBlock& block, const SourceBridge& pieces, Reading reading);
+
+// The code point whose script the characters of no script of their own at the start of the block take, as the text
+// layout reads its line whole (code_points.hpp): the line's last one before the block that gives its script, or where
+// there is none, the line's first of a script of its own. `inBlock`: it is the block's own. None where the line
+// holds none.
+struct ScriptLetter {
+    char32_t letter = 0;
+    bool inBlock = false;
+};
+std::optional<ScriptLetter> scriptLetter(const QTextBlock& block, const SourceBridge& pieces);
 
 // The block's text changed: what its letters said no longer stands.
 void forget(QTextBlock block);

@@ -799,6 +799,24 @@ TEST_F(LongLine, ALinesDirectionIsReadAgainOnlyWhereAKeyChangedIt) {
     EXPECT_TRUE(fileIs(head + line + tail));
 }
 
+// Arrows and Delete among 200,000 characters of no script of their own after a Thai letter, which decides how they
+// are read: each piece's letters are read once, and after that only the piece a key changed is read again.
+TEST_F(LongLine, TheLetterThatDecidesARunsScriptIsLookedForOnce) {
+    const QString line = QString(QChar(u'\u0E01')) + QString(200'000, QChar(0x2500));
+    load(head + line + tail);
+    caretAt(editor.bridge().documentPosition(static_cast<int>(head.size() + line.size() / 2)));
+    editor.viewport()->repaint();
+    long long before = LineDirection::unitsRead();
+    QTest::keyClick(&editor, Qt::Key_Right);
+    EXPECT_LE(LineDirection::unitsRead() - before, line.size() + 2 * longestBlock);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right}) {
+        before = LineDirection::unitsRead();
+        QTest::keyClick(&editor, key);
+        editor.viewport()->repaint();
+        EXPECT_LE(LineDirection::unitsRead() - before, 2 * longestBlock) << QKeySequence(key).toString().toStdString();
+    }
+}
+
 // Two editors side by side on one script, one that cuts its long lines into pieces of three rows and one that never
 // cuts, in one width whose rows end at the same places.
 struct PiecedAndWhole {
@@ -1141,33 +1159,25 @@ TEST(SurrogatePairs, NoKeyOrClickInAThaiRunLeavesHalfACharacter) {
     }
 }
 
-// In a Thai run, the text layout takes every mark of another script for a cluster of its own; a piece that begins
-// among such marks, laid out alone, would take them for one cluster. In lines of either direction whose Thai runs end
-// in many marks that the pieces cut between, each arrow, with Shift and without, and Delete, pressed from every place
-// of the line, leave the caret, the selection and the text as in the same line whole.
-TEST(ClusterKeys, MarksAfterAThaiLetterAtAPiecesStartAreStepsOfTheirOwn) {
-    const QString marks = QString::fromUcs4(U"\u0301\u0302\u0308\u0301\u0300\u0323\u0300\u0302\u0308\u0301");
-    const QString thai = QString::fromUcs4(U"\u0E23\u0E07\u0E19\u0E23\u0E33") + marks + marks;
-    const LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
-    KeyedEditor pieced(small);
-    KeyedEditor whole(LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0});
-    const std::vector<std::pair<const char*, QString>> lines = {
-        {"left to right", "ab " + thai + " cd " + thai},
-        {"right to left", QString::fromUcs4(U"\u05D0\u05D1 ") + thai + QString::fromUcs4(U" \u05D2 ") + thai},
-    };
+// A line cut into small pieces beside the same line whole, for the keys that move by clusters and Delete.
+struct ClusterKeyEditors {
+    KeyedEditor pieced{LinePieces{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16}};
+    KeyedEditor whole{LinePieces{.longest = 1 << 30, .target = 1 << 29, .shortest = 0, .reach = 0}};
     const std::vector<QKeySequence> presses = bindingsOf({QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
                                                           QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
                                                           QKeySequence::Delete});
-    for (const auto& [name, line] : lines) {
-        SCOPED_TRACE(name);
+
+    // The script with the line between `head` and `tail`, in both editors.
+    QString load(const QString& line) {
         const QString script = head + line + tail;
-        const int start = static_cast<int>(head.size());
         for (KeyedEditor* side : {&pieced, &whole}) side->load(script);
-        // A piece begins among the marks after a Thai letter.
-        const std::vector<int> joins = joinsOf(pieced.editor);
-        ASSERT_TRUE(std::any_of(joins.begin(), joins.end(), [&](int join) {
-            return script[join].category() == QChar::Mark_NonSpacing;
-        }));
+        return script;
+    }
+    // Each key pressed twice from every place of the line leaves the caret, the selection and the text as in the line
+    // whole.
+    void pressFromEveryPlace(const QString& line) {
+        const QString script = load(line);
+        const int start = static_cast<int>(head.size());
         for (const QKeySequence& press : presses) {
             for (int from = start; from <= start + static_cast<int>(line.size()); ++from) {
                 SCOPED_TRACE(press.toString().toStdString() + " from " + std::to_string(from));
@@ -1182,6 +1192,60 @@ TEST(ClusterKeys, MarksAfterAThaiLetterAtAPiecesStartAreStepsOfTheirOwn) {
                 }
             }
         }
+    }
+};
+
+// In a Thai run, the text layout takes every mark of another script for a cluster of its own; a piece that begins
+// among such marks, laid out alone, would take them for one cluster. In lines of either direction whose Thai runs end
+// in many marks that the pieces cut between, each arrow, with Shift and without, and Delete, pressed from every place
+// of the line, leave the caret, the selection and the text as in the same line whole.
+TEST(ClusterKeys, MarksAfterAThaiLetterAtAPiecesStartAreStepsOfTheirOwn) {
+    const QString marks = QString::fromUcs4(U"\u0301\u0302\u0308\u0301\u0300\u0323\u0300\u0302\u0308\u0301");
+    const QString thai = QString::fromUcs4(U"\u0E23\u0E07\u0E19\u0E23\u0E33") + marks + marks;
+    ClusterKeyEditors editors;
+    const std::vector<std::pair<const char*, QString>> lines = {
+        {"left to right", "ab " + thai + " cd " + thai},
+        {"right to left", QString::fromUcs4(U"\u05D0\u05D1 ") + thai + QString::fromUcs4(U" \u05D2 ") + thai},
+    };
+    for (const auto& [name, line] : lines) {
+        SCOPED_TRACE(name);
+        const QString script = editors.load(line);
+        // A piece begins among the marks after a Thai letter.
+        const std::vector<int> joins = joinsOf(editors.pieced.editor);
+        ASSERT_TRUE(std::any_of(joins.begin(), joins.end(), [&](int join) {
+            return script[join].category() == QChar::Mark_NonSpacing;
+        }));
+        editors.pressFromEveryPlace(line);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Characters of no script of their own (emoji joined by joiners, flags, signs) take the script of the letter before
+// them in the line, or at the line's start of the first letter after them, however far that lies; a mark takes its
+// letter's, whatever its own: after a Thai letter each of them is a step of its own, after an Arabic one a chain of
+// emoji is one. In lines whose pieces begin inside such runs, far from the letter that decides them, each arrow, with
+// Shift and without, and Delete, pressed from every place of the line, leave the caret, the selection and the text as
+// in the same line whole.
+TEST(ClusterKeys, CharactersOfNoScriptGoByTheLettersThatDecideThemHoweverFar) {
+    const QString chain = QString::fromUcs4(U"\U0001F44D\U0001F3FD\u200D\U0001F468\u200D\U0001F466\u200D\U0001F469"
+                                            U"\u200D\U0001F466\u200D\U0001F466\u200D\U0001F469\u200D\U0001F469\u200D"
+                                            U"\U0001F469\u200D\U0001F467\u200D\U0001F467\u200D\U0001F469\u200D\U0001F466");
+    const QString flags = QString::fromUcs4(U"\U0001F1FB\U0001F1FC\U0001F1EC");
+    ClusterKeyEditors editors;
+    const std::vector<std::pair<const char*, QString>> lines = {
+        {"a chain after a Thai letter", QString::fromUcs4(U"\u0E08\u0E2D\u0E34\u0E2A\u0E08") + chain + "xxxxxxxxx"},
+        {"a chain at the line's start before a Thai letter",
+         chain + flags + QString::fromUcs4(U"\u0E02\u0E31\u0E21\u0E19\u0E08\u0E34\u0E04\u0E23")},
+        {"flags and a virama after an Arabic letter in a right-to-left line",
+         QString::fromUcs4(U"\u094D\u0628\u0639\u062A\U0001F1E9%%\u0627\u094D\U0001F1EA\U0001F469%\U0001F467"
+                           U"\u200D\U0001F469\u200D\U0001F466\u200Dx\u0E02\u0E04p\u05E1\u05E0\u05D3\u05DE"
+                           U"\u05D1 sss ")},
+    };
+    for (const auto& [name, line] : lines) {
+        SCOPED_TRACE(name);
+        editors.load(line);
+        EXPECT_FALSE(joinsOf(editors.pieced.editor).empty());
+        editors.pressFromEveryPlace(line);
     }
 }
 
