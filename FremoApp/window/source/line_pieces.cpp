@@ -335,18 +335,22 @@ public:
     }
 
     // Whether a place where no reading may begin within reach lies among the code points joined to the last of a run
-    // of regional indicators (marks, joiners, skin tones), no more than `bound` units after it. Such a run is taken for
-    // one long cluster, but these code points join only the last regional indicator, or the pair it ends where the
-    // run pairs it with the one before: a cluster that begins at most a flag before it, and is short. How the run
-    // pairs is decided at its start, which may lie beyond reach; the place is taken to be inside the cluster whichever
-    // way it pairs.
+    // of regional indicators (marks, joiners, skin tones), with one of them after it, no more than `bound` units after
+    // that regional indicator. Such a run is taken for one long cluster, but these code points join only the last
+    // regional indicator, or the pair it ends where the run pairs it with the one before: a cluster that begins at most
+    // a flag before them, and is short. How the run pairs is decided at its start, which may lie beyond reach; the
+    // place is taken to be inside the cluster whichever way it pairs.
     bool onLastIndicator(qsizetype offset) const {
+        if (offset <= 0 || offset >= text_.size()) return false;
+        const char32_t after = codePointAt(text_, offset);
+        if (isIndicator(after) || !joinedToBefore(codePointAt(text_, codePointBefore(text_, offset)), after))
+            return false;
         for (qsizetype q = offset; q > 0;) {
             const qsizetype p = codePointBefore(text_, q);
             if (offset - p > bound_) return false;
             unitsReadSoFar += 1;
             const char32_t c = codePointAt(text_, p);
-            if (isIndicator(c)) return q < offset;
+            if (isIndicator(c)) return true;
             if (p == 0 || !joinedToBefore(codePointAt(text_, codePointBefore(text_, p)), c)) return false;
             q = p;
         }
@@ -408,9 +412,7 @@ public:
             if (isIndicator(c)) {
                 indicator = q;
             } else if (indicator >= 0 && joinedToBefore(codePointAt(text_, codePointBefore(text_, q)), c)) {
-                const qsizetype after = q + (QChar::requiresSurrogates(c) ? 2 : 1);
-                if (after >= from && after < to && after - indicator <= bound_)
-                    onIndicator[static_cast<std::size_t>(after - from)] = true;
+                if (q >= from && q - indicator <= bound_) onIndicator[static_cast<std::size_t>(q - from)] = true;
             } else {
                 indicator = -1;
             }

@@ -343,6 +343,9 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
         const QString line = before + after;
         EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
     }
+    // The letter after the marks on such a flag begins a cluster of its own: a piece may begin there.
+    const QString onFlag = "Z" + flags + "\U0001F1F8\U0001F1F1\u0300\u0308\u0308\u0323\u0300\u0302";
+    EXPECT_TRUE(small.between(onFlag + "\u0938\U0001F1ED\U0001F1F8xxxxxxxxxxxxxxx", static_cast<int>(onFlag.size())));
 }
 
 // Whether a piece may begin at a place near the end of a line of 100,000 units of each run is found reading a few
