@@ -334,12 +334,35 @@ public:
         return limit == 0 ? std::optional(Letter{true, mark}) : std::nullopt;
     }
 
+    // Whether a place where no reading may begin within reach lies among the code points joined to the last of a run
+    // of regional indicators (marks, joiners, skin tones), with one of them after it, no more than `bound` units after
+    // that regional indicator. Such a run is taken for one long cluster, but these code points join only the last
+    // regional indicator, or the pair it ends where the run pairs it with the one before: a cluster that begins at most
+    // a flag before them, and is short. How the run pairs is decided at its start, which may lie beyond reach; the
+    // place is taken to be inside the cluster whichever way it pairs.
+    bool onLastIndicator(qsizetype offset) const {
+        if (offset <= 0 || offset >= text_.size()) return false;
+        const char32_t after = codePointAt(text_, offset);
+        if (isIndicator(after) || !joinedToBefore(codePointAt(text_, codePointBefore(text_, offset)), after))
+            return false;
+        for (qsizetype q = offset; q > 0;) {
+            const qsizetype p = codePointBefore(text_, q);
+            if (offset - p > bound_) return false;
+            unitsReadSoFar += 1;
+            const char32_t c = codePointAt(text_, p);
+            if (isIndicator(c)) return true;
+            if (p == 0 || !joinedToBefore(codePointAt(text_, codePointBefore(text_, p)), c)) return false;
+            q = p;
+        }
+        return false;
+    }
+
     // What a place is in the line; where it was read, the line's letter before it in `line`.
     Place inLine(qsizetype offset, std::optional<Letter>* line = nullptr) {
         if (const std::optional<Place> place = atOnce(offset)) return *place;
         const qsizetype limit = std::max<qsizetype>(0, offset - reach_);
         qsizetype start = startFrom(codePointBefore(text_, offset), limit);
-        if (start < 0) return Place::past;
+        if (start < 0) return onLastIndicator(offset) ? Place::inside : Place::past;
         Reading reading = read(start, offset + 1, limit);
         if (line) *line = letterRead(offset, start, reading.context(), limit);
         if (reading.boundaryAt(offset)) return Place::between;
@@ -376,16 +399,31 @@ public:
         const qsizetype limit = std::max<qsizetype>(0, from - reach_);
         std::vector<qsizetype> starts;
         std::vector<qsizetype> letters;  // where the code points of a script of their own that are no marks are
+        // The places where no reading may begin that lie inside the cluster of the last of a run of regional
+        // indicators, as onLastIndicator() finds them.
+        std::vector<bool> onIndicator(places.size(), false);
+        qsizetype indicator = -1;  // the last regional indicator with only code points joined to it after it
         qsizetype q = limit;
         if (q > 0 && q < text_.size() && text_[q].isLowSurrogate() && text_[q - 1].isHighSurrogate()) ++q;
         for (; q < to; q += QChar::requiresSurrogates(codePointAt(text_, q)) ? 2 : 1) {
             if (q == 0 || startAt(text_, q) != Start::no) starts.push_back(q);
-            if (const char32_t c = codePointAt(text_, q); hasScript(c) && !isMark(c)) letters.push_back(q);
+            const char32_t c = codePointAt(text_, q);
+            if (hasScript(c) && !isMark(c)) letters.push_back(q);
+            if (isIndicator(c)) {
+                indicator = q;
+            } else if (indicator >= 0 && joinedToBefore(codePointAt(text_, codePointBefore(text_, q)), c)) {
+                if (q >= from && q - indicator <= bound_) onIndicator[static_cast<std::size_t>(q - from)] = true;
+            } else {
+                indicator = -1;
+            }
         }
         unitsReadSoFar += to - limit;
         const auto set = [&](qsizetype p, Place place) { places[static_cast<std::size_t>(p - from)] = place; };
+        const auto unread = [&](qsizetype p) {
+            return onIndicator[static_cast<std::size_t>(p - from)] ? Place::inside : Place::past;
+        };
         if (starts.empty() || starts.front() >= to - 1) {
-            for (qsizetype p = from; p < to; ++p) set(p, atOnce(p).value_or(Place::past));
+            for (qsizetype p = from; p < to; ++p) set(p, atOnce(p).value_or(unread(p)));
             return places;
         }
         // The line's letter before a place read, as inLine() finds it: the nearest within reach before it.
@@ -415,7 +453,7 @@ public:
                 if (!place) {
                     while (earliest < starts.size() && starts[earliest] < p - reach_) ++earliest;
                     if (earliest == starts.size() || starts[earliest] >= p) {
-                        place = Place::past;
+                        place = unread(p);
                     } else {
                         if (lines) (*lines)[static_cast<std::size_t>(p - from)] = letterOf(p);
                         const qsizetype begun = std::max(last, starts[earliest]);

@@ -32,7 +32,9 @@
 // cluster. So a run of flags longer than that is cut between any two regional indicators: each piece pairs them from
 // its own start, and a line is cut where the pieces pair them as the whole line does. An edit that changes the pairs
 // after it (Backspace after the first flag) moves none of the joins beyond reach of it: a piece it leaves with an odd
-// number of indicators shows its last one alone, and the pieces after show their flags as before.
+// number of indicators shows its last one alone, and the pieces after show their flags as before. Marks on the last
+// regional indicator of such a run are no part of the long cluster: their cluster begins at most a flag before them,
+// however the run pairs, and no piece begins among them within `cluster` units of that regional indicator.
 //
 // The bounds: laying out `longest` units of one unbreakable run takes about 3 ms in a narrow editor, twice as many
 // units about 12 to 30 ms; ordinary text of `longest` units takes a quarter of a millisecond. Pieces of `target`

@@ -301,8 +301,9 @@ TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
 // small as the editor's random steps make them: a flag, or a lone regional indicator with marks on it, after a long
 // run of marks (the grapheme rules begin a cluster at a regional indicator after anything but another one, a
 // pictograph or a prepended sign); a chain of viramas after a regional indicator with a virama on it (a virama after
-// anything but a consonant, a nukta or the dotted circle joins no consonant to it, which begins a syllable). A piece
-// may begin at none of these places.
+// anything but a consonant, a nukta or the dotted circle joins no consonant to it, which begins a syllable); marks (and
+// a skin tone after them) on the last of a run of regional indicators that begins beyond reach, where no reading may
+// begin, but the cluster begins at most a flag before the marks. A piece may begin at none of these places.
 TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoints) {
     constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
     const QString marks = QString("\u0302\u0308\u0300\u0308\u0301\u0301\u0301\u0308\u0308\u0323\u0323\u0302\u0323"
@@ -310,6 +311,9 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
                               .repeated(2);
     const QString viramas = QString("\u094D\u0938\u094D\u092C\u094D\u0916\u094D\u0936\u094D\u0937\u094D\u091C").repeated(3);
     const QString chain = "\u094D\u0932\u094D\u0939\u094D\u0924\u094D\u0916\u094D\u0936\u094D\u0938\u094D\u0924";
+    // Seven flags: more regional indicators than the reach holds, paired from the run's start.
+    const QString flags = QString("\U0001F1FD\U0001F1F5\U0001F1EE\U0001F1F3\U0001F1FB\U0001F1FF\U0001F1F7\U0001F1F5"
+                                  "\U0001F1FF\U0001F1F6\U0001F1F6\U0001F1F6\U0001F1E6\U0001F1F6");
     const struct {
         const char* name;
         QString before, after;  // a piece may not begin between them
@@ -325,11 +329,23 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
          "\u0300\u0301\u0323\u0302\u0301\U0001F1F7\U0001F1F7"},
         {"in a chain of viramas after a regional indicator with a virama",
          "\u0915" + viramas + "\U0001F1E9" + chain, "\u094D\u0917\n"},
+        {"in the marks on a lone regional indicator ending a run longer than the reach",
+         "x" + flags + "\U0001F1F6\u0308\u0300\u0300",
+         "\u0308\u0302\u0301\u0300\u0301\u0302\u0308\u0323\u0323\U0001F1FB\U0001F1EA\U0001F1F5x"},
+        {"in the marks on a flag ending a run longer than the reach",
+         "x" + flags + "\U0001F1F6\U0001F1F8\u0300\u0300\u0300\u0323\u0302\u0300\u0300\u0300\u0301",
+         "\u0300\u0308\u0323b"},
+        {"before a skin tone after the marks on a lone regional indicator ending a run longer than the reach",
+         "x" + flags + "\U0001F1FD\u0323\u0323\u0302\u0301\u0323\u0308\u0308\u0323\u0301\u0308\u0301",
+         "\U0001F3FDkkkkkkk"},
     };
     for (const auto& [name, before, after] : cases) {
         const QString line = before + after;
         EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
     }
+    // The letter after the marks on such a flag begins a cluster of its own: a piece may begin there.
+    const QString onFlag = "Z" + flags + "\U0001F1F8\U0001F1F1\u0300\u0308\u0308\u0323\u0300\u0302";
+    EXPECT_TRUE(small.between(onFlag + "\u0938\U0001F1ED\U0001F1F8xxxxxxxxxxxxxxx", static_cast<int>(onFlag.size())));
 }
 
 // Whether a piece may begin at a place near the end of a line of 100,000 units of each run is found reading a few
