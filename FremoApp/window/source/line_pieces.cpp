@@ -588,8 +588,10 @@ private:
         if (certainlyBetween(offset)) return Place::between;
         // A piece is laid out as a block of its own, whose clusters are read from its start. They are those of the
         // whole line from the cluster at a join on, but for one case: the text layout pairs regional indicators
-        // differently after a pictograph (such as an emoji) than at a block's start. No join goes between the two.
-        if (isRegionalIndicator(offset) && pictographBefore(offset)) return Place::inside;
+        // differently after a pictograph (such as an emoji) than at a block's start. No join goes between the two
+        // where another regional indicator follows: a lone one (with the marks on it) is read alike in both.
+        if (isRegionalIndicator(offset) && isRegionalIndicator(offset + 2) && pictographBefore(offset))
+            return Place::inside;
         return std::nullopt;
     }
 

@@ -348,6 +348,38 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
     EXPECT_TRUE(small.between(onFlag + "\u0938\U0001F1ED\U0001F1F8xxxxxxxxxxxxxxx", static_cast<int>(onFlag.size())));
 }
 
+// Lines whose pieces once held more than a block may, with pieces as small as the editor's random steps make them: an
+// emoji joined by joiners before a lone regional indicator that carries more marks than the bound, or one joined to
+// the next regional indicator, the two clusters longer than a block together. A piece that begins at such a regional
+// indicator reads it as the line does (only a pair of them after a pictograph is read otherwise): a piece may begin
+// there, and every piece is at most `longest` units long, each cut where a piece may begin.
+TEST(LinePieces, CutsBeforeALoneRegionalIndicatorAfterAnEmoji) {
+    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+    const QString family = "\U0001F466\u200D\U0001F469\u200D\U0001F467";
+    const QString marks = "\u0302\u0323\u0300\u0301\u0301\u0300\u0302\u0323\u0323\u0302\u0308\u0308\u0301\u0302\u0323";
+    const struct {
+        const char* name;
+        QString before, after;  // a piece may begin between them
+    } cases[] = {
+        {"marks on the regional indicator", "\u0647\u0627\u062D\u0631\u0645\u0646 " + family,
+         "\U0001F1E9" + marks + "\u4E2D.\u0645\u0647\u062A\u0641\u0651 \u05D4\u05D0"},
+        {"a joiner after the regional indicator", "ab " + family + family.left(5),
+         "\U0001F1E9\u200D\U0001F1EA" + marks + " cd"},
+    };
+    for (const auto& [name, before, after] : cases) {
+        SCOPED_TRACE(name);
+        const QString line = before + after;
+        EXPECT_TRUE(small.between(line, static_cast<int>(before.size()))) << escapedUnits(line);
+        int start = 0;
+        for (const int cut : small.cuts(line)) {
+            EXPECT_TRUE(small.between(line, cut)) << "at " << cut;
+            EXPECT_LE(cut - start, small.longest) << "at " << cut;
+            start = cut;
+        }
+        EXPECT_LE(line.size() - start, small.longest);
+    }
+}
+
 // Whether a piece may begin at a place near the end of a line of 100,000 units of each run is found reading a few
 // hundred units, not back to the run's start.
 TEST(LinePieces, FindsWhereAPieceMayBeginReadingAFewHundredUnits) {
