@@ -942,6 +942,44 @@ TEST(EditorSteps, TheCaretOnTextDraggedElsewhereGoesWithItWhenTheDragIsUndoneAnd
     }
 }
 
+// A line dragged to the middle of an earlier line, the caret left after it, on the text it was moved over, and the
+// drag undone and redone: the caret stays on that text in lines in pieces as in lines uncut, though the line dragged
+// holds spaces like those the text starts with, and the script model allows it.
+TEST(EditorSteps, TheCaretOnTextADragMovedOverStaysOnItWhenTheDragIsUndoneAndRedone) {
+    const QString over = "  wait 2\nwait 3\n", dragged = "# a b c d e f g h i j k\n";
+    const QString script = "wait 1" + over + dragged + "wait 4\n";
+    const int drop = 6, from = drop + static_cast<int>(over.size());
+    const int to = from + static_cast<int>(dragged.size()), length = to - from;
+    Side pieced(small), plain(never);
+    ScriptModel model;
+    model.load(script);
+    model.select(from, to);
+    model.drop(drop);
+    for (Side* side : {&pieced, &plain}) {
+        side->take(script);
+        side->select(from, to);
+        dropSelection(side->editor, side->editor.bridge().documentPosition(drop));
+        ASSERT_EQ(side->editor.scriptText(), model.text());
+        ASSERT_EQ(side->caret(), drop + length);
+    }
+    for (const auto& [sequence, expected] :
+         {std::pair{QKeySequence::Undo, drop}, std::pair{QKeySequence::Redo, drop + length}}) {
+        SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
+        if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
+        for (Side* side : {&pieced, &plain}) {
+            QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
+            ASSERT_EQ(side->editor.scriptText(), model.text());
+            EXPECT_EQ(side->caret(), expected);
+            EXPECT_EQ(side->anchor(), expected);
+            const std::size_t display = side == &pieced ? 0 : 1;
+            EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
+        }
+        const int outcome = model.outcomeOf(0, model.text(), expected, expected);
+        ASSERT_GE(outcome, 0);
+        model.choose(outcome);
+    }
+}
+
 int setting(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
