@@ -39,7 +39,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <tuple>
 #include <utility>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -877,6 +876,27 @@ private:
     }
 };
 
+// A drop undone or redone in the script model and in both editors, the caret first put at a place: the editors' caret
+// goes to the place expected, one the script model allows, which the model then takes.
+void undoOrRedoADrop(ScriptModel& model, Side& pieced, Side& plain, QKeySequence::StandardKey sequence, int caret,
+                     int expected) {
+    SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
+    model.select(caret, caret);
+    if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
+    for (Side* side : {&pieced, &plain}) {
+        side->select(caret, caret);
+        QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
+        ASSERT_EQ(side->editor.scriptText(), model.text());
+        EXPECT_EQ(side->caret(), expected);
+        EXPECT_EQ(side->anchor(), expected);
+        const std::size_t display = side == &pieced ? 0 : 1;
+        EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
+    }
+    const int outcome = model.outcomeOf(0, model.text(), expected, expected);
+    ASSERT_GE(outcome, 0);
+    model.choose(outcome);
+}
+
 // Text dragged elsewhere, the caret then put on it, and the drag undone and redone: the caret goes with the moved
 // characters in lines in pieces as in lines uncut, and the script model allows it, though an edit as short as any
 // would take them out and put them in again (they are fewer than those they were moved over). The text dragged is a
@@ -920,25 +940,8 @@ TEST(EditorSteps, TheCaretOnTextDraggedElsewhereGoesWithItWhenTheDragIsUndoneAnd
             ASSERT_EQ(side->editor.scriptText(), model.text());
         }
         // Back, from the moved text's new place to its old one, and on again.
-        for (const auto& [sequence, caret, expected] :
-             {std::tuple{QKeySequence::Undo, dropped + c.into, from + c.into},
-              std::tuple{QKeySequence::Redo, from + c.into, dropped + c.into}}) {
-            SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
-            model.select(caret, caret);
-            if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
-            for (Side* side : {&pieced, &plain}) {
-                side->select(caret, caret);
-                QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
-                ASSERT_EQ(side->editor.scriptText(), model.text());
-                EXPECT_EQ(side->caret(), expected);
-                EXPECT_EQ(side->anchor(), expected);
-                const std::size_t display = side == &pieced ? 0 : 1;
-                EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
-            }
-            const int outcome = model.outcomeOf(0, model.text(), expected, expected);
-            ASSERT_GE(outcome, 0);
-            model.choose(outcome);
-        }
+        undoOrRedoADrop(model, pieced, plain, QKeySequence::Undo, dropped + c.into, from + c.into);
+        undoOrRedoADrop(model, pieced, plain, QKeySequence::Redo, from + c.into, dropped + c.into);
     }
 }
 
@@ -962,22 +965,8 @@ TEST(EditorSteps, TheCaretOnTextADragMovedOverStaysOnItWhenTheDragIsUndoneAndRed
         ASSERT_EQ(side->editor.scriptText(), model.text());
         ASSERT_EQ(side->caret(), drop + length);
     }
-    for (const auto& [sequence, expected] :
-         {std::pair{QKeySequence::Undo, drop}, std::pair{QKeySequence::Redo, drop + length}}) {
-        SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
-        if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
-        for (Side* side : {&pieced, &plain}) {
-            QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
-            ASSERT_EQ(side->editor.scriptText(), model.text());
-            EXPECT_EQ(side->caret(), expected);
-            EXPECT_EQ(side->anchor(), expected);
-            const std::size_t display = side == &pieced ? 0 : 1;
-            EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
-        }
-        const int outcome = model.outcomeOf(0, model.text(), expected, expected);
-        ASSERT_GE(outcome, 0);
-        model.choose(outcome);
-    }
+    undoOrRedoADrop(model, pieced, plain, QKeySequence::Undo, drop + length, drop);
+    undoOrRedoADrop(model, pieced, plain, QKeySequence::Redo, drop, drop + length);
 }
 
 int setting(const char* name, int fallback) {
