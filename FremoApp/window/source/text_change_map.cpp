@@ -368,16 +368,28 @@ void TextChangeMap::follow(const Middle& middle, int oldFrom, int oldTo, int new
 // Compares [oldFrom, oldTo) of the old middle with [newFrom, newTo) of the new one character by character, and keeps
 // what they share; false when that takes more than the budget of one comparison.
 bool TextChangeMap::compareCharacters(const Middle& middle, int oldFrom, int oldTo, int newFrom, int newTo) {
-    const QStringView before = middle.before.sliced(oldFrom, oldTo - oldFrom);
-    const QStringView after = middle.after.sliced(newFrom, newTo - newFrom);
-    if (before.isEmpty() || after.isEmpty()) return true;
-    KeptBudget budget{characterBudget};
-    const std::optional<std::vector<KeptRun>> runs =
-        keptRuns(static_cast<int>(before.size()), static_cast<int>(after.size()), SameCharacters{before, after}, budget);
-    characterSteps_ += characterBudget - budget.steps;
-    if (!runs) return false;
-    for (const KeptRun& run : *runs)
-        keep(middle.start + oldFrom + run.a, middle.start + newFrom + run.b, run.length);
+    // What both start and end with stays where it is, so that text taken out or put in whole beside it takes none of
+    // its characters, however alike some of them are to those it took.
+    const QStringView oldRun = middle.before.sliced(oldFrom, oldTo - oldFrom);
+    const QStringView newRun = middle.after.sliced(newFrom, newTo - newFrom);
+    const auto [prefix, suffix] = commonEnds(oldRun, newRun);
+    const auto head = static_cast<int>(prefix), tail = static_cast<int>(suffix);
+    const QStringView before = oldRun.sliced(head, oldRun.size() - head - tail);
+    const QStringView after = newRun.sliced(head, newRun.size() - head - tail);
+    std::vector<KeptRun> runs;
+    if (!before.isEmpty() && !after.isEmpty()) {
+        KeptBudget budget{characterBudget};
+        std::optional<std::vector<KeptRun>> found = keptRuns(static_cast<int>(before.size()),
+                                                             static_cast<int>(after.size()),
+                                                             SameCharacters{before, after}, budget);
+        characterSteps_ += characterBudget - budget.steps;
+        if (!found) return false;
+        runs = std::move(*found);
+    }
+    keep(middle.start + oldFrom, middle.start + newFrom, head);
+    for (const KeptRun& run : runs)
+        keep(middle.start + oldFrom + head + run.a, middle.start + newFrom + head + run.b, run.length);
+    keep(middle.start + oldTo - tail, middle.start + newTo - tail, tail);
     return true;
 }
 

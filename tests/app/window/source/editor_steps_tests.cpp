@@ -39,7 +39,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <tuple>
 #include <utility>
 
 #include "FremoApp/window/source/fremo_text_editor.hpp"
@@ -877,6 +876,27 @@ private:
     }
 };
 
+// A drop undone or redone in the script model and in both editors, the caret first put at a place: the editors' caret
+// goes to the place expected, one the script model allows, which the model then takes.
+void undoOrRedoADrop(ScriptModel& model, Side& pieced, Side& plain, QKeySequence::StandardKey sequence, int caret,
+                     int expected) {
+    SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
+    model.select(caret, caret);
+    if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
+    for (Side* side : {&pieced, &plain}) {
+        side->select(caret, caret);
+        QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
+        ASSERT_EQ(side->editor.scriptText(), model.text());
+        EXPECT_EQ(side->caret(), expected);
+        EXPECT_EQ(side->anchor(), expected);
+        const std::size_t display = side == &pieced ? 0 : 1;
+        EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
+    }
+    const int outcome = model.outcomeOf(0, model.text(), expected, expected);
+    ASSERT_GE(outcome, 0);
+    model.choose(outcome);
+}
+
 // Text dragged elsewhere, the caret then put on it, and the drag undone and redone: the caret goes with the moved
 // characters in lines in pieces as in lines uncut, and the script model allows it, though an edit as short as any
 // would take them out and put them in again (they are fewer than those they were moved over). The text dragged is a
@@ -920,26 +940,33 @@ TEST(EditorSteps, TheCaretOnTextDraggedElsewhereGoesWithItWhenTheDragIsUndoneAnd
             ASSERT_EQ(side->editor.scriptText(), model.text());
         }
         // Back, from the moved text's new place to its old one, and on again.
-        for (const auto& [sequence, caret, expected] :
-             {std::tuple{QKeySequence::Undo, dropped + c.into, from + c.into},
-              std::tuple{QKeySequence::Redo, from + c.into, dropped + c.into}}) {
-            SCOPED_TRACE(sequence == QKeySequence::Undo ? "undo" : "redo");
-            model.select(caret, caret);
-            if (sequence == QKeySequence::Undo) model.undo(); else model.redo();
-            for (Side* side : {&pieced, &plain}) {
-                side->select(caret, caret);
-                QTest::keySequence(&side->editor, QKeySequence::keyBindings(sequence).first());
-                ASSERT_EQ(side->editor.scriptText(), model.text());
-                EXPECT_EQ(side->caret(), expected);
-                EXPECT_EQ(side->anchor(), expected);
-                const std::size_t display = side == &pieced ? 0 : 1;
-                EXPECT_GE(model.outcomeOf(display, model.text(), side->anchor(), side->caret()), 0);
-            }
-            const int outcome = model.outcomeOf(0, model.text(), expected, expected);
-            ASSERT_GE(outcome, 0);
-            model.choose(outcome);
-        }
+        undoOrRedoADrop(model, pieced, plain, QKeySequence::Undo, dropped + c.into, from + c.into);
+        undoOrRedoADrop(model, pieced, plain, QKeySequence::Redo, from + c.into, dropped + c.into);
     }
+}
+
+// A line dragged to the middle of an earlier line, the caret left after it, on the text it was moved over, and the
+// drag undone and redone: the caret stays on that text in lines in pieces as in lines uncut, though the line dragged
+// holds spaces like those the text starts with, and the script model allows it.
+TEST(EditorSteps, TheCaretOnTextADragMovedOverStaysOnItWhenTheDragIsUndoneAndRedone) {
+    const QString over = "  wait 2\nwait 3\n", dragged = "# a b c d e f g h i j k\n";
+    const QString script = "wait 1" + over + dragged + "wait 4\n";
+    const int drop = 6, from = drop + static_cast<int>(over.size());
+    const int to = from + static_cast<int>(dragged.size()), length = to - from;
+    Side pieced(small), plain(never);
+    ScriptModel model;
+    model.load(script);
+    model.select(from, to);
+    model.drop(drop);
+    for (Side* side : {&pieced, &plain}) {
+        side->take(script);
+        side->select(from, to);
+        dropSelection(side->editor, side->editor.bridge().documentPosition(drop));
+        ASSERT_EQ(side->editor.scriptText(), model.text());
+        ASSERT_EQ(side->caret(), drop + length);
+    }
+    undoOrRedoADrop(model, pieced, plain, QKeySequence::Undo, drop + length, drop);
+    undoOrRedoADrop(model, pieced, plain, QKeySequence::Redo, drop, drop + length);
 }
 
 int setting(const char* name, int fallback) {

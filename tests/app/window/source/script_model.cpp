@@ -622,11 +622,16 @@ void ScriptModel::replaceText(const QString& text, const std::optional<std::vect
         std::vector<int> places{placeByChanges(place, with, before, changed)};
         for (const int other : shortest.placesOf(place, with))
             if (std::find(places.begin(), places.end(), other) == places.end()) places.push_back(other);
-        // A place on moved characters may go with them.
+        // A place on moved characters may go with them, and so may a place on the characters they were moved over,
+        // which went the other way by as many units.
         const int character = with == With::next ? place : place - 1;
-        if (moved && character >= moved->from && character < moved->from + moved->length) {
-            const int other = moved->to + place - moved->from;
-            if (std::find(places.begin(), places.end(), other) == places.end()) places.push_back(other);
+        if (moved) {
+            const int end = moved->from + moved->length;
+            std::optional<int> other;
+            if (character >= moved->from && character < end) other = moved->to + place - moved->from;
+            else if (character >= moved->to && character < moved->from) other = place + moved->length;
+            else if (character >= end && character < moved->to + moved->length) other = place - moved->length;
+            if (other && std::find(places.begin(), places.end(), *other) == places.end()) places.push_back(*other);
         }
         // The caret never splits a character, nor a carriage return and line feed.
         for (int& at : places) at = this->place(splitsPair(text_, at) ? at - 1 : at);

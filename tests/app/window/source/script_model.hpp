@@ -40,7 +40,8 @@
 //   given the two texts, not the change: where an edit from one to the other as short as any keeps or takes out other
 //   characters than the change did, the places that edit gives are as good, and the model takes any of them. Where
 //   the step undone or redone moved a stretch of text whole (a drop), a place on the moved characters that goes with
-//   them to their other place is as good too: the caret stays on its characters, however far they went.
+//   them to their other place is as good too: the caret stays on its characters, however far they went. So is a place
+//   on the characters they were moved over, which went the other way as far as the moved text is long.
 //
 // How an editor shows the script matters to some steps: its rows, and whether it may cut a cluster. The model lays out
 // each line itself, in the editor's font, text options and width, with the line's direction. A display that cuts a

@@ -202,6 +202,9 @@ TEST(TextChangeMap, KeepsTheSelectionOnItsCharacters) {
          "  click \"EVERY-ONE-OF-THEM\"\n  wait 20\n", {9, 22}, {9, 26}},
         {"every line changed, inside the selection and around it", "a1\nb2\nc3\n", "A1\nxb2\nc33\n", {1, 7},
          {1, 8}},
+        {"a line taken out of the middle of the line before, which holds spaces like those its next line starts with",
+         "wait 1# a b c d e f g h i j k\n  wait 2\nwait 3\n", "wait 1  wait 2\nwait 3\n# a b c d e f g h i j k\n",
+         {30, 38}, {6, 14}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
