@@ -227,6 +227,7 @@ TextChangeMap::TextChangeMap(QStringView before, QStringView after, std::vector<
     : beforeLength_(static_cast<int>(before.size())), afterLength_(static_cast<int>(after.size())) {
     // What both start and end with, in whole lines: the changed middle is compared line by line.
     const auto [prefix, suffix] = commonEnds(before, after);
+    tail_ = static_cast<int>(suffix);
     const int start = lineStartUpTo(before, static_cast<int>(prefix));
     const int end = lineStartFrom(before, static_cast<int>(before.size() - suffix));
     const int shared = beforeLength_ - end;
@@ -265,8 +266,18 @@ void TextChangeMap::compare(const Middle& middle, const std::vector<int>& places
     const LineNumbers numbers(middle.before, middle.oldLines, middle.after, middle.newLines);
     long long lineSteps = lineBudget + lineStepsPerLine * (middle.oldLines.count() + middle.newLines.count());
     const auto weight = [&](int line) { return middle.oldLines.start(line + 1) - middle.oldLines.start(line); };
-    const std::vector<KeptRun> lines =
-        keptByUniqueItems(numbers.before, numbers.after, numbers.kinds, weight, lineSteps);
+    std::vector<KeptRun> lines = keptByUniqueItems(numbers.before, numbers.after, numbers.kinds, weight, lineSteps);
+    // A line made of what both texts end with is no other line's: the characters of that end keep their place.
+    const int oldTail = beforeLength_ - tail_ - middle.start, newTail = afterLength_ - tail_ - middle.start;
+    for (KeptRun& run : lines) {
+        for (int line = 0; line < run.length; ++line) {
+            if (middle.newLines.start(run.b + line) >= newTail && middle.oldLines.start(run.a + line) < oldTail) {
+                run.length = line;
+                break;
+            }
+        }
+    }
+    std::erase_if(lines, [](const KeptRun& run) { return run.length == 0; });
 
     int oldLine = 0, newLine = 0;
     const auto changedUpTo = [&](int oldEnd, int newEnd) {

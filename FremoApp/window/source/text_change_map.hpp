@@ -67,6 +67,7 @@ private:
     std::vector<Same> moved_;  // lines moved whole, that the places followed are in
     int beforeLength_ = 0;
     int afterLength_ = 0;
+    int tail_ = 0;  // the units both texts end with
     long long characterSteps_ = 0;
 };
 

@@ -205,6 +205,8 @@ TEST(TextChangeMap, KeepsTheSelectionOnItsCharacters) {
         {"a line taken out of the middle of the line before, which holds spaces like those its next line starts with",
          "wait 1# a b c d e f g h i j k\n  wait 2\nwait 3\n", "wait 1  wait 2\nwait 3\n# a b c d e f g h i j k\n",
          {30, 38}, {6, 14}},
+        {"lines put in place of lines that end where the texts' common end starts, an empty line among both",
+         "a\n\n* one\n* two\nwait 1\n", "a\nlonger than all of them\n\nwait 1\n", {14, 14}, {26, 26}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
