@@ -260,9 +260,53 @@ void TextChangeMap::keep(int before, int after, int length) {
     same_.push_back({before, after, length});
 }
 
-// The lines the middles keep, and between them each run of changed lines that holds a place followed.
+// The middles compared line by line; where that takes out the character of a place followed, and the middles are short
+// enough to compare within the budget of one comparison, they are compared character by character whole as well, and
+// that is kept where it finds such a character and puts every character the lines kept where they put it: a line kept
+// in its place pulls no place away from the characters a shortest edit keeps it with.
 void TextChangeMap::compare(const Middle& middle, const std::vector<int>& places) {
     if (middle.before.isEmpty() || middle.after.isEmpty()) return;
+    const std::vector<Same> same = same_;
+    const std::size_t moved = moved_.size();
+    compareLines(middle, places);
+    // A place on a line moved whole goes with its text, which no comparison of characters in order finds.
+    if (moved_.size() != moved ||
+        static_cast<long long>(middle.before.size()) * middle.after.size() > characterBudget)
+        return;
+    // Where the character of each place went, where it was kept.
+    const auto wentTo = [&] {
+        std::vector<std::optional<int>> went;
+        for (const int place : places) {
+            const int character = middle.start + place;
+            const auto next = std::partition_point(same_.begin(), same_.end(), [&](const Same& run) {
+                return run.before + run.length <= character;
+            });
+            if (place < middle.before.size() && next != same_.end() && next->before <= character)
+                went.push_back(map(character, With::next));
+            else
+                went.emplace_back();
+        }
+        return went;
+    };
+    const std::vector<std::optional<int>> byLines = wentTo();
+    if (std::all_of(byLines.begin(), byLines.end(), [](const std::optional<int>& to) { return to.has_value(); }))
+        return;
+    std::vector<Same> sameByLines = std::move(same_);
+    same_ = same;
+    if (compareCharacters(middle, 0, static_cast<int>(middle.before.size()), 0, static_cast<int>(middle.after.size()))) {
+        const std::vector<std::optional<int>> whole = wentTo();
+        bool more = false, agrees = true;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            more = more || (whole[i] && !byLines[i]);
+            agrees = agrees && (!byLines[i] || whole[i] == byLines[i]);
+        }
+        if (more && agrees) return;
+    }
+    same_ = std::move(sameByLines);
+}
+
+// The lines the middles keep, and between them each run of changed lines that holds a place followed.
+void TextChangeMap::compareLines(const Middle& middle, const std::vector<int>& places) {
     const LineNumbers numbers(middle.before, middle.oldLines, middle.after, middle.newLines);
     long long lineSteps = lineBudget + lineStepsPerLine * (middle.oldLines.count() + middle.newLines.count());
     const auto weight = [&](int line) { return middle.oldLines.start(line + 1) - middle.oldLines.start(line); };

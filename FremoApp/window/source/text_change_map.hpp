@@ -58,6 +58,7 @@ private:
     struct LineNumbers;
     void keep(int before, int after, int length);
     void compare(const Middle& middle, const std::vector<int>& places);
+    void compareLines(const Middle& middle, const std::vector<int>& places);
     void follow(const Middle& middle, int oldFrom, int oldTo, int newFrom, int newTo, const std::vector<int>& places);
     bool compareCharacters(const Middle& middle, int oldFrom, int oldTo, int newFrom, int newTo);
     void keepDistance(const Middle& middle, int oldLine, int newLine);

@@ -143,6 +143,11 @@ TEST(TextChangeMap, KeepsTheCaretOnItsCharacterAcrossChangesInSeveralPlaces) {
         caretOn("a line held twice, the first taken out: the caret stays on its copy, among the same lines",
                 "  wait 1\n  click \"a\"\n  wait 1\n  capture window\n", "  click \"a\"\n  wait 1\n  capture window\n",
                 "1\n  capture", 0, "1\n  capture"),
+        caretOn("text moved back before the longer text it was moved over, a line of it held once: the caret stays "
+                "with the longer text",
+                "a\nxxD1\nUNIQUE\ndtttttttttttttt\nz\n", "a\nxxttttttttttttttD1\nUNIQUE\nd\nz\n", "t", 0, "t"),
+        caretOn("the caret's line replaced by lines that hold it, an empty line before it and one among them",
+                "a\n\n  wait 1\nz\n", "a\n  wait 10 seconds\n  more\n\ny\nz\n", "wait", 0, "wait"),
     };
     for (const CaretCase& c : cases) {
         SCOPED_TRACE(c.name);
