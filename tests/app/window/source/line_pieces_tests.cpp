@@ -42,6 +42,23 @@ std::string escapedUnits(const QString& text) {
     return out;
 }
 
+// Pieces as small as the editor's random steps make them.
+constexpr LinePieces stepsPieces{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
+
+// A line with a place in it: between `before` and `after`.
+struct SplitLine {
+    const char* name;
+    QString before, after;
+};
+
+// A piece of `stepsPieces` may begin at none of the places.
+void expectNoPieceBeginsAtTheSplits(std::initializer_list<SplitLine> lines) {
+    for (const auto& [name, before, after] : lines) {
+        const QString line = before + after;
+        EXPECT_FALSE(stepsPieces.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
+    }
+}
+
 // Whether the script of the run a place is in may be decided beyond reach of it: no letter of a script of its own lies
 // within reach before it, nor within reach of the line's start when the search reaches the line's start (the line's
 // first run takes the script of its first letter).
@@ -261,13 +278,9 @@ TEST(LinePieces, CutsClustersPastTheirBoundOnlyReadingTheLineAFewTimes) {
 // quote alone (by Devanagari's rules) and a piece that began there would read it with its accents (by the Latin
 // after them). A piece may begin at none of these places.
 TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
-    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
     const QString marks = QString("e\u0308\u0323\u0302\u0300\u0323\u0302\u0308\u0301\u0300\u0302\u0302\u0302\u0301\u0323\u0300"
                           "\u0301\u0323\u0323\u0300\u0301\u0300\u0323\u0302\u0308\u0300");
-    const struct {
-        const char* name;
-        QString before, after;  // a piece may not begin between them
-    } cases[] = {
+    expectNoPieceBeginsAtTheSplits({
         {"a ZWJ sequence after a long cluster, before Thai",
          "rrr xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\U0001F1E9\U0001F1EA\u0647\u0628\u0631\u0651\u0643\u0633 "
          "\U0001F44D\U0001F3FD\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\u05E9#\u092E\u094D\u091A\u094D\u091C\u094D"
@@ -290,11 +303,7 @@ TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
         {"a quote and its accents after a Devanagari word",
          "xxxxxxclick \"vvvvvv \u0935\u0941\u0917\u0942\u0924\u092C\u094D\u0915\u0940 ",
          "\"\u0323\u0301\u0308\u2028-x.\u0308e\u0301\u0323\u0302\u0301\u0301\u0323\u0302\u0308\u0300\u0300\u0302xxxxx"},
-    };
-    for (const auto& [name, before, after] : cases) {
-        const QString line = before + after;
-        EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
-    }
+    });
 }
 
 // Short clusters after runs longer than the reach of code points that join what comes before them, with pieces as
@@ -305,7 +314,6 @@ TEST(LinePieces, APieceBeginsNowhereItWouldReadClustersOtherwiseThanTheLine) {
 // a skin tone after them) on the last of a run of regional indicators that begins beyond reach, where no reading may
 // begin, but the cluster begins at most a flag before the marks. A piece may begin at none of these places.
 TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoints) {
-    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
     const QString marks = QString("\u0302\u0308\u0300\u0308\u0301\u0301\u0301\u0308\u0308\u0323\u0323\u0302\u0323"
                                   "\u0323\u0323\u0302\u0302\u0300\u0301\u0323")
                               .repeated(2);
@@ -314,10 +322,7 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
     // Seven flags: more regional indicators than the reach holds, paired from the run's start.
     const QString flags = QString("\U0001F1FD\U0001F1F5\U0001F1EE\U0001F1F3\U0001F1FB\U0001F1FF\U0001F1F7\U0001F1F5"
                                   "\U0001F1FF\U0001F1F6\U0001F1F6\U0001F1F6\U0001F1E6\U0001F1F6");
-    const struct {
-        const char* name;
-        QString before, after;  // a piece may not begin between them
-    } cases[] = {
+    expectNoPieceBeginsAtTheSplits({
         {"inside a flag after marks", "x" + marks + "\U0001F1F2\U0001F1E7\U0001F1F6\U0001F1E8\U0001F1EE",
          "\U0001F1F0\U0001F1E8" + marks.left(12)},
         {"inside a flag after marks, before a space", "x" + marks + "\U0001F1F5\U0001F1FF\U0001F1F2",
@@ -338,14 +343,10 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
         {"before a skin tone after the marks on a lone regional indicator ending a run longer than the reach",
          "x" + flags + "\U0001F1FD\u0323\u0323\u0302\u0301\u0323\u0308\u0308\u0323\u0301\u0308\u0301",
          "\U0001F3FDkkkkkkk"},
-    };
-    for (const auto& [name, before, after] : cases) {
-        const QString line = before + after;
-        EXPECT_FALSE(small.between(line, static_cast<int>(before.size()))) << name << ": " << escapedUnits(line);
-    }
+    });
     // The letter after the marks on such a flag begins a cluster of its own: a piece may begin there.
     const QString onFlag = "Z" + flags + "\U0001F1F8\U0001F1F1\u0300\u0308\u0308\u0323\u0300\u0302";
-    EXPECT_TRUE(small.between(onFlag + "\u0938\U0001F1ED\U0001F1F8xxxxxxxxxxxxxxx", static_cast<int>(onFlag.size())));
+    EXPECT_TRUE(stepsPieces.between(onFlag + "\u0938\U0001F1ED\U0001F1F8xxxxxxxxxxxxxxx", static_cast<int>(onFlag.size())));
 }
 
 // Lines whose pieces once held more than a block may, with pieces as small as the editor's random steps make them: an
@@ -354,13 +355,9 @@ TEST(LinePieces, APieceBeginsInsideNoShortClusterAfterALongRunOfJoiningCodePoint
 // indicator reads it as the line does (only a pair of them after a pictograph is read otherwise): a piece may begin
 // there, and every piece is at most `longest` units long, each cut where a piece may begin.
 TEST(LinePieces, CutsBeforeALoneRegionalIndicatorAfterAnEmoji) {
-    constexpr LinePieces small{.longest = 24, .target = 12, .shortest = 4, .reach = 6, .cluster = 16};
     const QString family = "\U0001F466\u200D\U0001F469\u200D\U0001F467";
     const QString marks = "\u0302\u0323\u0300\u0301\u0301\u0300\u0302\u0323\u0323\u0302\u0308\u0308\u0301\u0302\u0323";
-    const struct {
-        const char* name;
-        QString before, after;  // a piece may begin between them
-    } cases[] = {
+    const SplitLine cases[] = {  // a piece may begin between them
         {"marks on the regional indicator", "\u0647\u0627\u062D\u0631\u0645\u0646 " + family,
          "\U0001F1E9" + marks + "\u4E2D.\u0645\u0647\u062A\u0641\u0651 \u05D4\u05D0"},
         {"a joiner after the regional indicator", "ab " + family + family.left(5),
@@ -369,14 +366,14 @@ TEST(LinePieces, CutsBeforeALoneRegionalIndicatorAfterAnEmoji) {
     for (const auto& [name, before, after] : cases) {
         SCOPED_TRACE(name);
         const QString line = before + after;
-        EXPECT_TRUE(small.between(line, static_cast<int>(before.size()))) << escapedUnits(line);
+        EXPECT_TRUE(stepsPieces.between(line, static_cast<int>(before.size()))) << escapedUnits(line);
         int start = 0;
-        for (const int cut : small.cuts(line)) {
-            EXPECT_TRUE(small.between(line, cut)) << "at " << cut;
-            EXPECT_LE(cut - start, small.longest) << "at " << cut;
+        for (const int cut : stepsPieces.cuts(line)) {
+            EXPECT_TRUE(stepsPieces.between(line, cut)) << "at " << cut;
+            EXPECT_LE(cut - start, stepsPieces.longest) << "at " << cut;
             start = cut;
         }
-        EXPECT_LE(line.size() - start, small.longest);
+        EXPECT_LE(line.size() - start, stepsPieces.longest);
     }
 }
 
