@@ -72,6 +72,8 @@ inline const std::string statusFailed = "Failed";
 inline const std::string runLog = "Run Log";
 inline const std::string copyLog = "Copy Log";
 inline const std::string hideRunLog = "Hide Run Log";
+// The help of the status bar's count of pictures, a text that does nothing when clicked.
+inline const std::string picturesSummaryHelp = "Pictures the script makes";
 }  // namespace Seen
 
 // The pick tools' texts as a user reads them.

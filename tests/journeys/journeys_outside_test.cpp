@@ -236,10 +236,12 @@ TEST_F(OutsideJourney, TheEmergencyBreakAndQuittingEndARunAndPutTheDesktopBack) 
     ASSERT_EQ(desktopStyle(), "Dark");
     pollUntil([] { return false; }, 2s);  // into the second shot's pause
 
-    // Fremo comes to the front with a click on its status bar, and Ctrl+Q quits it.
+    // Fremo comes to the front with a click on its status bar's count of pictures, which does nothing else (the
+    // script's path would show the script in the desktop's folder viewer, a program that then stays on this desktop
+    // and takes the keyboard from the journeys after this one), and Ctrl+Q quits it.
     std::optional<int> status;
     for (int attempt = 0; attempt < 3 && !status; ++attempt) {
-        if (!desk_.click(pid, user_.script(), 5s)) break;
+        if (!desk_.click(pid, Seen::picturesSummaryHelp, 5s)) break;
         desk_.driver().press(KeyCombo{{KeyCombo::Modifier::command}, "q", {}});
         status = fremo_->waitForExit(20s);
     }
