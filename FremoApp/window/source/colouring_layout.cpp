@@ -286,8 +286,7 @@ void ColouringLayout::colourPiece(const QTextBlock& block) const {
     // The line's pieces are found by their numbers, which the bridge's joins give: asking a block for its number, or
     // for the block before it, walks the document's tree, and a line of short pieces (a long cluster) has thousands.
     const int number = block.blockNumber();
-    int firstNumber = number;
-    while (pieces_->followsJoin(firstNumber)) --firstNumber;
+    const int firstNumber = pieces_->firstPiece(number);
     const QTextBlock first = firstNumber == number ? block : document()->findBlockByNumber(firstNumber);
     const auto piece = static_cast<std::size_t>(number - firstNumber);
     LineColours& line = lines_[firstNumber];
@@ -299,8 +298,7 @@ void ColouringLayout::colourPiece(const QTextBlock& block) const {
     std::vector<QTextBlock> pieces;
     if (!known) {
         line = LineColours{document()->revision(), {}, {}};
-        int lastNumber = number;
-        while (pieces_->endsInJoin(lastNumber)) ++lastNumber;
+        const int lastNumber = pieces_->lastPiece(number);
         for (auto [b, n] = std::pair(first, firstNumber); b.isValid() && n <= lastNumber; b = b.next(), ++n)
             pieces.push_back(b);
         const QStringView text = lineText(first, firstNumber, pieces.size(), block, piece, line.starts);

@@ -133,10 +133,7 @@ std::pair<int, int> EditorAccessible::boundaries(int offset, QAccessible::TextBo
 std::pair<int, int> EditorAccessible::scriptLine(int offset) const {
     const SourceBridge& bridge = this->bridge();
     const QTextDocument* document = editor()->document();
-    int first = document->findBlock(position(offset)).blockNumber();
-    int last = first;
-    while (bridge.followsJoin(first)) --first;
-    while (bridge.endsInJoin(last)) ++last;
+    const auto [first, last] = bridge.pieceRun(document->findBlock(position(offset)).blockNumber());
     const int start = bridge.scriptOffset(document->findBlockByNumber(first).position());
     const int end = last + 1 < bridge.blockCount() ? bridge.scriptOffset(bridge.endPosition(last) + 1)
                                                    : characterCount();

@@ -242,8 +242,8 @@ std::vector<int> FremoTextEditor::joinsOf(int first, int last) const {
 // still sits between two clusters of its line and leaves no piece longer than a block may be: the stretch between the
 // first and the last join that differs goes in again, cut there. Otherwise the joins stay as they are.
 void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int to) {
-    const int firstBlock = pieceRun(document()->findBlock(bridge_.documentPosition(from)).blockNumber()).first;
-    const int lastBlock = pieceRun(document()->findBlock(bridge_.documentPosition(to)).blockNumber()).second;
+    const int firstBlock = bridge_.firstPiece(document()->findBlock(bridge_.documentPosition(from)).blockNumber());
+    const int lastBlock = bridge_.lastPiece(document()->findBlock(bridge_.documentPosition(to)).blockNumber());
     const int lineStart = lineOffsets(firstBlock).first;
     const int lineEnd = lineOffsets(lastBlock).second;
     const std::vector<int> present = joinsOf(firstBlock, lastBlock);
@@ -256,7 +256,7 @@ void FremoTextEditor::putBackJoins(const std::vector<int>& shown, int from, int 
     auto join = wanted.begin();
     for (int block = firstBlock; block <= lastBlock; ++block) {
         const auto [start, end] = lineOffsets(block);
-        block = pieceRun(block).second;
+        block = bridge_.lastPiece(block);
         int pieceStart = start;
         for (; join != wanted.end() && *join < end; ++join) {
             if (*join <= pieceStart || *join - pieceStart > bridge_.pieces().longest ||
@@ -478,7 +478,7 @@ void FremoTextEditor::keepPiecesShort(int from, int to) {
         // The joins on either side of the blocks touched, and those whose places are read from text the edit changed
         // (line_pieces.hpp): the joins within reach after its end and, where it lies within reach of its line's start,
         // every join from that start.
-        const int firstPiece = pieceRun(lowest).first;
+        const int firstPiece = bridge_.firstPiece(lowest);
         const int edited = bridge_.scriptOffset(from), editEnd = bridge_.scriptOffset(to);
         lowest = std::max(0, lowest - 1);
         if (edited - bridge_.scriptOffset(text->findBlockByNumber(firstPiece).position()) <= pieces.lookBack())
@@ -567,17 +567,9 @@ LinePieces::Place FremoTextEditor::placeOfJoin(int block) const {
     return bridge_.pieces().placeAt(QStringView(bridge_.scriptText()).mid(start, end - start), at - start);
 }
 
-// The blocks of the line the block is a piece of: the first, and the last.
-std::pair<int, int> FremoTextEditor::pieceRun(int block) const {
-    int first = block, last = block;
-    while (bridge_.followsJoin(first)) --first;
-    while (bridge_.endsInJoin(last)) ++last;
-    return {first, last};
-}
-
 // The script offsets of the start and the end of the line the block is a piece of.
 std::pair<int, int> FremoTextEditor::lineOffsets(int block) const {
-    const auto [first, last] = pieceRun(block);
+    const auto [first, last] = bridge_.pieceRun(block);
     return {bridge_.scriptOffset(document()->findBlockByNumber(first).position()),
             bridge_.scriptOffset(bridge_.endPosition(last))};
 }
@@ -867,7 +859,7 @@ void FremoTextEditor::mousePressEvent(QMouseEvent* event) {
     if (!third) return;
     // Elsewhere the control selected the caret's block and its end.
     if (inPieces(block)) {
-        const auto [first, last] = pieceRun(block);
+        const auto [first, last] = bridge_.pieceRun(block);
         const int end = bridge_.endPosition(last);
         selectScript(bridge_.scriptOffset(document()->findBlockByNumber(first).position()),
                      bridge_.scriptOffset(last + 1 < bridge_.blockCount() ? end + 1 : end));
@@ -907,7 +899,7 @@ std::optional<std::pair<int, int>> FremoTextEditor::extended(const Gesture& gest
     // Inside the first selection, that selection.
     if (at >= start && at <= end) return std::pair(gesture.anchor, gesture.position);
     if (gesture.byLines) {
-        const auto [first, last] = pieceRun(hit.blockNumber());
+        const auto [first, last] = bridge_.pieceRun(hit.blockNumber());
         if (at < gesture.position)
             return std::pair(end, bridge_.scriptOffset(document()->findBlockByNumber(first).position()));
         const int lineEnd = bridge_.endPosition(last);
@@ -1149,7 +1141,7 @@ bool FremoTextEditor::editsAcrossJoins(QKeyEvent* event) {
 bool FremoTextEditor::deletesToLineEnd(QKeyEvent* event) {
     if (!event->matches(QKeySequence::DeleteEndOfLine)) return false;
     QTextCursor cursor = textCursor();
-    cursor.setPosition(bridge_.endPosition(pieceRun(cursor.blockNumber()).second), QTextCursor::KeepAnchor);
+    cursor.setPosition(bridge_.endPosition(bridge_.lastPiece(cursor.blockNumber())), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     setTextCursor(cursor);
     return true;

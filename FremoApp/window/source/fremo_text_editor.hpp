@@ -202,7 +202,6 @@ private:
     std::optional<int> clusterStepInLine(int position, bool forward) const;
     bool deletesToLineEnd(QKeyEvent* event);
     bool editsAcrossJoins(QKeyEvent* event);
-    std::pair<int, int> pieceRun(int block) const;
     std::pair<int, int> lineOffsets(int block) const;
     int wordStep(int position, bool forward) const;
     bool rightToLeft(int block) const;

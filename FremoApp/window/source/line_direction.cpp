@@ -77,8 +77,7 @@ Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridg
     // The pieces go by their numbers, which the bridge's joins give: asking a block for its number, or for the block
     // before it, walks the document's tree, and a line of short pieces (a long cluster) has thousands.
     const int number = block.blockNumber();
-    int firstNumber = number;
-    while (pieces.followsJoin(firstNumber)) --firstNumber;
+    const int firstNumber = pieces.firstPiece(number);
     QTextBlock piece = firstNumber == number ? block : block.document()->findBlockByNumber(firstNumber);
     const QTextBlock first = piece;
     for (int at = firstNumber; piece.isValid(); piece = piece.next(), ++at) {
@@ -88,8 +87,7 @@ Qt::LayoutDirection LineDirection::of(const QTextBlock& block, const SourceBridg
         case Seen::rightToLeft: return Qt::RightToLeft;
         case Seen::isolate: {
             // The line read whole, isolates and all.
-            int last = at;
-            while (pieces.endsInJoin(last)) ++last;
+            const int last = pieces.lastPiece(at);
             const int start = pieces.scriptOffset(first.position());
             const int end = pieces.scriptOffset(pieces.endPosition(last));
             return QStringView(pieces.scriptText()).mid(start, end - start).isRightToLeft() ? Qt::RightToLeft

@@ -242,4 +242,14 @@ bool SourceBridge::endsInJoin(int block) const {
     return block >= 0 && block < blockCount() && ends_[static_cast<std::size_t>(block)] == LineEnd::join;
 }
 
+int SourceBridge::firstPiece(int block) const {
+    while (followsJoin(block)) --block;
+    return block;
+}
+
+int SourceBridge::lastPiece(int block) const {
+    while (endsInJoin(block)) ++block;
+    return block;
+}
+
 }  // namespace fremo::app

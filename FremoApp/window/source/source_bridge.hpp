@@ -122,6 +122,10 @@ public:
     // piece after the first.
     bool endsInJoin(int block) const;
     bool followsJoin(int block) const { return block > 0 && endsInJoin(block - 1); }
+    // The blocks of the line the block is a piece of: its first piece, its last, and both.
+    int firstPiece(int block) const;
+    int lastPiece(int block) const;
+    std::pair<int, int> pieceRun(int block) const { return {firstPiece(block), lastPiece(block)}; }
 
     static QString endText(LineEnd end);
     const LinePieces& pieces() const { return pieces_; }
